@@ -1,0 +1,103 @@
+#include "core/json_reader.h"
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <vector>
+
+#include "core/utf8.h"
+
+namespace zuvan::json {
+
+namespace {
+
+// Builds a Value tree from nlohmann's SAX events, which (unlike its DOM) keep duplicate
+// keys and tell integers from floats.
+class TreeBuilder final : public nlohmann::json_sax<nlohmann::json> {
+ public:
+  Value root;
+  std::string failure;
+
+  bool null() override { return add(Value()); }
+  bool boolean(bool b) override { return add(Value::boolean(b)); }
+  bool number_integer(number_integer_t i) override { return add(Value::integer(i)); }
+  bool number_unsigned(number_unsigned_t u) override { return add(Value::unsigned_integer(u)); }
+  bool number_float(number_float_t d, const string_t&) override { return add(Value::floating(d)); }
+  bool string(string_t& s) override { return add(Value::string(std::move(s))); }
+  bool binary(binary_t&) override { return fail("binary values are not JSON"); }
+
+  bool start_object(std::size_t) override { return open(Value::object()); }
+  bool key(string_t& k) override {
+    keys_.back() = std::move(k);
+    return true;
+  }
+  bool end_object() override { return close(); }
+  bool start_array(std::size_t) override { return open(Value::array()); }
+  bool end_array() override { return close(); }
+
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) override {
+    // nlohmann's messages start with "[json.exception.parse_error.N] ".
+    std::string_view what = e.what();
+    if (const auto end = what.find("] "); what.starts_with("[json.") && end != what.npos) {
+      what.remove_prefix(end + 2);
+    }
+    return fail(std::string(what));
+  }
+
+ private:
+  std::vector<Value> open_;        // containers being filled, innermost last
+  std::vector<std::string> keys_;  // the pending key of each open container
+
+  bool fail(std::string text) {
+    if (failure.empty()) failure = std::move(text);
+    return false;
+  }
+
+  bool open(Value container) {
+    if (open_.size() >= kMaxDepth) return fail("nesting deeper than 128 levels");
+    open_.push_back(std::move(container));
+    keys_.emplace_back();
+    return true;
+  }
+
+  bool close() {
+    Value done = std::move(open_.back());
+    open_.pop_back();
+    keys_.pop_back();
+    return add(std::move(done));
+  }
+
+  bool add(Value v) {
+    if (open_.empty()) {
+      root = std::move(v);
+    } else if (open_.back().kind() == Kind::Array) {
+      open_.back().items().push_back(std::move(v));
+    } else {
+      open_.back().members().emplace_back(std::move(keys_.back()), std::move(v));
+    }
+    return true;
+  }
+};
+
+}  // namespace
+
+Result<Value> parse(std::string_view text) {
+  if (text.starts_with("\xEF\xBB\xBF")) return error("the text starts with a byte-order mark");
+  if (text.find('\0') != text.npos) return error("the text holds a NUL byte");
+  if (!utf8::is_valid(text)) return error("the text is not UTF-8");
+
+  TreeBuilder builder;
+  bool ok = false;
+  try {
+    ok = nlohmann::json::sax_parse(text.begin(), text.end(), &builder,
+                                   nlohmann::json::input_format_t::json, /*strict=*/true);
+  } catch (const std::exception& e) {
+    builder.failure = e.what();
+  }
+  if (!ok) {
+    return error(builder.failure.empty() ? std::string("malformed JSON") : builder.failure);
+  }
+  return std::move(builder.root);
+}
+
+}  // namespace zuvan::json

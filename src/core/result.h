@@ -1,0 +1,62 @@
+// Errors as values: a fallible operation gives a Result<T> (a value or an error text) or a
+// Status (nothing or an error text). Nothing here throws across a call.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <variant>
+
+namespace zuvan {
+
+// The failure side of a Result: an error text.
+struct Error {
+  std::string text;
+};
+
+inline Error error(std::string text) {
+  return Error{std::move(text)};
+}
+
+template <class T>
+class [[nodiscard]] Result {
+ public:
+  Result(T value) : v_(std::in_place_index<0>, std::move(value)) {}
+  Result(Error e) : v_(std::in_place_index<1>, std::move(e)) {}
+
+  bool ok() const { return v_.index() == 0; }
+  explicit operator bool() const { return ok(); }
+
+  T& value() & { return std::get<0>(v_); }
+  const T& value() const& { return std::get<0>(v_); }
+  T&& value() && { return std::get<0>(std::move(v_)); }
+  T* operator->() { return &value(); }
+  const T* operator->() const { return &value(); }
+  T& operator*() & { return value(); }
+  const T& operator*() const& { return value(); }
+
+  const std::string& error() const { return std::get<1>(v_).text; }
+  // The error side, to pass a failure on to a Result of another type.
+  Error take_error() && { return std::get<1>(std::move(v_)); }
+
+ private:
+  std::variant<T, Error> v_;
+};
+
+// Success with no value, or an error text.
+class [[nodiscard]] Status {
+ public:
+  Status() = default;
+  Status(Error e) : error_(std::move(e.text)), failed_(true) {}
+
+  static Status success() { return Status(); }
+  bool ok() const { return !failed_; }
+  explicit operator bool() const { return ok(); }
+  const std::string& error() const { return error_; }
+  Error take_error() && { return Error{std::move(error_)}; }
+
+ private:
+  std::string error_;
+  bool failed_ = false;
+};
+
+}  // namespace zuvan
