@@ -6,54 +6,78 @@
 
 namespace zuvan::numbers {
 
-std::optional<std::string> json_double(double value) {
-  if (!std::isfinite(value)) return std::nullopt;
+namespace {
 
-  // The shortest round-trip digits come from to_chars in scientific form: "d.ddde±XX".
+// The shortest round-trip decimal digits of a finite double and the decimal exponent of the
+// first digit: value = 0.d1d2d3... x 10^(exponent + 1).
+struct Digits {
+  bool negative = false;
+  std::string digits;
+  int exponent = 0;
+};
+
+Digits shortest_digits(double value) {
+  // to_chars in scientific form without a precision gives the shortest round trip: "d.ddde±XX".
   std::array<char, 64> buf{};
   const auto res =
       std::to_chars(buf.data(), buf.data() + buf.size(), value, std::chars_format::scientific);
-  const std::string_view sci(buf.data(), static_cast<std::size_t>(res.ptr - buf.data()));
+  std::string_view sci(buf.data(), static_cast<std::size_t>(res.ptr - buf.data()));
+  Digits d;
+  if (sci.front() == '-') {
+    d.negative = true;
+    sci.remove_prefix(1);
+  }
+  const auto e = sci.find('e');
+  for (char c : sci.substr(0, e)) {
+    if (c != '.') d.digits.push_back(c);
+  }
+  d.exponent = static_cast<int>(*parse_int(sci.substr(e + 1)));
+  return d;
+}
 
-  std::string_view mantissa = sci.substr(0, sci.find('e'));
-  const int exponent = static_cast<int>(*parse_int(sci.substr(sci.find('e') + 1)));
-  std::string out;
-  if (mantissa.front() == '-') {
-    out.push_back('-');
-    mantissa.remove_prefix(1);
-  }
-  std::string digits;
-  for (char c : mantissa) {
-    if (c != '.') digits.push_back(c);
-  }
-
-  if (exponent < -5 || exponent >= 16) {
-    out.push_back(digits[0]);
-    if (digits.size() > 1) {
-      out.push_back('.');
-      out.append(digits, 1);
-    }
-    out.push_back('e');
-    out += std::to_string(exponent);
-    return out;
-  }
-  if (exponent < 0) {
+// Fixed notation; whole values end with ".0" when `whole_suffix` is set.
+std::string fixed(const Digits& d, bool whole_suffix) {
+  std::string out = d.negative ? "-" : "";
+  if (d.exponent < 0) {
     out += "0.";
-    out.append(static_cast<std::size_t>(-exponent - 1), '0');
-    out += digits;
+    out.append(static_cast<std::size_t>(-d.exponent - 1), '0');
+    out += d.digits;
     return out;
   }
-  const auto int_len = static_cast<std::size_t>(exponent) + 1;
-  if (digits.size() <= int_len) {
-    out += digits;
-    out.append(int_len - digits.size(), '0');
-    out += ".0";
+  const auto int_len = static_cast<std::size_t>(d.exponent) + 1;
+  if (d.digits.size() <= int_len) {
+    out += d.digits;
+    out.append(int_len - d.digits.size(), '0');
+    if (whole_suffix) out += ".0";
   } else {
-    out.append(digits, 0, int_len);
+    out.append(d.digits, 0, int_len);
     out.push_back('.');
-    out.append(digits, int_len);
+    out.append(d.digits, int_len);
   }
   return out;
+}
+
+}  // namespace
+
+std::optional<std::string> json_double(double value) {
+  if (!std::isfinite(value)) return std::nullopt;
+  const Digits d = shortest_digits(value);
+  if (d.exponent >= -5 && d.exponent < 16) return fixed(d, true);
+  std::string out = d.negative ? "-" : "";
+  out.push_back(d.digits[0]);
+  if (d.digits.size() > 1) {
+    out.push_back('.');
+    out.append(d.digits, 1);
+  }
+  out.push_back('e');
+  out += std::to_string(d.exponent);
+  return out;
+}
+
+std::string plain_decimal(double value) {
+  if (!std::isfinite(value)) return "0";
+  std::string out = fixed(shortest_digits(value), false);
+  return out == "-0" ? "0" : out;
 }
 
 std::string integer(std::int64_t value) {

@@ -20,6 +20,11 @@ namespace zuvan::numbers {
 // JSON writer writes null).
 std::optional<std::string> json_double(double value);
 
+// Engine option numbers: the shortest decimal text that reads back as the same value, never
+// with an exponent, whole values without a fraction part (100, 1.25, 0.0001). A non-finite
+// value gives "0"; -0 gives "0".
+std::string plain_decimal(double value);
+
 // Decimal text of an integer.
 std::string integer(std::int64_t value);
 std::string integer(std::uint64_t value);

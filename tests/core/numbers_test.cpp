@@ -41,6 +41,27 @@ TEST(JsonDouble, FormsOfCommonValues) {
   }
 }
 
+TEST(PlainDecimal, NoExponentAndNoFractionOnWholeValues) {
+  struct Case {
+    double value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {100, "100"},
+      {1.25, "1.25"},
+      {0, "0"},
+      {-0.0, "0"},
+      {1e20, "100000000000000000000"},
+      {0.0001, "0.0001"},
+      {1e-7, "0.0000001"},
+      {-2.5, "-2.5"},
+      {1.13, "1.13"},
+      {std::nan(""), "0"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(plain_decimal(c.value), c.text) << c.text;
+}
+
 TEST(JsonDouble, NonFiniteHasNoText) {
   EXPECT_FALSE(json_double(std::numeric_limits<double>::infinity()));
   EXPECT_FALSE(json_double(-std::numeric_limits<double>::infinity()));

@@ -1,0 +1,11 @@
+// User texts that name the platform. One table, so that no text on Linux speaks of Windows.
+#pragma once
+
+namespace zuvan::platform_texts {
+
+// The first step of the start-up timing: from process creation to the program's own code.
+inline constexpr const char* kSystemStartsProgram = "The system starts the program";
+// The system's own sound output, as opposed to one the user chose.
+inline constexpr const char* kSystemDefault = "system default";
+
+}  // namespace zuvan::platform_texts

@@ -1,0 +1,20 @@
+// Small text helpers shared by error messages and logging.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace zuvan {
+
+// The text in double quotes with backslash escapes, as error messages show an argument:
+// \0 \t \r \n \" \\ and other control characters as \u{hex}.
+std::string debug_quoted(std::string_view text);
+
+// Writes one line (the text and a line feed) to the standard error stream in one write, so
+// that lines of different threads do not interleave.
+void log_stderr(std::string_view line);
+
+// ASCII-only case-insensitive equality: letters A-Z match a-z, every other byte must match.
+bool equals_ignore_ascii_case(std::string_view a, std::string_view b);
+
+}  // namespace zuvan
