@@ -10,6 +10,10 @@ packages=(
   libgtest-dev libgmock-dev
   # libraries
   nlohmann-json3-dev
+  # the playback engine (headers; the library itself is loaded at run time)
+  libmpv-dev
+  # the editing tools, also used by the tests to make media
+  ffmpeg
 )
 
 missing=()
