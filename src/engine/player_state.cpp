@@ -1,0 +1,36 @@
+#include "engine/player_state.h"
+
+namespace zuvan {
+
+PlayerState::PlayerState(std::shared_ptr<EngineApi> engine_in,
+                         std::optional<std::string> engine_error_in,
+                         std::vector<std::string> warnings_in, std::filesystem::path data_dir_in,
+                         Settings settings_in)
+    : engine(std::move(engine_in)),
+      data_dir(std::move(data_dir_in)),
+      engine_error(std::move(engine_error_in)),
+      warnings(std::move(warnings_in)),
+      settings(std::move(settings_in)) {}
+
+std::shared_ptr<PlayerState> new_player_state(Result<std::shared_ptr<EngineApi>> engine,
+                                              std::vector<std::string> warnings,
+                                              std::filesystem::path data_dir, Settings settings) {
+  if (engine.ok()) {
+    return std::make_shared<PlayerState>(std::move(engine).value(), std::nullopt,
+                                         std::move(warnings), std::move(data_dir),
+                                         std::move(settings));
+  }
+  return std::make_shared<PlayerState>(nullptr, engine.error(), std::move(warnings),
+                                       std::move(data_dir), std::move(settings));
+}
+
+void store_startup_handles(PlayerState& state, StartupAudioStatus status,
+                           std::optional<JoinHandle<ReadAheadResult>> read_ahead) {
+  state.audio_status.set(std::move(status));
+  state.previous_scan.with([&](std::optional<JoinHandle<ReadAheadResult>>& slot) {
+    if (slot) slot->release();
+    slot = std::move(read_ahead);
+  });
+}
+
+}  // namespace zuvan

@@ -1,0 +1,106 @@
+// The player's one shared record: the engine, start-up problems, live settings, the last
+// value of every observed engine property, timing marks, the outcome of the last open, the
+// current file and its neighbours, the raw-stream slot, seek and load bookkeeping and flags.
+//
+// Each field group has its own mutex (Guarded); counters and flags are atomics. Where several
+// locks are held at once they are taken in this order: the settings save lock; then
+// engine_error, warnings, props, settings, last_ready, last_error, opening, marks, neighbors,
+// raw; then seek_target or a RawIndex; then the mini-player state. The engine handle's read
+// lock is held only across one engine call.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/settings.h"
+#include "core/guarded.h"
+#include "core/join_handle.h"
+#include "core/json_value.h"
+#include "core/result.h"
+#include "engine/engine_api.h"
+#include "engine/neighbors.h"
+#include "engine/playback_error.h"
+#include "engine/ready_report.h"
+#include "engine/startup_audio.h"
+#include "raw/raw_stream.h"
+#include "shell/app_handle.h"
+
+namespace zuvan {
+
+// The last taskbar progress sent: percent, state (255: nothing sent yet), when.
+struct TaskbarProgress {
+  std::uint64_t percent = 0;
+  std::uint8_t state = 255;
+  std::optional<std::chrono::steady_clock::time_point> sent;
+};
+
+class PlayerState {
+ public:
+  PlayerState(std::shared_ptr<EngineApi> engine, std::optional<std::string> engine_error,
+              std::vector<std::string> warnings, std::filesystem::path data_dir, Settings settings);
+
+  // Never change after construction; read without a lock. The engine stays (library loaded)
+  // after its instance has been destroyed.
+  const std::shared_ptr<EngineApi> engine;
+  const std::filesystem::path data_dir;
+
+  Guarded<std::optional<std::string>> engine_error;
+  Guarded<std::vector<std::string>> warnings;
+  Guarded<std::map<std::string, json::Value>> props;
+  Guarded<Settings> settings;
+  Guarded<std::optional<ReadyReport>> last_ready;
+  Guarded<std::optional<PlaybackError>> last_error;
+  Guarded<std::optional<std::string>> opening;
+  Guarded<TimingMarks> marks;
+  Guarded<Neighbors> neighbors;
+  Guarded<std::optional<std::string>> current_path;
+  Guarded<StartupAudioStatus> audio_status;
+  // The start-up read-ahead thread, which also found the start-up file's neighbours.
+  Guarded<std::optional<JoinHandle<ReadAheadResult>>> previous_scan;
+  AppCell app;
+  Guarded<std::map<std::uint64_t, std::string>> pending_commands;  // reply id -> command name
+  std::atomic<std::uint64_t> next_reply_id{1000};
+  // The main window's video surface exists (the engine draws into it).
+  std::atomic<bool> video_surface{false};
+  // Set once the event thread's loop has ended.
+  Guarded<std::shared_ptr<OneShot>> event_thread_done;
+  Guarded<std::string> hr_seek_offset{std::string("0")};
+  Guarded<std::optional<double>> seek_target;
+  Guarded<std::optional<std::chrono::steady_clock::time_point>> seek_started;
+  std::atomic<std::uint64_t> seek_generation{0};
+  std::atomic<std::uint64_t> restart_generation{0};
+  Guarded<std::optional<RawStream>> raw;
+  std::atomic<std::uint64_t> load_generation{0};
+  Guarded<TaskbarProgress> taskbar;
+
+  std::atomic<bool> quitting{false};
+  std::atomic<bool> audio_list_observed{false};
+  std::atomic<bool> audio_list_pending{false};
+  std::atomic<bool> audio_fallback{false};
+  std::atomic<bool> engine_initialized{false};
+  std::atomic<bool> awaiting_first_frame{false};
+  std::atomic<bool> window_revealed{false};
+  std::atomic<bool> ts_like{false};
+  std::atomic<bool> edit_preview_on{false};
+  std::atomic<bool> raw_reloading{false};
+};
+
+// A player state for a loaded engine, or for the text of why there is none (then the
+// warnings are whatever the caller passes: none after a failed load).
+std::shared_ptr<PlayerState> new_player_state(Result<std::shared_ptr<EngineApi>> engine,
+                                              std::vector<std::string> warnings,
+                                              std::filesystem::path data_dir, Settings settings);
+
+// Stores the loader's audio status and the read-ahead thread of the start-up file; a handle
+// held before is released without joining.
+void store_startup_handles(PlayerState& state, StartupAudioStatus status,
+                           std::optional<JoinHandle<ReadAheadResult>> read_ahead);
+
+}  // namespace zuvan

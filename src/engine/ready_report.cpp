@@ -1,0 +1,120 @@
+#include "engine/ready_report.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/numbers.h"
+#include "core/platform_texts.h"
+
+namespace zuvan {
+
+namespace {
+
+// A duration: the difference, never negative, to one decimal (halves away from zero).
+double duration(double later, double earlier) {
+  const double d = std::max(0.0, later - earlier);
+  return numbers::round_half_away(d * 10) / 10;
+}
+
+#ifdef NDEBUG
+constexpr bool kDebugBuild = false;
+#else
+constexpr bool kDebugBuild = true;
+#endif
+
+}  // namespace
+
+std::optional<StartupTiming> build_startup_timing(const TimingMarks& m) {
+  if (!m.first_frame) return std::nullopt;
+  const double ff = *m.first_frame;
+  const double fl = m.file_loaded.value_or(ff);
+  // A shown mark that is not a number is passed over.
+  const double shown =
+      m.window_shown && !std::isnan(*m.window_shown) ? std::max(ff, *m.window_shown) : ff;
+
+  StartupTiming t;
+  t.debug_build = kDebugBuild;
+  if (m.launch_open) {
+    const double run = m.run_started;
+    const double pc = m.process_created.value_or(run);
+    const double es = m.engine_started.value_or(run);
+    const double os = m.open_started.value_or(es);
+    t.kind = "launch";
+    t.steps.push_back({platform_texts::kSystemStartsProgram, duration(run, pc)});
+    if (m.window_created) {
+      const double wc = *m.window_created;
+      const double el = m.engine_loaded ? std::max(wc, *m.engine_loaded) : wc;
+      t.steps.push_back({"Window and web view created", duration(wc, run)});
+      if (el - wc >= 0.05) {
+        t.steps.push_back({"Waiting for the engine file to load", duration(el, wc)});
+      }
+      t.steps.push_back({"Playback engine started", duration(es, el)});
+      t.steps.push_back({"Sound output and settings", duration(os, es)});
+    } else {
+      t.steps.push_back({"Window and playback engine set up", duration(os, run)});
+    }
+    t.steps.push_back({"File opened and read", duration(fl, os)});
+    t.steps.push_back({"First frame decoded", duration(ff, fl)});
+    if (shown > ff) t.steps.push_back({"Waiting for the window to appear", duration(shown, ff)});
+    if (m.engine_loaded) {
+      t.alongside.push_back(
+          {"Engine file loaded (alongside the window)", duration(*m.engine_loaded, run)});
+    }
+    if (m.controls_drawn) {
+      t.alongside.push_back({"Controls drawn (from start)", duration(*m.controls_drawn, pc)});
+    }
+    t.total_ms = duration(shown, pc);
+    return t;
+  }
+  if (!m.open_started) return std::nullopt;
+  const double os = *m.open_started;
+  t.kind = "open";
+  t.steps.push_back({"File opened and read", duration(fl, os)});
+  t.steps.push_back({"First frame decoded", duration(ff, fl)});
+  t.total_ms = duration(std::max(shown, os), os);
+  return t;
+}
+
+std::optional<double> resumed_position(std::optional<double> position, bool raw_stream) {
+  if (raw_stream || !position || !std::isfinite(*position) || *position < 5.0) return std::nullopt;
+  return position;
+}
+
+void write_timing_step(json::Writer& out, std::string_view key,
+                       const std::vector<TimingStep>& steps) {
+  out.key(key);
+  out.begin_array();
+  for (const auto& step : steps) {
+    out.begin_object();
+    out.key("label");
+    out.string(step.label);
+    out.key("ms");
+    out.number(step.ms);
+    out.end_object();
+  }
+  out.end_array();
+}
+
+void write_ready_report(json::Writer& out, const ReadyReport& r) {
+  out.begin_object();
+  out.key("path");
+  out.optional(r.path, [](json::Writer& w, const std::string& p) { w.string(p); });
+  out.key("resumedFrom");
+  out.optional(r.resumed_from, [](json::Writer& w, double d) { w.number(d); });
+  out.key("timing");
+  out.optional(r.timing, [](json::Writer& w, const StartupTiming& t) {
+    w.begin_object();
+    w.key("kind");
+    w.string(t.kind);
+    w.key("totalMs");
+    w.number(t.total_ms);
+    write_timing_step(w, "steps", t.steps);
+    write_timing_step(w, "alongside", t.alongside);
+    w.key("debugBuild");
+    w.boolean(t.debug_build);
+    w.end_object();
+  });
+  out.end_object();
+}
+
+}  // namespace zuvan

@@ -1,0 +1,45 @@
+// The open container-less H.264/HEVC stream and its key-point index, shared between the
+// player, the indexer thread and the editor.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zuvan {
+
+// One key frame: its frame number and the byte offset where its access unit starts.
+struct KeyPoint {
+  std::uint64_t frame = 0;
+  std::uint64_t offset = 0;
+};
+
+// A frame rate as numerator and denominator.
+struct FrameRate {
+  std::uint32_t num = 0;
+  std::uint32_t den = 0;
+};
+
+struct RawIndexData {
+  std::vector<KeyPoint> keypoints;
+  std::uint64_t total_frames = 0;
+  std::optional<FrameRate> fps;
+  bool complete = false;
+};
+
+// Guarded by its own mutex, taken after the player's raw-stream slot.
+struct RawIndex {
+  std::mutex mutex;
+  RawIndexData data;
+};
+
+struct RawStream {
+  std::string path;  // as opened
+  std::shared_ptr<RawIndex> index;
+};
+
+}  // namespace zuvan
