@@ -1,0 +1,62 @@
+// The engine loader: finds and loads the engine library, sets the player's start-up options
+// from the settings and checks the saved audio output. Also the option builders that the
+// settings commands reuse: the subtitle style options and the audio filter chain.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/settings.h"
+#include "core/result.h"
+#include "engine/engine_api.h"
+#include "engine/startup_audio.h"
+
+namespace zuvan {
+
+using EngineOption = std::pair<std::string, std::string>;
+
+// Where the engine comes from and where it draws.
+struct EngineProfile {
+  std::vector<std::filesystem::path> candidates;
+  // "vo" and "ao" = "null": no window and no sound device (tests, the headless driver).
+  bool null_outputs = false;
+};
+// The player's own engine: the library beside the program or the system's, drawing into the
+// window's video surface.
+EngineProfile window_engine_profile();
+// The same library without any video or sound output.
+EngineProfile headless_engine_profile();
+
+struct EngineLoadResult {
+  std::vector<std::string> warnings;  // texts of refused options, in order
+  Result<std::shared_ptr<EngineApi>> engine = error("the engine loader has not run");
+  StartupAudioStatus audio_status;
+  double loaded_at = 0;  // when the loader finished, ms since 1970
+};
+
+// The engine-loader thread's body: never fails as a whole. The instance is created but not
+// initialised. The process's LC_NUMERIC must be "C" (the engine refuses to start otherwise).
+EngineLoadResult create_player_engine(const std::filesystem::path& data_dir, Settings settings,
+                                      const EngineProfile& profile);
+
+// The start-up options in the order they are set, for these settings (before the
+// adaptation to the engine version).
+std::vector<EngineOption> startup_options(const std::filesystem::path& data_dir,
+                                          const Settings& settings, const EngineProfile& profile);
+
+// The seven subtitle options of a style, in order: sub-font, sub-color, sub-border-style,
+// sub-border-color, sub-border-size, sub-shadow-offset, sub-ass-override.
+std::vector<EngineOption> sub_style_options(const SubStyle& style);
+
+// The "af" chain: the night filter, then the edit-preview filter, joined by ",".
+std::string audio_filter_chain(bool night, bool edit);
+
+// Adapts options to the engine's client API version: options this version lacks are left
+// out or replaced by their counterparts, and values it does not take are mapped.
+std::vector<EngineOption> adapt_engine_options(std::vector<EngineOption> options,
+                                               unsigned api_minor);
+
+}  // namespace zuvan
