@@ -1,10 +1,24 @@
-// The previous and next video in the current file's folder.
+// The previous and next video in the current file's folder, found by listing the folder and
+// sorting its videos in natural order; and the user notice event.
+//
+// Paths are kept as the system's bytes, so that a neighbour whose name is not valid UTF-8 is
+// still opened as the real file; only their JSON form is lossy (U+FFFD).
 #pragma once
 
+#include <compare>
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+
+#include "core/join_handle.h"
+#include "core/json_writer.h"
+#include "core/result.h"
 
 namespace zuvan {
+
+class PlayerState;
 
 struct Neighbors {
   std::optional<std::string> prev;
@@ -20,5 +34,32 @@ struct ScannedNeighbors {
   Neighbors neighbors;
 };
 using ReadAheadResult = std::optional<ScannedNeighbors>;
+
+// Natural file-name order: digit runs by value, other characters by their full Unicode lower
+// case, then the bytes as the final tie-break.
+std::strong_ordering natural_compare(std::string_view a, std::string_view b);
+
+// The folder entry's name when it is a video (by extension; folders and links are skipped).
+bool is_video_name(std::string_view name);
+
+// The neighbours of a file in its folder; both none on any problem.
+Neighbors find_neighbors(const std::string& path);
+
+// Starts the neighbours-scan thread of an open: it takes the read-ahead result when one is
+// given (start-up open), else lists the folder, and stores and sends the result unless a newer
+// open has started. Fails only when the thread cannot be started.
+Status start_neighbors_scan(std::shared_ptr<PlayerState> state, std::string path,
+                            std::optional<JoinHandle<ReadAheadResult>> read_ahead,
+                            std::uint64_t generation);
+
+// Scans the current file's folder now; sends "player://neighbors" when the pair changed.
+// With no file open, answers the stored pair and sends nothing.
+Neighbors rescan_neighbors(PlayerState& state);
+
+void write_neighbors(json::Writer& out, const Neighbors& n);
+// Sends "player://neighbors" (nothing before the application handle is known).
+void emit_neighbors(PlayerState& state, const Neighbors& n);
+// Sends "player://notice" with the text (dropped before the application handle is known).
+void emit_notice(PlayerState& state, std::string_view text);
 
 }  // namespace zuvan
