@@ -1,20 +1,38 @@
-// What the native side needs of the shell to reach the page: an application handle through
-// which events are emitted to every web view.
+// What the native side needs of the shell: emitting events to the page, running work on the
+// UI thread, the main window, and ending the program. The GTK shell and the headless shell
+// implement it.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 
+#include "core/result.h"
+
 namespace zuvan {
+
+// A window of the shell; operations are carried out on the UI thread.
+class Window {
+ public:
+  virtual ~Window() = default;
+  virtual Status show() = 0;
+  virtual Status set_focus() = 0;
+};
 
 class AppHandle {
  public:
   virtual ~AppHandle() = default;
-  // Sends an event with a compact JSON payload to every web view, from any thread, in the
-  // order of the calls. A failed emit is dropped.
+  // Sends an event with a compact JSON payload to every web view, from any thread; events
+  // keep the order of the calls. A failed emit is dropped.
   virtual void emit(std::string_view event, std::string payload_json) = 0;
+  // Runs `work` on the UI thread, after what was queued before it.
+  virtual void run_on_ui_thread(std::function<void()> work) = 0;
+  // The window with this label ("main"), or none.
+  virtual std::shared_ptr<Window> find_window(std::string_view label) = 0;
+  // Asks the event loop to end the program with this exit code.
+  virtual void exit(int code) = 0;
 };
 
 // A cell that is set once and read by any thread; empty until then.

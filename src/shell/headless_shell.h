@@ -1,0 +1,69 @@
+// A shell without a display: events go to a sink (a test's recorder, or JSON lines on the
+// standard output), the main window is a recording stand-in, and UI work runs in order on a
+// thread of its own.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "shell/app_handle.h"
+
+namespace zuvan {
+
+// The stand-in main window: counts what it was asked to do.
+class HeadlessWindow final : public Window {
+ public:
+  Status show() override;
+  Status set_focus() override;
+  int shows() const;
+  int focuses() const;
+
+ private:
+  mutable std::mutex mutex_;
+  int shows_ = 0;
+  int focuses_ = 0;
+};
+
+class HeadlessApp final : public AppHandle {
+ public:
+  using Sink = std::function<void(std::string_view event, const std::string& payload_json)>;
+
+  explicit HeadlessApp(Sink sink);
+  ~HeadlessApp() override;
+
+  void emit(std::string_view event, std::string payload_json) override;
+  void run_on_ui_thread(std::function<void()> work) override;
+  std::shared_ptr<Window> find_window(std::string_view label) override;
+  void exit(int code) override;
+
+  const std::shared_ptr<HeadlessWindow>& main_window() const { return window_; }
+  // The exit code asked for, once exit() was called.
+  std::optional<int> wait_for_exit(std::chrono::milliseconds limit);
+
+ private:
+  void ui_loop();
+
+  Sink sink_;
+  std::mutex emit_mutex_;
+  std::shared_ptr<HeadlessWindow> window_ = std::make_shared<HeadlessWindow>();
+
+  std::mutex ui_mutex_;
+  std::condition_variable ui_cv_;
+  std::deque<std::function<void()>> ui_queue_;
+  bool stopping_ = false;
+  std::optional<int> exit_code_;
+  std::thread ui_thread_;
+};
+
+// A sink that writes {"event":NAME,"payload":PAYLOAD} lines to the standard output.
+HeadlessApp::Sink json_lines_sink();
+
+}  // namespace zuvan

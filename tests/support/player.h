@@ -1,0 +1,54 @@
+// A whole player on the real engine with null outputs and the headless shell, as the
+// program starts it, for integration tests.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/engine_calls.h"
+#include "engine/engine_options.h"
+#include "engine/player_start.h"
+#include "engine/player_state.h"
+#include "shell/headless_shell.h"
+#include "support/recorder.h"
+#include "support/temp_dir.h"
+
+namespace zuvan::testing {
+
+class TestPlayer {
+ public:
+  explicit TestPlayer(std::optional<std::string> start_file = std::nullopt,
+                      Settings settings = Settings{}) {
+    data_dir_ = dir_ / "data";
+    auto loaded = create_player_engine(data_dir_, settings, headless_engine_profile());
+    state = new_player_state(std::move(loaded.engine), loaded.warnings, data_dir_, settings);
+    store_startup_handles(*state, loaded.audio_status, std::nullopt);
+    app = std::make_shared<HeadlessApp>(recorder.sink());
+    start_player(nullptr, true, app, std::move(start_file), state);
+  }
+
+  ~TestPlayer() { quit(); }
+
+  // Sends "quit" and waits for the event loop to end.
+  bool quit() {
+    if (!state->engine) return true;
+    (void)engine_command(*state->engine, {"quit"});
+    auto done = state->event_thread_done.copy();
+    return !done || done->wait_for(std::chrono::seconds(5));
+  }
+
+  const std::filesystem::path& data_dir() const { return data_dir_; }
+  const TempDir& dir() const { return dir_; }
+
+  EventRecorder recorder;
+  std::shared_ptr<HeadlessApp> app;
+  std::shared_ptr<PlayerState> state;
+
+ private:
+  TempDir dir_;
+  std::filesystem::path data_dir_;
+};
+
+}  // namespace zuvan::testing

@@ -1,0 +1,83 @@
+// Records the events a headless shell emits, for tests to wait on and inspect.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/json_reader.h"
+#include "shell/headless_shell.h"
+
+namespace zuvan::testing {
+
+struct RecordedEvent {
+  std::string name;
+  std::string payload;  // compact JSON
+  std::chrono::steady_clock::time_point at;
+
+  json::Value value() const {
+    auto v = json::parse(payload);
+    return v.ok() ? std::move(v).value() : json::Value();
+  }
+};
+
+class EventRecorder {
+ public:
+  HeadlessApp::Sink sink() {
+    return [this](std::string_view name, const std::string& payload) {
+      {
+        std::lock_guard lock(mutex_);
+        events_.push_back({std::string(name), payload, std::chrono::steady_clock::now()});
+      }
+      cv_.notify_all();
+    };
+  }
+
+  std::vector<RecordedEvent> events() const {
+    std::lock_guard lock(mutex_);
+    return events_;
+  }
+
+  std::vector<RecordedEvent> named(const std::string& name) const {
+    std::vector<RecordedEvent> out;
+    for (auto& e : events()) {
+      if (e.name == name) out.push_back(e);
+    }
+    return out;
+  }
+
+  // Waits for the first event named `name` (after the first `skip` of them) that `match`
+  // accepts.
+  std::optional<RecordedEvent> wait_for(
+      const std::string& name, std::function<bool(const RecordedEvent&)> match = nullptr,
+      std::chrono::milliseconds limit = std::chrono::seconds(15)) {
+    std::unique_lock lock(mutex_);
+    std::optional<RecordedEvent> found;
+    cv_.wait_for(lock, limit, [&] {
+      for (const auto& e : events_) {
+        if (e.name == name && (!match || match(e))) {
+          found = e;
+          return true;
+        }
+      }
+      return false;
+    });
+    return found;
+  }
+
+  void clear() {
+    std::lock_guard lock(mutex_);
+    events_.clear();
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::condition_variable cv_;
+  std::vector<RecordedEvent> events_;
+};
+
+}  // namespace zuvan::testing
