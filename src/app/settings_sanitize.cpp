@@ -29,9 +29,14 @@ bool one_of(std::string_view value, const std::array<std::string_view, N>& allow
   return false;
 }
 
-// A usable engine name of an audio output: not empty, not "auto" (which means no
-// preference), at most 512 bytes and free of C0 and C1 control characters.
-bool usable_audio_device(std::string_view name) {
+bool usable_mini_rect(const MiniRect& r) {
+  return r.width >= 120 && r.width <= 4000 && r.height >= 68 && r.height <= 4000 && r.x >= -20000 &&
+         r.x <= 20000 && r.y >= -20000 && r.y <= 20000;
+}
+
+}  // namespace
+
+bool valid_audio_device_name(std::string_view name) {
   if (name.empty() || name == "auto" || name.size() > 512) return false;
   while (!name.empty()) {
     const utf8::Decoded d = utf8::decode_front(name);
@@ -43,13 +48,6 @@ bool usable_audio_device(std::string_view name) {
   }
   return true;
 }
-
-bool usable_mini_rect(const MiniRect& r) {
-  return r.width >= 120 && r.width <= 4000 && r.height >= 68 && r.height <= 4000 && r.x >= -20000 &&
-         r.x <= 20000 && r.y >= -20000 && r.y <= 20000;
-}
-
-}  // namespace
 
 void sanitize_sub_style(SubStyle& s) {
   static constexpr std::array<std::string_view, 5> kPresets = {"classic", "yellow", "custom",
@@ -78,7 +76,7 @@ void sanitize_settings(Settings& s) {
   s.volume = bounded(s.volume, 100, 0, 130, 1);
   s.sub_scale = bounded(s.sub_scale, 1, 0.3, 3, 100);
   sanitize_sub_style(s.sub_style);
-  if (s.audio_device && !usable_audio_device(*s.audio_device)) s.audio_device.reset();
+  if (s.audio_device && !valid_audio_device_name(*s.audio_device)) s.audio_device.reset();
   if (s.mini_rect && !usable_mini_rect(*s.mini_rect)) s.mini_rect.reset();
 }
 

@@ -41,6 +41,17 @@ struct TaskbarProgress {
   std::optional<std::chrono::steady_clock::time_point> sent;
 };
 
+// Which engine playlist entry the current open is. Each load request makes it pending until
+// the engine's reply to that request names the entry; an end-of-file error of any other entry
+// belongs to a file already left.
+struct LoadTracking {
+  enum class Entry { Unknown, Pending, Known };
+  std::uint64_t requests_sent = 0;  // "loadfile" requests the engine accepted for sending
+  std::uint64_t replies_seen = 0;   // their replies, seen by the event loop
+  Entry entry = Entry::Unknown;
+  std::int64_t entry_id = 0;  // when Known
+};
+
 class PlayerState {
  public:
   PlayerState(std::shared_ptr<EngineApi> engine, std::optional<std::string> engine_error,
@@ -78,6 +89,7 @@ class PlayerState {
   std::atomic<std::uint64_t> restart_generation{0};
   Guarded<std::optional<RawStream>> raw;
   std::atomic<std::uint64_t> load_generation{0};
+  Guarded<LoadTracking> load_tracking;
   Guarded<TaskbarProgress> taskbar;
 
   std::atomic<bool> quitting{false};

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/result.h"
+#include "engine/audio_outputs.h"
 
 namespace zuvan {
 
@@ -23,17 +24,6 @@ struct StartupAudioStatus {
 
   bool operator==(const StartupAudioStatus&) const = default;
 };
-
-// One output of the system's sound server: its id and whether it is a hands-free (headset
-// call profile) output.
-struct RenderEndpoint {
-  std::string id;
-  bool hands_free = false;
-};
-
-// The sound server's outputs. Not available on this system yet: always the failure
-// "no endpoint list", which leaves saved outputs to the engine's own device list later.
-Result<std::vector<RenderEndpoint>> list_render_endpoints();
 
 // Decides the status of a saved output name against an endpoint listing (taken before the
 // name is looked at). Names of the sound server carry the prefix "pipewire/" or "pulse/".

@@ -38,8 +38,11 @@ struct RawIndex {
 };
 
 struct RawStream {
-  std::string path;  // as opened
+  std::string path;               // as opened
+  std::vector<std::string> subs;  // subtitle files added to it, re-added after each reopen
   std::shared_ptr<RawIndex> index;
+  FrameRate fps{25, 1};
+  std::uint64_t start_frame = 0;  // the frame the engine's time 0 stands for after a reopen
 };
 
 }  // namespace zuvan

@@ -1,0 +1,175 @@
+#include "engine/audio_outputs.h"
+
+#include <array>
+#include <chrono>
+#include <thread>
+
+#include "app/settings_sanitize.h"
+#include "core/json_reader.h"
+#include "core/json_record.h"
+#include "core/text.h"
+#include "engine/engine_calls.h"
+#include "engine/player_state.h"
+
+namespace zuvan {
+
+Result<std::vector<RenderEndpoint>> list_render_endpoints() {
+  return error("no endpoint list");
+}
+
+bool is_foreign_audio_system(std::string_view name) {
+  static constexpr std::array<std::string_view, 3> kForeign = {"openal/", "dsound/", "winmm/"};
+  for (std::string_view prefix : kForeign) {
+    if (name.starts_with(prefix)) return true;
+  }
+  return false;
+}
+
+namespace {
+
+// The sound server's output prefixes, in order of preference.
+constexpr std::array<std::string_view, 2> kServerPrefixes = {"pipewire/", "pulse/"};
+
+// Lower-cases ASCII letters. Enough to find the ASCII words below: no other character's
+// lower case is one of their letters.
+std::string ascii_lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::string_view> sound_server_endpoint_id(std::string_view name) {
+  for (std::string_view prefix : kServerPrefixes) {
+    if (name.starts_with(prefix)) return name.substr(prefix.size());
+  }
+  return std::nullopt;
+}
+
+bool is_hands_free(std::string_view enumerator, std::string_view description) {
+  if (equals_ignore_ascii_case(enumerator, "bthhfenum")) return true;
+  const std::string lower = ascii_lower(description);
+  return lower.find("hands-free") != std::string::npos ||
+         lower.find("hands free") != std::string::npos;
+}
+
+namespace {
+
+constexpr json::RecordShape<AudioDevice, 2> kAudioDeviceShape{
+    "struct AudioDevice",
+    {{
+        json::field<&AudioDevice::name, json::read_string>("name", true),
+        json::field<&AudioDevice::description, json::read_string>("description", true),
+    }}};
+
+}  // namespace
+
+std::vector<AudioDevice> parse_audio_devices(std::string_view json_text) {
+  auto parsed = json::parse(json_text);
+  if (!parsed || parsed->kind() != json::Kind::Array) return {};
+  std::vector<AudioDevice> devices;
+  for (const auto& item : parsed->items()) {
+    auto device = json::read_record(item, json::Form::Text, kAudioDeviceShape, AudioDevice{});
+    if (!device) return {};
+    if (valid_audio_device_name(device->name)) devices.push_back(std::move(device).value());
+  }
+  return devices;
+}
+
+std::vector<AudioDevice> read_audio_devices(PlayerState& state) {
+  auto api = engine_ready(state);
+  if (!api) return {};
+  const auto text = engine_get_property_string(**api, "audio-device-list");
+  if (!text) return {};
+  return parse_audio_devices(*text);
+}
+
+std::vector<AudioDevice> filter_audio_devices(
+    std::vector<AudioDevice> devices, const Result<std::vector<RenderEndpoint>>& endpoints) {
+  // The sound server whose outputs are shown: the first prefix that any device carries.
+  std::optional<std::string_view> server;
+  for (std::string_view prefix : kServerPrefixes) {
+    for (const auto& d : devices) {
+      if (d.name.starts_with(prefix)) {
+        server = prefix;
+        break;
+      }
+    }
+    if (server) break;
+  }
+
+  std::vector<AudioDevice> kept;
+  for (auto& d : devices) {
+    if (d.name == "auto") continue;
+    if (server && !d.name.starts_with(*server)) continue;
+    if (is_hands_free("", d.description)) continue;
+    if (server && endpoints.ok()) {
+      const std::string_view id = std::string_view(d.name).substr(server->size());
+      bool listed = false;
+      for (const auto& e : *endpoints) {
+        if (equals_ignore_ascii_case(e.id, id) && !e.hands_free) listed = true;
+      }
+      if (!listed) continue;
+    }
+    kept.push_back(std::move(d));
+  }
+  return kept;
+}
+
+void write_audio_device(json::Writer& out, const AudioDevice& d) {
+  out.begin_object();
+  out.key("name");
+  out.string(d.name);
+  out.key("description");
+  out.string(d.description);
+  out.end_object();
+}
+
+void restore_audio_device(PlayerState& state) {
+  const auto saved = state.settings.with([](Settings& s) { return s.audio_device; });
+  if (!saved) return;
+  const auto devices = read_audio_devices(state);
+  bool forget = is_foreign_audio_system(*saved);
+  for (const auto& d : devices) {
+    if (d.name == *saved && is_hands_free("", d.description)) forget = true;
+  }
+  if (forget) {
+    // The live copy only; settings.json learns of it with the next save.
+    state.settings.with([](Settings& s) { s.audio_device.reset(); });
+    return;
+  }
+  const auto visible = filter_audio_devices(devices, list_render_endpoints());
+  bool listed = false;
+  for (const auto& d : visible) {
+    if (d.name == *saved) listed = true;
+  }
+  if (listed) {
+    engine_set_property(state, "audio-device", *saved);
+  } else {
+    state.audio_fallback = true;
+  }
+  observe_audio_devices(state);
+}
+
+void observe_audio_devices(PlayerState& state) {
+  if (state.audio_list_observed.exchange(true)) return;
+  Status observed = [&]() -> Status {
+    auto api = engine_ready(state);
+    if (!api) return std::move(api).take_error();
+    return engine_observe(**api, kAudioListReplyId, "audio-device-list", MPV_FORMAT_STRING);
+  }();
+  if (!observed) {
+    log_stderr("audio-device-list: " + observed.error());
+    state.audio_list_observed = false;
+  }
+}
+
+void delayed_audio_observe(PlayerState& state) {
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  if (state.audio_list_pending.exchange(false)) observe_audio_devices(state);
+}
+
+}  // namespace zuvan

@@ -1,0 +1,60 @@
+// The engine's audio outputs: which of them the user gets to see, restoring a saved choice,
+// and following the engine's list of outputs as they come and go.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/json_writer.h"
+#include "core/result.h"
+
+namespace zuvan {
+
+class PlayerState;
+
+// One engine output: its name ("auto", "pulse/alsa_output...") and its label.
+struct AudioDevice {
+  std::string name;
+  std::string description;
+
+  bool operator==(const AudioDevice&) const = default;
+};
+
+// One output of the system's sound server: its id and whether it is a hands-free (headset
+// call profile) output.
+struct RenderEndpoint {
+  std::string id;
+  bool hands_free = false;
+};
+
+inline constexpr std::uint64_t kAudioListReplyId = 1000;
+
+// The sound server's outputs. Not available on this system yet: always the failure
+// "no endpoint list", which leaves outputs unchecked against the server.
+Result<std::vector<RenderEndpoint>> list_render_endpoints();
+
+// Outputs of audio systems the player does not drive ("openal/", "dsound/", "winmm/").
+bool is_foreign_audio_system(std::string_view name);
+// The endpoint id of a sound-server output name ("pipewire/..." or "pulse/..."), or none.
+std::optional<std::string_view> sound_server_endpoint_id(std::string_view name);
+bool is_hands_free(std::string_view enumerator, std::string_view description);
+
+// The engine's "audio-device-list" JSON text as devices with valid names; empty on any fault.
+std::vector<AudioDevice> parse_audio_devices(std::string_view json_text);
+std::vector<AudioDevice> read_audio_devices(PlayerState& state);
+// The outputs the user may see, in the order given.
+std::vector<AudioDevice> filter_audio_devices(std::vector<AudioDevice> devices,
+                                              const Result<std::vector<RenderEndpoint>>& endpoints);
+void write_audio_device(json::Writer& out, const AudioDevice& d);
+
+// At start, when the loader left a saved choice unchecked: use it, fall back, or forget it.
+void restore_audio_device(PlayerState& state);
+// Observes "audio-device-list" once per engine life.
+void observe_audio_devices(PlayerState& state);
+// Thread body: after 3 s, observes the list when nothing did so yet.
+void delayed_audio_observe(PlayerState& state);
+
+}  // namespace zuvan

@@ -1,0 +1,435 @@
+#include "engine/event_loop.h"
+
+#include <pthread.h>
+
+#include <chrono>
+#include <cmath>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "core/clock.h"
+#include "core/json_reader.h"
+#include "core/json_writer.h"
+#include "core/numbers.h"
+#include "core/platform_texts.h"
+#include "core/text.h"
+#include "core/utf8.h"
+#include "engine/audio_outputs.h"
+#include "engine/engine_calls.h"
+#include "engine/events.h"
+#include "engine/neighbors.h"
+#include "engine/player_start.h"
+#include "engine/player_state.h"
+#include "engine/taskbar.h"
+#include "shell/app_handle.h"
+
+namespace zuvan {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kTimePosInterval = std::chrono::milliseconds(100);
+constexpr auto kSeekSettle = std::chrono::milliseconds(1500);
+
+// Elapsed time since `since`; a clock that reads earlier counts as 0.
+Clock::duration elapsed_since(Clock::time_point since) {
+  const auto now = Clock::now();
+  return now > since ? now - since : Clock::duration::zero();
+}
+
+json::Value number_or_null(double d) {
+  return std::isfinite(d) ? json::Value::floating(d) : json::Value();
+}
+
+bool is_number(const json::Value& v) {
+  return v.kind() == json::Kind::Int || v.kind() == json::Kind::Float;
+}
+
+const char* kBackOn = "Sound is back on ";
+const std::string kDisconnected =
+    std::string("Your chosen sound output was disconnected, so sound now plays through the ") +
+    platform_texts::kSystemDefault + ". It switches back when it's connected again.";
+
+// The engine's list of outputs, reduced to what the page may show; sets the chosen output
+// back when it returns and falls back to the default when it goes away.
+json::Value follow_audio_devices(PlayerState& state, const json::Value& engine_list) {
+  auto devices = parse_audio_devices(json::to_json(engine_list));
+  auto visible = filter_audio_devices(std::move(devices), list_render_endpoints());
+
+  const auto saved = state.settings.with([](const Settings& s) { return s.audio_device; });
+  if (saved) {
+    std::string current;
+    if (auto api = engine_ready(state)) {
+      current = engine_get_property_string(**api, "audio-device").value_or("");
+    }
+    const AudioDevice* match = nullptr;
+    for (const auto& d : visible) {
+      if (d.name == *saved) {
+        match = &d;
+        break;
+      }
+    }
+    if (match != nullptr) {
+      if (current != *saved) {
+        engine_set_property(state, "audio-device", *saved);
+        if (state.audio_fallback.exchange(false)) {
+          emit_notice(
+              state,
+              kBackOn + (match->description.empty() ? match->name : match->description) + ".");
+        }
+      }
+    } else if (current == *saved) {
+      engine_set_property(state, "audio-device", "auto");
+      state.audio_fallback = true;
+      emit_notice(state, kDisconnected);
+    }
+  }
+
+  std::vector<json::Value> items;
+  for (const auto& d : visible) {
+    items.push_back(json::Value::object({{"name", json::Value::string(d.name)},
+                                         {"description", json::Value::string(d.description)}}));
+  }
+  return json::Value::array(std::move(items));
+}
+
+// After a file has loaded: a selected APAC audio track (which the engine cannot decode
+// everywhere) is swapped for the file's first AAC track.
+void prefer_aac_over_apac(const EngineApi& engine) {
+  const auto text = engine_get_property_string(engine, "track-list");
+  if (!text) return;
+  auto list = json::parse(*text);
+  if (!list || list->kind() != json::Kind::Array) return;
+  const auto text_member = [](const json::Value& v, const char* key) -> std::string_view {
+    const json::Value* m = v.find(key);
+    return m != nullptr && m->kind() == json::Kind::String ? std::string_view(m->as_string())
+                                                           : std::string_view();
+  };
+  const json::Value* selected = nullptr;
+  const json::Value* aac = nullptr;
+  for (const auto& track : list->items()) {
+    if (track.kind() != json::Kind::Object || text_member(track, "type") != "audio") continue;
+    const json::Value* sel = track.find("selected");
+    if (selected == nullptr && sel != nullptr && sel->kind() == json::Kind::Bool &&
+        sel->as_bool()) {
+      selected = &track;
+    }
+    if (aac == nullptr && equals_ignore_ascii_case(text_member(track, "codec"), "aac"))
+      aac = &track;
+  }
+  if (selected == nullptr || !equals_ignore_ascii_case(text_member(*selected, "codec"), "apac") ||
+      aac == nullptr) {
+    return;
+  }
+  const json::Value* id = aac->find("id");
+  if (id == nullptr || id->kind() != json::Kind::Int) return;
+  const auto& i = id->as_integer();
+  if (i.negative ? i.magnitude > (std::uint64_t{1} << 63) : i.magnitude > INT64_MAX) return;
+  const std::string text_id = (i.negative ? "-" : "") + numbers::integer(i.magnitude);
+  (void)engine_command(engine, {"set", "aid", text_id});
+}
+
+std::optional<std::int64_t> reply_entry_id(const mpv_event& e) {
+  if (e.data == nullptr) return std::nullopt;
+  const mpv_node& result = static_cast<const mpv_event_command*>(e.data)->result;
+  if (result.format != MPV_FORMAT_NODE_MAP || result.u.list == nullptr) return std::nullopt;
+  for (int k = 0; k < result.u.list->num; ++k) {
+    if (std::string_view(result.u.list->keys[k]) == "playlist_entry_id" &&
+        result.u.list->values[k].format == MPV_FORMAT_INT64) {
+      return result.u.list->values[k].u.int64;
+    }
+  }
+  return std::nullopt;
+}
+
+class Loop {
+ public:
+  Loop(PlayerState& state, AppHandle& app, EngineApi& engine)
+      : state_(state), app_(app), engine_(engine) {}
+
+  void run() {
+    while (true) {
+      mpv_handle* handle = engine_.handle_for_event_wait();
+      if (handle == nullptr) break;
+      const mpv_event* e = engine_.mpv_wait_event(handle, timeout());
+      if (e == nullptr || e->event_id == MPV_EVENT_SHUTDOWN) break;
+      dispatch(*e);
+    }
+  }
+
+ private:
+  double timeout() const {
+    if (!held_ || !last_sent_) return -1;
+    const auto elapsed = elapsed_since(*last_sent_);
+    if (elapsed >= kTimePosInterval) return 0;
+    return std::chrono::duration<double>(kTimePosInterval - elapsed).count();
+  }
+
+  void dispatch(const mpv_event& e) {
+    switch (e.event_id) {
+      case MPV_EVENT_PROPERTY_CHANGE:
+        if (e.data != nullptr) property_change(*static_cast<const mpv_event_property*>(e.data));
+        break;
+      case MPV_EVENT_NONE:
+        flush_held();
+        break;
+      case MPV_EVENT_COMMAND_REPLY:
+        command_reply(e);
+        break;
+      case MPV_EVENT_START_FILE:
+        if (!state_.raw_reloading) app_.emit(events::kFileStart, "null");
+        break;
+      case MPV_EVENT_END_FILE:
+        if (e.data != nullptr) end_file(*static_cast<const mpv_event_end_file*>(e.data));
+        break;
+      case MPV_EVENT_FILE_LOADED:
+        file_loaded();
+        break;
+      case MPV_EVENT_SEEK:
+        pass_next_ = true;
+        break;
+      case MPV_EVENT_PLAYBACK_RESTART:
+        restart();
+        break;
+      default:
+        break;
+    }
+  }
+
+  void send_time_pos(json::Value value) {
+    held_.reset();
+    last_sent_ = Clock::now();
+    emit_prop(app_, "time-pos", value);
+  }
+
+  void flush_held() {
+    if (!held_) return;
+    json::Value value = std::move(*held_);
+    held_.reset();
+    if (seek_settling(state_)) return;
+    last_sent_ = Clock::now();
+    emit_prop(app_, "time-pos", value);
+  }
+
+  void property_change(const mpv_event_property& p) {
+    const std::string name = utf8::to_valid(p.name != nullptr ? p.name : "");
+    json::Value value = property_value(name, p.format, p.data);
+    if (name == "audio-device-list") value = follow_audio_devices(state_, value);
+    if (name == "time-pos") value = raw_time_offset(state_, std::move(value));
+    // A complete raw-stream index supplies "duration"; that index is not kept yet.
+
+    state_.props.with([&](auto& props) { props.insert_or_assign(name, value); });
+
+    if (name == "idle-active" || name == "eof-reached" || name == "pause" || name == "duration") {
+      update_taskbar_progress(state_, false);
+    }
+    if (name == "eof-reached" && value.kind() == json::Kind::Bool && value.as_bool()) {
+      (void)rescan_neighbors(state_);
+    }
+    if (name == "time-pos" && is_number(value)) {
+      if (seek_settling(state_)) return;
+      update_taskbar_progress(state_, false);
+      const bool passes =
+          !last_sent_ || elapsed_since(*last_sent_) >= kTimePosInterval || pass_next_;
+      if (!passes) {
+        held_ = std::move(value);
+        return;
+      }
+      pass_next_ = false;
+      send_time_pos(std::move(value));
+      return;
+    }
+    emit_prop(app_, name, value);
+  }
+
+  void command_reply(const mpv_event& e) {
+    const std::string name = state_.pending_commands.with([&](auto& pending) {
+      std::string found;
+      if (auto it = pending.find(e.reply_userdata); it != pending.end()) {
+        found = std::move(it->second);
+        pending.erase(it);
+      }
+      return found;
+    });
+    if (name == "loadfile") {
+      const auto entry = e.error >= 0 ? reply_entry_id(e) : std::nullopt;
+      state_.load_tracking.with([&](LoadTracking& t) {
+        ++t.replies_seen;
+        if (t.replies_seen < t.requests_sent) return;  // a newer request is on its way
+        t.entry = entry ? LoadTracking::Entry::Known : LoadTracking::Entry::Unknown;
+        t.entry_id = entry.value_or(0);
+      });
+    }
+    if (e.error >= 0) return;
+    if (name == "seek" || name == "frame-back-step") {
+      state_.seek_started.set(std::nullopt);
+      state_.seek_target.set(std::nullopt);
+    }
+    if (name == "loadfile") return;  // reported by the end of the file
+    json::Writer out;
+    out.begin_object();
+    out.key("command");
+    out.string(name);
+    out.key("message");
+    out.string(engine_error_text(engine_.mpv_error_string, e.error));
+    out.end_object();
+    app_.emit(events::kCommandError, out.take());
+  }
+
+  void end_file(const mpv_event_end_file& f) {
+    if (f.reason != MPV_END_FILE_REASON_ERROR) return;
+    // An error of an entry other than the current open's belongs to a file already left.
+    const bool current = state_.load_tracking.with([&](const LoadTracking& t) {
+      if (t.entry == LoadTracking::Entry::Pending) return false;
+      return t.entry == LoadTracking::Entry::Unknown || t.entry_id == f.playlist_entry_id;
+    });
+    if (!current) return;
+    state_.awaiting_first_frame = false;
+    state_.raw_reloading = false;
+    const std::string detail = engine_error_text(engine_.mpv_error_string, f.error);
+    const PlaybackError error{state_.opening.copy(), end_file_message(detail), detail};
+    state_.last_error.set(error);
+    reveal_main_window(state_, app_);
+    emit_error(app_, error);
+  }
+
+  void file_loaded() {
+    if (state_.raw_reloading) {
+      const auto subs = state_.raw.with([](const std::optional<RawStream>& raw) {
+        return raw ? raw->subs : std::vector<std::string>{};
+      });
+      for (std::size_t i = 0; i < subs.size(); ++i) {
+        (void)engine_command(engine_,
+                             {"sub-add", subs[i], i + 1 == subs.size() ? "select" : "auto"});
+      }
+      return;
+    }
+    state_.marks.with([](TimingMarks& m) { m.file_loaded = now_ms(); });
+    prefer_aac_over_apac(engine_);
+  }
+
+  void restart() {
+    state_.seek_target.set(std::nullopt);
+    state_.restart_generation = 0;
+    state_.raw_reloading = false;
+    const auto seek = state_.seek_started.with(
+        [](auto& started) { return std::exchange(started, std::nullopt); });
+    if (seek) {
+      const auto text = engine_get_property_string(engine_, "time-pos");
+      const auto parsed = text ? numbers::parse_double(*text) : std::nullopt;
+      json::Value value = raw_time_offset(state_, parsed ? number_or_null(*parsed) : json::Value());
+      state_.props.with([&](auto& props) { props.insert_or_assign("time-pos", value); });
+      send_time_pos(std::move(value));
+      update_taskbar_progress(state_, true);
+      pass_next_ = false;
+    } else {
+      pass_next_ = true;
+    }
+    if (state_.awaiting_first_frame.exchange(false)) report_first_frame(state_, app_);
+  }
+
+  PlayerState& state_;
+  AppHandle& app_;
+  EngineApi& engine_;
+  std::optional<json::Value> held_;
+  std::optional<Clock::time_point> last_sent_;
+  bool pass_next_ = true;
+};
+
+}  // namespace
+
+json::Value property_value(std::string_view name, mpv_format format, const void* data) {
+  if (data == nullptr) return json::Value();
+  switch (format) {
+    case MPV_FORMAT_STRING: {
+      const char* text = *static_cast<const char* const*>(data);
+      const std::string s = utf8::to_valid(text != nullptr ? text : "");
+      if (name == "track-list" || name == "chapter-list" || name == "audio-device-list") {
+        auto parsed = json::parse(s);
+        return parsed ? std::move(parsed).value() : json::Value::array();
+      }
+      return json::Value::string(s);
+    }
+    case MPV_FORMAT_FLAG:
+      return json::Value::boolean(*static_cast<const int*>(data) != 0);
+    case MPV_FORMAT_INT64:
+      return json::Value::integer(*static_cast<const std::int64_t*>(data));
+    case MPV_FORMAT_DOUBLE:
+      return number_or_null(*static_cast<const double*>(data));
+    default:
+      return json::Value();
+  }
+}
+
+bool seek_settling(PlayerState& state) {
+  return state.seek_started.with([](std::optional<Clock::time_point>& started) {
+    if (!started) return false;
+    if (elapsed_since(*started) < kSeekSettle) return true;
+    started.reset();
+    return false;
+  });
+}
+
+json::Value raw_time_offset(PlayerState& state, json::Value value) {
+  if (!is_number(value)) return value;
+  return state.raw.with([&](const std::optional<RawStream>& raw) {
+    if (!raw) return value;
+    const double offset = static_cast<double>(raw->start_frame) * raw->fps.den / raw->fps.num;
+    return number_or_null(value.number_as_double() + offset);
+  });
+}
+
+void report_first_frame(PlayerState& state, AppHandle& app) {
+  const double now = now_ms();
+  if (state.audio_list_pending.exchange(false)) observe_audio_devices(state);
+  const bool raw = state.raw.with([](const std::optional<RawStream>& r) { return r.has_value(); });
+  std::optional<double> position;
+  if (!raw && state.engine) {
+    if (const auto text = engine_get_property_string(*state.engine, "time-pos")) {
+      position = numbers::parse_double(*text);
+    }
+  }
+  state.marks.with([&](TimingMarks& m) {
+    m.first_frame = now;
+    if (!m.file_loaded) m.file_loaded = now;
+  });
+  reveal_main_window(state, app);
+
+  ReadyReport report;
+  report.resumed_from = resumed_position(position, raw);
+  state.opening.with([&](const std::optional<std::string>& opening) {
+    report.path = opening;
+    report.timing = state.marks.with([](const TimingMarks& m) { return build_startup_timing(m); });
+  });
+  state.last_ready.set(report);
+  json::Writer out;
+  write_ready_report(out, report);
+  app.emit(events::kReady, out.take());
+}
+
+void engine_event_loop(PlayerState& state, AppHandle& app, EngineApi& engine, OneShot& done) {
+  try {
+    Loop(state, app, engine).run();
+  } catch (const std::exception& e) {
+    log_stderr(std::string("mpv-events: ") + e.what());
+  }
+  engine.destroy();
+  app.emit(events::kEngineStopped, "null");
+  done.set();
+}
+
+Status start_event_loop(std::shared_ptr<PlayerState> state, std::shared_ptr<AppHandle> app,
+                        std::shared_ptr<EngineApi> engine, std::shared_ptr<OneShot> done) {
+  try {
+    std::thread([state, app, engine, done] {
+      pthread_setname_np(pthread_self(), "mpv-events");
+      engine_event_loop(*state, *app, *engine, *done);
+    }).detach();
+  } catch (const std::system_error& e) {
+    return error(e.what());
+  }
+  return {};
+}
+
+}  // namespace zuvan

@@ -1,0 +1,42 @@
+// The "mpv-events" thread: the only reader of the engine's event queue. It turns engine
+// events into page events, keeps the property cache, limits "time-pos" to one event per
+// 100 ms and holds it back while a seek settles, reports the first frame of each open and
+// end-of-file errors, follows the audio outputs, and destroys the engine at shutdown.
+#pragma once
+
+#include <memory>
+
+#include <mpv/client.h>
+
+#include <string_view>
+
+#include "core/json_value.h"
+#include "core/result.h"
+
+namespace zuvan {
+
+class AppHandle;
+class EngineApi;
+class OneShot;
+class PlayerState;
+
+// Starts the named thread "mpv-events" running the loop; `done` is set when it ends.
+Status start_event_loop(std::shared_ptr<PlayerState> state, std::shared_ptr<AppHandle> app,
+                        std::shared_ptr<EngineApi> engine, std::shared_ptr<OneShot> done);
+
+// The loop itself, on the calling thread, until the engine shuts down.
+void engine_event_loop(PlayerState& state, AppHandle& app, EngineApi& engine, OneShot& done);
+
+// True while a user seek is less than 1.5 s old; an older one is forgotten.
+bool seek_settling(PlayerState& state);
+
+// A time of the engine plus the offset of a reopened raw stream (none open: unchanged).
+json::Value raw_time_offset(PlayerState& state, json::Value value);
+
+// The first frame of an open: marks, ready report, "player://ready".
+void report_first_frame(PlayerState& state, AppHandle& app);
+
+// The JSON value of a property change as the page receives it.
+json::Value property_value(std::string_view name, mpv_format format, const void* data);
+
+}  // namespace zuvan

@@ -1,0 +1,262 @@
+#include "engine/open_file.h"
+
+#include <sys/stat.h>
+
+#include <array>
+#include <filesystem>
+#include <utility>
+#include <vector>
+
+#include "core/clock.h"
+#include "core/numbers.h"
+#include "core/text.h"
+#include "engine/engine_calls.h"
+#include "engine/engine_options.h"
+#include "engine/events.h"
+#include "engine/neighbors.h"
+#include "engine/player_state.h"
+#include "engine/shortcut.h"
+#include "shell/app_handle.h"
+
+namespace zuvan {
+
+std::optional<std::string_view> path_extension(std::string_view path) {
+  while (path.size() > 1 && path.back() == '/')
+    path.remove_suffix(1);
+  const auto slash = path.rfind('/');
+  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  if (name.empty() || name == "..") return std::nullopt;
+  const auto dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return std::nullopt;
+  return name.substr(dot + 1);
+}
+
+bool is_ts_like(std::string_view path) {
+  static constexpr std::array<std::string_view, 11> kTsLike = {
+      "ts", "tp", "mts", "m2t", "trp", "mpg", "mpe", "m2v", "vob", "m2ts", "mpeg"};
+  const auto ext = path_extension(path);
+  if (!ext) return false;
+  for (std::string_view e : kTsLike) {
+    if (equals_ignore_ascii_case(*ext, e)) return true;
+  }
+  return false;
+}
+
+std::string absolute_path(std::string_view path) {
+  std::error_code ec;
+  auto absolute = std::filesystem::absolute(std::filesystem::path(path), ec);
+  if (ec) return std::string(path);
+  return absolute.string();
+}
+
+Status reject_folder(std::string_view path) {
+  struct stat st {};
+  const std::string p(path);
+  if (::stat(p.c_str(), &st) == 0) {
+    if (S_ISREG(st.st_mode)) return {};
+    if (S_ISDIR(st.st_mode)) return error("That's a folder. Please choose a video file inside it.");
+  }
+  return error("File not found: " + p);
+}
+
+namespace {
+
+const char* kNoEarlier = "No earlier video in this folder.";
+const char* kNoMore = "No more videos in this folder.";
+
+std::optional<double> number_of(const json::Value* v) {
+  if (v == nullptr || (v->kind() != json::Kind::Int && v->kind() != json::Kind::Float)) {
+    return std::nullopt;
+  }
+  return v->number_as_double();
+}
+
+bool is_true(const json::Value* v) {
+  return v != nullptr && v->kind() == json::Kind::Bool && v->as_bool();
+}
+
+void set_or_log(const EngineApi& api, std::string_view property, std::string_view value) {
+  const Status s = engine_command(api, {"set", std::string(property), std::string(value)});
+  if (!s) log_stderr(std::string(property) + ": " + s.error());
+}
+
+}  // namespace
+
+ResumeAction resume_action(const std::map<std::string, json::Value>& props, bool remember) {
+  const auto find = [&](const char* name) -> const json::Value* {
+    const auto it = props.find(name);
+    return it == props.end() ? nullptr : &it->second;
+  };
+  const json::Value* path = find("path");
+  if (path == nullptr || path->kind() != json::Kind::String || is_true(find("idle-active"))) {
+    return ResumeAction::None;
+  }
+  // No position known yet (the file is still loading): leave its saved entry alone.
+  const auto t = number_of(find("time-pos"));
+  if (!t) return ResumeAction::None;
+  const auto d = number_of(find("duration"));
+  const bool eof = is_true(find("eof-reached"));
+  const bool keep = remember && *t >= 5 && !eof && !(d && *t > *d - 10);
+  return keep ? ResumeAction::Write : ResumeAction::Delete;
+}
+
+namespace {
+
+// The position of a file whose open has not reached its first frame, from the engine itself:
+// the cached properties may still describe the file before it. Known only once the engine has
+// loaded the file; by then it has also taken the file's saved entry out of its store, so that
+// leaving it now must write the entry again.
+std::map<std::string, json::Value> loading_file_props(PlayerState& state, const EngineApi& api) {
+  std::map<std::string, json::Value> props;
+  const bool loaded =
+      state.marks.with([](const TimingMarks& m) { return m.file_loaded.has_value(); });
+  const auto path = state.opening.copy();
+  if (!loaded || !path) return props;
+  props["path"] = json::Value::string(*path);
+  for (const char* name : {"time-pos", "duration"}) {
+    const auto text = engine_get_property_string(api, name);
+    if (const auto number = text ? numbers::parse_double(*text) : std::nullopt) {
+      props[name] = json::Value::floating(*number);
+    }
+  }
+  return props;
+}
+
+}  // namespace
+
+void save_watch_later(PlayerState& state) {
+  auto api = engine_ready(state);
+  if (!api) return;
+  if (state.raw.with([](const std::optional<RawStream>& raw) { return raw.has_value(); })) return;
+
+  const bool remember = state.settings.with([](const Settings& s) { return s.remember_position; });
+  std::string path;
+  ResumeAction action = ResumeAction::None;
+  const auto decide = [&](const std::map<std::string, json::Value>& props) {
+    action = resume_action(props, remember);
+    if (action != ResumeAction::None) path = props.at("path").as_string();
+  };
+  if (state.awaiting_first_frame) {
+    decide(loading_file_props(state, **api));
+  } else {
+    state.props.with(decide);
+  }
+  if (action == ResumeAction::None) return;
+  // A deletion names the file, so that it can only ever remove that file's entry.
+  const std::vector<std::string> command =
+      action == ResumeAction::Write ? std::vector<std::string>{"write-watch-later-config"}
+                                    : std::vector<std::string>{"delete-watch-later-config", path};
+  if (Status s = engine_command(**api, command); !s) log_stderr(command[0] + ": " + s.error());
+}
+
+Status load_file(const std::shared_ptr<PlayerState>& state, std::string_view requested,
+                 bool launch) {
+  auto ready = engine_ready(*state);
+  if (!ready) return std::move(ready).take_error();
+  const EngineApi& api = **ready;
+  if (Status s = check_no_nul(requested); !s) return s;
+
+  std::string path = absolute_path(requested);
+  const auto ext = path_extension(path);
+  if (ext && equals_ignore_ascii_case(*ext, "lnk")) {
+    auto target = resolve_shortcut(path);
+    if (!target || target->empty()) return error("This shortcut couldn't be read.");
+    path = absolute_path(*target);
+  }
+  if (Status s = reject_folder(path); !s) return s;
+
+  save_watch_later(*state);
+  const std::uint64_t generation = state->load_generation.fetch_add(1) + 1;
+  const bool ts_like = is_ts_like(path);
+  state->ts_like = ts_like;
+  state->seek_target.set(std::nullopt);
+  state->raw_reloading = false;
+
+  if (state->edit_preview_on.exchange(false)) {
+    const bool night = state->settings.with([](const Settings& s) { return s.night_mode; });
+    const Status s = engine_command(api, {"set", "af", audio_filter_chain(night, false)});
+    if (!s) log_stderr("af: " + s.error());
+  }
+
+  const bool hardware = state->settings.with([](const Settings& s) { return s.hardware_decoding; });
+  const std::string offset = ts_like ? "10" : "0";
+  const std::vector<EngineOption> per_file = adapt_engine_options(
+      {
+          {"pause", "no"},
+          {"speed", "1"},
+          {"sub-delay", "0"},
+          {"audio-delay", "0"},
+          {"sid", "auto"},
+          {"aid", "auto"},
+          {"brightness", "0"},
+          {"contrast", "0"},
+          {"deinterlace", "auto"},
+          {"hwdec", hardware ? "auto-safe" : "no"},
+          {"hr-seek-demuxer-offset", offset},
+      },
+      api.api_minor());
+  for (const auto& [property, value] : per_file)
+    set_or_log(api, property, value);
+  state->hr_seek_offset.set(offset);
+
+  // Container-less H.264/HEVC streams get their own demuxer settings and index here; every
+  // other file plays with the engine's own detection.
+  state->raw.set(std::nullopt);
+  engine_set_property(*state, "demuxer-lavf-format", "");
+  engine_set_property(*state, "demuxer-lavf-o", "");
+
+  state->current_path.set(path);
+  if (auto app = state->app.get()) app->emit(events::kRaw, "null");
+
+  state->opening.set(path);
+  state->last_error.set(std::nullopt);
+  state->last_ready.set(std::nullopt);
+  state->marks.with([&](TimingMarks& m) {
+    m.launch_open = launch;
+    m.open_started = now_ms();
+    m.file_loaded.reset();
+    m.first_frame.reset();
+  });
+  state->awaiting_first_frame = true;
+
+  state->load_tracking.with([](LoadTracking& t) {
+    ++t.requests_sent;
+    t.entry = LoadTracking::Entry::Pending;
+  });
+  if (Status sent = engine_command_async(*state, {"loadfile", path, "replace"}); !sent) {
+    state->load_tracking.with([](LoadTracking& t) {
+      --t.requests_sent;
+      t.entry = LoadTracking::Entry::Unknown;
+    });
+    state->awaiting_first_frame = false;
+    return sent;
+  }
+
+  std::optional<JoinHandle<ReadAheadResult>> read_ahead;
+  if (launch) {
+    read_ahead = state->previous_scan.with(
+        [](std::optional<JoinHandle<ReadAheadResult>>& slot) { return std::exchange(slot, {}); });
+  }
+  // A scan that cannot start leaves the old neighbours; the open itself has succeeded.
+  (void)start_neighbors_scan(state, path, std::move(read_ahead), generation);
+  return {};
+}
+
+Status step_to_sibling(const std::shared_ptr<PlayerState>& state, std::int32_t step) {
+  const Neighbors n = rescan_neighbors(*state);
+  if (step <= 0) {
+    if (!n.prev) return error(kNoEarlier);
+    return load_file(state, *n.prev, false);
+  }
+  if (!n.next) return error(kNoMore);
+  return load_file(state, *n.next, false);
+}
+
+void open_forwarded_file(const std::shared_ptr<AppHandle>& app,
+                         const std::shared_ptr<PlayerState>& state, std::string path) {
+  const Status opened = load_file(state, path, false);
+  if (opened.ok() || !app) return;
+  emit_error(*app, PlaybackError{std::move(path), opened.error(), opened.error()});
+}
+
+}  // namespace zuvan

@@ -1,0 +1,61 @@
+// Opening files: every way of opening ends in load_file, which checks the path, saves the
+// position of the file being left, resets the per-file engine options, records the opening
+// and asks the engine to load the file. Also previous/next in the folder and a second
+// launch's file.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/json_value.h"
+#include "core/result.h"
+
+namespace zuvan {
+
+class AppHandle;
+class PlayerState;
+
+// The text after the last "." of the path's last component, when that dot is not the name's
+// first character; none for a root, "..", or a name without such a dot.
+std::optional<std::string_view> path_extension(std::string_view path);
+
+// Transport-stream-like files seek with a demuxer offset.
+bool is_ts_like(std::string_view path);
+
+// The path as an absolute path (joined to the working folder when relative), so that the
+// engine never reads a name such as "-" or "x://y" as standard input or a protocol.
+std::string absolute_path(std::string_view path);
+
+// Passes a regular file; otherwise "That's a folder. Please choose a video file inside it."
+// or "File not found: {path}".
+Status reject_folder(std::string_view path);
+
+enum class ResumeAction { None, Write, Delete };
+
+// Whether the position of the file playing now is kept: from 5 s on, not at the end and not
+// within the last 10 s, with remembering on. None while the engine is idle or no position is
+// known yet (a file still loading, whose saved entry must survive).
+ResumeAction resume_action(const std::map<std::string, json::Value>& props, bool remember);
+
+// Writes or deletes the resume position of the file playing now. For an open still on its way
+// to its first frame the position comes from the engine once it has loaded the file, and
+// nothing is done before that. Nothing is done for a raw stream or while the engine is idle.
+void save_watch_later(PlayerState& state);
+
+// Opens a file; returns once the engine accepted the load request. `launch` marks the
+// start-up file.
+Status load_file(const std::shared_ptr<PlayerState>& state, std::string_view path, bool launch);
+
+// Opens the previous (step <= 0) or next (step >= 1) video of the folder.
+Status step_to_sibling(const std::shared_ptr<PlayerState>& state, std::int32_t step);
+
+// Body of the forwarded-open thread: a second launch's file; a failure becomes
+// "player://error".
+void open_forwarded_file(const std::shared_ptr<AppHandle>& app,
+                         const std::shared_ptr<PlayerState>& state, std::string path);
+
+}  // namespace zuvan

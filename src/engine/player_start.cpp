@@ -1,0 +1,158 @@
+#include "engine/player_start.h"
+
+#include <thread>
+
+#include "core/clock.h"
+#include "core/json_writer.h"
+#include "engine/audio_outputs.h"
+#include "engine/engine_calls.h"
+#include "engine/event_loop.h"
+#include "engine/events.h"
+#include "engine/open_file.h"
+#include "engine/player_state.h"
+#include "shell/app_handle.h"
+#include "shell/video_surface.h"
+
+namespace zuvan {
+
+const std::array<ObservedProperty, 32> kObservedProperties = {{
+    {"pause", MPV_FORMAT_FLAG},
+    {"time-pos", MPV_FORMAT_DOUBLE},
+    {"duration", MPV_FORMAT_DOUBLE},
+    {"volume", MPV_FORMAT_DOUBLE},
+    {"mute", MPV_FORMAT_FLAG},
+    {"speed", MPV_FORMAT_DOUBLE},
+    {"eof-reached", MPV_FORMAT_FLAG},
+    {"idle-active", MPV_FORMAT_FLAG},
+    {"seeking", MPV_FORMAT_FLAG},
+    {"track-list", MPV_FORMAT_STRING},
+    {"sid", MPV_FORMAT_STRING},
+    {"aid", MPV_FORMAT_STRING},
+    {"sub-delay", MPV_FORMAT_DOUBLE},
+    {"sub-scale", MPV_FORMAT_DOUBLE},
+    {"sub-pos", MPV_FORMAT_DOUBLE},
+    {"sub-visibility", MPV_FORMAT_FLAG},
+    {"media-title", MPV_FORMAT_STRING},
+    {"path", MPV_FORMAT_STRING},
+    {"file-format", MPV_FORMAT_STRING},
+    {"video-codec", MPV_FORMAT_STRING},
+    {"audio-codec-name", MPV_FORMAT_STRING},
+    {"width", MPV_FORMAT_INT64},
+    {"height", MPV_FORMAT_INT64},
+    {"container-fps", MPV_FORMAT_DOUBLE},
+    {"hwdec-current", MPV_FORMAT_STRING},
+    {"audio-delay", MPV_FORMAT_DOUBLE},
+    {"brightness", MPV_FORMAT_DOUBLE},
+    {"contrast", MPV_FORMAT_DOUBLE},
+    {"deinterlace", MPV_FORMAT_STRING},
+    {"chapter-list", MPV_FORMAT_STRING},
+    {"chapter", MPV_FORMAT_INT64},
+    {"audio-device", MPV_FORMAT_STRING},
+}};
+
+void reveal_main_window(PlayerState& state, AppHandle& app) {
+  if (state.window_revealed.exchange(true)) return;
+  state.marks.with([](TimingMarks& m) { m.window_shown = now_ms(); });
+  auto window = app.find_window("main");
+  if (!window) return;
+  (void)window->show();
+  (void)window->set_focus();
+}
+
+void report_engine_error(PlayerState& state, AppHandle& app, std::string text) {
+  state.engine_error.set(text);
+  state.awaiting_first_frame = false;
+  reveal_main_window(state, app);
+  app.emit(events::kEngineError, json::to_string_literal(text));
+}
+
+void start_player(std::shared_ptr<VideoSurface> surface, bool headless,
+                  std::shared_ptr<AppHandle> app, std::optional<std::string> start_file,
+                  std::shared_ptr<PlayerState> state) {
+  state->app.set(app);
+  if (!state->engine) return;
+  EngineApi& engine = *state->engine;
+  if (start_file) {
+    state->opening.set(*start_file);
+    state->awaiting_first_frame = true;
+  }
+  if (!surface && !headless) {
+    report_engine_error(*state, *app, "could not get the window handle for video");
+    return;
+  }
+  state->video_surface = surface != nullptr;
+
+  if (Status init = engine_initialize(engine); !init) {
+    report_engine_error(*state, *app, init.error());
+    return;
+  }
+  if (surface) {
+    if (Status attached = surface->attach(engine); !attached) {
+      report_engine_error(*state, *app,
+                          "could not attach video to the window: " + attached.error());
+      return;
+    }
+  }
+  for (std::size_t i = 0; i < kObservedProperties.size(); ++i) {
+    const auto& p = kObservedProperties[i];
+    if (Status observed = engine_observe(engine, i + 1, p.name, p.format); !observed) {
+      state->warnings.with([&](auto& w) { w.push_back(observed.error()); });
+    }
+  }
+  state->marks.with([](TimingMarks& m) { m.engine_started = now_ms(); });
+
+  // The event thread starts before commands are let through, so that every command that
+  // passes the gate has a loop to answer it.
+  auto done = std::make_shared<OneShot>();
+  state->event_thread_done.set(done);
+  if (Status started = start_event_loop(state, app, state->engine, done); !started) {
+    report_engine_error(*state, *app, "could not start the event thread: " + started.error());
+    return;
+  }
+  state->engine_initialized = true;
+
+  using Kind = StartupAudioStatus::Kind;
+  const StartupAudioStatus status = state->audio_status.with([](StartupAudioStatus& s) {
+    return std::exchange(s, StartupAudioStatus{Kind::NotSaved, {}});
+  });
+  switch (status.kind) {
+    case Kind::NotSaved:
+      break;
+    case Kind::Applied:
+      state->audio_list_pending = true;
+      break;
+    case Kind::Missing:
+      state->audio_fallback = true;
+      state->audio_list_pending = true;
+      break;
+    case Kind::Unsupported:
+      state->settings.with([](Settings& s) { s.audio_device.reset(); });
+      break;
+    case Kind::Unchecked:
+      if (state->settings.with([](const Settings& s) { return s.audio_device.has_value(); })) {
+        restore_audio_device(*state);
+      }
+      break;
+  }
+  if (state->audio_list_pending) {
+    try {
+      std::thread([state] { delayed_audio_observe(*state); }).detach();
+    } catch (const std::system_error&) {
+      // Without the delayed observation the first frame still observes the list.
+    }
+  }
+
+  if (start_file) {
+    if (Status opened = load_file(state, *start_file, true); !opened) {
+      state->awaiting_first_frame = false;
+      const PlaybackError e{*start_file, opened.error(), opened.error()};
+      state->last_error.set(e);
+      reveal_main_window(*state, *app);
+      emit_error(*app, e);
+    }
+  }
+  // The video surface lies under the page by construction: there is nothing to push below
+  // it, unlike separate video windows.
+}
+
+}  // namespace zuvan

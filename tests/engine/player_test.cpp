@@ -1,0 +1,235 @@
+// The player on the real engine (null outputs) with the headless shell: start, opens, the
+// event loop's events, resume positions and shutdown.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <thread>
+
+#include "engine/engine_calls.h"
+#include "engine/events.h"
+#include "engine/open_file.h"
+#include "support/media.h"
+#include "support/player.h"
+
+namespace zuvan {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing::RecordedEvent;
+using testing::TestPlayer;
+
+bool prop_named(const RecordedEvent& e, const char* name) {
+  const auto v = e.value();
+  const auto* n = v.find("name");
+  return n != nullptr && n->kind() == json::Kind::String && n->as_string() == name;
+}
+
+std::string text_of(const json::Value* v) {
+  return v != nullptr && v->kind() == json::Kind::String ? v->as_string() : std::string("<none>");
+}
+
+class PlayerTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    media_ = new testing::TempDir();
+    ASSERT_TRUE(testing::make_clip(*media_ / "clip.mp4", 20));
+    ASSERT_TRUE(testing::make_clip(*media_ / "other.mp4", 20));
+    testing::write_file(*media_ / "broken.mp4", std::string(4096, 'x'));
+  }
+  static void TearDownTestSuite() { delete media_; }
+  static std::string media(const char* name) { return (*media_ / name).string(); }
+
+  static testing::TempDir* media_;
+};
+testing::TempDir* PlayerTest::media_ = nullptr;
+
+TEST_F(PlayerTest, StartUpFileGivesFileStartPropsAndOneLaunchReadyReport) {
+  TestPlayer player(media("clip.mp4"));
+  auto ready = player.recorder.wait_for("player://ready");
+  ASSERT_TRUE(ready);
+  const auto report = ready->value();
+  EXPECT_EQ(text_of(report.find("path")), media("clip.mp4"));
+  EXPECT_TRUE(report.find("resumedFrom")->is_null());
+  const auto* timing = report.find("timing");
+  ASSERT_EQ(timing->kind(), json::Kind::Object);
+  EXPECT_EQ(text_of(timing->find("kind")), "launch");
+
+  EXPECT_TRUE(player.recorder.wait_for("player://file-start"));
+  EXPECT_TRUE(player.recorder.wait_for(
+      "player://prop", [](const RecordedEvent& e) { return prop_named(e, "duration"); }));
+  const auto raw = player.recorder.named("player://raw");
+  ASSERT_FALSE(raw.empty());
+  EXPECT_EQ(raw.front().payload, "null");
+  // The window is shown by the first frame.
+  EXPECT_EQ(player.app->main_window()->shows(), 1);
+  EXPECT_TRUE(player.state->last_ready.copy().has_value());
+
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(player.recorder.named("player://ready").size(), 1u);
+  EXPECT_EQ(player.state->warnings.copy(), std::vector<std::string>{});
+}
+
+TEST_F(PlayerTest, TimePosReachesThePageAtMostEvery100Ms) {
+  TestPlayer player(media("clip.mp4"));
+  ASSERT_TRUE(player.recorder.wait_for("player://ready"));
+  std::this_thread::sleep_for(1500ms);
+  std::vector<std::chrono::steady_clock::time_point> sent;
+  for (const auto& e : player.recorder.named("player://prop")) {
+    if (prop_named(e, "time-pos") && e.value().find("value")->kind() != json::Kind::Null) {
+      sent.push_back(e.at);
+    }
+  }
+  ASSERT_GE(sent.size(), 5u);
+  // The first two may come together (the first frame lets one through at once).
+  for (std::size_t i = 2; i < sent.size(); ++i) {
+    EXPECT_GE(sent[i] - sent[i - 1], 80ms) << "event " << i;
+  }
+  // The cache holds every change.
+  const auto cached = player.state->props.with([](auto& p) { return p.at("time-pos"); });
+  EXPECT_EQ(cached.kind(), json::Kind::Float);
+}
+
+TEST_F(PlayerTest, AFileTheEngineCannotReadGivesAPlaybackError) {
+  TestPlayer player(media("broken.mp4"));
+  auto error = player.recorder.wait_for("player://error");
+  ASSERT_TRUE(error);
+  const auto e = error->value();
+  EXPECT_EQ(text_of(e.find("path")), media("broken.mp4"));
+  const std::string detail = text_of(e.find("detail"));
+  EXPECT_EQ(text_of(e.find("message")), end_file_message(detail));
+  EXPECT_EQ(detail, "unrecognized file format");
+  EXPECT_EQ(player.app->main_window()->shows(), 1);
+  EXPECT_TRUE(player.state->last_error.copy().has_value());
+  EXPECT_FALSE(player.state->awaiting_first_frame);
+}
+
+TEST_F(PlayerTest, OpenRefusalTexts) {
+  TestPlayer player;
+  fs::create_directories(player.dir() / "folder.mp4");
+  testing::write_file(player.dir() / "Movie.LNK", "not a shortcut we can read");
+  struct Case {
+    std::string path;
+    std::string text;
+  };
+  const Case cases[] = {
+      {(player.dir() / "folder.mp4").string(),
+       "That's a folder. Please choose a video file inside it."},
+      {(player.dir() / "gone.mp4").string(),
+       "File not found: " + (player.dir() / "gone.mp4").string()},
+      {(player.dir() / "Movie.LNK").string(), "This shortcut couldn't be read."},
+      {std::string("a\0b", 3), "text contains a NUL character: \"a\\0b\""},
+  };
+  for (const auto& c : cases) {
+    const Status s = load_file(player.state, c.path, false);
+    ASSERT_FALSE(s.ok()) << c.path;
+    EXPECT_EQ(s.error(), c.text);
+  }
+  EXPECT_FALSE(player.state->opening.copy());
+}
+
+TEST_F(PlayerTest, AStartUpFileThatCannotOpenGivesTheOpenTextAsMessageAndDetail) {
+  TestPlayer player(media("missing.mp4"));
+  auto error = player.recorder.wait_for("player://error");
+  ASSERT_TRUE(error);
+  const std::string text = "File not found: " + media("missing.mp4");
+  EXPECT_EQ(error->payload, R"({"path":")" + media("missing.mp4") + R"(","message":")" + text +
+                                R"(","detail":")" + text + R"("})");
+  EXPECT_EQ(player.app->main_window()->shows(), 1);
+}
+
+TEST_F(PlayerTest, RelativeAndDashNamesOpenAsFilesInTheWorkingFolder) {
+  TestPlayer player;
+  const auto cwd = fs::current_path();
+  fs::current_path(media_->path());
+  const Status s = load_file(player.state, "clip.mp4", false);
+  fs::current_path(cwd);
+  ASSERT_TRUE(s.ok()) << s.error();
+  EXPECT_EQ(player.state->opening.copy(), media("clip.mp4"));
+  EXPECT_EQ(load_file(player.state, "-", false).error(), "File not found: " + (cwd / "-").string());
+}
+
+TEST_F(PlayerTest, PositionIsResumedAndSurvivesLeavingBeforeTheFirstFrame) {
+  TestPlayer player(media("clip.mp4"));
+  ASSERT_TRUE(player.recorder.wait_for("player://ready"));
+  auto& engine = *player.state->engine;
+  ASSERT_TRUE(engine_command(engine, {"seek", "8", "absolute", "exact"}).ok());
+  ASSERT_TRUE(player.recorder.wait_for("player://prop", [](const RecordedEvent& e) {
+    const auto v = e.value();
+    const auto* value = v.find("value");
+    return prop_named(e, "time-pos") && value->kind() == json::Kind::Float &&
+           value->as_float() >= 8.0;
+  }));
+
+  // Leaving clip.mp4 at 8 s writes its position.
+  ASSERT_TRUE(load_file(player.state, media("other.mp4"), false).ok());
+  ASSERT_TRUE(player.recorder.wait_for("player://ready", [&](const RecordedEvent& e) {
+    return text_of(e.value().find("path")) == media("other.mp4");
+  }));
+  // Leaving clip.mp4 before its first frame, once the engine has loaded it (and so taken the
+  // entry out of its store), writes the entry again.
+  player.recorder.clear();
+  ASSERT_TRUE(load_file(player.state, media("clip.mp4"), false).ok());
+  const auto until = std::chrono::steady_clock::now() + 10s;
+  while (!player.state->marks.copy().file_loaded && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(1ms);
+  }
+  player.state->awaiting_first_frame = true;  // as if the first frame were still to come
+  ASSERT_TRUE(load_file(player.state, media("other.mp4"), false).ok());
+  ASSERT_TRUE(player.recorder.wait_for("player://ready", [&](const RecordedEvent& e) {
+    return text_of(e.value().find("path")) == media("other.mp4");
+  }));
+
+  player.recorder.clear();
+  ASSERT_TRUE(load_file(player.state, media("clip.mp4"), false).ok());
+  auto ready = player.recorder.wait_for("player://ready");
+  ASSERT_TRUE(ready);
+  const auto report = ready->value();
+  const auto* resumed = report.find("resumedFrom");
+  ASSERT_EQ(resumed->kind(), json::Kind::Float) << ready->payload;
+  EXPECT_NEAR(resumed->as_float(), 8.0, 0.6);
+  const auto* timing = report.find("timing");
+  EXPECT_EQ(text_of(timing->find("kind")), "open");
+}
+
+TEST_F(PlayerTest, QuitDestroysTheEngineAndSignalsTheEnd) {
+  TestPlayer player;
+  ASSERT_TRUE(player.quit());
+  EXPECT_TRUE(player.recorder.wait_for("player://engine-stopped"));
+  EXPECT_EQ(engine_command(*player.state->engine, {"set", "pause", "yes"}).error(),
+            "the playback engine has stopped");
+  EXPECT_EQ(load_file(player.state, media("clip.mp4"), false).error(),
+            "the playback engine has stopped");
+}
+
+TEST_F(PlayerTest, ANeededWindowThatIsMissingIsAnEngineError) {
+  testing::TempDir tmp;
+  auto loaded = create_player_engine(tmp.path(), Settings{}, headless_engine_profile());
+  auto state = new_player_state(std::move(loaded.engine), {}, tmp.path(), Settings{});
+  testing::EventRecorder recorder;
+  auto app = std::make_shared<HeadlessApp>(recorder.sink());
+  start_player(nullptr, /*headless=*/false, app, media("clip.mp4"), state);
+  auto e = recorder.wait_for("player://engine-error", nullptr, 1s);
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->payload, "\"could not get the window handle for video\"");
+  EXPECT_EQ(engine_ready(*state).error(), "could not get the window handle for video");
+  EXPECT_FALSE(state->awaiting_first_frame);
+  EXPECT_EQ(app->main_window()->shows(), 1);
+}
+
+TEST_F(PlayerTest, ALibraryThatFailedToLoadSendsNothing) {
+  testing::TempDir tmp;
+  auto state =
+      new_player_state(error("libmpv.so.2 was not found. Looked in: "), {}, tmp.path(), Settings{});
+  testing::EventRecorder recorder;
+  auto app = std::make_shared<HeadlessApp>(recorder.sink());
+  start_player(nullptr, true, app, media("clip.mp4"), state);
+  EXPECT_TRUE(recorder.events().empty());
+  EXPECT_EQ(state->app.get(), app);
+  EXPECT_EQ(load_file(state, media("clip.mp4"), false).error(),
+            "libmpv.so.2 was not found. Looked in: ");
+}
+
+}  // namespace
+}  // namespace zuvan
