@@ -1,16 +1,37 @@
 #include "engine/neighbors.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <glib.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
+#include <utility>
+#include <vector>
 
+#include "core/text.h"
 #include "core/utf8.h"
 #include "engine/player_state.h"
 
 namespace zuvan {
 
 namespace {
+
+// The extensions that make a folder entry count as a video (ASCII case-insensitive).
+constexpr std::array<std::string_view, 37> kVideoExtensions = {
+    "mp4", "m4v",  "mkv",  "webm", "avi", "mov",  "wmv",  "asf",  "flv",  "f4v",
+    "ts",  "m2ts", "mts",  "m2t",  "tp",  "trp",  "mpg",  "mpeg", "mpe",  "m2v",
+    "vob", "3gp",  "3g2",  "ogv",  "ogm", "divx", "xvid", "rm",   "rmvb", "dv",
+    "mxf", "y4m",  "hevc", "h265", "265", "h264", "264"};
+
+// The text after the name's last dot, unless that dot is the name's first character (".mp4"
+// has no extension); a name ending in a dot has an empty one.
+std::optional<std::string_view> name_extension(std::string_view name) {
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return std::nullopt;
+  return name.substr(dot + 1);
+}
 
 // Natural order -------------------------------------------------------------------------------
 
@@ -66,6 +87,70 @@ LowerCase lower_case(char32_t c) {
   return {{static_cast<char32_t>(g_unichar_tolower(static_cast<gunichar>(c))), 0}, 1};
 }
 
+// Folder listing ------------------------------------------------------------------------------
+
+// The entry's name when it is a regular file with a video extension. Folders, symbolic links
+// and special files (pipes, sockets, devices, which the player would refuse to open) are
+// skipped; the entry's type is read without following links, with lstat when the listing
+// does not give it.
+std::optional<std::string_view> video_entry_name(DIR* dir, const dirent& entry) {
+  const std::string_view name = entry.d_name;
+  if (!is_video_name(name)) return std::nullopt;
+  if (entry.d_type == DT_UNKNOWN) {
+    struct stat st {};
+    if (::fstatat(::dirfd(dir), entry.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+    if (!S_ISREG(st.st_mode)) return std::nullopt;
+  } else if (entry.d_type != DT_REG) {
+    return std::nullopt;
+  }
+  return name;
+}
+
+// The names of the folder's videos in listing order; none when the folder can't be listed.
+std::optional<std::vector<std::string>> list_video_names(const std::string& folder) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return std::nullopt;
+  std::vector<std::string> names;
+  for (;;) {
+    const dirent* entry = ::readdir(dir);
+    // The end of the listing, or a listing error: keep what was read so far.
+    if (entry == nullptr) break;
+    if (auto name = video_entry_name(dir, *entry)) names.emplace_back(*name);
+  }
+  ::closedir(dir);
+  return names;
+}
+
+// A path split into its folder and its last component. A path with no folder part (a bare
+// name) lives in the working folder, listed as "." and joined as the name alone.
+struct SplitPath {
+  std::string folder;  // empty for a bare name
+  std::string name;
+};
+
+std::optional<SplitPath> split_path(std::string_view path) {
+  // Separators at the end do not start an empty component.
+  while (path.size() > 1 && path.back() == '/')
+    path.remove_suffix(1);
+  const std::size_t slash = path.rfind('/');
+  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  // A root, an empty path, or a path ending in "." or ".." names no file.
+  if (name.empty() || name == "." || name == "..") return std::nullopt;
+  std::string_view folder =
+      slash == std::string_view::npos ? std::string_view() : path.substr(0, slash + 1);
+  while (folder.size() > 1 && folder.back() == '/')
+    folder.remove_suffix(1);
+  return SplitPath{std::string(folder), std::string(name)};
+}
+
+std::string join_path(const std::string& folder, std::string_view name) {
+  if (folder.empty()) return std::string(name);
+  std::string out = folder;
+  if (out.back() != '/') out.push_back('/');
+  out.append(name);
+  return out;
+}
+
 }  // namespace
 
 std::strong_ordering natural_compare(std::string_view a, std::string_view b) {
@@ -92,12 +177,29 @@ std::strong_ordering natural_compare(std::string_view a, std::string_view b) {
   return a <=> b;
 }
 
-bool is_video_name(std::string_view) {
-  return false;
+bool is_video_name(std::string_view name) {
+  const auto extension = name_extension(name);
+  if (!extension) return false;
+  return std::any_of(kVideoExtensions.begin(), kVideoExtensions.end(),
+                     [&](std::string_view e) { return equals_ignore_ascii_case(*extension, e); });
 }
 
-Neighbors find_neighbors(const std::string&) {
-  return {};
+Neighbors find_neighbors(const std::string& path) {
+  // A path with a NUL can't reach the system intact: refuse it before any call.
+  if (path.find('\0') != std::string::npos) return {};
+  const auto split = split_path(path);
+  if (!split) return {};
+  auto names = list_video_names(split->folder.empty() ? std::string(".") : split->folder);
+  if (!names) return {};
+  std::stable_sort(names->begin(), names->end(), [](const std::string& l, const std::string& r) {
+    return natural_compare(l, r) < 0;
+  });
+  const auto current = std::find(names->begin(), names->end(), split->name);
+  if (current == names->end()) return {};
+  Neighbors result;
+  if (current != names->begin()) result.prev = join_path(split->folder, *(current - 1));
+  if (current + 1 != names->end()) result.next = join_path(split->folder, *(current + 1));
+  return result;
 }
 
 Status start_neighbors_scan(std::shared_ptr<PlayerState>, std::string,

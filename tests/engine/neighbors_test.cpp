@@ -77,5 +77,173 @@ TEST(NaturalCompare, OrdersNamesNaturally) {
   }
 }
 
+// Video names ----------------------------------------------------------------------------------
+
+std::string ascii_upper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
+TEST(VideoNames, EveryVideoExtensionInAnyAsciiCase) {
+  const char* extensions[] = {"mp4",  "m4v",  "mkv",  "webm", "avi",  "mov", "wmv", "asf",
+                              "flv",  "f4v",  "ts",   "m2ts", "mts",  "m2t", "tp",  "trp",
+                              "mpg",  "mpeg", "mpe",  "m2v",  "vob",  "3gp", "3g2", "ogv",
+                              "ogm",  "divx", "xvid", "rm",   "rmvb", "dv",  "mxf", "y4m",
+                              "hevc", "h265", "265",  "h264", "264"};
+  for (const std::string e : extensions) {
+    EXPECT_TRUE(is_video_name("clip." + e)) << e;
+    EXPECT_TRUE(is_video_name("CLIP." + ascii_upper(e))) << e;
+  }
+}
+
+TEST(VideoNames, OnlyTheTextAfterTheLastDotCounts) {
+  struct Case {
+    const char* name;
+    bool video;
+  };
+  const Case cases[] = {
+      {"CLIP.MKV", true},
+      {"a.b.mkv", true},
+      {"..mp4", true},  // the last dot is not the
+                        // first character
+      {".mp4", false},  // a leading dot starts no extension
+      {"mp4", false},
+      {"", false},
+      {"a.mkv.", false},  // an empty extension
+      {"a.mkv.txt", false},
+      {"a.mp4 ", false},
+      {"song.mp3", false},
+      {"song.m4a", false},
+      {"film.srt", false},
+      {"cover.jpg", false},
+      {"a.mk", false},
+      {"a.mkv2", false},
+      {"a.m\u212Av", false},  // KELVIN SIGN: its lower case is k, but only ASCII case is ignored
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(is_video_name(c.name), c.video) << debug_quoted(c.name);
+  }
+}
+
+// Finding the neighbours -----------------------------------------------------------------------
+
+class NeighborFolder : public ::testing::Test {
+ protected:
+  std::string path(const std::string& name) const { return (dir / name).string(); }
+  std::string file(const std::string& name) {
+    testing::write_file(dir / name, "x");
+    return path(name);
+  }
+
+  testing::TempDir dir;
+};
+
+TEST_F(NeighborFolder, OnlyRegularVideoFilesInNaturalOrder) {
+  file("ep10.mkv");
+  file("ep2.mkv");
+  file("ep1.mkv");
+  file("notes.txt");
+  fs::create_directory(dir / "ep3.mkv");
+  fs::create_symlink(dir / "ep1.mkv", dir / "ep4.mkv");
+  fs::create_symlink(dir / "gone.mkv", dir / "ep6.mkv");
+  ASSERT_EQ(::mkfifo(path("ep5.mkv").c_str(), 0600), 0);
+
+  struct Case {
+    const char* current;
+    std::optional<std::string> prev;
+    std::optional<std::string> next;
+  };
+  const Case cases[] = {
+      {"ep1.mkv", std::nullopt, path("ep2.mkv")},
+      {"ep2.mkv", path("ep1.mkv"), path("ep10.mkv")},
+      {"ep10.mkv", path("ep2.mkv"), std::nullopt},
+      // Not among the videos: a text file, a folder, links, a pipe, a missing file.
+      {"notes.txt", std::nullopt, std::nullopt},
+      {"ep3.mkv", std::nullopt, std::nullopt},
+      {"ep4.mkv", std::nullopt, std::nullopt},
+      {"ep5.mkv", std::nullopt, std::nullopt},
+      {"ep6.mkv", std::nullopt, std::nullopt},
+      {"ep7.mkv", std::nullopt, std::nullopt},
+      {"EP2.mkv", std::nullopt, std::nullopt},  // the current name matches case-sensitively
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(find_neighbors(path(c.current)), (Neighbors{c.prev, c.next})) << c.current;
+  }
+}
+
+TEST_F(NeighborFolder, AloneInItsFolderOrNotAVideo) {
+  const std::string only = file("only.mp4");
+  EXPECT_EQ(find_neighbors(only), Neighbors{});
+
+  const std::string song = file("song.mp3");
+  file("a.mkv");
+  EXPECT_EQ(find_neighbors(song), Neighbors{});
+  EXPECT_EQ(find_neighbors(only), (Neighbors{path("a.mkv"), std::nullopt}));
+}
+
+TEST_F(NeighborFolder, UpperCaseExtensionsCountAndDotNamesDoNot) {
+  const std::string upper = file("CLIP.MKV");
+  const std::string mixed = file("a.Mp4");
+  const std::string dot = file(".mp4");
+  file("b.mkv.");
+  EXPECT_EQ(find_neighbors(upper), (Neighbors{mixed, std::nullopt}));
+  EXPECT_EQ(find_neighbors(mixed), (Neighbors{std::nullopt, upper}));
+  EXPECT_EQ(find_neighbors(dot), Neighbors{});
+}
+
+TEST_F(NeighborFolder, NamesThatAreNotUtf8KeepTheirBytes) {
+  const std::string a1 = file("a1.mkv");
+  const std::string fe = file("a\xfe.mkv");
+  const std::string ff = file("a\xff.mkv");
+  const std::string b = file("b.mkv");
+  EXPECT_EQ(find_neighbors(a1), (Neighbors{std::nullopt, fe}));
+  const Neighbors n = find_neighbors(ff);
+  EXPECT_EQ(n, (Neighbors{fe, b}));
+  // The neighbour names the real file, not a look-alike with U+FFFD.
+  ASSERT_TRUE(n.prev);
+  EXPECT_TRUE(fs::is_regular_file(*n.prev));
+}
+
+// Changes the working folder for one test and puts it back.
+class WorkingFolder {
+ public:
+  explicit WorkingFolder(const fs::path& folder) : saved_(fs::current_path()) {
+    fs::current_path(folder);
+  }
+  ~WorkingFolder() { fs::current_path(saved_); }
+
+ private:
+  fs::path saved_;
+};
+
+TEST_F(NeighborFolder, PathForms) {
+  file("ep1.mkv");
+  file("ep2.mkv");
+  fs::create_directory(dir / "sub");
+  const std::string dir_text = dir.path().string();
+  EXPECT_EQ(find_neighbors(dir_text + "//ep2.mkv"), (Neighbors{path("ep1.mkv"), std::nullopt}));
+  EXPECT_EQ(find_neighbors(dir_text + "/sub/../ep2.mkv"),
+            (Neighbors{dir_text + "/sub/../ep1.mkv", std::nullopt}));
+
+  // A bare name lives in the working folder, and so do its neighbours.
+  WorkingFolder here(dir.path());
+  EXPECT_EQ(find_neighbors("ep2.mkv"), (Neighbors{"ep1.mkv", std::nullopt}));
+  EXPECT_EQ(find_neighbors("./ep1.mkv"), (Neighbors{std::nullopt, "./ep2.mkv"}));
+
+  // No name, no folder, or a path that can't reach the system.
+  const std::string none[] = {"",
+                              "/",
+                              "//",
+                              dir_text + "/..",
+                              dir_text + "/.",
+                              "..",
+                              dir_text + "/missing/ep1.mkv",
+                              dir_text + std::string("/ep1.mkv\0", 9)};
+  for (const std::string& p : none) {
+    EXPECT_EQ(find_neighbors(p), Neighbors{}) << debug_quoted(p);
+  }
+}
+
 }  // namespace
 }  // namespace zuvan
