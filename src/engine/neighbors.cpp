@@ -151,6 +151,37 @@ std::string join_path(const std::string& folder, std::string_view name) {
   return out;
 }
 
+// The scan thread -----------------------------------------------------------------------------
+
+// The start-up read-ahead's neighbours when it scanned exactly this path; none when it found
+// nothing (a shortcut), scanned another path or failed.
+std::optional<Neighbors> take_read_ahead(JoinHandle<ReadAheadResult>& read_ahead,
+                                         const std::string& path) {
+  Result<ReadAheadResult> joined = read_ahead.join();
+  if (!joined.ok() || !joined->has_value()) return std::nullopt;
+  ScannedNeighbors& scanned = **joined;
+  if (scanned.path != path) return std::nullopt;
+  return std::move(scanned.neighbors);
+}
+
+void scan_thread_body(PlayerState& state, const std::string& path,
+                      std::optional<JoinHandle<ReadAheadResult>>& read_ahead,
+                      std::uint64_t generation) {
+  std::optional<Neighbors> found;
+  if (read_ahead) found = take_read_ahead(*read_ahead, path);
+  if (!found) found = find_neighbors(path);
+  // The generation is checked, the pair stored and sent under the neighbours lock: a newer
+  // open increments the generation before it starts its own scan, so an older scan either
+  // stores before the newer one or sees the new generation and drops its result, and the
+  // last pair sent is always the one stored. (An emit only queues the event for the page and
+  // takes no lock of the player state.)
+  state.neighbors.with([&](Neighbors& stored) {
+    if (state.load_generation.load() != generation) return;
+    stored = *found;
+    emit_neighbors(state, stored);
+  });
+}
+
 }  // namespace
 
 std::strong_ordering natural_compare(std::string_view a, std::string_view b) {
@@ -202,13 +233,33 @@ Neighbors find_neighbors(const std::string& path) {
   return result;
 }
 
-Status start_neighbors_scan(std::shared_ptr<PlayerState>, std::string,
-                            std::optional<JoinHandle<ReadAheadResult>>, std::uint64_t) {
+Status start_neighbors_scan(std::shared_ptr<PlayerState> state, std::string path,
+                            std::optional<JoinHandle<ReadAheadResult>> read_ahead,
+                            std::uint64_t generation) {
+  // spawn_joinable catches whatever the body throws, so nothing leaves the thread.
+  auto started = spawn_joinable<bool>([state = std::move(state), path = std::move(path),
+                                       read_ahead = std::move(read_ahead), generation]() mutable {
+    scan_thread_body(*state, path, read_ahead, generation);
+    return true;
+  });
+  if (!started.ok()) return std::move(started).take_error();
+  // Nobody waits for the scan: it runs on alone and ends after one scan.
+  started->release();
   return {};
 }
 
 Neighbors rescan_neighbors(PlayerState& state) {
-  return state.neighbors.copy();
+  const std::optional<std::string> path = state.current_path.copy();
+  if (!path) return state.neighbors.copy();
+  Neighbors found = find_neighbors(*path);
+  // Compared, stored and sent under one lock, so that the last pair sent is the one stored
+  // when a scan thread or another rescan runs at the same time.
+  state.neighbors.with([&](Neighbors& stored) {
+    const bool changed = stored != found;
+    stored = found;
+    if (changed) emit_neighbors(state, stored);
+  });
+  return found;
 }
 
 void write_neighbors(json::Writer& out, const Neighbors& n) {
@@ -220,8 +271,18 @@ void write_neighbors(json::Writer& out, const Neighbors& n) {
   out.end_object();
 }
 
-void emit_neighbors(PlayerState&, const Neighbors&) {}
+void emit_neighbors(PlayerState& state, const Neighbors& n) {
+  const std::shared_ptr<AppHandle> app = state.app.get();
+  if (!app) return;
+  json::Writer out;
+  write_neighbors(out, n);
+  app->emit("player://neighbors", out.take());
+}
 
-void emit_notice(PlayerState&, std::string_view) {}
+void emit_notice(PlayerState& state, std::string_view text) {
+  const std::shared_ptr<AppHandle> app = state.app.get();
+  if (!app) return;
+  app->emit("player://notice", json::to_string_literal(text));
+}
 
 }  // namespace zuvan

@@ -245,5 +245,197 @@ TEST_F(NeighborFolder, PathForms) {
   }
 }
 
+// Scans, rescans and events --------------------------------------------------------------------
+
+struct Event {
+  std::string name;
+  std::string payload;
+  bool operator==(const Event&) const = default;
+};
+
+void PrintTo(const Event& e, std::ostream* out) {
+  *out << e.name << " " << e.payload;
+}
+
+class RecordingApp : public AppHandle {
+ public:
+  void emit(std::string_view event, std::string payload_json) override {
+    std::lock_guard lock(mutex_);
+    events_.push_back({std::string(event), std::move(payload_json)});
+  }
+  std::vector<Event> events() const {
+    std::lock_guard lock(mutex_);
+    return events_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<Event> events_;
+};
+
+std::string json_of(const Neighbors& n) {
+  json::Writer out;
+  write_neighbors(out, n);
+  return out.take();
+}
+
+Event neighbors_event(const Neighbors& n) {
+  return {"player://neighbors", json_of(n)};
+}
+
+class NeighborScan : public NeighborFolder {
+ protected:
+  NeighborScan() { state->app.set(app); }
+
+  // Waits until the scan thread has let go of the state, which it does when it has ended.
+  void wait_for_scan_end() {
+    for (int i = 0; i < 20000 && state.use_count() > 1; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(state.use_count(), 1) << "the scan thread did not end";
+  }
+
+  std::shared_ptr<PlayerState> state =
+      new_player_state(error("no engine in these tests"), {}, "/nonexistent", Settings{});
+  std::shared_ptr<RecordingApp> app = std::make_shared<RecordingApp>();
+};
+
+TEST_F(NeighborScan, StoresAndSendsTheCurrentOpensNeighbours) {
+  const std::string ep1 = file("ep1.mkv");
+  const std::string ep2 = file("ep2.mkv");
+  state->load_generation = 3;
+  ASSERT_TRUE(start_neighbors_scan(state, ep1, std::nullopt, 3).ok());
+  wait_for_scan_end();
+  const Neighbors expected{std::nullopt, ep2};
+  EXPECT_EQ(state->neighbors.copy(), expected);
+  EXPECT_EQ(app->events(), std::vector<Event>{neighbors_event(expected)});
+  EXPECT_EQ(json_of(expected), "{\"prev\":null,\"next\":\"" + ep2 + "\"}");
+}
+
+TEST_F(NeighborScan, AScanOvertakenByANewerOpenStoresAndSendsNothing) {
+  const std::string ep1 = file("ep1.mkv");
+  file("ep2.mkv");
+  // The newer open starts before the scan, or while the scan waits for the read-ahead.
+  for (const bool while_scanning : {false, true}) {
+    SCOPED_TRACE(while_scanning ? "while scanning" : "before the scan");
+    state->load_generation = 1;
+    if (!while_scanning) state->load_generation = 2;
+    std::promise<void> gate;
+    auto read_ahead = spawn_joinable<ReadAheadResult>([opened = gate.get_future()]() mutable {
+      opened.wait();
+      return ReadAheadResult();
+    });
+    ASSERT_TRUE(read_ahead.ok());
+    ASSERT_TRUE(start_neighbors_scan(state, ep1, std::move(read_ahead).value(), 1).ok());
+    state->load_generation = 2;
+    gate.set_value();
+    wait_for_scan_end();
+    EXPECT_EQ(state->neighbors.copy(), Neighbors{});
+    EXPECT_TRUE(app->events().empty());
+  }
+}
+
+TEST_F(NeighborScan, TakesTheReadAheadsNeighboursOnlyForTheSamePath) {
+  file("ep1.mkv");
+  const std::string ep2 = file("ep2.mkv");
+  file("ep3.mkv");
+  const Neighbors listed{path("ep1.mkv"), path("ep3.mkv")};
+  // Neighbours that no listing of the folder would give: seeing them proves none was made.
+  const Neighbors ahead{"/elsewhere/a.mkv", "/elsewhere/c.mkv"};
+
+  struct Case {
+    const char* what;
+    std::function<ReadAheadResult()> body;
+    Neighbors expected;
+  };
+  const Case cases[] = {
+      {"same path",
+       [&] {
+         return ReadAheadResult(ScannedNeighbors{ep2, ahead});
+       },
+       ahead},
+      {"path differing in case",
+       [&] {
+         return ReadAheadResult(ScannedNeighbors{path("EP2.mkv"), ahead});
+       },
+       listed},
+      {"path with a trailing separator",
+       [&] {
+         return ReadAheadResult(ScannedNeighbors{ep2 + "/", ahead});
+       },
+       listed},
+      {"nothing (a shortcut)", [] { return ReadAheadResult(); }, listed},
+      {"a failed read-ahead", []() -> ReadAheadResult { throw std::runtime_error("broken"); },
+       listed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto recorder = std::make_shared<RecordingApp>();
+    state = new_player_state(error("no engine in these tests"), {}, "/nonexistent", Settings{});
+    state->app.set(recorder);
+    auto read_ahead = spawn_joinable<ReadAheadResult>(c.body);
+    ASSERT_TRUE(read_ahead.ok());
+    ASSERT_TRUE(start_neighbors_scan(state, ep2, std::move(read_ahead).value(), 0).ok());
+    wait_for_scan_end();
+    EXPECT_EQ(state->neighbors.copy(), c.expected);
+    EXPECT_EQ(recorder->events(), std::vector<Event>{neighbors_event(c.expected)});
+  }
+}
+
+TEST_F(NeighborScan, RescanWithNothingOpenAnswersTheStoredPair) {
+  file("ep1.mkv");
+  const Neighbors stored{"/v/a.mkv", std::nullopt};
+  state->neighbors.set(stored);
+  EXPECT_EQ(rescan_neighbors(*state), stored);
+  EXPECT_EQ(state->neighbors.copy(), stored);
+  EXPECT_TRUE(app->events().empty());
+}
+
+TEST_F(NeighborScan, RescanSendsOnlyWhenThePairChanged) {
+  const std::string ep1 = file("ep1.mkv");
+  const std::string ep2 = file("ep2.mkv");
+  state->current_path.set(ep2);
+  std::vector<Event> sent;
+
+  const Neighbors first{ep1, std::nullopt};
+  EXPECT_EQ(rescan_neighbors(*state), first);
+  sent.push_back(neighbors_event(first));
+  EXPECT_EQ(rescan_neighbors(*state), first);  // the same pair: nothing new is sent
+  EXPECT_EQ(app->events(), sent);
+
+  const std::string ep3 = file("ep3.mkv");  // an edit wrote a new file into the folder
+  const Neighbors second{ep1, ep3};
+  EXPECT_EQ(rescan_neighbors(*state), second);
+  sent.push_back(neighbors_event(second));
+  EXPECT_EQ(app->events(), sent);
+
+  fs::rename(dir / "ep3.mkv", dir / "ep4.mkv");  // only a path changed
+  const Neighbors third{ep1, path("ep4.mkv")};
+  EXPECT_EQ(rescan_neighbors(*state), third);
+  sent.push_back(neighbors_event(third));
+
+  fs::remove(dir / "ep2.mkv");  // the current file is gone: no neighbours
+  EXPECT_EQ(rescan_neighbors(*state), Neighbors{});
+  sent.push_back(neighbors_event(Neighbors{}));
+  EXPECT_EQ(state->neighbors.copy(), Neighbors{});
+  EXPECT_EQ(app->events(), sent);
+}
+
+TEST(NeighborEvents, PayloadsAndNothingBeforeTheApplicationHandle) {
+  auto state = new_player_state(error("no engine in these tests"), {}, "/nonexistent", Settings{});
+  const Neighbors n{"/v/a\xff.mkv", std::nullopt};
+  emit_notice(*state, "dropped");
+  emit_neighbors(*state, n);
+
+  auto app = std::make_shared<RecordingApp>();
+  state->app.set(app);
+  emit_notice(*state, "Can't seek \"here\"\nyet");
+  emit_neighbors(*state, n);
+  const std::vector<Event> expected = {
+      {"player://notice", "\"Can't seek \\\"here\\\"\\nyet\""},
+      {"player://neighbors", "{\"prev\":\"/v/a\xEF\xBF\xBD.mkv\",\"next\":null}"},
+  };
+  EXPECT_EQ(app->events(), expected);
+}
+
 }  // namespace
 }  // namespace zuvan
