@@ -9,7 +9,7 @@ packages=(
   # tests
   libgtest-dev libgmock-dev
   # libraries
-  nlohmann-json3-dev
+  nlohmann-json3-dev libglib2.0-dev
   # the playback engine (headers; the library itself is loaded at run time)
   libmpv-dev
   # the editing tools, also used by the tests to make media

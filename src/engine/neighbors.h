@@ -39,7 +39,8 @@ using ReadAheadResult = std::optional<ScannedNeighbors>;
 // case, then the bytes as the final tie-break.
 std::strong_ordering natural_compare(std::string_view a, std::string_view b);
 
-// The folder entry's name when it is a video (by extension; folders and links are skipped).
+// True when a file name has one of the video extensions, compared ASCII case-insensitively
+// (the folder scan also skips entries that are not regular files).
 bool is_video_name(std::string_view name);
 
 // The neighbours of a file in its folder; both none on any problem.
