@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/paths.h"
 #include "core/text.h"
 #include "core/utf8.h"
 #include "engine/player_state.h"
@@ -24,14 +25,6 @@ constexpr std::array<std::string_view, 37> kVideoExtensions = {
     "ts",  "m2ts", "mts",  "m2t",  "tp",  "trp",  "mpg",  "mpeg", "mpe",  "m2v",
     "vob", "3gp",  "3g2",  "ogv",  "ogm", "divx", "xvid", "rm",   "rmvb", "dv",
     "mxf", "y4m",  "hevc", "h265", "265", "h264", "264"};
-
-// The text after the name's last dot, unless that dot is the name's first character (".mp4"
-// has no extension); a name ending in a dot has an empty one.
-std::optional<std::string_view> name_extension(std::string_view name) {
-  const std::size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos || dot == 0) return std::nullopt;
-  return name.substr(dot + 1);
-}
 
 // Natural order -------------------------------------------------------------------------------
 
@@ -209,7 +202,7 @@ std::strong_ordering natural_compare(std::string_view a, std::string_view b) {
 }
 
 bool is_video_name(std::string_view name) {
-  const auto extension = name_extension(name);
+  const auto extension = path_extension(name);
   if (!extension) return false;
   return std::any_of(kVideoExtensions.begin(), kVideoExtensions.end(),
                      [&](std::string_view e) { return equals_ignore_ascii_case(*extension, e); });

@@ -9,6 +9,7 @@
 
 #include "core/clock.h"
 #include "core/numbers.h"
+#include "core/paths.h"
 #include "core/text.h"
 #include "engine/engine_calls.h"
 #include "engine/engine_options.h"
@@ -20,17 +21,6 @@
 
 namespace zuvan {
 
-std::optional<std::string_view> path_extension(std::string_view path) {
-  while (path.size() > 1 && path.back() == '/')
-    path.remove_suffix(1);
-  const auto slash = path.rfind('/');
-  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-  if (name.empty() || name == "..") return std::nullopt;
-  const auto dot = name.rfind('.');
-  if (dot == std::string_view::npos || dot == 0) return std::nullopt;
-  return name.substr(dot + 1);
-}
-
 bool is_ts_like(std::string_view path) {
   static constexpr std::array<std::string_view, 11> kTsLike = {
       "ts", "tp", "mts", "m2t", "trp", "mpg", "mpe", "m2v", "vob", "m2ts", "mpeg"};
@@ -40,13 +30,6 @@ bool is_ts_like(std::string_view path) {
     if (equals_ignore_ascii_case(*ext, e)) return true;
   }
   return false;
-}
-
-std::string absolute_path(std::string_view path) {
-  std::error_code ec;
-  auto absolute = std::filesystem::absolute(std::filesystem::path(path), ec);
-  if (ec) return std::string(path);
-  return absolute.string();
 }
 
 Status reject_folder(std::string_view path) {

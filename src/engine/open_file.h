@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "core/json_value.h"
+#include "core/paths.h"
 #include "core/result.h"
 
 namespace zuvan {
@@ -19,16 +20,8 @@ namespace zuvan {
 class AppHandle;
 class PlayerState;
 
-// The text after the last "." of the path's last component, when that dot is not the name's
-// first character; none for a root, "..", or a name without such a dot.
-std::optional<std::string_view> path_extension(std::string_view path);
-
 // Transport-stream-like files seek with a demuxer offset.
 bool is_ts_like(std::string_view path);
-
-// The path as an absolute path (joined to the working folder when relative), so that the
-// engine never reads a name such as "-" or "x://y" as standard input or a protocol.
-std::string absolute_path(std::string_view path);
 
 // Passes a regular file; otherwise "That's a folder. Please choose a video file inside it."
 // or "File not found: {path}".

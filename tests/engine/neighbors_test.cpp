@@ -263,6 +263,9 @@ class RecordingApp : public AppHandle {
     std::lock_guard lock(mutex_);
     events_.push_back({std::string(event), std::move(payload_json)});
   }
+  void run_on_ui_thread(std::function<void()> work) override { work(); }
+  std::shared_ptr<Window> find_window(std::string_view) override { return nullptr; }
+  void exit(int) override {}
   std::vector<Event> events() const {
     std::lock_guard lock(mutex_);
     return events_;

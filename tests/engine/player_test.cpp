@@ -59,6 +59,7 @@ TEST_F(PlayerTest, StartUpFileGivesFileStartPropsAndOneLaunchReadyReport) {
   EXPECT_TRUE(player.recorder.wait_for("player://file-start"));
   EXPECT_TRUE(player.recorder.wait_for(
       "player://prop", [](const RecordedEvent& e) { return prop_named(e, "duration"); }));
+  EXPECT_TRUE(player.recorder.wait_for("player://neighbors"));
   const auto raw = player.recorder.named("player://raw");
   ASSERT_FALSE(raw.empty());
   EXPECT_EQ(raw.front().payload, "null");
@@ -191,6 +192,35 @@ TEST_F(PlayerTest, PositionIsResumedAndSurvivesLeavingBeforeTheFirstFrame) {
   EXPECT_NEAR(resumed->as_float(), 8.0, 0.6);
   const auto* timing = report.find("timing");
   EXPECT_EQ(text_of(timing->find("kind")), "open");
+}
+
+TEST_F(PlayerTest, NeighboursFollowNaturalOrderAndStepping) {
+  TestPlayer player;
+  const auto folder = player.dir() / "show";
+  fs::create_directories(folder);
+  for (const char* name : {"ep1.mp4", "ep2.mp4", "ep10.mp4"}) {
+    fs::copy_file(media_->path() / "clip.mp4", folder / name);
+  }
+  testing::write_file(folder / "notes.txt", "x");
+  const auto at = [&](const char* name) { return (folder / name).string(); };
+  const auto neighbors_of = [&](const char* prev, const char* next) {
+    return std::string("{\"prev\":") + (prev ? "\"" + at(prev) + "\"" : "null") +
+           ",\"next\":" + (next ? "\"" + at(next) + "\"" : "null") + "}";
+  };
+
+  ASSERT_TRUE(load_file(player.state, at("ep2.mp4"), false).ok());
+  auto scanned = player.recorder.wait_for("player://neighbors");
+  ASSERT_TRUE(scanned);
+  EXPECT_EQ(scanned->payload, neighbors_of("ep1.mp4", "ep10.mp4"));
+
+  ASSERT_TRUE(step_to_sibling(player.state, 7).ok());
+  EXPECT_EQ(player.state->opening.copy(), at("ep10.mp4"));
+  EXPECT_EQ(step_to_sibling(player.state, 1).error(), "No more videos in this folder.");
+  ASSERT_TRUE(step_to_sibling(player.state, 0).ok());
+  EXPECT_EQ(player.state->opening.copy(), at("ep2.mp4"));
+  ASSERT_TRUE(step_to_sibling(player.state, -5).ok());
+  EXPECT_EQ(player.state->opening.copy(), at("ep1.mp4"));
+  EXPECT_EQ(step_to_sibling(player.state, -1).error(), "No earlier video in this folder.");
 }
 
 TEST_F(PlayerTest, QuitDestroysTheEngineAndSignalsTheEnd) {
