@@ -14,6 +14,8 @@ packages=(
   libmpv-dev
   # the editing tools, also used by the tests to make media
   ffmpeg
+  # the page's end-to-end tests: Debian's browser and the font the page falls back to
+  chromium fonts-dejavu-core
 )
 
 missing=()
@@ -29,4 +31,16 @@ if ((${#missing[@]})); then
   if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
   "${sudo_cmd[@]}" apt-get update -qq
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The page's Node packages from web/package-lock.json, installed only when web/node_modules is
+# missing or older than the lock file. Node.js 20.19 or newer, with npm, comes with the machine.
+web_dir="$(cd "$(dirname "$0")/.." && pwd)/web"
+if ! node -e 'const [a, b] = process.versions.node.split(".").map(Number); process.exit(a > 20 || (a === 20 && b >= 19) ? 0 : 1)' 2>/dev/null; then
+  echo "setup: the page needs Node.js 20.19 or newer with npm; found: $(node --version 2>/dev/null || echo none)" >&2
+  exit 1
+fi
+if [ ! -f "$web_dir/node_modules/.package-lock.json" ] || [ "$web_dir/package-lock.json" -nt "$web_dir/node_modules/.package-lock.json" ]; then
+  echo "setup: installing the page's Node packages (npm ci)"
+  (cd "$web_dir" && npm ci --no-audit --no-fund)
 fi

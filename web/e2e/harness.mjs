@@ -1,0 +1,107 @@
+// The end-to-end harness: the built page served on 127.0.0.1 with the program's security
+// policy, Debian's Chromium driven by playwright-core, and the fake native side.
+
+import { mkdir, mkdtemp, readFile, rm } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
+import { chromium } from "playwright-core";
+import { serve } from "./server.mjs";
+
+const here = dirname(fileURLToPath(import.meta.url));
+export const webDir = join(here, "..");
+export const outputDir = join(here, "output");
+
+export const CHROMIUM = process.env.ZUVAN_CHROMIUM || "/usr/bin/chromium";
+const CHROMIUM_FLAGS = [
+  "--headless",
+  "--no-sandbox",
+  "--disable-gpu",
+  "--disable-background-networking",
+  "--disable-component-update",
+  "--disable-sync",
+];
+/** The main window's inner size. */
+export const VIEWPORT = { width: 1100, height: 650 };
+
+export function defaultSettings() {
+  return {
+    skip: { arrowBack: 5, arrowForward: 5, shiftBack: 30, shiftForward: 30, ctrlBack: 60, ctrlForward: 60 },
+    preciseSkip: true, volume: 100, muted: false, subScale: 1, rememberPosition: true, showTiming: true,
+    diagnosticLog: false, autoplayNext: true, nightMode: false, hardwareDecoding: true,
+    subStyle: { preset: "classic", font: "", color: "#FFFFFF", outline: 3, boxed: false, boxStrength: 70, overrideStyled: false },
+    miniRect: null, audioDevice: null,
+  };
+}
+
+export function snapshot(overrides = {}) {
+  return {
+    engineError: null, warnings: [], props: {}, settings: defaultSettings(), lastReady: null, lastError: null,
+    opening: null, engineVersion: "mpv 0.35.1", ffmpegVersion: "5.1.6", debugBuild: false,
+    dataDir: "/home/ann/.config/com.brenic.zuvan", neighbors: { prev: null, next: null }, raw: null, mini: false,
+    ...overrides,
+  };
+}
+
+export async function startHarness() {
+  const csp = (await readFile(join(webDir, "..", "config", "csp.txt"), "utf8")).trim();
+  const nativeBridge = await readFile(join(webDir, "bridge", "native-bridge.js"), "utf8");
+  const fakeNative = await readFile(join(here, "fake-native.js"), "utf8");
+  const server = await serve(join(webDir, "dist"), csp);
+  const profile = await mkdtemp(join(tmpdir(), "zuvan-e2e-"));
+  await mkdir(outputDir, { recursive: true });
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: CHROMIUM,
+    headless: true,
+    args: CHROMIUM_FLAGS,
+    viewport: VIEWPORT,
+  });
+  for (const page of context.pages()) await page.close();
+
+  /**
+   * Opens the page with the fake native side answering from `script` (see fake-native.js).
+   * Collects console errors and security-policy reports.
+   */
+  async function openPage(script = {}) {
+    const answers = { get_snapshot: { ok: snapshot() }, ...(script.answers ?? {}) };
+    const page = await context.newPage();
+    const consoleErrors = [];
+    page.on("console", (message) => {
+      if (message.type() === "error" || /Content Security Policy/i.test(message.text())) {
+        consoleErrors.push(message.text());
+      }
+    });
+    page.on("pageerror", (error) => consoleErrors.push(String(error.stack)));
+    await page.addInitScript({
+      content: `${fakeNative}\ninstallFakeNative(${JSON.stringify({ ...script, answers })});\n${nativeBridge}`,
+    });
+    const response = await page.goto(server.url, { waitUntil: "load" });
+    return {
+      page,
+      response,
+      consoleErrors,
+      calls: () => page.evaluate(() => window.__fake.calls.map((call) => ({ ...call }))),
+      callsOf: async (cmd) => (await page.evaluate(() => window.__fake.calls)).filter((call) => call.cmd === cmd),
+      violations: () => page.evaluate(() => window.__fake.violations.slice()),
+      deliver: (event, payload) =>
+        page.evaluate(([name, json]) => window.__ZUVAN__.deliver(name, json), [event, JSON.stringify(payload)]),
+      release: (cmd, envelope) => page.evaluate(([name, value]) => window.__fake.release(name, value), [cmd, envelope]),
+      /** Waits until cmd has been called at least `count` times. */
+      waitForCall: (cmd, count = 1) =>
+        page.waitForFunction(
+          ([name, n]) => window.__fake.calls.filter((call) => call.cmd === name).length >= n,
+          [cmd, count],
+        ),
+    };
+  }
+
+  return {
+    csp,
+    openPage,
+    async close() {
+      await context.close();
+      await server.close();
+      await rm(profile, { recursive: true, force: true });
+    },
+  };
+}

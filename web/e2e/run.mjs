@@ -1,0 +1,53 @@
+// Runs the page's end-to-end tests against the built page in Chromium and closes with one
+// line "N passed, N failed"; exits non-zero when any test failed.
+//   node e2e/run.mjs [name filter]
+
+import { startHarness } from "./harness.mjs";
+import { tests } from "./page.e2e.mjs";
+
+const filter = process.argv[2];
+const selected = filter ? tests.filter((test) => test.name.includes(filter)) : tests;
+const TEST_TIMEOUT_MS = 20_000;
+
+function withTimeout(promise, ms, name) {
+  let timer;
+  return Promise.race([
+    promise,
+    new Promise((_, reject) => {
+      timer = setTimeout(() => reject(new Error(`${name}: no result within ${ms / 1000} s`)), ms);
+    }),
+  ]).finally(() => clearTimeout(timer));
+}
+
+let passed = 0;
+let failed = 0;
+let harness;
+try {
+  harness = await startHarness();
+  for (const test of selected) {
+    const pages = [];
+    const openPage = async (script) => {
+      const opened = await harness.openPage(script);
+      pages.push(opened.page);
+      return opened;
+    };
+    try {
+      await withTimeout(test.run({ openPage, csp: harness.csp }), TEST_TIMEOUT_MS, test.name);
+      passed++;
+      console.log(`ok   ${test.name}`);
+    } catch (failure) {
+      failed++;
+      console.log(`FAIL ${test.name}\n     ${String(failure?.stack ?? failure).split("\n").join("\n     ")}`);
+    } finally {
+      for (const page of pages) await page.close().catch(() => {});
+    }
+  }
+} catch (failure) {
+  failed++;
+  console.log(`FAIL the end-to-end harness could not start: ${failure?.stack ?? failure}`);
+} finally {
+  await harness?.close().catch(() => {});
+}
+
+console.log(`${passed} passed, ${failed} failed`);
+process.exit(failed === 0 && passed > 0 ? 0 : 1);

@@ -1,0 +1,4 @@
+export * from "./numbers";
+export * from "./labels";
+export * from "./text";
+export * from "./chapters";

@@ -1,0 +1,10 @@
+// The page-wide store instances, created when the page loads.
+
+import { PlayerMirror } from "./player.svelte";
+import { UiState } from "./ui.svelte";
+
+export const ui = new UiState();
+export const player = new PlayerMirror(ui);
+
+export { PlayerMirror, UiState };
+export { defaultSettings, defaultSubStyle, copyDefaultSettings } from "./defaults";

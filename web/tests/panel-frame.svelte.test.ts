@@ -1,0 +1,60 @@
+import { createRawSnippet, flushSync, mount, unmount } from "svelte";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import PanelFrame from "../src/panels/PanelFrame.svelte";
+
+let component: ReturnType<typeof mount> | null = null;
+afterEach(() => {
+  if (component) unmount(component);
+  component = null;
+});
+
+function frame(props: { title: string; wide?: boolean }) {
+  const onclose = vi.fn();
+  const children = createRawSnippet(() => ({ render: () => "<p class='content'>Panel body</p>" }));
+  component = mount(PanelFrame, { target: document.body, props: { ...props, onclose, children } });
+  flushSync();
+  return onclose;
+}
+
+const press = (element: Element) => element.dispatchEvent(new Event("pointerdown", { bubbles: true }));
+
+describe("PanelFrame", () => {
+  it("draws a titled modal dialog with its content", () => {
+    frame({ title: "Keyboard shortcuts" });
+    const dialog = document.querySelector('[role="dialog"]')!;
+    expect(dialog.getAttribute("aria-modal")).toBe("true");
+    expect(dialog.getAttribute("aria-label")).toBe("Keyboard shortcuts");
+    expect(dialog.classList.contains("wide")).toBe(false);
+    expect(dialog.querySelector("h2")!.textContent).toBe("Keyboard shortcuts");
+    expect(dialog.querySelector(".body .content")!.textContent).toBe("Panel body");
+    expect(document.querySelector(".backdrop")!.getAttribute("role")).toBe("presentation");
+    expect(dialog.querySelector("button.close")!.getAttribute("aria-label")).toBe("Close (Esc)");
+  });
+
+  it("takes the wider box when asked", () => {
+    frame({ title: "Save", wide: true });
+    expect(document.querySelector('[role="dialog"]')!.classList.contains("wide")).toBe(true);
+  });
+
+  it("closes on a press that begins on the backdrop, and on the Close button", () => {
+    const onclose = frame({ title: "Settings" });
+    press(document.querySelector(".backdrop")!);
+    expect(onclose).toHaveBeenCalledTimes(1);
+    document.querySelector<HTMLButtonElement>("button.close")!.click();
+    expect(onclose).toHaveBeenCalledTimes(2);
+  });
+
+  it.each([".panel", "h2", ".body", ".content"])("stays open on a press that begins on %s", (selector) => {
+    const onclose = frame({ title: "Settings" });
+    press(document.querySelector(selector)!);
+    // The pointer may end its press on the backdrop: only where it began counts.
+    document.querySelector(".backdrop")!.dispatchEvent(new Event("pointerup", { bubbles: true }));
+    expect(onclose).not.toHaveBeenCalled();
+  });
+
+  it("shows a title that looks like markup as text", () => {
+    frame({ title: "Info: <i>clip</i>.mkv" });
+    expect(document.querySelector("h2")!.textContent).toBe("Info: <i>clip</i>.mkv");
+    expect(document.querySelector("h2 i")).toBeNull();
+  });
+});

@@ -1,0 +1,42 @@
+import { svelte } from "@sveltejs/vite-plugin-svelte";
+import type { Plugin } from "vite";
+import { defineConfig } from "vitest/config";
+
+/** Fails the build when it would not be exactly one script bundle and one stylesheet. */
+function onePagePerFile(): Plugin {
+  return {
+    name: "zuvan-one-bundle",
+    apply: "build",
+    generateBundle(_options, bundle) {
+      const files = Object.keys(bundle).sort();
+      const scripts = files.filter((name) => /^assets\/index-[\w-]+\.js$/.test(name));
+      const styles = files.filter((name) => /^assets\/index-[\w-]+\.css$/.test(name));
+      if (scripts.length !== 1 || styles.length !== 1 || files.length !== 2) {
+        this.error(`the page must build into one script and one stylesheet, not: ${files.join(", ")}`);
+      }
+    },
+  };
+}
+
+// The built page is one HTML file, one script bundle and one stylesheet under "assets/",
+// referred to relatively, so that the native program can serve them from its asset table.
+export default defineConfig(({ mode }) => ({
+  plugins: [svelte(), onePagePerFile()],
+  base: "./",
+  build: {
+    outDir: "dist",
+    emptyOutDir: true,
+    target: "es2022",
+    modulePreload: { polyfill: false },
+    assetsInlineLimit: 0,
+    reportCompressedSize: false,
+  },
+  // Component tests mount Svelte's browser build into jsdom.
+  resolve: mode === "test" ? { conditions: ["browser"] } : undefined,
+  test: {
+    environment: "jsdom",
+    include: ["tests/**/*.test.ts"],
+    globals: true,
+    setupFiles: ["tests/setup.ts"],
+  },
+}));
