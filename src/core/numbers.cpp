@@ -80,6 +80,18 @@ std::string plain_decimal(double value) {
   return out == "-0" ? "0" : out;
 }
 
+std::string fixed_decimals(double value, int digits) {
+  if (!std::isfinite(value)) value = 0;
+  if (digits < 0) digits = 0;
+  // The largest double has 309 digits before the point.
+  std::string out(330 + static_cast<std::size_t>(digits), '\0');
+  const auto res =
+      std::to_chars(out.data(), out.data() + out.size(), value, std::chars_format::fixed, digits);
+  out.resize(static_cast<std::size_t>(res.ptr - out.data()));
+  if (out.front() == '-' && out.find_first_not_of("-0.") == std::string::npos) out.erase(0, 1);
+  return out;
+}
+
 std::string integer(std::int64_t value) {
   std::array<char, 24> buf{};
   const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), value);

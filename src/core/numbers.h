@@ -25,6 +25,12 @@ std::optional<std::string> json_double(double value);
 // value gives "0"; -0 gives "0".
 std::string plain_decimal(double value);
 
+// Fixed notation with exactly `digits` digits after the point, correctly rounded (a tie of
+// the exact binary value goes to the even digit): 7 with 3 digits gives "7.000", 12.3456
+// gives "12.346"; never an exponent. A non-finite value counts as 0, and a value that rounds
+// to zero has no minus sign.
+std::string fixed_decimals(double value, int digits);
+
 // Decimal text of an integer.
 std::string integer(std::int64_t value);
 std::string integer(std::uint64_t value);

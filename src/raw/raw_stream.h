@@ -2,6 +2,7 @@
 // player, the indexer thread and the editor.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -40,6 +41,8 @@ struct RawIndex {
 struct RawStream {
   std::string path;               // as opened
   std::vector<std::string> subs;  // subtitle files added to it, re-added after each reopen
+  // When a seek last reopened the stream; none since it was opened.
+  std::optional<std::chrono::steady_clock::time_point> reloaded_at;
   std::shared_ptr<RawIndex> index;
   FrameRate fps{25, 1};
   std::uint64_t start_frame = 0;  // the frame the engine's time 0 stands for after a reopen

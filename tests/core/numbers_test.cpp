@@ -62,6 +62,30 @@ TEST(PlainDecimal, NoExponentAndNoFractionOnWholeValues) {
     EXPECT_EQ(plain_decimal(c.value), c.text) << c.text;
 }
 
+TEST(FixedDecimals, ExactDigitCountWithoutExponent) {
+  struct Case {
+    double value;
+    int digits;
+    const char* text;
+  };
+  const Case cases[] = {
+      {7, 3, "7.000"},
+      {12.5, 3, "12.500"},
+      {12.3456, 3, "12.346"},
+      {0.0004, 3, "0.000"},
+      {-0.0004, 3, "0.000"},
+      {-0.0, 3, "0.000"},
+      {-1.5, 3, "-1.500"},
+      {1e20, 3, "100000000000000000000.000"},
+      {std::numeric_limits<double>::infinity(), 3, "0.000"},
+      {std::nan(""), 3, "0.000"},
+      {2.5, 0, "2"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(fixed_decimals(c.value, c.digits), c.text) << c.text;
+  EXPECT_EQ(fixed_decimals(std::numeric_limits<double>::max(), 3).size(), 309u + 4u);
+}
+
 TEST(JsonDouble, NonFiniteHasNoText) {
   EXPECT_FALSE(json_double(std::numeric_limits<double>::infinity()));
   EXPECT_FALSE(json_double(-std::numeric_limits<double>::infinity()));

@@ -11,6 +11,7 @@
 
 #include "engine/player_state.h"
 #include "support/engine.h"
+#include "support/stderr_capture.h"
 
 namespace zuvan {
 namespace {
@@ -32,32 +33,6 @@ std::shared_ptr<PlayerState> running_player() {
   state->engine_initialized = true;
   return state;
 }
-
-// Captures what a block writes to the standard error stream.
-class StderrCapture {
- public:
-  StderrCapture() {
-    std::fflush(stderr);
-    saved_ = ::dup(STDERR_FILENO);
-    file_ = std::tmpfile();
-    ::dup2(::fileno(file_), STDERR_FILENO);
-  }
-  std::string finish() {
-    std::fflush(stderr);
-    ::dup2(saved_, STDERR_FILENO);
-    ::close(saved_);
-    std::string text;
-    std::rewind(file_);
-    for (int c; (c = std::fgetc(file_)) != EOF;)
-      text.push_back(static_cast<char>(c));
-    std::fclose(file_);
-    return text;
-  }
-
- private:
-  int saved_ = -1;
-  std::FILE* file_ = nullptr;
-};
 
 TEST(EngineCalls, NulTextsAreRefusedBeforeTheEngine) {
   const auto api = started_engine();
@@ -147,7 +122,7 @@ TEST(EngineCommandAsync, ReplyIdsFromOneThousandAndFailedEntriesRemoved) {
 TEST(EngineSetProperty, FailuresWriteOneLineAndStartingWritesNothing) {
   const auto state = running_player();
   ASSERT_TRUE(state->engine);
-  StderrCapture capture;
+  testing::StderrCapture capture;
   engine_set_property(*state, "volume", "not-a-number");
   engine_set_property(*state, "volume", "50");
   auto starting = new_player_state(std::shared_ptr<EngineApi>(), {}, "/d", Settings{});

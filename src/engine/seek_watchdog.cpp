@@ -1,0 +1,143 @@
+#include "engine/seek_watchdog.h"
+
+#include <exception>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "core/json_reader.h"
+#include "core/numbers.h"
+#include "core/text.h"
+#include "engine/engine_calls.h"
+#include "engine/neighbors.h"
+#include "engine/player_state.h"
+
+namespace zuvan {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kFirstCheck = 2000ms;
+constexpr auto kUnderrunRecheck = 500ms;
+
+constexpr const char* kSwitchedToProcessor =
+    "This video got stuck with hardware decoding, so Zuvan switched it to processor decoding.";
+constexpr const char* kCouldNotJump =
+    "This video couldn't jump to that point. Try a different spot, or reopen it.";
+
+bool is_true(const std::map<std::string, json::Value>& props, const char* name) {
+  const auto it = props.find(name);
+  return it != props.end() && it->second.kind() == json::Kind::Bool && it->second.as_bool();
+}
+
+// What the property cache says about the end of the file and the engine's idleness.
+struct PlaybackFlags {
+  bool eof = false;  // at the end of the file, counted only with a known duration
+  bool idle = false;
+  std::optional<double> duration;
+};
+
+PlaybackFlags read_flags(const PlayerState& state) {
+  return state.props.with([](const std::map<std::string, json::Value>& props) {
+    PlaybackFlags flags;
+    if (const auto it = props.find("duration"); it != props.end()) {
+      const json::Kind kind = it->second.kind();
+      if (kind == json::Kind::Int || kind == json::Kind::Float) {
+        flags.duration = it->second.number_as_double();
+      }
+    }
+    flags.eof = is_true(props, "eof-reached") && flags.duration.has_value();
+    flags.idle = is_true(props, "idle-active");
+    return flags;
+  });
+}
+
+enum class DemuxerState { Underrun, Other };
+
+// Whether the demuxer is still fetching data; an engine that is not ready, or a cache state
+// that cannot be read or is no JSON, counts as not fetching.
+DemuxerState demuxer_state(const PlayerState& state) {
+  const auto api = engine_ready(state);
+  if (!api) return DemuxerState::Other;
+  const auto text = engine_get_property_string(**api, "demuxer-cache-state");
+  if (!text) return DemuxerState::Other;
+  const auto parsed = json::parse(*text);
+  if (!parsed) return DemuxerState::Other;
+  const json::Value* underrun = parsed->find("underrun");
+  const bool fetching =
+      underrun != nullptr && underrun->kind() == json::Kind::Bool && underrun->as_bool();
+  return fetching ? DemuxerState::Underrun : DemuxerState::Other;
+}
+
+bool hardware_decoding(const PlayerState& state) {
+  return state.props.with([](const std::map<std::string, json::Value>& props) {
+    const auto it = props.find("hwdec-current");
+    if (it == props.end() || it->second.kind() != json::Kind::String) return false;
+    const std::string& name = it->second.as_string();
+    return !name.empty() && name != "no";
+  });
+}
+
+}  // namespace
+
+void real_sleep(std::chrono::milliseconds duration) {
+  std::this_thread::sleep_for(duration);
+}
+
+SeekOutcome wait_seek_settled(std::uint64_t generation, double target, PlayerState& state,
+                              const SeekSleep& sleep) {
+  sleep(kFirstCheck);
+  while (true) {
+    if (state.seek_generation.load() != generation) return SeekOutcome::Superseded;
+    const PlaybackFlags flags = read_flags(state);
+    if (flags.idle) return SeekOutcome::Superseded;
+    // Running into the end of the file with the target well before it is no settled seek,
+    // even though the engine reported a restart.
+    const bool ran_to_end = flags.eof && *flags.duration - 2 > target;
+    if (!ran_to_end && state.restart_generation.load() != generation) return SeekOutcome::Settled;
+    if (demuxer_state(state) != DemuxerState::Underrun) return SeekOutcome::Stuck;
+    sleep(kUnderrunRecheck);
+  }
+}
+
+void seek_watchdog(const std::shared_ptr<PlayerState>& state, std::uint64_t generation,
+                   double target, const SeekSleep& sleep) {
+  if (wait_seek_settled(generation, target, *state, sleep) != SeekOutcome::Stuck) return;
+  // The repairs bypass the page's command path: they change no seek bookkeeping, so the
+  // second wait watches the same generation and any new page seek ends this watchdog.
+  const std::string position = numbers::fixed_decimals(target, 3);
+  (void)engine_command_async(*state, {"seek", position, "absolute+keyframes"});
+  if (wait_seek_settled(generation, target, *state, sleep) != SeekOutcome::Stuck) return;
+
+  if (hardware_decoding(*state)) {
+    // For this file only: the next open sets "hwdec" from the settings again.
+    engine_set_property(*state, "hwdec", "no");
+    emit_notice(*state, kSwitchedToProcessor);
+    (void)engine_command_async(*state, {"seek", position, "absolute+exact"});
+    return;
+  }
+  emit_notice(*state, kCouldNotJump);
+}
+
+Status start_seek_watchdog(std::shared_ptr<PlayerState> state, std::uint64_t generation,
+                           double target, SeekSleep sleep) {
+  try {
+    std::thread([state = std::move(state), generation, target, sleep = std::move(sleep)] {
+      try {
+        seek_watchdog(state, generation, target, sleep);
+      } catch (const std::exception& e) {
+        log_stderr(std::string("seek watchdog: ") + e.what());
+      } catch (...) {
+        log_stderr("seek watchdog: stopped by an unknown exception");
+      }
+    }).detach();
+  } catch (const std::system_error&) {
+    return error("failed to spawn thread");
+  }
+  return {};
+}
+
+}  // namespace zuvan

@@ -1,0 +1,678 @@
+// The page's engine commands: the allow-list, the seek arithmetic and bookkeeping, the
+// demuxer offset of transport streams and raw-stream seeks, on the recording engine; and
+// quick relative seeks on the real engine.
+#include "engine/player_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/numbers.h"
+#include "engine/engine_calls.h"
+#include "engine/player_state.h"
+#include "raw/raw_stream.h"
+#include "support/fake_engine.h"
+#include "support/media.h"
+#include "support/player.h"
+#include "support/stderr_capture.h"
+
+namespace zuvan {
+namespace {
+
+using namespace std::chrono_literals;
+using Args = std::vector<std::string>;
+using Lines = std::vector<std::string>;
+
+std::string joined(const Args& args) {
+  std::string out;
+  for (std::size_t i = 0; i < args.size(); ++i)
+    out += (i > 0 ? " " : "") + args[i];
+  return out;
+}
+
+// Keeps the watchdogs of the seeks a test sends waiting until the test ends, so that they
+// send nothing while it looks.
+class HeldWatchdogs {
+ public:
+  SeekSleep sleep() {
+    return [gate = gate_](std::chrono::milliseconds) {
+      std::unique_lock lock(gate->mutex);
+      gate->cv.wait(lock, [&] { return gate->open; });
+    };
+  }
+  void release() {
+    {
+      std::lock_guard lock(gate_->mutex);
+      gate_->open = true;
+    }
+    gate_->cv.notify_all();
+  }
+
+ private:
+  struct Gate {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool open = false;
+  };
+  std::shared_ptr<Gate> gate_ = std::make_shared<Gate>();
+};
+
+class PageCommands : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(fake.ok()); }
+  void TearDown() override {
+    // A newer generation ends every held watchdog at its first check.
+    state().seek_generation += 1000;
+    held.release();
+    EXPECT_TRUE(testing::wait_until_sole_owner(fake.state));
+  }
+
+  PlayerState& state() { return *fake.state; }
+  Status run(const Args& args) { return run_player_command(fake.state, args, held.sleep()); }
+  void set_prop(const std::string& name, json::Value v) {
+    state().props.with([&](auto& props) { props.insert_or_assign(name, std::move(v)); });
+  }
+  void position(double time_pos, std::optional<double> duration) {
+    set_prop("time-pos", json::Value::floating(time_pos));
+    set_prop("duration", duration ? json::Value::floating(*duration) : json::Value());
+  }
+
+  testing::FakeEngine fake;
+  HeldWatchdogs held;
+};
+
+TEST_F(PageCommands, ShapesOutsideTheAllowListAreRefusedAndChangeNothing) {
+  const Args cases[] = {
+      // Commands that reach files, programs or scripts.
+      {"run", "sh", "-c", "id"},
+      {"run", "id"},
+      {"subprocess", "id"},
+      {"loadfile", "/etc/passwd"},
+      {"loadfile", "/tmp/x.mp4", "replace"},
+      {"sub-add", "/tmp/x.srt"},
+      {"screenshot-to-file", "/tmp/x.png"},
+      {"load-script", "/tmp/x.lua"},
+      {"set", "af", "lavfi=[volume=2]"},
+      {"set", "vf", "scale=2:2"},
+      {"set", "hwdec", "no"},
+      {"set", "demuxer-lavf-o", "x=1"},
+      // Numbers in hexadecimal, as words or beyond a double.
+      {"seek", "0x10"},
+      {"seek", "inf"},
+      {"seek", "-infinity"},
+      {"seek", "nan"},
+      {"seek", "1e999"},
+      {"seek", "five"},
+      {"seek", ""},
+      {"seek", " 5"},
+      {"seek", "5 6"},
+      {"set", "volume", "nan"},
+      {"add", "speed", "0x1p1"},
+      // Wrong counts.
+      {},
+      {"seek"},
+      {"cycle"},
+      {"frame-step", "1"},
+      {"cycle", "pause", "up"},
+      {"seek", "5", "relative", "exact"},
+      {"set", "pause", "yes", "no"},
+      {"set", "volume"},
+      // Wrong case, names, modes and values.
+      {"Seek", "5"},
+      {"seek", "5", "Relative"},
+      {"seek", "5", "relative-percent"},
+      {"seek", "5", "keyframes"},
+      {"SET", "pause", "yes"},
+      {"set", "pause", "Yes"},
+      {"set", "pause", "true"},
+      {"set", "deinterlace", "AUTO"},
+      {"cycle", "speed"},
+      {"add", "sid", "1"},
+      {"add", "chapter", "2"},
+      {"add", "chapter", "+1"},
+      {"set", "chapter", "-1"},
+      {"set", "chapter", "4294967296"},
+      {"set", "chapter", "1.5"},
+      {"set", "sid", "0"},
+      {"set", "aid", "+0"},
+  };
+  for (const auto& args : cases) {
+    const Status s = run(args);
+    ASSERT_FALSE(s.ok()) << joined(args);
+    EXPECT_EQ(s.error(), "command not allowed: " + joined(args));
+  }
+  EXPECT_EQ(run({}).error(), "command not allowed: ");
+  EXPECT_EQ(fake.log(), Lines{});
+  EXPECT_FALSE(state().seek_target.copy());
+  EXPECT_FALSE(state().seek_started.copy());
+  EXPECT_EQ(state().seek_generation.load(), 0u);
+}
+
+TEST_F(PageCommands, AllowedShapesOtherThanSeeksAreSentUnchanged) {
+  const Args cases[] = {
+      {"frame-step"},
+      {"cycle", "sid"},
+      {"cycle", "aid"},
+      {"cycle", "mute"},
+      {"cycle", "pause"},
+      {"cycle", "sub-visibility"},
+      {"add", "volume", "-5"},
+      {"add", "speed", "0.25"},
+      {"add", "chapter", "1"},
+      {"add", "chapter", "-1"},
+      {"set", "volume", "+50"},
+      {"set", "sub-delay", "-1.5e-1"},
+      {"set", "brightness", ".5"},
+      {"set", "audio-delay", "2."},
+      {"set", "sub-scale", "1e2"},
+      {"set", "sub-pos", "100"},
+      {"set", "contrast", "-0"},
+      {"set", "speed", "2"},
+      {"set", "chapter", "0"},
+      {"set", "chapter", "+4294967295"},
+      {"set", "sid", "2"},
+      {"set", "sid", "no"},
+      {"set", "aid", "auto"},
+      {"set", "aid", "+4294967295"},
+      {"set", "pause", "yes"},
+      {"set", "mute", "no"},
+      {"set", "sub-visibility", "yes"},
+      {"set", "deinterlace", "no"},
+      {"set", "deinterlace", "yes"},
+      {"set", "deinterlace", "auto"},
+  };
+  Lines expected;
+  for (const auto& args : cases) {
+    const Status s = run(args);
+    EXPECT_TRUE(s.ok()) << joined(args) << ": " << s.error();
+    expected.push_back("async: " + joined(args));
+  }
+  EXPECT_EQ(fake.log(), expected);
+  EXPECT_EQ(state().seek_generation.load(), 0u);
+}
+
+TEST_F(PageCommands, AnEngineFailureIsTheAnswer) {
+  fake.fail_commands("set volume");
+  EXPECT_EQ(run({"set", "volume", "50"}).error(), "set volume 50: fake failure");
+  state().engine_initialized = false;
+  EXPECT_EQ(run({"cycle", "pause"}).error(),
+            "The player is still starting. Please try again in a moment.");
+}
+
+TEST(TrackArgument, NoAutoOrANumberFromOneUp) {
+  struct Case {
+    const char* text;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"no", true},   {"auto", true},        {"1", true},
+      {"+1", true},   {"007", true},         {"4294967295", true},
+      {"0", false},   {"+0", false},         {"00", false},
+      {"", false},    {"+", false},          {"-", false},
+      {"-1", false},  {"4294967296", false}, {"99999999999999999999", false},
+      {"1.0", false}, {" 1", false},         {"1 ", false},
+      {"No", false},  {"AUTO", false},       {"++1", false},
+      {"0x1", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(parse_track_arg(c.text), c.accepted) << '"' << c.text << '"';
+}
+
+TEST(ContainsText, ExactByteRuns) {
+  struct Case {
+    const char* haystack;
+    const char* needle;
+    bool found;
+  };
+  const Case cases[] = {
+      {"absolute+exact", "exact", true},
+      {"relative", "exact", false},
+      {"Absolute+Exact", "exact", false},
+      {"abc", "", true},
+      {"", "", true},
+      {"ab", "abc", false},
+      {"aaab", "aab", true},
+      {"relative+keyframes", "keyframes", true},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(contains_text(c.haystack, c.needle), c.found) << c.haystack << " / " << c.needle;
+}
+
+TEST(SeekTarget, ModesBasesAndClamping) {
+  struct Case {
+    Args args;
+    double base;
+    std::optional<double> duration;
+    double target;
+  };
+  const Case cases[] = {
+      {{"seek", "5"}, 10, 100, 15},
+      {{"seek", "5", "relative"}, 10, 100, 15},
+      {{"seek", "-5", "relative+exact"}, 10, 100, 5},
+      {{"seek", "5", "relative+keyframes"}, 10, 100, 15},
+      {{"seek", "30", "absolute"}, 10, 100, 30},
+      {{"seek", "30", "absolute+exact"}, 10, 100, 30},
+      {{"seek", "30", "absolute+keyframes"}, 10, 100, 30},
+      {{"seek", "25", "absolute-percent"}, 10, 200, 50},
+      {{"seek", "25", "absolute-percent+exact"}, 10, 200, 50},
+      {{"seek", "25", "absolute-percent+keyframes"}, 10, 200, 50},
+      // No known duration: a percent seek goes to 0 and nothing caps the others.
+      {{"seek", "50", "absolute-percent"}, 10, std::nullopt, 0},
+      {{"seek", "500", "absolute"}, 10, std::nullopt, 500},
+      // Clamped to 0 and to the duration.
+      {{"seek", "-30"}, 10, 100, 0},
+      {{"seek", "-1", "absolute"}, 10, 100, 0},
+      {{"seek", "150", "absolute"}, 10, 100, 100},
+      {{"seek", "95"}, 10, 100, 100},
+      {{"seek", "150", "absolute-percent"}, 10, 100, 100},
+      {{"frame-back-step"}, 10, 100, 9.9},
+      {{"frame-back-step"}, 0.05, 100, 0},
+      // A second argument that is no number counts as 0; a result that is none as 0.
+      {{"seek", "x"}, 10, 100, 10},
+      {{"seek", "nan", "absolute"}, 10, 100, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_DOUBLE_EQ(compute_seek_target(c.args, c.base, c.duration), c.target)
+        << joined(c.args) << " from " << c.base;
+  }
+}
+
+TEST(CachedTimeAndDuration, NumbersOnly) {
+  struct Case {
+    std::optional<json::Value> time_pos, duration;
+    double time;
+    std::optional<double> expected_duration;
+  };
+  const Case cases[] = {
+      {json::Value::floating(12.5), json::Value::floating(100), 12.5, 100},
+      {json::Value::integer(-3), json::Value::unsigned_integer(60), -3, 60},
+      {std::nullopt, std::nullopt, 0, std::nullopt},
+      {json::Value(), json::Value(), 0, std::nullopt},
+      {json::Value::string("12"), json::Value::string("60"), 0, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    auto state = new_player_state(error("none"), {}, "/nonexistent", Settings{});
+    state->props.with([&](auto& props) {
+      if (c.time_pos) props.insert_or_assign("time-pos", *c.time_pos);
+      if (c.duration) props.insert_or_assign("duration", *c.duration);
+    });
+    const TimeAndDuration got = cached_time_and_duration(*state);
+    EXPECT_EQ(got.time_pos, c.time);
+    EXPECT_EQ(got.duration, c.expected_duration);
+  }
+}
+
+TEST_F(PageCommands, ASeekIsSentUnchangedAndKeepsItsBookkeeping) {
+  position(20, 100);
+  ASSERT_TRUE(run({"seek", "5", "relative+exact"}).ok());
+  EXPECT_EQ(fake.log(), Lines{"async: seek 5 relative+exact"});
+  EXPECT_EQ(state().seek_target.copy(), 25);
+  EXPECT_TRUE(state().seek_started.copy());
+  EXPECT_EQ(state().seek_generation.load(), 1u);
+  EXPECT_EQ(state().restart_generation.load(), 1u);
+
+  // While it is in flight the next relative seek counts from its target, whatever time-pos says.
+  ASSERT_TRUE(run({"seek", "5", "relative+exact"}).ok());
+  EXPECT_EQ(state().seek_target.copy(), 30);
+  EXPECT_EQ(state().seek_generation.load(), 2u);
+  EXPECT_EQ(state().restart_generation.load(), 2u);
+
+  state().seek_target.set(100);
+  ASSERT_TRUE(run({"seek", "5"}).ok());
+  EXPECT_EQ(state().seek_target.copy(), 100);  // 105, capped at the duration
+  position(20, 1000);
+  state().seek_target.set(100);
+  ASSERT_TRUE(run({"seek", "5"}).ok());
+  EXPECT_EQ(state().seek_target.copy(), 105);
+
+  // After the restart (the event loop clears the target) seeks count from time-pos again.
+  state().seek_target.set(std::nullopt);
+  ASSERT_TRUE(run({"frame-back-step"}).ok());
+  EXPECT_DOUBLE_EQ(*state().seek_target.copy(), 19.9);
+  EXPECT_EQ(fake.log().back(), "async: frame-back-step");
+  EXPECT_EQ(state().seek_generation.load(), 5u);
+}
+
+TEST_F(PageCommands, ASeekTheEngineRefusesKeepsItsTargetButNoStartOrWatchdog) {
+  position(20, 100);
+  ASSERT_TRUE(run({"seek", "5"}).ok());
+  fake.fail_commands("seek");
+  const Status s = run({"seek", "50", "absolute"});
+  EXPECT_EQ(s.error(), "seek 50 absolute: fake failure");
+  EXPECT_EQ(state().seek_target.copy(), 50);
+  EXPECT_FALSE(state().seek_started.copy());
+}
+
+void restart_during_send(void* state) {
+  // What the event loop does when the engine reports that playback restarted.
+  static_cast<PlayerState*>(state)->restart_generation = 0;
+}
+
+TEST_F(PageCommands, ARestartReportedWhileTheSeekIsSentStillCounts) {
+  position(20, 100);
+  fake.on_command_async(restart_during_send, &state());
+  ASSERT_TRUE(run({"seek", "5"}).ok());
+  // The watchdog compares against this: a restart that came before the seek call returned
+  // must not be undone, or a settled seek would be "repaired".
+  EXPECT_EQ(state().restart_generation.load(), 0u);
+  EXPECT_EQ(state().seek_generation.load(), 1u);
+}
+
+TEST(PageSeekWatchdog, EverySentSeekStartsAWatchdogForItsTarget) {
+  testing::FakeEngine fake;
+  ASSERT_TRUE(fake.ok());
+  fake.state->props.with([](auto& props) {
+    props.insert_or_assign("time-pos", json::Value::floating(10));
+    props.insert_or_assign("duration", json::Value::floating(60));
+  });
+  // Waits that return at once; the engine never restarts, so the watchdog repairs and gives up.
+  ASSERT_TRUE(run_player_command(fake.state, {"seek", "2.5", "relative+exact"},
+                                 [](std::chrono::milliseconds) {})
+                  .ok());
+  ASSERT_TRUE(fake.recorder.wait_for("player://notice"));
+  EXPECT_TRUE(testing::wait_until_sole_owner(fake.state));
+  EXPECT_EQ(fake.log(),
+            (Lines{"async: seek 2.5 relative+exact", "async: seek 12.500 absolute+keyframes"}));
+}
+
+// Transport-stream-like files: the demuxer offset of exact seeks.
+TEST_F(PageCommands, TransportStreamsSeekExactlyWithAnOffsetOutsideTheCachedRanges) {
+  struct Case {
+    const char* name;
+    Args args;  // from time-pos 10: targets 15 (relative 5) or 9.9 (frame-back-step)
+    std::optional<std::string> cache_state;
+    const char* stored;
+    std::optional<std::string> sent;  // the new offset, when one is sent
+  };
+  const std::string ranges = R"({"seekable-ranges":[{"start":0,"end":12},{"start":15,"end":15}]})";
+  const Case cases[] = {
+      {"inside (inclusive ends)", {"seek", "5", "relative+exact"}, ranges, "10", "0"},
+      {"inside, unchanged", {"seek", "5", "relative+exact"}, ranges, "0", std::nullopt},
+      {"outside",
+       {"seek", "5", "relative+exact"},
+       R"({"seekable-ranges":[{"start":0,"end":14.5}]})",
+       "0",
+       "10"},
+      {"outside, unchanged",
+       {"seek", "5", "absolute+exact"},
+       R"({"seekable-ranges":[]})",
+       "10",
+       std::nullopt},
+      {"frame-back-step is exact",
+       {"frame-back-step"},
+       R"({"seekable-ranges":[{"start":10,"end":20}]})",
+       "0",
+       "10"},
+      {"unreadable", {"seek", "5", "relative+exact"}, std::nullopt, "0", "10"},
+      {"no JSON", {"seek", "5", "relative+exact"}, "{", "0", "10"},
+      {"no ranges", {"seek", "5", "relative+exact"}, R"({"underrun":false})", "0", "10"},
+      {"ranges not a list",
+       {"seek", "5", "relative+exact"},
+       R"({"seekable-ranges":{"start":0,"end":20}})",
+       "0",
+       "10"},
+      {"range without a start",
+       {"seek", "5", "relative+exact"},
+       R"({"seekable-ranges":[{"end":20}]})",
+       "0",
+       "10"},
+      {"range with a text end",
+       {"seek", "5", "relative+exact"},
+       R"({"seekable-ranges":[{"start":0,"end":"20"}]})",
+       "0",
+       "10"},
+      {"integer ends",
+       {"seek", "5", "relative+exact"},
+       R"({"seekable-ranges":[{"start":0,"end":20}]})",
+       "10",
+       "0"},
+      {"not exact", {"seek", "5", "relative"}, std::nullopt, "10", "0"},
+      {"keyframes", {"seek", "5", "absolute+keyframes"}, std::nullopt, "10", "0"},
+      {"not exact, unchanged", {"seek", "5"}, std::nullopt, "0", std::nullopt},
+  };
+  state().ts_like = true;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    position(10, 100);
+    state().seek_target.set(std::nullopt);
+    state().hr_seek_offset.set(c.stored);
+    if (c.cache_state) {
+      fake.set_property("demuxer-cache-state", *c.cache_state);
+    } else {
+      fake.make_unreadable("demuxer-cache-state");
+    }
+    fake.clear_log();
+    ASSERT_TRUE(run(c.args).ok());
+    Lines expected;
+    if (c.sent) expected.push_back("sync: set hr-seek-demuxer-offset " + *c.sent);
+    expected.push_back("async: " + joined(c.args));
+    EXPECT_EQ(fake.log(), expected);
+    EXPECT_EQ(state().hr_seek_offset.copy(), c.sent.value_or(c.stored));
+  }
+}
+
+TEST_F(PageCommands, OtherFilesNeverChangeTheDemuxerOffset) {
+  state().hr_seek_offset.set("10");
+  ASSERT_TRUE(run({"seek", "5", "relative+exact"}).ok());
+  EXPECT_EQ(fake.log(), Lines{"async: seek 5 relative+exact"});
+  EXPECT_EQ(state().hr_seek_offset.copy(), "10");
+}
+
+TEST_F(PageCommands, AFailedOffsetChangeIsLoggedAndTheSeekStillSent) {
+  state().ts_like = true;
+  fake.make_unreadable("demuxer-cache-state");
+  fake.fail_commands("set hr-seek-demuxer-offset");
+  testing::StderrCapture capture;
+  const Status s = run({"seek", "5", "relative+exact"});
+  const std::string logged = capture.finish();
+  ASSERT_TRUE(s.ok());
+  EXPECT_EQ(logged, "hr-seek-demuxer-offset: set hr-seek-demuxer-offset 10: fake failure\n");
+  EXPECT_EQ(state().hr_seek_offset.copy(), "0");
+  EXPECT_EQ(fake.log(),
+            (Lines{"sync: set hr-seek-demuxer-offset 10", "async: seek 5 relative+exact"}));
+}
+
+// Raw streams: key points every 2 s at 25 frames/s unless a case says otherwise; the byte
+// offset of a key point is 100 times its frame.
+class RawSeek : public PageCommands {
+ protected:
+  void open_raw(const std::vector<double>& key_seconds,
+                std::optional<FrameRate> index_fps = FrameRate{25, 1},
+                FrameRate stream_fps = FrameRate{25, 1}) {
+    const double fps = index_fps ? static_cast<double>(index_fps->num) / index_fps->den : 25;
+    auto index = std::make_shared<RawIndex>();
+    for (double s : key_seconds) {
+      const auto frame = static_cast<std::uint64_t>(std::llround(s * fps));
+      index->data.keypoints.push_back({frame, frame * 100});
+    }
+    index->data.fps = index_fps;
+    RawStream raw;
+    raw.path = "/media/clip one.h264";
+    raw.index = index;
+    raw.fps = stream_fps;
+    state().raw.set(std::move(raw));
+    state().seek_target.set(std::nullopt);
+    state().raw_reloading = false;
+    state().seek_started.set(std::nullopt);
+    fake.clear_log();
+  }
+  RawStream raw() {
+    return state().raw.with([](const std::optional<RawStream>& r) { return *r; });
+  }
+};
+
+TEST_F(RawSeek, ASeekReopensAtTheChosenKeyPoint) {
+  struct Case {
+    std::vector<double> keys;
+    double time_pos;
+    Args args;
+    std::optional<double> chosen;  // seconds of the key point; none: nothing done
+  };
+  const std::vector<double> every_2s = {0, 2, 4};
+  const Case cases[] = {
+      // Forwards: the key point ahead that lies closest to the target, the earlier on a tie.
+      {every_2s, 1, {"seek", "3.5", "absolute"}, 4},
+      {every_2s, 1, {"seek", "2.9", "absolute"}, 2},
+      {every_2s, 1, {"seek", "3", "absolute"}, 2},
+      {every_2s, 1, {"seek", "1"}, 2},
+      // Backwards: the last key point at or before the target, else the first.
+      {every_2s, 3, {"seek", "2.5", "absolute"}, 2},
+      {every_2s, 3, {"seek", "1.5", "absolute"}, 0},
+      {every_2s, 3, {"seek", "-1"}, 2},
+      {{1, 2}, 3, {"seek", "0.5", "absolute"}, 1},
+      // Nothing ahead of the position: no reopen.
+      {every_2s, 4.5, {"seek", "5", "absolute"}, std::nullopt},
+      {every_2s, 4.5, {"seek", "0.5"}, std::nullopt},
+      // No key points yet.
+      {{}, 1, {"seek", "3", "absolute"}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << joined(c.args) << " from " << c.time_pos);
+    open_raw(c.keys);
+    position(c.time_pos, std::nullopt);
+    ASSERT_TRUE(run(c.args).ok());
+    if (!c.chosen) {
+      EXPECT_EQ(fake.log(), Lines{});
+      EXPECT_EQ(raw().start_frame, 0u);
+      EXPECT_FALSE(raw().reloaded_at);
+      EXPECT_FALSE(state().raw_reloading);
+      continue;
+    }
+    const auto frame = static_cast<std::uint64_t>(std::llround(*c.chosen * 25));
+    const std::string skip =
+        frame == 0 ? "" : ",skip_initial_bytes=" + numbers::integer(frame * 100);
+    EXPECT_EQ(fake.log(), (Lines{"sync: set demuxer-lavf-o framerate=25/1" + skip,
+                                 "async: loadfile /media/clip one.h264 replace"}));
+    EXPECT_EQ(raw().start_frame, frame);
+    EXPECT_TRUE(raw().reloaded_at);
+    EXPECT_EQ(state().seek_target.copy(), *c.chosen);
+    EXPECT_TRUE(state().raw_reloading);
+    EXPECT_TRUE(state().seek_started.copy());
+  }
+  // Raw seeks start no watchdog.
+  EXPECT_EQ(state().seek_generation.load(), 0u);
+}
+
+TEST_F(RawSeek, TheIndexRateTimesKeyPointsAndTheStreamRateGoesToTheEngine) {
+  // Key points at 0, 2 and 4 s at 50 frames/s (frames 0, 100, 200); the engine was given 30/1.
+  open_raw({0, 2, 4}, FrameRate{50, 1}, FrameRate{30, 1});
+  position(1, std::nullopt);
+  ASSERT_TRUE(run({"seek", "3.5", "absolute"}).ok());
+  EXPECT_EQ(fake.log().front(), "sync: set demuxer-lavf-o framerate=30/1,skip_initial_bytes=20000");
+  EXPECT_EQ(raw().start_frame, 200u);
+  EXPECT_EQ(state().seek_target.copy(), 4);
+
+  // Without a rate (or with a zero part) the index counts 25 frames/s.
+  const std::optional<FrameRate> no_rates[] = {std::nullopt, FrameRate{0, 0}};
+  for (const auto& none : no_rates) {
+    open_raw({}, none);
+    state().raw.with([](std::optional<RawStream>& r) {
+      r->index->data.keypoints = {{0, 0}, {50, 7}, {100, 9}};
+    });
+    position(1, std::nullopt);
+    ASSERT_TRUE(run({"seek", "2.9", "absolute"}).ok());
+    EXPECT_EQ(raw().start_frame, 50u);
+    EXPECT_EQ(state().seek_target.copy(), 2);
+  }
+}
+
+TEST_F(RawSeek, AKeyFrameJumpRightAfterAReopenIsDropped) {
+  struct Case {
+    const char* amount;
+    const char* mode;
+    bool just_reopened;
+    bool reopens;
+  };
+  // From 0 s in a 6 s stream, each a seek to 3 s.
+  const Case cases[] = {
+      {"3", "absolute+keyframes", true, false},
+      {"50", "absolute-percent+keyframes", true, false},
+      {"3", "absolute", true, true},
+      {"3", "relative+keyframes", true, true},
+      {"3", "absolute+keyframes", false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.mode << " just reopened " << c.just_reopened);
+    open_raw({0, 2, 4});
+    const auto reopened = std::chrono::steady_clock::now() - (c.just_reopened ? 0s : 1h);
+    state().raw.with([&](std::optional<RawStream>& r) { r->reloaded_at = reopened; });
+    position(0, 6);
+    ASSERT_TRUE(run({"seek", c.amount, c.mode}).ok());
+    EXPECT_EQ(!fake.log().empty(), c.reopens);
+    EXPECT_EQ(raw().reloaded_at != reopened, c.reopens);
+  }
+}
+
+TEST_F(RawSeek, AFrameBackStepSendsNothingAndTellsTheUser) {
+  open_raw({0, 2, 4});
+  position(3, std::nullopt);
+  ASSERT_TRUE(run({"frame-back-step"}).ok());
+  EXPECT_EQ(fake.log(), Lines{});
+  EXPECT_EQ(fake.notices(), Lines{"Stepping back a frame isn't possible in raw video streams."});
+  EXPECT_FALSE(state().seek_target.copy());
+}
+
+TEST_F(RawSeek, AnInFlightReopenIsTheBaseOfTheNextRelativeSeek) {
+  open_raw({0, 2, 4, 6});
+  position(0.5, std::nullopt);
+  ASSERT_TRUE(run({"seek", "1.5"}).ok());  // 2.0: reopens at 2 s
+  ASSERT_TRUE(run({"seek", "1.5"}).ok());  // from 2 s, 3.5: reopens at 4 s
+  EXPECT_EQ(state().seek_target.copy(), 4);
+  EXPECT_EQ(raw().start_frame, 100u);
+}
+
+TEST_F(RawSeek, AReopenTheEngineRefusesClearsTheReloadState) {
+  open_raw({0, 2, 4});
+  position(1, std::nullopt);
+  fake.fail_commands("loadfile");
+  EXPECT_EQ(run({"seek", "3.5", "absolute"}).error(),
+            "loadfile /media/clip one.h264 replace: fake failure");
+  EXPECT_FALSE(state().raw_reloading);
+  EXPECT_FALSE(state().seek_started.copy());
+}
+
+// The whole player on the real engine.
+TEST(PageSeeksOnTheEngine, TwoQuickRelativeSeeksAddUp) {
+  testing::TempDir media;
+  ASSERT_TRUE(testing::make_clip(media / "clip.mp4", 20));
+  testing::TestPlayer player((media / "clip.mp4").string());
+  ASSERT_TRUE(player.recorder.wait_for("player://ready"));
+  ASSERT_TRUE(run_player_command(player.state, {"set", "pause", "yes"}).ok());
+  const auto time_pos = [&]() -> std::optional<double> {
+    const auto text = engine_get_property_string(*player.state->engine, "time-pos");
+    return text ? numbers::parse_double(*text) : std::nullopt;
+  };
+  // Waits until the seeks have settled (the event loop clears the seek state at the restart)
+  // at `target`, or 15 s; gives the last settled position.
+  const auto settle_at = [&](double target) {
+    const auto until = std::chrono::steady_clock::now() + 15s;
+    std::optional<double> landed;
+    while (std::chrono::steady_clock::now() < until) {
+      if (!player.state->seek_target.copy() && player.state->restart_generation.load() == 0 &&
+          engine_get_property_string(*player.state->engine, "seeking") == "no") {
+        landed = time_pos();
+        if (landed && std::abs(*landed - target) < 0.02) break;
+      }
+      std::this_thread::sleep_for(20ms);
+    }
+    return landed;
+  };
+  ASSERT_TRUE(run_player_command(player.state, {"seek", "0", "absolute+exact"}).ok());
+  ASSERT_NEAR(settle_at(0).value_or(-1), 0, 0.02);
+
+  ASSERT_TRUE(run_player_command(player.state, {"seek", "5", "relative+exact"}).ok());
+  ASSERT_TRUE(run_player_command(player.state, {"seek", "5", "relative+exact"}).ok());
+  EXPECT_NEAR(settle_at(10).value_or(-1), 10, 0.02);
+  EXPECT_EQ(player.recorder.named("player://command-error").size(), 0u);
+}
+
+}  // namespace
+}  // namespace zuvan

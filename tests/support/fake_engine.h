@@ -1,0 +1,105 @@
+// A player state whose engine is the recording stand-in library (fixtures/
+// fake_mpv_recording.cpp): commands are logged instead of played, property texts and failing
+// commands are set by the test, and notices go to an event recorder.
+#pragma once
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/engine_api.h"
+#include "engine/player_state.h"
+#include "shell/headless_shell.h"
+#include "support/recorder.h"
+
+namespace zuvan::testing {
+
+class FakeEngine {
+ public:
+  FakeEngine() {
+    auto api = load_engine(FAKE_MPV_RECORDING);
+    if (!api.ok()) {
+      ADD_FAILURE() << api.error();
+      return;
+    }
+    handle_ = *(*api)->with_handle([](mpv_handle* h) { return static_cast<void*>(h); });
+    // The library stays loaded while the engine lives; this only finds it again.
+    void* library = ::dlopen(FAKE_MPV_RECORDING, RTLD_NOW | RTLD_NOLOAD);
+    set_property_ =
+        reinterpret_cast<decltype(set_property_)>(::dlsym(library, "fake_mpv_set_property"));
+    fail_commands_ =
+        reinterpret_cast<decltype(fail_commands_)>(::dlsym(library, "fake_mpv_fail_commands"));
+    on_async_ =
+        reinterpret_cast<decltype(on_async_)>(::dlsym(library, "fake_mpv_on_command_async"));
+    log_ = reinterpret_cast<decltype(log_)>(::dlsym(library, "fake_mpv_log"));
+    clear_log_ = reinterpret_cast<decltype(clear_log_)>(::dlsym(library, "fake_mpv_clear_log"));
+    ::dlclose(library);
+    state = new_player_state(std::move(api).value(), {}, "/nonexistent", Settings{});
+    state->engine_initialized = true;
+    app = std::make_shared<HeadlessApp>(recorder.sink());
+    state->app.set(app);
+  }
+
+  bool ok() const { return state && log_ != nullptr; }
+
+  // Sets the text the engine gives for a property; "unreadable" removes it.
+  void set_property(const std::string& name, const std::string& value) {
+    set_property_(handle_, name.c_str(), value.c_str());
+  }
+  void make_unreadable(const std::string& name) { set_property_(handle_, name.c_str(), nullptr); }
+  // Commands whose text (arguments joined by blanks) starts with `prefix` fail.
+  void fail_commands(const std::string& prefix) { fail_commands_(handle_, prefix.c_str(), -12); }
+  void on_command_async(void (*hook)(void*), void* data) { on_async_(handle_, hook, data); }
+
+  // "sync: ARGS" for a waited-for command, "async: ARGS" for a queued one.
+  std::vector<std::string> log() const {
+    std::vector<std::string> lines;
+    std::istringstream in(log_(handle_));
+    for (std::string line; std::getline(in, line);)
+      lines.push_back(line);
+    return lines;
+  }
+  void clear_log() { clear_log_(handle_); }
+
+  // The texts of the "player://notice" events sent so far.
+  std::vector<std::string> notices() const {
+    std::vector<std::string> out;
+    for (const auto& e : recorder.named("player://notice")) {
+      const auto v = e.value();
+      out.push_back(v.kind() == json::Kind::String ? v.as_string() : e.payload);
+    }
+    return out;
+  }
+
+  EventRecorder recorder;
+  std::shared_ptr<HeadlessApp> app;
+  std::shared_ptr<PlayerState> state;
+
+ private:
+  void* handle_ = nullptr;
+  void (*set_property_)(void*, const char*, const char*) = nullptr;
+  void (*fail_commands_)(void*, const char*, int) = nullptr;
+  void (*on_async_)(void*, void (*)(void*), void*) = nullptr;
+  const char* (*log_)(void*) = nullptr;
+  void (*clear_log_)(void*) = nullptr;
+};
+
+// Waits until no other thread holds the state (a detached thread has finished with it);
+// false after 10 s.
+inline bool wait_until_sole_owner(const std::shared_ptr<PlayerState>& state) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (state.use_count() > 1) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+}  // namespace zuvan::testing
