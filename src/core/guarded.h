@@ -24,6 +24,20 @@ class Guarded {
     return std::forward<F>(f)(value_);
   }
 
+  // The value with its mutex held until the returned object goes away, for code that must
+  // hold several groups at once (in the documented lock order).
+  class Locked {
+   public:
+    Locked(std::mutex& m, T& v) : lock_(m), value_(v) {}
+    T& operator*() const { return value_; }
+    T* operator->() const { return &value_; }
+
+   private:
+    std::unique_lock<std::mutex> lock_;
+    T& value_;
+  };
+  Locked lock() { return Locked(mutex_, value_); }
+
   T copy() const {
     std::lock_guard lock(mutex_);
     return value_;
