@@ -40,14 +40,17 @@ EngineProfile headless_engine_profile() {
   return {libmpv_candidates(), true};
 }
 
-std::string audio_filter_chain(bool night, bool edit) {
+std::string audio_filter_chain(bool night, bool edit, bool edit_muted) {
   std::vector<std::string_view> filters;
   if (night) {
     filters.push_back(
         "@zuvan-night:lavfi=[acompressor=threshold=0.056:ratio=6:attack=10:release=150:"
         "makeup=2.5]");
   }
-  if (edit) filters.push_back("@zuvan-edit:lavfi=[volume=volume=1]");
+  if (edit) {
+    filters.push_back(edit_muted ? "@zuvan-edit:lavfi=[volume=volume=0]"
+                                 : "@zuvan-edit:lavfi=[volume=volume=1]");
+  }
   std::string chain;
   for (std::size_t i = 0; i < filters.size(); ++i) {
     if (i > 0) chain.push_back(',');

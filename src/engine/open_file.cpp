@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "core/clock.h"
-#include "core/numbers.h"
 #include "core/paths.h"
 #include "core/text.h"
 #include "engine/engine_calls.h"
@@ -83,47 +82,35 @@ ResumeAction resume_action(const std::map<std::string, json::Value>& props, bool
   return keep ? ResumeAction::Write : ResumeAction::Delete;
 }
 
-namespace {
-
-// The position of a file whose open has not reached its first frame, from the engine itself:
-// the cached properties may still describe the file before it. Known only once the engine has
-// loaded the file; by then it has also taken the file's saved entry out of its store, so that
-// leaving it now must write the entry again.
-std::map<std::string, json::Value> loading_file_props(PlayerState& state, const EngineApi& api) {
-  std::map<std::string, json::Value> props;
-  const bool loaded =
-      state.marks.with([](const TimingMarks& m) { return m.file_loaded.has_value(); });
-  const auto path = state.opening.copy();
-  if (!loaded || !path) return props;
-  props["path"] = json::Value::string(*path);
-  for (const char* name : {"time-pos", "duration"}) {
-    const auto text = engine_get_property_string(api, name);
-    if (const auto number = text ? numbers::parse_double(*text) : std::nullopt) {
-      props[name] = json::Value::floating(*number);
-    }
-  }
-  return props;
-}
-
-}  // namespace
-
 void save_watch_later(PlayerState& state) {
   auto api = engine_ready(state);
   if (!api) return;
   if (state.raw.with([](const std::optional<RawStream>& raw) { return raw.has_value(); })) return;
-
   const bool remember = state.settings.with([](const Settings& s) { return s.remember_position; });
-  std::string path;
-  ResumeAction action = ResumeAction::None;
-  const auto decide = [&](const std::map<std::string, json::Value>& props) {
-    action = resume_action(props, remember);
-    if (action != ResumeAction::None) path = props.at("path").as_string();
-  };
+
   if (state.awaiting_first_frame) {
-    decide(loading_file_props(state, **api));
-  } else {
-    state.props.with(decide);
+    // The open has not shown its first frame: the cached properties may still describe the
+    // file before it, so they decide nothing. Once the engine has loaded the file it has
+    // taken that file's saved entry out of its store and knows where it is about to start;
+    // writing the entry back keeps a resume position that leaving now would lose. Before
+    // the file is loaded nothing is known and nothing is done.
+    const bool loaded =
+        state.marks.with([](const TimingMarks& m) { return m.file_loaded.has_value(); });
+    if (loaded && remember) {
+      if (Status s = engine_command(**api, {"write-watch-later-config"}); !s) {
+        log_stderr("write-watch-later-config: " + s.error());
+      }
+    }
+    return;
   }
+
+  std::string path;
+  // props, then settings: the lock order of the player state (remember was read before).
+  const ResumeAction action = state.props.with([&](const auto& props) {
+    const auto decided = resume_action(props, remember);
+    if (decided != ResumeAction::None) path = props.at("path").as_string();
+    return decided;
+  });
   if (action == ResumeAction::None) return;
   // A deletion names the file, so that it can only ever remove that file's entry.
   const std::vector<std::string> command =
@@ -155,10 +142,14 @@ Status load_file(const std::shared_ptr<PlayerState>& state, std::string_view req
   state->seek_target.set(std::nullopt);
   state->raw_reloading = false;
 
-  if (state->edit_preview_on.exchange(false)) {
-    const bool night = state->settings.with([](const Settings& s) { return s.night_mode; });
-    const Status s = engine_command(api, {"set", "af", audio_filter_chain(night, false)});
-    if (!s) log_stderr("af: " + s.error());
+  {
+    std::lock_guard chain(state->af_chain);
+    state->edit_preview_muted = false;
+    if (state->edit_preview_on.exchange(false)) {
+      const bool night = state->settings.with([](const Settings& s) { return s.night_mode; });
+      const Status s = engine_command(api, {"set", "af", audio_filter_chain(night, false)});
+      if (!s) log_stderr("af: " + s.error());
+    }
   }
 
   const bool hardware = state->settings.with([](const Settings& s) { return s.hardware_decoding; });

@@ -35,8 +35,9 @@ enum class ResumeAction { None, Write, Delete };
 ResumeAction resume_action(const std::map<std::string, json::Value>& props, bool remember);
 
 // Writes or deletes the resume position of the file playing now. For an open still on its way
-// to its first frame the position comes from the engine once it has loaded the file, and
-// nothing is done before that. Nothing is done for a raw stream or while the engine is idle.
+// to its first frame, the entry is written back once the engine has loaded the file (it takes
+// the entry out of its store when it loads it), and nothing is done before that. Nothing is
+// done for a raw stream or while the engine is idle.
 void save_watch_later(PlayerState& state);
 
 // Opens a file; returns once the engine accepted the load request. `launch` marks the

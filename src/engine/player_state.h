@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -101,6 +102,12 @@ class PlayerState {
   std::atomic<bool> window_revealed{false};
   std::atomic<bool> ts_like{false};
   std::atomic<bool> edit_preview_on{false};
+  // The editor's preview filter is silenced (the marked stretch being played is cut).
+  std::atomic<bool> edit_preview_muted{false};
+  // Held while the audio filter chain is built from the flags above and nightMode and sent,
+  // so that concurrent switches never send a chain that lacks one of them. Taken before any
+  // field group's mutex; the one lock held across an engine call.
+  std::mutex af_chain;
   std::atomic<bool> raw_reloading{false};
 };
 

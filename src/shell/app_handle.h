@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "core/result.h"
+#include "shell/managed_states.h"
 
 namespace zuvan {
 
@@ -33,6 +34,8 @@ class AppHandle {
   virtual std::shared_ptr<Window> find_window(std::string_view label) = 0;
   // Asks the event loop to end the program with this exit code.
   virtual void exit(int code) = 0;
+  // The states registered for the commands.
+  virtual ManagedStates& states() = 0;
 };
 
 // A cell that is set once and read by any thread; empty until then.

@@ -89,15 +89,22 @@ void HeadlessApp::ui_loop() {
   }
 }
 
+void write_stdout_line(std::string_view line) {
+  static std::mutex stdout_mutex;
+  std::lock_guard lock(stdout_mutex);
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
 HeadlessApp::Sink json_lines_sink() {
   return [](std::string_view event, const std::string& payload) {
     std::string line = "{\"event\":";
     json::append_string(line, event);
     line += ",\"payload\":";
     line += payload.empty() ? "null" : payload;
-    line += "}\n";
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fflush(stdout);
+    line += "}";
+    write_stdout_line(line);
   };
 }
 

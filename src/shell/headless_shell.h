@@ -43,6 +43,7 @@ class HeadlessApp final : public AppHandle {
   void run_on_ui_thread(std::function<void()> work) override;
   std::shared_ptr<Window> find_window(std::string_view label) override;
   void exit(int code) override;
+  ManagedStates& states() override { return states_; }
 
   const std::shared_ptr<HeadlessWindow>& main_window() const { return window_; }
   // The exit code asked for, once exit() was called.
@@ -52,6 +53,7 @@ class HeadlessApp final : public AppHandle {
   void ui_loop();
 
   Sink sink_;
+  ManagedStates states_;
   std::mutex emit_mutex_;
   std::shared_ptr<HeadlessWindow> window_ = std::make_shared<HeadlessWindow>();
 
@@ -65,5 +67,9 @@ class HeadlessApp final : public AppHandle {
 
 // A sink that writes {"event":NAME,"payload":PAYLOAD} lines to the standard output.
 HeadlessApp::Sink json_lines_sink();
+
+// Writes one line to the standard output and flushes it; lines of different threads never
+// mix (events and command answers share the output).
+void write_stdout_line(std::string_view line);
 
 }  // namespace zuvan

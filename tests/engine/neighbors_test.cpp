@@ -266,6 +266,7 @@ class RecordingApp : public AppHandle {
   void run_on_ui_thread(std::function<void()> work) override { work(); }
   std::shared_ptr<Window> find_window(std::string_view) override { return nullptr; }
   void exit(int) override {}
+  ManagedStates& states() override { return states_; }
   std::vector<Event> events() const {
     std::lock_guard lock(mutex_);
     return events_;
@@ -274,6 +275,7 @@ class RecordingApp : public AppHandle {
  private:
   mutable std::mutex mutex_;
   std::vector<Event> events_;
+  ManagedStates states_;
 };
 
 std::string json_of(const Neighbors& n) {

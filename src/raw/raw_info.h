@@ -1,0 +1,25 @@
+// What the page learns of an open container-less stream.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "core/json_writer.h"
+#include "raw/raw_stream.h"
+
+namespace zuvan {
+
+struct RawInfo {
+  double fps = 25;
+  std::uint64_t keypoints = 0;
+  std::optional<double> keypoint_interval;  // seconds, once the index is complete
+  bool complete = false;
+};
+
+// The summary of a stream's index: the declared frame rate (25 when there is none), the key
+// points found so far and, when the index is complete and has more than one key point, the
+// seconds between key points.
+RawInfo raw_info(const RawStream& stream);
+void write_raw_info(json::Writer& out, const RawInfo& info);
+
+}  // namespace zuvan
