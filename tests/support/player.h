@@ -7,6 +7,9 @@
 #include <optional>
 #include <string>
 
+#include "commands/dispatcher.h"
+#include "commands/mini_state.h"
+#include "editor/edit_state.h"
 #include "engine/engine_calls.h"
 #include "engine/engine_options.h"
 #include "engine/player_start.h"
@@ -26,10 +29,20 @@ class TestPlayer {
     state = new_player_state(std::move(loaded.engine), loaded.warnings, data_dir_, settings);
     store_startup_handles(*state, loaded.audio_status, std::nullopt);
     app = std::make_shared<HeadlessApp>(recorder.sink());
+    app->states().player.set(state);
+    app->states().mini.set(std::make_shared<MiniState>());
+    app->states().edit.set(std::make_shared<EditState>());
     start_player(nullptr, true, app, std::move(start_file), state);
   }
 
   ~TestPlayer() { quit(); }
+
+  // Runs a command's body as the dispatcher's task would, on this thread.
+  Answer command(const std::string& name, const std::string& args_json = "{}") {
+    auto args = json::parse(args_json);
+    return run_command_body(
+        Call{name, args ? std::move(args).value() : json::Value(), app, nullptr});
+  }
 
   // Sends "quit" and waits for the event loop to end.
   bool quit() {

@@ -1,0 +1,27 @@
+// The page's 24 commands: recognising a name and running its body as a task.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "commands/command_call.h"
+
+namespace zuvan {
+
+// Every command name, in the order of the command table.
+extern const std::array<std::string_view, 24> kCommandNames;
+
+// On the UI thread: when `call.name` is one of the 24, starts its body as a task (which
+// answers through `call.reply` exactly once) and gives true; otherwise gives false and the
+// call is left unanswered for the shell (see command_not_found).
+bool dispatch_command(Call call);
+
+// The shell's answer to a name that is none of the commands.
+std::string command_not_found(std::string_view name);
+
+// Runs a body on the calling thread; for tests and the dispatcher's tasks. A body that
+// throws answers an error text.
+Answer run_command_body(const Call& call);
+
+}  // namespace zuvan

@@ -1,0 +1,88 @@
+#include "commands/playback_commands.h"
+
+#include <algorithm>
+
+#include "core/clock.h"
+#include "core/paths.h"
+#include "engine/engine_calls.h"
+#include "engine/neighbors.h"
+#include "engine/open_file.h"
+#include "engine/player_commands.h"
+#include "engine/player_start.h"
+#include "engine/player_state.h"
+
+namespace zuvan {
+
+namespace {
+
+const std::string kNull = "null";
+
+Answer null_or(Status s) {
+  if (!s) return std::move(s).take_error();
+  return kNull;
+}
+
+}  // namespace
+
+Answer ui_ready(CommandCall& call) {
+  ZUVAN_TAKE(player, call.player());
+  const double now = now_ms();
+  player->marks.with([&](TimingMarks& m) { m.controls_drawn = now; });
+  reveal_main_window(*player, *call.app());
+  return kNull;
+}
+
+Answer open_file(CommandCall& call) {
+  ZUVAN_TAKE(player, call.player());
+  ZUVAN_TAKE(path, call.string("path"));
+  return null_or(load_file(player, path, false));
+}
+
+Answer open_sibling(CommandCall& call) {
+  ZUVAN_TAKE(player, call.player());
+  ZUVAN_TAKE(step, call.i32("step"));
+  return null_or(step_to_sibling(player, step));
+}
+
+Answer refresh_neighbors(CommandCall& call) {
+  ZUVAN_TAKE(player, call.player());
+  json::Writer out;
+  write_neighbors(out, rescan_neighbors(*player));
+  return out.take();
+}
+
+Answer add_subtitle(CommandCall& call) {
+  ZUVAN_TAKE(player, call.player());
+  ZUVAN_TAKE(requested, call.string("path"));
+  ZUVAN_TAKE(engine, engine_ready(*player));
+  // As for opening: never a name the engine could read as standard input or a protocol.
+  if (Status s = check_no_nul(requested); !s) return std::move(s).take_error();
+  const std::string path = absolute_path(requested);
+  if (Status s = reject_folder(path); !s) return std::move(s).take_error();
+  if (!engine_command(*engine, {"sub-add", path, "select"})) {
+    return error(
+        "That file couldn't be loaded as subtitles. Is it a subtitle file (.srt, .ass, .vtt "
+        "\u2026)?");
+  }
+  // A raw stream is reopened to seek; it adds its subtitles again each time.
+  player->raw.with([&](std::optional<RawStream>& raw) {
+    if (!raw) return;
+    std::erase(raw->subs, path);
+    raw->subs.push_back(path);
+  });
+  return kNull;
+}
+
+Answer mpv_command(CommandCall& call) {
+  ZUVAN_TAKE(player, call.player());
+  ZUVAN_TAKE(args, call.string_list("args"));
+  return null_or(run_player_command(player, args));
+}
+
+Answer save_position(CommandCall& call) {
+  ZUVAN_TAKE(player, call.player());
+  save_watch_later(*player);
+  return kNull;
+}
+
+}  // namespace zuvan

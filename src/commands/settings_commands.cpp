@@ -1,0 +1,139 @@
+#include "commands/settings_commands.h"
+
+#include "app/settings.h"
+#include "app/settings_file.h"
+#include "app/settings_sanitize.h"
+#include "core/text.h"
+#include "engine/engine_calls.h"
+#include "engine/engine_options.h"
+#include "engine/player_state.h"
+
+namespace zuvan {
+
+namespace {
+
+Answer saved_settings(PlayerState& player) {
+  if (Status saved = write_settings_file(player.data_dir, player.settings); !saved) {
+    return std::move(saved).take_error();
+  }
+  return settings_to_json(player.settings.copy());
+}
+
+// Builds the audio filter chain from the current switches and sends it; the caller holds
+// the player's af_chain lock.
+Status send_filter_chain(PlayerState& player, const EngineApi& engine, bool night) {
+  const std::string chain =
+      audio_filter_chain(night, player.edit_preview_on, player.edit_preview_muted);
+  return engine_command(engine, {"set", "af", chain});
+}
+
+bool night_mode(PlayerState& player) {
+  return player.settings.with([](const Settings& s) { return s.night_mode; });
+}
+
+}  // namespace
+
+Answer save_settings(CommandCall& call) {
+  ZUVAN_TAKE(player, call.player());
+  ZUVAN_TAKE(value, call.value("settings"));
+  auto requested = read_settings(*value);
+  if (!requested) return call.invalid_args("settings", requested.error());
+  Settings record = std::move(requested).value();
+
+  Settings old;
+  player->settings.with([&](Settings& live) {
+    // Members with commands of their own are never undone by a panel's older copy.
+    record.sub_style = live.sub_style;
+    record.mini_rect = live.mini_rect;
+    record.night_mode = live.night_mode;
+    record.audio_device = live.audio_device;
+    sanitize_settings(record);
+    old = std::exchange(live, record);
+  });
+  if (record.remember_position != old.remember_position) {
+    engine_set_property(*player, "resume-playback", record.remember_position ? "yes" : "no");
+  }
+  if (record.hardware_decoding != old.hardware_decoding) {
+    engine_set_property(*player, "hwdec", record.hardware_decoding ? "auto-safe" : "no");
+  }
+  if (Status saved = write_settings_file(player->data_dir, player->settings); !saved) {
+    return std::move(saved).take_error();
+  }
+  return settings_to_json(record);
+}
+
+Answer set_night_mode(CommandCall& call) {
+  ZUVAN_TAKE(player, call.player());
+  ZUVAN_TAKE(on, call.boolean("on"));
+  ZUVAN_TAKE(engine, engine_ready(*player));
+  {
+    std::lock_guard chain(player->af_chain);
+    if (Status sent = send_filter_chain(*player, *engine, on); !sent) {
+      return std::move(sent).take_error();
+    }
+    player->settings.with([&](Settings& s) { s.night_mode = on; });
+  }
+  return saved_settings(*player);
+}
+
+Answer set_sub_style(CommandCall& call) {
+  ZUVAN_TAKE(player, call.player());
+  ZUVAN_TAKE(value, call.value("style"));
+  auto style = read_sub_style(*value);
+  if (!style) return call.invalid_args("style", style.error());
+  sanitize_sub_style(*style);
+  ZUVAN_TAKE(engine, engine_ready(*player));
+  for (const auto& [name, option] :
+       adapt_engine_options(sub_style_options(*style), engine->api_minor())) {
+    if (Status set = engine_command(*engine, {"set", name, option}); !set) {
+      log_stderr(name + ": " + set.error());
+    }
+  }
+  player->settings.with([&](Settings& s) { s.sub_style = *style; });
+  return saved_settings(*player);
+}
+
+Answer edit_preview(CommandCall& call) {
+  ZUVAN_TAKE(player, call.player());
+  ZUVAN_TAKE(on, call.boolean("on"));
+  ZUVAN_TAKE(engine, engine_ready(*player));
+  std::lock_guard chain(player->af_chain);
+  const bool old = player->edit_preview_on.exchange(on);
+  if (old == on) return std::string("null");
+  player->edit_preview_muted = false;
+  if (Status sent = send_filter_chain(*player, *engine, night_mode(*player)); !sent) {
+    player->edit_preview_on = old;  // nothing changed in the engine: a retry sends again
+    return std::move(sent).take_error();
+  }
+  return std::string("null");
+}
+
+Answer edit_preview_mute(CommandCall& call) {
+  ZUVAN_TAKE(player, call.player());
+  ZUVAN_TAKE(muted, call.boolean("muted"));
+  if (!player->edit_preview_on) return std::string("null");
+  ZUVAN_TAKE(engine, engine_ready(*player));
+  std::lock_guard chain(player->af_chain);
+  if (!player->edit_preview_on) return std::string("null");
+  if (engine->api_minor() == 0) {
+    // This engine applies a running filter's command but reports a failure all the same,
+    // so its answer cannot be trusted: the chain is sent again with the filter silenced or
+    // not, which it answers truthfully.
+    const bool old = player->edit_preview_muted.exchange(muted);
+    if (old == muted) return std::string("null");
+    if (Status sent = send_filter_chain(*player, *engine, night_mode(*player)); !sent) {
+      player->edit_preview_muted = old;
+      return std::move(sent).take_error();
+    }
+    return std::string("null");
+  }
+  if (Status sent = engine_command(
+          *engine, {"af-command", "zuvan-edit", "volume", muted ? "0" : "1", "volume"});
+      !sent) {
+    return std::move(sent).take_error();
+  }
+  player->edit_preview_muted = muted;
+  return std::string("null");
+}
+
+}  // namespace zuvan

@@ -1,0 +1,15 @@
+// The page's settings commands: save_settings, set_night_mode, set_sub_style, and the editor's
+// preview filter switches edit_preview and edit_preview_mute.
+#pragma once
+
+#include "commands/command_call.h"
+
+namespace zuvan {
+
+Answer save_settings(CommandCall& call);
+Answer set_night_mode(CommandCall& call);
+Answer set_sub_style(CommandCall& call);
+Answer edit_preview(CommandCall& call);
+Answer edit_preview_mute(CommandCall& call);
+
+}  // namespace zuvan

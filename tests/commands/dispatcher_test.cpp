@@ -1,0 +1,152 @@
+#include "commands/dispatcher.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <thread>
+
+#include "commands/mini_state.h"
+#include "core/json_reader.h"
+#include "core/task_pool.h"
+#include "editor/edit_state.h"
+#include "engine/player_state.h"
+#include "shell/headless_shell.h"
+
+namespace zuvan {
+namespace {
+
+using namespace std::chrono_literals;
+
+json::Value args_of(const char* text) {
+  auto v = json::parse(text);
+  EXPECT_TRUE(v.ok()) << text;
+  return v.ok() ? std::move(v).value() : json::Value();
+}
+
+class Dispatcher : public ::testing::Test {
+ protected:
+  Dispatcher() {
+    app->states().mini.set(std::make_shared<MiniState>());
+    app->states().edit.set(std::make_shared<EditState>());
+    // A player whose engine failed to load: every engine command answers that text.
+    app->states().player.set(
+        new_player_state(error("engine load failed"), {}, "/nonexistent", Settings{}));
+  }
+
+  Answer run(const std::string& name, const char* args = "{}") {
+    return run_command_body(Call{name, args_of(args), app, nullptr});
+  }
+
+  std::string run_error(const std::string& name, const char* args = "{}") {
+    const Answer a = run(name, args);
+    return a.ok() ? "ok: " + a.value() : a.error();
+  }
+
+  std::shared_ptr<HeadlessApp> app = std::make_shared<HeadlessApp>(nullptr);
+};
+
+TEST_F(Dispatcher, OnlyTheTwentyFourNamesAreFound) {
+  for (std::string_view name : kCommandNames) {
+    std::promise<Answer> answered;
+    ASSERT_TRUE(dispatch_command(Call{std::string(name), json::Value::object(), app,
+                                      [&](Answer a) { answered.set_value(std::move(a)); }}))
+        << name;
+    // Every call is answered once, whatever it answers.
+    EXPECT_EQ(answered.get_future().wait_for(10s), std::future_status::ready) << name;
+  }
+  for (const char* name : {"Get_snapshot", "get_snapshot ", "get_snapshot\n", "ui_read",
+                           "ui_readyy", "open_filex", "refresh_neighborss", "", "quit"}) {
+    bool replied = false;
+    EXPECT_FALSE(
+        dispatch_command(Call{name, json::Value::object(), app, [&](Answer) { replied = true; }}))
+        << name;
+    EXPECT_FALSE(replied);
+    EXPECT_EQ(run_error(name), command_not_found(name));
+  }
+  EXPECT_EQ(command_not_found("Open_file"), "Command Open_file not found");
+}
+
+TEST_F(Dispatcher, ArgumentTexts) {
+  struct Case {
+    const char* command;
+    const char* args;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"open_file", "{}",
+       "invalid args `path` for command `open_file`: command open_file missing required key path"},
+      {"open_file", R"({"path": 5})",
+       "invalid args `path` for command `open_file`: invalid type: integer `5`, expected a string"},
+      {"open_sibling", R"({"step": 1.5})",
+       "invalid args `step` for command `open_sibling`: invalid type: floating point `1.5`, "
+       "expected i32"},
+      {"open_sibling", R"({"step": 3000000000})",
+       "invalid args `step` for command `open_sibling`: invalid value: integer `3000000000`, "
+       "expected i32"},
+      {"mpv_command", R"({"args": ["seek", 5]})",
+       "invalid args `args` for command `mpv_command`: invalid type: integer `5`, expected a "
+       "string"},
+      {"mpv_command", R"({"args": "seek 5"})",
+       "invalid args `args` for command `mpv_command`: invalid type: string \"seek 5\", "
+       "expected a sequence"},
+      {"set_night_mode", R"({"on": "yes"})",
+       "invalid args `on` for command `set_night_mode`: invalid type: string \"yes\", expected "
+       "a boolean"},
+      {"save_settings", R"({"settings": "x"})",
+       "invalid args `settings` for command `save_settings`: invalid type: string \"x\", "
+       "expected struct Settings"},
+      {"save_settings", R"({"settings": {"miniRect": {"y": 1, "width": 2, "height": 3}}})",
+       "invalid args `settings` for command `save_settings`: missing field `x`"},
+      {"set_sub_style", R"({"style": [1]})",
+       "invalid args `style` for command `set_sub_style`: invalid type: integer `1`, expected a "
+       "string"},
+      {"set_mini", R"({"on": true, "aspect": "wide"})",
+       "invalid args `aspect` for command `set_mini`: invalid type: string \"wide\", expected "
+       "f64"},
+      // Extra members are ignored: the open itself answers.
+      {"open_file", R"({"path": "/nowhere.mp4", "other": 1})", "engine load failed"},
+      {"add_subtitle", R"({"path": "/x.srt"})", "engine load failed"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(run_error(c.command, c.args), c.text) << c.command;
+}
+
+TEST_F(Dispatcher, StatesComeBeforeArguments) {
+  auto bare = std::make_shared<HeadlessApp>(nullptr);
+  const auto missing = [&](const std::string& name, const char* field) {
+    const Answer a = run_command_body(Call{name, args_of(R"({"path": 5})"), bare, nullptr});
+    EXPECT_EQ(a.error(), "state not managed for field `" + std::string(field) + "` on command `" +
+                             name + "`. You must call `.manage()` before using this command");
+  };
+  missing("open_file", "player");
+  missing("get_snapshot", "player");
+  missing("edit_info", "state");
+  missing("edit_cancel", "state");
+  bare->states().player.set(app->states().player.copy());
+  missing("get_snapshot", "mini");
+  missing("set_mini", "mini");
+  // Taking no state and no argument, the body answers at once.
+  EXPECT_FALSE(
+      run_command_body(Call{"open_default_apps", json::Value(), bare, nullptr}).error().empty());
+}
+
+TEST(TaskPool, BlockedTasksDoNotHoldUpOthers) {
+  TaskPool pool;
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  for (int i = 0; i < 8; ++i)
+    ASSERT_TRUE(pool.spawn([released] { released.wait(); }));
+  std::promise<void> ran;
+  ASSERT_TRUE(pool.spawn([&] { ran.set_value(); }));
+  EXPECT_EQ(ran.get_future().wait_for(10s), std::future_status::ready);
+  release.set_value();
+
+  std::promise<void> after_throw;
+  ASSERT_TRUE(pool.spawn([] { throw std::runtime_error("broken"); }));
+  ASSERT_TRUE(pool.spawn([&] { after_throw.set_value(); }));
+  EXPECT_EQ(after_throw.get_future().wait_for(10s), std::future_status::ready);
+}
+
+}  // namespace
+}  // namespace zuvan
