@@ -7,4 +7,6 @@ scripts/setup.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$(nproc)"
 
-echo "Zuvan's native core is built (settings, JSON layer); the player window is not built yet."
+echo "The player window is not built yet. The player's native side runs without a window as"
+echo "  build/src/zuvan-headless ${1:-[FILE]}"
+echo "driven by JSON lines on its standard input (see README.md)."

@@ -1,0 +1,124 @@
+// zuvan-headless: the player's native side without a window, driven by JSON lines.
+//
+// It starts as the program does (settings from the data folder, the engine loader, the
+// player start with the file named on the command line) with the headless shell and an
+// engine without video or sound output. Each line of standard input is a command:
+//   {"id":N,"cmd":"name","args":{...}}
+// answered by one line {"id":N,"ok":ANSWER} or {"id":N,"err":"text"}. Every event is printed
+// as {"event":"player://...","payload":...}, one JSON value per line, in the order emitted.
+// The end of standard input is the window's close request: the position is saved, the
+// engine quits, and the program exits with 0.
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <thread>
+
+#include "app/data_dir.h"
+#include "app/settings.h"
+#include "app/settings_sanitize.h"
+#include "app/start_file.h"
+#include "commands/dispatcher.h"
+#include "commands/mini_state.h"
+#include "core/json_reader.h"
+#include "core/json_writer.h"
+#include "core/numbers.h"
+#include "editor/edit_state.h"
+#include "engine/engine_calls.h"
+#include "engine/engine_options.h"
+#include "engine/open_file.h"
+#include "engine/player_start.h"
+#include "engine/player_state.h"
+#include "shell/headless_shell.h"
+
+namespace {
+
+using namespace zuvan;
+
+void answer(const json::Value& id, const Answer& a) {
+  std::string line = "{\"id\":" + json::to_json(id);
+  if (a.ok()) {
+    line += ",\"ok\":" + a.value() + "}";
+  } else {
+    line += ",\"err\":" + json::to_string_literal(a.error()) + "}";
+  }
+  write_stdout_line(line);
+}
+
+void handle_line(const std::string& line, const std::shared_ptr<HeadlessApp>& app) {
+  if (line.find_first_not_of(" \t\r") == std::string::npos) return;
+  auto request = json::parse(line);
+  if (!request || request->kind() != json::Kind::Object) {
+    answer(json::Value(), error("a request is one JSON object: " +
+                                (request ? std::string("not an object") : request.error())));
+    return;
+  }
+  const json::Value* id = request->find("id");
+  const json::Value* cmd = request->find("cmd");
+  const json::Value* args = request->find("args");
+  const json::Value id_value = id != nullptr ? *id : json::Value();
+  if (cmd == nullptr || cmd->kind() != json::Kind::String) {
+    answer(id_value, error("a request needs \"cmd\", the command's name"));
+    return;
+  }
+  Call call{cmd->as_string(), args != nullptr ? *args : json::Value::object(), app,
+            [id_value](Answer a) { answer(id_value, a); }};
+  const std::string name = call.name;
+  if (!dispatch_command(std::move(call))) answer(id_value, error(command_not_found(name)));
+}
+
+// What the window's close request does, as far as this driver has a window: save the
+// position, stop the engine and wait for its event thread.
+void close_request(PlayerState& state) {
+  save_watch_later(state);
+  if (state.engine) {
+    (void)engine_command(*state.engine, {"quit"});
+    if (auto done = state.event_thread_done.copy()) done->wait_for(std::chrono::seconds(2));
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace zuvan;
+  std::vector<std::string> args(argv, argv + argc);
+  std::error_code ec;
+  const auto cwd = std::filesystem::current_path(ec);
+  const auto start_file = file_from_args(args, ec ? std::filesystem::path() : cwd);
+
+  const auto dir = data_dir();
+  Settings settings = load_settings(dir);
+  sanitize_settings(settings);
+
+  auto loader = spawn_joinable<EngineLoadResult>(
+      [dir, settings] { return create_player_engine(dir, settings, headless_engine_profile()); });
+  if (!loader) {
+    std::fprintf(stderr, "%s\n", loader.error().c_str());
+    return 101;
+  }
+
+  auto app = std::make_shared<HeadlessApp>(json_lines_sink());
+  app->states().mini.set(std::make_shared<MiniState>());
+  app->states().edit.set(std::make_shared<EditState>());
+
+  auto loaded = loader->join();
+  EngineLoadResult result = loaded ? std::move(loaded).value() : EngineLoadResult{};
+  if (!loaded) result.engine = error("the engine loader crashed");
+  auto state = new_player_state(std::move(result.engine), result.warnings, dir, settings);
+  store_startup_handles(*state, result.audio_status, std::nullopt);
+  state->marks.with([&](TimingMarks& m) { m.engine_loaded = result.loaded_at; });
+  app->states().player.set(state);
+  std::thread([app, start_file, state] {
+    start_player(nullptr, true, app, start_file, state);
+  }).detach();
+
+  std::string line;
+  while (std::getline(std::cin, line))
+    handle_line(line, app);
+
+  close_request(*state);
+  std::fflush(stdout);
+  ::_exit(0);
+}

@@ -1,0 +1,174 @@
+// The zuvan-headless program, driven through its standard input and output.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+#include "core/json_reader.h"
+#include "core/json_writer.h"
+#include "support/media.h"
+#include "support/process.h"
+#include "support/temp_dir.h"
+
+namespace zuvan {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+class Driver {
+ public:
+  Driver(const testing::TempDir& home, std::vector<std::string> args = {})
+      : process_(with_program(std::move(args)), {"XDG_CONFIG_HOME=" + (home / "config").string()}) {
+  }
+
+  // Sends a command and waits for its answer; events read meanwhile are kept.
+  json::Value call(int id, const std::string& cmd, const std::string& args = "{}") {
+    process_.write_line(R"({"id":)" + std::to_string(id) + R"(,"cmd":")" + cmd + R"(","args":)" +
+                        args + "}");
+    while (auto line = process_.read_line(20s)) {
+      auto v = parse(*line);
+      const auto* answered = v.find("id");
+      if (answered != nullptr && answered->kind() == json::Kind::Int &&
+          answered->as_integer().magnitude == static_cast<unsigned>(id)) {
+        return v;
+      }
+      events_.push_back(std::move(v));
+    }
+    ADD_FAILURE() << "no answer to " << cmd;
+    return json::Value();
+  }
+
+  // Waits for an event named `name` whose payload `match` accepts.
+  std::optional<json::Value> event(const std::string& name,
+                                   std::function<bool(const json::Value&)> match = nullptr) {
+    const auto take = [&](const json::Value& v) -> bool {
+      const auto* e = v.find("event");
+      return e != nullptr && e->kind() == json::Kind::String && e->as_string() == name &&
+             (!match || match(*v.find("payload")));
+    };
+    for (auto it = events_.begin(); it != events_.end(); ++it) {
+      if (take(*it)) {
+        json::Value found = *it->find("payload");
+        events_.erase(events_.begin(), it + 1);
+        return found;
+      }
+    }
+    events_.clear();
+    while (auto line = process_.read_line(20s)) {
+      auto v = parse(*line);
+      if (take(v)) return *v.find("payload");
+    }
+    return std::nullopt;
+  }
+
+  testing::ChildProcess& process() { return process_; }
+
+ private:
+  static std::vector<std::string> with_program(std::vector<std::string> args) {
+    args.insert(args.begin(), ZUVAN_HEADLESS);
+    return args;
+  }
+  static json::Value parse(const std::string& line) {
+    auto v = json::parse(line);
+    EXPECT_TRUE(v.ok()) << "not one JSON value: " << line;
+    return v.ok() ? std::move(v).value() : json::Value();
+  }
+
+  testing::ChildProcess process_;
+  std::vector<json::Value> events_;
+};
+
+bool path_is(const json::Value& payload, const std::string& path) {
+  const auto* p = payload.find("path");
+  return p != nullptr && p->kind() == json::Kind::String && p->as_string() == path;
+}
+
+double time_pos(Driver& driver, int id) {
+  const auto snapshot = driver.call(id, "get_snapshot");
+  const auto* t = snapshot.find("ok")->find("props")->find("time-pos");
+  return t != nullptr && t->kind() == json::Kind::Float ? t->as_float() : -1;
+}
+
+TEST(HeadlessDriver, SnapshotOpenSeekAndSiblings) {
+  testing::TempDir home;
+  const auto folder = home / "show";
+  fs::create_directories(folder);
+  ASSERT_TRUE(testing::make_clip(folder / "ep1.mp4", 30));
+  fs::copy_file(folder / "ep1.mp4", folder / "ep2.mp4");
+  fs::copy_file(folder / "ep1.mp4", folder / "ep10.mp4");
+
+  Driver driver(home);
+  ASSERT_TRUE(driver.process().started());
+  const auto snapshot = driver.call(1, "get_snapshot");
+  std::vector<std::string> keys;
+  for (const auto& [k, v] : snapshot.find("ok")->members())
+    keys.push_back(k);
+  EXPECT_EQ(keys,
+            (std::vector<std::string>{"engineError", "warnings", "props", "settings", "lastReady",
+                                      "lastError", "opening", "engineVersion", "ffmpegVersion",
+                                      "debugBuild", "dataDir", "neighbors", "raw", "mini"}));
+  EXPECT_EQ(snapshot.find("ok")->find("dataDir")->as_string(),
+            (home / "config" / "com.brenic.zuvan").string());
+
+  const std::string ep2 = (folder / "ep2.mp4").string();
+  // The engine starts beside the first commands; until then they answer that it is starting.
+  json::Value opened;
+  for (int i = 0; i < 100; ++i) {
+    opened = driver.call(200 + i, "open_file", R"({"path":")" + ep2 + R"("})");
+    const auto* err = opened.find("err");
+    if (err == nullptr ||
+        err->as_string() != "The player is still starting. Please try again in a moment.") {
+      break;
+    }
+    std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_TRUE(opened.find("ok") != nullptr && opened.find("ok")->is_null())
+      << json::to_json(opened);
+  ASSERT_TRUE(
+      driver.event("player://ready", [&](const json::Value& p) { return path_is(p, ep2); }));
+  ASSERT_TRUE(driver.call(3, "mpv_command", R"({"args":["set","pause","yes"]})").find("ok"));
+
+  // Two relative seeks sent at once add up.
+  EXPECT_TRUE(
+      driver.call(4, "mpv_command", R"({"args":["seek","5","relative+exact"]})").find("ok"));
+  EXPECT_TRUE(
+      driver.call(5, "mpv_command", R"({"args":["seek","5","relative+exact"]})").find("ok"));
+  double at = -1;
+  for (int i = 0; i < 100 && std::abs(at - 10) > 0.3; ++i) {
+    std::this_thread::sleep_for(50ms);
+    at = time_pos(driver, 100 + i);
+  }
+  EXPECT_NEAR(at, 10, 0.3);
+
+  EXPECT_EQ(json::to_json(driver.call(6, "open_sibling", R"({"step":1})")),
+            R"({"id":6,"ok":null})");
+  const std::string ep10 = (folder / "ep10.mp4").string();
+  EXPECT_TRUE(
+      driver.event("player://ready", [&](const json::Value& p) { return path_is(p, ep10); }));
+  EXPECT_EQ(json::to_json(driver.call(7, "open_sibling", R"({"step":1})")),
+            R"({"id":7,"err":"No more videos in this folder."})");
+  EXPECT_EQ(json::to_json(driver.call(8, "no_such_command")),
+            R"({"id":8,"err":"Command no_such_command not found"})");
+
+  // The end of input is the close request: the program saves and exits with 0.
+  driver.process().close_input();
+  EXPECT_EQ(driver.process().wait(10s), 0);
+}
+
+TEST(HeadlessDriver, StartUpFileFromTheCommandLine) {
+  testing::TempDir home;
+  ASSERT_TRUE(testing::make_clip(home / "clip.mp4", 5));
+  Driver driver(home, {"--option", (home / "clip.mp4").string()});
+  const auto ready = driver.event("player://ready");
+  ASSERT_TRUE(ready);
+  EXPECT_TRUE(path_is(*ready, (home / "clip.mp4").string()));
+  EXPECT_EQ(ready->find("timing")->find("kind")->as_string(), "launch");
+  driver.process().close_input();
+  EXPECT_EQ(driver.process().wait(10s), 0);
+}
+
+}  // namespace
+}  // namespace zuvan
