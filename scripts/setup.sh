@@ -12,6 +12,10 @@ packages=(
   nlohmann-json3-dev libglib2.0-dev
   # the playback engine (headers; the library itself is loaded at run time)
   libmpv-dev
+  # the window: GTK 3, WebKitGTK 4.1, brotli for the packed page
+  libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev
+  # tests and runs of the real window: a virtual display, a window manager, input and capture
+  xvfb xauth openbox xdotool wmctrl x11-utils imagemagick dbus dbus-x11
   # the editing tools, also used by the tests to make media
   ffmpeg
   # the page's end-to-end tests: Debian's browser and the font the page falls back to

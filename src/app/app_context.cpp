@@ -1,0 +1,172 @@
+#include "app/app_context.h"
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/numbers.h"
+#include "core/system_error.h"
+
+namespace zuvan {
+
+Result<SemanticVersion> parse_semantic_version(std::string_view text) {
+  SemanticVersion v;
+  std::string_view core = text;
+  if (const auto plus = core.find('+'); plus != std::string_view::npos) {
+    v.build = std::string(core.substr(plus + 1));
+    core = core.substr(0, plus);
+  }
+  if (const auto dash = core.find('-'); dash != std::string_view::npos) {
+    v.pre_release = std::string(core.substr(dash + 1));
+    core = core.substr(0, dash);
+  }
+  unsigned* parts[3] = {&v.major, &v.minor, &v.patch};
+  for (int i = 0; i < 3; ++i) {
+    const auto dot = i < 2 ? core.find('.') : core.size();
+    if (dot == std::string_view::npos) return error("not a semantic version: " + std::string(text));
+    const std::string_view digits = core.substr(0, dot);
+    const auto n = numbers::parse_int(digits);
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos || !n ||
+        *n > 0xFFFFFFFF) {
+      return error("not a semantic version: " + std::string(text));
+    }
+    *parts[i] = static_cast<unsigned>(*n);
+    core = i < 2 ? core.substr(dot + 1) : std::string_view();
+  }
+  return v;
+}
+
+AppContext create_app_context() {
+  AppContext c;
+  c.config.product_name = "Zuvan";
+  c.config.version = "0.2.2";
+  c.config.identifier = "com.brenic.zuvan";
+  // The page talks to the native side through script messages, not through any address.
+  const std::string connect = "'self' ipc:";
+  c.config.csp = {
+      {"base-uri", "'self'"},
+      {"connect-src", connect},
+      {"default-src", connect},
+      {"font-src", "'self' data:"},
+      {"form-action", "'none'"},
+      {"frame-src", "'none'"},
+      {"img-src", "'self' data:"},
+      {"media-src", "'none'"},
+      {"object-src", "'none'"},
+      {"script-src", "'self'"},
+      {"style-src", "'self' 'unsafe-inline'"},
+  };
+  c.config.csp_exceptions = {"style-src"};
+  c.config.dev_address = "http://localhost:5174/";
+
+  c.package.name = "Zuvan";
+  c.package.version = *parse_semantic_version(c.config.version);
+  c.package.authors = "Brenic";
+  c.package.description = "A fast, light media player with a built-in editor.";
+  c.package.internal_name = "zuvan";
+
+  c.main_capability = {
+      "shell:dialog_open",
+      "shell:webview_set_focus",
+      "shell:window_is_fullscreen",
+      "shell:window_set_fullscreen",
+      "shell:window_set_title",
+      "shell:window_start_dragging",
+      "shell:window_start_resize_dragging",
+  };
+  return c;
+}
+
+std::string content_security_policy(const AppConfig& config) {
+  std::string text;
+  for (const auto& [directive, sources] : config.csp) {
+    if (!text.empty()) text += "; ";
+    text += directive + " " + sources;
+  }
+  return text;
+}
+
+namespace {
+
+// Coverage of the icon's shapes over a pixel, by 4 x 4 samples.
+template <class Inside>
+double coverage(int x, int y, Inside inside) {
+  int hits = 0;
+  for (int sy = 0; sy < 4; ++sy) {
+    for (int sx = 0; sx < 4; ++sx) {
+      if (inside(x + (sx + 0.5) / 4, y + (sy + 0.5) / 4)) ++hits;
+    }
+  }
+  return hits / 16.0;
+}
+
+IconPixels draw_icon() {
+  IconPixels px{};
+  // A rounded square over pixels 2..29 with a corner radius of 5.
+  const auto in_square = [](double x, double y) {
+    const double lo = 2, hi = 30, r = 5;
+    if (x < lo || x > hi || y < lo || y > hi) return false;
+    const double cx = std::clamp(x, lo + r, hi - r), cy = std::clamp(y, lo + r, hi - r);
+    return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r;
+  };
+  // A play triangle: left side on column 13 (rows 10..21), point at column 21, rows 15..16.
+  const auto in_triangle = [](double x, double y) {
+    const double left = 13, tip = 22, top = 10, bottom = 22, mid = 16;
+    if (x < left || x > tip) return false;
+    const double half = (bottom - top) / 2 * (tip - x) / (tip - left);
+    return y >= mid - half && y <= mid + half;
+  };
+  for (int y = 0; y < 32; ++y) {
+    for (int x = 0; x < 32; ++x) {
+      const double square = coverage(x, y, in_square);
+      const double play = coverage(x, y, in_triangle) * square;
+      std::uint8_t* p = &px[static_cast<std::size_t>((y * 32 + x) * 4)];
+      // Accent blue, with white blended in where the triangle covers the pixel.
+      p[0] = static_cast<std::uint8_t>(std::lround(0x4f + (255 - 0x4f) * play));
+      p[1] = static_cast<std::uint8_t>(std::lround(0x8d + (255 - 0x8d) * play));
+      p[2] = 255;
+      // A faint halo around the square.
+      const double halo = square > 0 ? 0 : 0.03 * coverage(x, y, [&](double fx, double fy) {
+                                             return in_square(fx - 1, fy) ||
+                                                    in_square(fx + 1, fy) ||
+                                                    in_square(fx, fy - 1) || in_square(fx, fy + 1);
+                                           });
+      p[3] = static_cast<std::uint8_t>(std::lround(255 * std::max(square, halo)));
+    }
+  }
+  return px;
+}
+
+struct StackRun {
+  void (*work)(void*);
+  void* argument;
+};
+
+void* run_stack_thread(void* arg) {
+  auto* run = static_cast<StackRun*>(arg);
+  run->work(run->argument);
+  return nullptr;
+}
+
+}  // namespace
+
+const IconPixels& window_icon() {
+  static const IconPixels pixels = draw_icon();
+  return pixels;
+}
+
+Status run_with_stack(std::size_t stack_bytes, void (*work)(void*), void* argument) {
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, stack_bytes);
+  StackRun run{work, argument};
+  pthread_t thread;
+  const int err = pthread_create(&thread, &attr, run_stack_thread, &run);
+  pthread_attr_destroy(&attr);
+  if (err != 0) return error(system_error_text(err));
+  pthread_join(thread, nullptr);
+  return {};
+}
+
+}  // namespace zuvan

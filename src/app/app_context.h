@@ -1,0 +1,74 @@
+// The application context: the record the shell is built from at start. Identity and
+// version, the page's security policy, the shell built-ins the page may call, and the window
+// icon. Everything is constant; nothing is read from disk or the environment.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/result.h"
+
+namespace zuvan {
+
+struct SemanticVersion {
+  unsigned major = 0, minor = 0, patch = 0;
+  std::string pre_release;
+  std::string build;
+
+  bool operator==(const SemanticVersion&) const = default;
+};
+
+// "1.2.3", "1.2.3-rc.1", "1.2.3+build5".
+Result<SemanticVersion> parse_semantic_version(std::string_view text);
+
+struct AppConfig {
+  std::string product_name;
+  std::string version;
+  std::string identifier;
+  // Directive name -> its sources, separated by single spaces.
+  std::map<std::string, std::string> csp;
+  // Directives sent exactly as written: the shell adds no sources of its own to them.
+  std::set<std::string> csp_exceptions;
+  std::string dev_address;
+};
+
+struct PackageInfo {
+  std::string name;
+  SemanticVersion version;
+  std::string authors;
+  std::string description;
+  std::string internal_name;
+};
+
+// 32 x 32 pixels, 4 bytes each (red, green, blue, straight alpha), rows from the top.
+using IconPixels = std::array<std::uint8_t, 32 * 32 * 4>;
+const IconPixels& window_icon();
+
+struct AppContext {
+  AppConfig config;
+  PackageInfo package;
+  // The shell built-ins that the page of the window "main" may call.
+  std::set<std::string> main_capability;
+};
+
+// The shell's own origin and the page's path under it.
+inline constexpr std::string_view kAppScheme = "zuvan";
+inline constexpr std::string_view kAppOrigin = "zuvan://app";
+
+AppContext create_app_context();
+
+// The policy as the header sends it: the directives in name order, "; " between them.
+std::string content_security_policy(const AppConfig& config);
+
+// Runs `work` on a thread with a stack of `stack_bytes` and waits for it. Fails when the
+// thread cannot be created.
+Status run_with_stack(std::size_t stack_bytes, void (*work)(void*), void* argument);
+
+inline constexpr std::size_t kContextThreadStack = 8 << 20;
+
+}  // namespace zuvan

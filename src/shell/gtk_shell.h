@@ -1,0 +1,121 @@
+// The desktop shell: a GTK window whose web view (WebKitGTK) draws the page over the video
+// surface. It serves the page from the compiled-in asset table under the "zuvan" scheme with
+// the security policy, answers the page's calls through a script-message bridge, delivers
+// events in order on the main loop, and grants the page a short list of window built-ins.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "app/app_context.h"
+#include "commands/command_call.h"
+#include "shell/app_handle.h"
+
+namespace zuvan {
+
+class GtkShell;
+
+// The main window: a GtkOverlay holding the video surface (a drawing area) under the
+// transparent web view.
+class GtkMainWindow final : public Window {
+ public:
+  Status show() override;
+  Status set_focus() override;
+
+  GtkWidget* window() const { return window_; }
+  GtkWidget* video_area() const { return video_; }
+  WebKitWebView* web_view() const { return web_view_; }
+  bool fullscreen() const { return fullscreen_; }
+
+ private:
+  friend class GtkShell;
+  std::weak_ptr<GtkShell> shell_;
+  GtkWidget* window_ = nullptr;
+  GtkWidget* video_ = nullptr;
+  WebKitWebView* web_view_ = nullptr;
+  bool fullscreen_ = false;
+};
+
+struct MainWindowAttributes {
+  std::string title = "Zuvan";
+  int width = 1100, height = 650;  // inner size, logical pixels
+  int min_width = 480, min_height = 300;
+};
+
+class GtkShell final : public AppHandle, public std::enable_shared_from_this<GtkShell> {
+ public:
+  // After gtk_init, on the main thread.
+  static std::shared_ptr<GtkShell> create(AppContext context);
+
+  void emit(std::string_view event, std::string payload_json) override;
+  void run_on_ui_thread(std::function<void()> work) override;
+  std::shared_ptr<Window> find_window(std::string_view label) override;
+  void exit(int code) override;
+  ManagedStates& states() override { return states_; }
+
+  // The page's own commands go to this handler (false: no such command).
+  void set_command_handler(std::function<bool(Call)> handler) { commands_ = std::move(handler); }
+  // A close request of the main window: answer true to hold it back.
+  void set_close_handler(std::function<bool()> handler) { on_close_ = std::move(handler); }
+
+  // Builds the main window, hidden, with its page loading. On the UI thread.
+  Result<std::shared_ptr<GtkMainWindow>> build_main_window(const MainWindowAttributes& a);
+
+  // Runs the main loop until exit() is asked; gives the exit code.
+  int run_event_loop();
+
+  const AppContext& context() const { return context_; }
+
+ private:
+  explicit GtkShell(AppContext context) : context_(std::move(context)) {}
+
+  // Work for the main loop, in the order it was posted (events and answers included).
+  void post(std::function<void()> work);
+  static gboolean drain(gpointer self);
+
+  void deliver(const std::string& event, const std::string& payload);
+  void on_script_message(JSCValue* value, WebKitScriptMessageReply* reply);
+  void answer_shell_call(const std::string& name, const json::Value& args,
+                         std::function<void(Answer)> reply);
+  void serve(WebKitURISchemeRequest* request);
+
+  static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
+  static gboolean on_message(WebKitUserContentManager*, JSCValue* value,
+                             WebKitScriptMessageReply* reply, gpointer self);
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                   WebKitPolicyDecisionType type, gpointer self);
+  static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
+  static gboolean on_focus(GtkWidget*, GdkEventFocus* event, gpointer self);
+  static gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self);
+  static void on_size_allocate(GtkWidget*, GdkRectangle* allocation, gpointer self);
+  static gboolean on_drag_motion(GtkWidget*, GdkDragContext*, gint x, gint y, guint time,
+                                 gpointer self);
+  static void on_drag_leave(GtkWidget*, GdkDragContext*, guint time, gpointer self);
+  static gboolean on_drag_drop(GtkWidget* widget, GdkDragContext* context, gint x, gint y,
+                               guint time, gpointer self);
+  static void on_drag_data(GtkWidget*, GdkDragContext* context, gint x, gint y,
+                           GtkSelectionData* data, guint info, guint time, gpointer self);
+
+  AppContext context_;
+  ManagedStates states_;
+  std::function<bool(Call)> commands_;
+  std::function<bool()> on_close_;
+  std::shared_ptr<GtkMainWindow> main_;
+  std::string policy_;
+  bool dragging_over_ = false;
+  int last_width_ = -1, last_height_ = -1;
+
+  std::mutex queue_mutex_;
+  std::deque<std::function<void()>> queue_;
+  bool drain_scheduled_ = false;
+  std::optional<int> exit_code_;
+};
+
+}  // namespace zuvan
