@@ -5,6 +5,7 @@
 #include <array>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "core/numbers.h"
 #include "core/utf8.h"
@@ -20,8 +21,14 @@ mpv_handle* EngineApi::handle_for_event_wait() const {
   return handle_;
 }
 
+void EngineApi::before_destroy(std::function<void()> hook) {
+  std::unique_lock lock(handle_lock_);
+  before_destroy_ = std::move(hook);
+}
+
 void EngineApi::destroy() {
   std::unique_lock lock(handle_lock_);
+  if (auto hook = std::exchange(before_destroy_, nullptr)) hook();
   if (handle_ != nullptr) {
     mpv_terminate_destroy(handle_);
     handle_ = nullptr;
@@ -110,6 +117,13 @@ Result<std::shared_ptr<EngineApi>> load_engine(const std::filesystem::path& path
       return fail(std::string("libmpv is missing ") + name + ": " + dl_reason(kNoReason));
     }
   }
+
+  resolve_into(library, "mpv_render_context_create", api->render_api.context_create);
+  resolve_into(library, "mpv_render_context_set_update_callback",
+               api->render_api.set_update_callback);
+  resolve_into(library, "mpv_render_context_update", api->render_api.update);
+  resolve_into(library, "mpv_render_context_render", api->render_api.render);
+  resolve_into(library, "mpv_render_context_free", api->render_api.free);
 
   mpv_handle* handle = create();
   if (handle == nullptr) return fail("mpv_create failed (out of memory?)");

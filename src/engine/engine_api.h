@@ -3,8 +3,10 @@
 #pragma once
 
 #include <mpv/client.h>
+#include <mpv/render.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
@@ -31,6 +33,17 @@ class EngineApi {
   const char* (*mpv_error_string)(int) = nullptr;
   void (*mpv_free)(void*) = nullptr;
 
+  // The render API, through which the window's video surface draws (present in every 2.x
+  // library; the program works without them, only without a picture).
+  struct RenderApi {
+    int (*context_create)(mpv_render_context**, mpv_handle*, mpv_render_param*) = nullptr;
+    void (*set_update_callback)(mpv_render_context*, mpv_render_update_fn, void*) = nullptr;
+    std::uint64_t (*update)(mpv_render_context*) = nullptr;
+    int (*render)(mpv_render_context*, mpv_render_param*) = nullptr;
+    void (*free)(mpv_render_context*) = nullptr;
+  };
+  RenderApi render_api;
+
   EngineApi(const EngineApi&) = delete;
   EngineApi& operator=(const EngineApi&) = delete;
   // Destroys an instance that was never destroyed. The library itself stays loaded for the
@@ -55,8 +68,10 @@ class EngineApi {
   mpv_handle* handle_for_event_wait() const;
 
   // Destroys the instance under the write lock (mpv_terminate_destroy) and leaves the handle
-  // null. Only the thread that waits on the instance's events calls this.
+  // null. Only the thread that waits on the instance's events calls this. The hook set by
+  // before_destroy runs first (the video surface frees its render context there).
   void destroy();
+  void before_destroy(std::function<void()> hook);
 
  private:
   friend Result<std::shared_ptr<EngineApi>> load_engine(const std::filesystem::path& path);
@@ -66,6 +81,7 @@ class EngineApi {
   unsigned api_minor_ = 0;
   mutable std::shared_mutex handle_lock_;
   mpv_handle* handle_ = nullptr;
+  std::function<void()> before_destroy_;  // under the write lock
 };
 
 // Where the engine library may lie, in the order they are tried: the program's own folder,

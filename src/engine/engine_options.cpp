@@ -85,7 +85,9 @@ std::vector<EngineOption> startup_options(const std::filesystem::path& data_dir,
       {"hwdec", s.hardware_decoding ? "auto-safe" : "no"},
       {"gpu-shader-cache-dir", path_text(data_dir / "shader-cache")},
       {"idle", "yes"},
-      {"force-window", "yes"},
+      // The window's engine may open its video output only once the video surface has
+      // connected its renderer; the surface then sets this to "yes".
+      {"force-window", profile.null_outputs ? "yes" : "no"},
       {"keep-open", "yes"},
       {"input-default-bindings", "no"},
       {"input-vo-keyboard", "no"},

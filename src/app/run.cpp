@@ -1,0 +1,106 @@
+#include "app/run.h"
+
+#include <gtk/gtk.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/app_context.h"
+#include "app/data_dir.h"
+#include "app/settings.h"
+#include "app/settings_sanitize.h"
+#include "app/setup.h"
+#include "app/start_file.h"
+#include "commands/dispatcher.h"
+#include "commands/mini_state.h"
+#include "core/clock.h"
+#include "core/join_handle.h"
+#include "editor/edit_state.h"
+#include "engine/engine_options.h"
+#include "shell/gtk_shell.h"
+
+namespace zuvan {
+
+namespace {
+
+[[noreturn]] void fail(const std::string& text) {
+  std::fprintf(stderr, "%s\n", text.c_str());
+  std::fflush(stderr);
+  ::_exit(101);
+}
+
+void build_context(void* out) {
+  try {
+    *static_cast<std::optional<AppContext>*>(out) = create_app_context();
+  } catch (...) {
+    std::fprintf(stderr, "the generated application context failed during its creation\n");
+    ::_exit(101);
+  }
+}
+
+}  // namespace
+
+void run(int argc, char** argv) {
+  LaunchInfo launch;
+  launch.run_started = now_ms();
+  launch.process_created = process_created_ms();
+
+  const std::vector<std::string> args(argv, argv + argc);
+  std::error_code ec;
+  const auto cwd = std::filesystem::current_path(ec);
+  launch.start_file = file_from_args(args, ec ? std::filesystem::path() : cwd);
+  launch.data_dir = data_dir();
+  launch.settings = load_settings(launch.data_dir);
+  sanitize_settings(launch.settings);
+
+  // GTK would set the locale from the environment; the engine refuses to start unless
+  // LC_NUMERIC is "C", and every number here is written without the locale anyway.
+  gtk_disable_setlocale();
+
+  auto loader =
+      spawn_joinable<EngineLoadResult>([dir = launch.data_dir, settings = launch.settings] {
+        return create_player_engine(dir, settings, window_engine_profile());
+      });
+  if (!loader) fail(loader.error());
+  launch.engine_loader = std::move(loader).value();
+  if (launch.start_file) {
+    auto read =
+        spawn_joinable<ReadAheadResult>([path = *launch.start_file] { return read_ahead(path); });
+    if (!read) fail(read.error());
+    launch.read_ahead = std::move(read).value();
+  }
+
+  std::optional<AppContext> context;
+  if (Status s = run_with_stack(kContextThreadStack, build_context, &context); !s) {
+    fail("unable to create thread with 8MiB stack: " + s.error());
+  }
+
+  gdk_set_allowed_backends("x11");
+  if (!gtk_init_check(&argc, &argv)) {
+    fail("error while running Zuvan: the display could not be opened");
+  }
+  auto shell = GtkShell::create(std::move(*context));
+  shell->states().mini.set(std::make_shared<MiniState>());
+  shell->states().edit.set(std::make_shared<EditState>());
+  shell->set_command_handler(dispatch_command);
+  shell->set_close_handler([shell] { return handle_close_request(*shell); });
+
+  auto pending = std::make_shared<LaunchInfo>(std::move(launch));
+  shell->run_on_ui_thread([shell, pending] {
+    if (Status s = setup_app(shell, std::move(*pending)); !s) {
+      fail("error while running Zuvan: " + s.error());
+    }
+  });
+  const int code = shell->run_event_loop();
+  std::fflush(stdout);
+  std::fflush(stderr);
+  // Detached threads and the engine are never torn down by static destructors.
+  ::_exit(code);
+}
+
+}  // namespace zuvan

@@ -1,0 +1,75 @@
+#include "app/setup.h"
+
+#include <thread>
+
+#include "core/clock.h"
+#include "engine/engine_calls.h"
+#include "engine/open_file.h"
+#include "engine/player_start.h"
+#include "engine/player_state.h"
+#include "shell/gtk_shell.h"
+#include "shell/mpv_video_surface.h"
+
+namespace zuvan {
+
+Status setup_app(const std::shared_ptr<GtkShell>& shell, LaunchInfo launch) {
+  auto main = shell->build_main_window(MainWindowAttributes{});
+  if (!main) return std::move(main).take_error();
+  const double window_created = now_ms();
+
+  auto joined = launch.engine_loader.join();
+  EngineLoadResult loaded;
+  if (joined) {
+    loaded = std::move(joined).value();
+  } else {
+    loaded.engine = error("the engine loader crashed");
+    loaded.audio_status = {StartupAudioStatus::Kind::Unchecked, {}};
+    loaded.loaded_at = now_ms();
+  }
+  auto state =
+      new_player_state(std::move(loaded.engine), loaded.warnings, launch.data_dir, launch.settings);
+  store_startup_handles(*state, loaded.audio_status, std::move(launch.read_ahead));
+  state->marks.with([&](TimingMarks& m) {
+    m.process_created = launch.process_created;
+    m.run_started = launch.run_started;
+    m.window_created = window_created;
+    m.engine_loaded = loaded.loaded_at;
+  });
+  shell->states().player.set(state);
+
+  // The surface lives as long as the program.
+  static std::shared_ptr<MpvVideoSurface> surface;
+  surface = MpvVideoSurface::create((*main)->video_area());
+  std::thread([shell, start_file = launch.start_file, state] {
+    start_player(surface, false, shell, start_file, state);
+  }).detach();
+  std::thread([shell, state] {
+    std::this_thread::sleep_for(kRevealFallbackDelay);
+    reveal_main_window(*state, *shell);
+  }).detach();
+  return {};
+}
+
+bool handle_close_request(GtkShell& shell) {
+  static std::atomic<bool> quitting{false};
+  if (quitting.exchange(true)) return false;  // a second close request passes
+  if (auto main = shell.find_window("main")) {
+    gtk_widget_hide(std::static_pointer_cast<GtkMainWindow>(main)->window());
+  }
+  auto self = shell.shared_from_this();
+  std::thread([self] {
+    if (auto state = self->states().player.copy()) {
+      save_watch_later(*state);
+      if (state->engine) {
+        (void)engine_command(*state->engine, {"quit"});
+        if (auto done = state->event_thread_done.copy()) {
+          done->wait_for(std::chrono::seconds(2));
+        }
+      }
+    }
+    self->exit(0);
+  }).detach();
+  return true;
+}
+
+}  // namespace zuvan

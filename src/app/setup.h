@@ -1,0 +1,40 @@
+// The setup step of the windowed program: the main window, the player state, the player
+// start and the reveal fallback; and the window's close request.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/settings.h"
+#include "core/join_handle.h"
+#include "core/result.h"
+#include "engine/engine_options.h"
+#include "engine/neighbors.h"
+
+namespace zuvan {
+
+class GtkShell;
+
+// What process start hands to the setup step.
+struct LaunchInfo {
+  std::optional<double> process_created;
+  double run_started = 0;
+  std::filesystem::path data_dir;
+  Settings settings;
+  std::optional<std::string> start_file;
+  JoinHandle<EngineLoadResult> engine_loader;
+  std::optional<JoinHandle<ReadAheadResult>> read_ahead;
+};
+
+// On the UI thread, once the event loop runs.
+Status setup_app(const std::shared_ptr<GtkShell>& shell, LaunchInfo launch);
+
+// The main window's close request: the first one is held back, the window hidden and the
+// program stopped in order (position saved, engine quit, exit 0); a later one passes.
+bool handle_close_request(GtkShell& shell);
+
+inline constexpr auto kRevealFallbackDelay = std::chrono::milliseconds(2500);
+
+}  // namespace zuvan
