@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Builds Zuvan and starts the player with the file given, if any.
+# Builds Zuvan and starts the player with the file given. Without a file it plays a short
+# demo clip, made once with ffmpeg, so that a first run shows video at once. Without a display
+# it starts a virtual one (Xvfb) and says so.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -7,6 +9,16 @@ scripts/setup.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$(nproc)"
 
-echo "The player window is not built yet. The player's native side runs without a window as"
-echo "  build/src/zuvan-headless ${1:-[FILE]}"
-echo "driven by JSON lines on its standard input (see README.md)."
+file="${1:-}"
+if [ -z "$file" ]; then
+  file=build/demo.mp4
+  if [ ! -f "$file" ]; then
+    echo "run: making a 30-second demo clip ($file)"
+    ffmpeg -nostdin -loglevel error -y \
+      -f lavfi -i testsrc2=size=1280x720:rate=30:duration=30 \
+      -f lavfi -i sine=frequency=440:duration=30 \
+      -c:v libx264 -preset veryfast -pix_fmt yuv420p -c:a aac -shortest "$file"
+  fi
+fi
+
+exec scripts/with-display.sh build/src/zuvan "$file"

@@ -14,13 +14,14 @@ scripts/format.sh --check
 echo "== native build and tests"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZUVAN_WERROR=ON
 cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure -j "$jobs"
+# The real-window tests need a display: a virtual one is started when there is none.
+scripts/with-display.sh ctest --test-dir build --output-on-failure -j "$jobs"
 
 echo "== native tests under address and undefined-behaviour sanitizers"
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZUVAN_WERROR=ON -DZUVAN_SANITIZE=ON
 cmake --build build-sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+  ctest --test-dir build-sanitize --output-on-failure -j "$jobs" -E '^Desktop(Window|Program)\.'
 
 # The page: type check, unit and component tests, build, end-to-end tests in Chromium.
 echo "== page tests"

@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <thread>
@@ -405,6 +407,14 @@ void report_first_frame(PlayerState& state, AppHandle& app) {
   state.last_ready.set(report);
   json::Writer out;
   write_ready_report(out, report);
+  // For measurements: ZUVAN_READY_LOG names a file that receives every ready report.
+  static const char* ready_log = std::getenv("ZUVAN_READY_LOG");
+  if (ready_log != nullptr) {
+    if (std::FILE* f = std::fopen(ready_log, "a")) {
+      std::fprintf(f, "%s\n", out.text().c_str());
+      std::fclose(f);
+    }
+  }
   app.emit(events::kReady, out.take());
 }
 
