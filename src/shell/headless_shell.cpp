@@ -1,31 +1,77 @@
 #include "shell/headless_shell.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "core/json_writer.h"
 
 namespace zuvan {
 
+void HeadlessWindow::record(std::string operation) {
+  operations_.push_back(std::move(operation));
+}
+
 Status HeadlessWindow::show() {
   std::lock_guard lock(mutex_);
-  ++shows_;
+  visible_ = true;
+  record("show");
+  return {};
+}
+
+Status HeadlessWindow::hide() {
+  std::lock_guard lock(mutex_);
+  visible_ = false;
+  record("hide");
   return {};
 }
 
 Status HeadlessWindow::set_focus() {
   std::lock_guard lock(mutex_);
-  ++focuses_;
+  record("focus");
   return {};
+}
+
+Status HeadlessWindow::unminimize() {
+  std::lock_guard lock(mutex_);
+  record("unminimize");
+  return {};
+}
+
+Status HeadlessWindow::set_fullscreen(bool on) {
+  std::lock_guard lock(mutex_);
+  fullscreen_ = on;
+  record(on ? "fullscreen on" : "fullscreen off");
+  return {};
+}
+
+Result<bool> HeadlessWindow::is_fullscreen() {
+  std::lock_guard lock(mutex_);
+  return fullscreen_;
+}
+
+Result<bool> HeadlessWindow::is_maximized() {
+  std::lock_guard lock(mutex_);
+  return maximized_;
+}
+
+void HeadlessWindow::set_maximized(bool on) {
+  std::lock_guard lock(mutex_);
+  maximized_ = on;
 }
 
 int HeadlessWindow::shows() const {
   std::lock_guard lock(mutex_);
-  return shows_;
+  return static_cast<int>(std::count(operations_.begin(), operations_.end(), "show"));
 }
 
 int HeadlessWindow::focuses() const {
   std::lock_guard lock(mutex_);
-  return focuses_;
+  return static_cast<int>(std::count(operations_.begin(), operations_.end(), "focus"));
+}
+
+std::vector<std::string> HeadlessWindow::operations() const {
+  std::lock_guard lock(mutex_);
+  return operations_;
 }
 
 HeadlessApp::HeadlessApp(Sink sink) : sink_(std::move(sink)), ui_thread_([this] { ui_loop(); }) {}

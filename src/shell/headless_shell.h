@@ -18,18 +18,31 @@
 
 namespace zuvan {
 
-// The stand-in main window: counts what it was asked to do.
+// The stand-in main window: records what it was asked to do, in order.
 class HeadlessWindow final : public Window {
  public:
   Status show() override;
+  Status hide() override;
   Status set_focus() override;
+  Status unminimize() override;
+  Status set_fullscreen(bool on) override;
+  Result<bool> is_fullscreen() override;
+  Result<bool> is_maximized() override;
+
   int shows() const;
   int focuses() const;
+  // "show", "hide", "focus", "unminimize", "fullscreen on", "fullscreen off".
+  std::vector<std::string> operations() const;
+  void set_maximized(bool on);
 
  private:
+  void record(std::string operation);
+
   mutable std::mutex mutex_;
-  int shows_ = 0;
-  int focuses_ = 0;
+  std::vector<std::string> operations_;
+  bool fullscreen_ = false;
+  bool maximized_ = false;
+  bool visible_ = false;
 };
 
 class HeadlessApp final : public AppHandle {
