@@ -1,0 +1,86 @@
+#include "app/quit.h"
+
+#include <atomic>
+#include <thread>
+
+#include "commands/mini_state.h"
+#include "editor/edit_state.h"
+#include "engine/engine_calls.h"
+#include "engine/open_file.h"
+#include "engine/player_state.h"
+#include "shell/app_handle.h"
+
+namespace zuvan {
+
+namespace {
+
+std::atomic<bool> leave_mini_in_progress{false};
+
+bool mini_mode_on(AppHandle& app) {
+  auto mini = app.states().mini.copy();
+  return mini && mini->saved.with([](const auto& saved) { return saved.has_value(); });
+}
+
+// Leaves mini mode, saving the mini window's rectangle, when it is on. The mini player is
+// not part of this build, so mini mode is never on and there is nothing to leave.
+void leave_mini_mode(AppHandle&) {}
+
+// Body of the leave-mini thread, for a mini window that was maximised.
+void leave_mini_maximized(const std::shared_ptr<AppHandle>& app) {
+  leave_mini_mode(*app);
+  leave_mini_in_progress = false;
+}
+
+}  // namespace
+
+bool handle_close_request(const std::shared_ptr<AppHandle>& app) {
+  auto player = app->states().player.copy();
+  if (!player) return false;
+  if (player->quitting.exchange(true)) return false;  // a later request passes
+  if (app->states().mini.copy()) leave_mini_mode(*app);
+  if (auto window = app->find_window("main")) {
+    if (auto full = window->is_fullscreen(); full && *full) (void)window->set_fullscreen(false);
+    (void)window->hide();
+  }
+  std::thread([app, player] { quit_app(app, player); }).detach();
+  return true;
+}
+
+void handle_resize(const std::shared_ptr<AppHandle>& app) {
+  if (!mini_mode_on(*app)) return;
+  auto window = app->find_window("main");
+  if (!window) return;
+  const auto maximized = window->is_maximized();
+  if (!maximized || !*maximized) return;
+  if (leave_mini_in_progress.exchange(true)) return;
+  std::thread([app] { leave_mini_maximized(app); }).detach();
+}
+
+void quit_app(const std::shared_ptr<AppHandle>& app, const std::shared_ptr<PlayerState>& player,
+              QuitWaits waits) {
+  try {
+    if (auto edit = app->states().edit.copy()) {
+      const bool running = edit->job.with([](const std::shared_ptr<EditJob>& job) {
+        if (job) cancel_edit_job(*job);
+        return job != nullptr;
+      });
+      if (running) {
+        const auto start = std::chrono::steady_clock::now();
+        while (edit->job.with([](const auto& job) { return job != nullptr; }) &&
+               std::chrono::steady_clock::now() - start < waits.job) {
+          std::this_thread::sleep_for(waits.poll);
+        }
+      }
+    }
+    save_watch_later(*player);
+    if (player->engine) (void)engine_command(*player->engine, {"quit"});
+    player->event_thread_done.with([&](std::shared_ptr<OneShot>& done) {
+      if (auto d = std::exchange(done, nullptr)) d->wait_for(waits.engine);
+    });
+  } catch (...) {
+    // Whatever went wrong, the program still ends.
+  }
+  app->exit(0);
+}
+
+}  // namespace zuvan

@@ -1,0 +1,36 @@
+// The main window's events that the program acts on: a close request becomes an orderly quit,
+// and a maximised mini window hands back to the normal window.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+namespace zuvan {
+
+class AppHandle;
+class PlayerState;
+
+// On the UI thread, for a close request of the main window. Gives true when the close is held
+// back: the first request leaves mini mode and full screen, hides the window and starts the
+// quit thread. Without a registered player (setup never finished) and for a later request it
+// gives false, and the shell closes the window.
+bool handle_close_request(const std::shared_ptr<AppHandle>& app);
+
+// On the UI thread, after the main window was resized: a mini window that was maximised hands
+// back to the normal window.
+void handle_resize(const std::shared_ptr<AppHandle>& app);
+
+struct QuitWaits {
+  std::chrono::milliseconds job = std::chrono::seconds(2);  // for a cancelled edit job
+  std::chrono::milliseconds poll = std::chrono::milliseconds(50);
+  std::chrono::milliseconds engine = std::chrono::seconds(2);  // for the engine's events thread
+};
+
+// Body of the quit thread: stops a running edit job (waiting a while for it), saves the
+// playback position, stops the engine and waits for its events thread, then asks the shell to
+// exit with 0.
+void quit_app(const std::shared_ptr<AppHandle>& app, const std::shared_ptr<PlayerState>& player,
+              QuitWaits waits = {});
+
+}  // namespace zuvan

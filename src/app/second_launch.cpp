@@ -1,0 +1,32 @@
+#include "app/second_launch.h"
+
+#include <thread>
+
+#include "app/start_file.h"
+#include "engine/open_file.h"
+#include "shell/app_handle.h"
+
+namespace zuvan {
+
+void on_second_instance(const std::shared_ptr<AppHandle>& app, const ForwardedLaunch& launch) {
+  if (auto window = app->find_window("main")) {
+    (void)window->unminimize();
+    (void)window->set_focus();
+  }
+  std::vector<std::string> args = launch.args;
+  if (launch.working_folder.empty()) {
+    // Without the later launch's folder a relative name would be looked up in this
+    // instance's folder and could open a different file.
+    std::erase_if(args, [first = true](const std::string& a) mutable {
+      const bool program = std::exchange(first, false);
+      return !program && !a.starts_with('/');
+    });
+  }
+  const auto file = file_from_args(args, launch.working_folder);
+  if (!file) return;
+  auto player = app->states().player.copy();
+  if (!player) return;  // still starting: the file is dropped
+  std::thread([app, player, path = *file] { open_forwarded_file(app, player, path); }).detach();
+}
+
+}  // namespace zuvan
