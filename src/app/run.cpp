@@ -1,7 +1,10 @@
 #include "app/run.h"
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
+
 #include <unistd.h>
+#include <csignal>
 
 #include <cstdio>
 #include <filesystem>
@@ -12,6 +15,8 @@
 
 #include "app/app_context.h"
 #include "app/data_dir.h"
+#include "app/quit.h"
+#include "app/second_launch.h"
 #include "app/settings.h"
 #include "app/settings_sanitize.h"
 #include "app/setup.h"
@@ -20,9 +25,11 @@
 #include "commands/mini_state.h"
 #include "core/clock.h"
 #include "core/join_handle.h"
+#include "core/utf8.h"
 #include "editor/edit_state.h"
 #include "engine/engine_options.h"
 #include "shell/gtk_shell.h"
+#include "shell/single_instance.h"
 
 namespace zuvan {
 
@@ -80,6 +87,16 @@ void run(int argc, char** argv) {
     fail("unable to create thread with 8MiB stack: " + s.error());
   }
 
+  // One instance per user and data folder: a later launch hands over its command line and
+  // working folder and ends before any window exists.
+  ForwardedLaunch self_launch{args, utf8::is_valid(cwd.string()) ? cwd.string() : std::string()};
+  auto claim =
+      SingleInstance::claim_or_forward(SingleInstance::socket_name(launch.data_dir), self_launch);
+  if (claim.role == SingleInstance::Role::Forwarded) {
+    std::fflush(stdout);
+    ::_exit(0);
+  }
+
   gdk_set_allowed_backends("x11");
   if (!gtk_init_check(&argc, &argv)) {
     fail("error while running Zuvan: the display could not be opened");
@@ -88,7 +105,26 @@ void run(int argc, char** argv) {
   shell->states().mini.set(std::make_shared<MiniState>());
   shell->states().edit.set(std::make_shared<EditState>());
   shell->set_command_handler(dispatch_command);
-  shell->set_close_handler([shell] { return handle_close_request(*shell); });
+  shell->set_close_handler([shell] { return handle_close_request(shell); });
+  shell->set_resize_handler([shell] { handle_resize(shell); });
+  shell->set_window_state_folder(launch.data_dir);
+  // A termination request counts as a close request.
+  for (const int signal : {SIGTERM, SIGINT}) {
+    g_unix_signal_add(
+        signal,
+        +[](gpointer data) -> gboolean {
+          static_cast<GtkShell*>(data)->request_close();
+          return G_SOURCE_CONTINUE;
+        },
+        shell.get());
+  }
+  static std::unique_ptr<InstanceListener> listener = std::move(claim.listener);
+  if (listener) {
+    listener->start([shell](ForwardedLaunch later) {
+      shell->run_on_ui_thread(
+          [shell, later = std::move(later)] { on_second_instance(shell, later); });
+    });
+  }
 
   auto pending = std::make_shared<LaunchInfo>(std::move(launch));
   shell->run_on_ui_thread([shell, pending] {

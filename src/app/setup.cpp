@@ -3,8 +3,6 @@
 #include <thread>
 
 #include "core/clock.h"
-#include "engine/engine_calls.h"
-#include "engine/open_file.h"
 #include "engine/player_start.h"
 #include "engine/player_state.h"
 #include "shell/gtk_shell.h"
@@ -48,28 +46,6 @@ Status setup_app(const std::shared_ptr<GtkShell>& shell, LaunchInfo launch) {
     reveal_main_window(*state, *shell);
   }).detach();
   return {};
-}
-
-bool handle_close_request(GtkShell& shell) {
-  static std::atomic<bool> quitting{false};
-  if (quitting.exchange(true)) return false;  // a second close request passes
-  if (auto main = shell.find_window("main")) {
-    gtk_widget_hide(std::static_pointer_cast<GtkMainWindow>(main)->window());
-  }
-  auto self = shell.shared_from_this();
-  std::thread([self] {
-    if (auto state = self->states().player.copy()) {
-      save_watch_later(*state);
-      if (state->engine) {
-        (void)engine_command(*state->engine, {"quit"});
-        if (auto done = state->event_thread_done.copy()) {
-          done->wait_for(std::chrono::seconds(2));
-        }
-      }
-    }
-    self->exit(0);
-  }).detach();
-  return true;
 }
 
 }  // namespace zuvan

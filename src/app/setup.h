@@ -31,10 +31,6 @@ struct LaunchInfo {
 // On the UI thread, once the event loop runs.
 Status setup_app(const std::shared_ptr<GtkShell>& shell, LaunchInfo launch);
 
-// The main window's close request: the first one is held back, the window hidden and the
-// program stopped in order (position saved, engine quit, exit 0); a later one passes.
-bool handle_close_request(GtkShell& shell);
-
 inline constexpr auto kRevealFallbackDelay = std::chrono::milliseconds(2500);
 
 }  // namespace zuvan

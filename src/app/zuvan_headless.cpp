@@ -6,8 +6,8 @@
 //   {"id":N,"cmd":"name","args":{...}}
 // answered by one line {"id":N,"ok":ANSWER} or {"id":N,"err":"text"}. Every event is printed
 // as {"event":"player://...","payload":...}, one JSON value per line, in the order emitted.
-// The end of standard input is the window's close request: the position is saved, the
-// engine quits, and the program exits with 0.
+// The end of standard input is the window's close request: a running edit job is stopped,
+// the position is saved, the engine quits, and the program exits with 0.
 #include <unistd.h>
 
 #include <chrono>
@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "app/data_dir.h"
+#include "app/quit.h"
 #include "app/settings.h"
 #include "app/settings_sanitize.h"
 #include "app/start_file.h"
@@ -69,16 +70,6 @@ void handle_line(const std::string& line, const std::shared_ptr<HeadlessApp>& ap
   if (!dispatch_command(std::move(call))) answer(id_value, error(command_not_found(name)));
 }
 
-// What the window's close request does, as far as this driver has a window: save the
-// position, stop the engine and wait for its event thread.
-void close_request(PlayerState& state) {
-  save_watch_later(state);
-  if (state.engine) {
-    (void)engine_command(*state.engine, {"quit"});
-    if (auto done = state.event_thread_done.copy()) done->wait_for(std::chrono::seconds(2));
-  }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -118,7 +109,9 @@ int main(int argc, char** argv) {
   while (std::getline(std::cin, line))
     handle_line(line, app);
 
-  close_request(*state);
+  // The end of input is the window's close request.
+  int code = 0;
+  if (handle_close_request(app)) code = app->wait_for_exit(std::chrono::seconds(10)).value_or(0);
   std::fflush(stdout);
-  ::_exit(0);
+  ::_exit(code);
 }

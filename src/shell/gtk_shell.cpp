@@ -6,11 +6,13 @@
 #include <utility>
 
 #include "commands/dispatcher.h"
+#include "commands/mini_state.h"
 #include "core/json_reader.h"
 #include "core/json_record.h"
 #include "core/json_writer.h"
 #include "core/utf8.h"
 #include "shell/assets.h"
+#include "shell/window_state.h"
 
 namespace zuvan {
 
@@ -78,20 +80,44 @@ std::string drag_payload(const char* type, int x, int y,
 
 // ---- the main window ----------------------------------------------------------------------
 
-Status GtkMainWindow::show() {
+void GtkMainWindow::run(std::function<void(GtkWindow*)> op) {
   if (auto shell = shell_.lock()) {
-    shell->run_on_ui_thread([this] { gtk_widget_show(window_); });
+    shell->run_on_ui_thread([window = window_, op = std::move(op)] { op(GTK_WINDOW(window)); });
   }
+}
+
+Status GtkMainWindow::show() {
+  run([](GtkWindow* w) { gtk_widget_show(GTK_WIDGET(w)); });
+  return {};
+}
+
+Status GtkMainWindow::hide() {
+  run([](GtkWindow* w) { gtk_widget_hide(GTK_WIDGET(w)); });
   return {};
 }
 
 Status GtkMainWindow::set_focus() {
-  if (auto shell = shell_.lock()) {
-    shell->run_on_ui_thread([this] {
-      gtk_window_present(GTK_WINDOW(window_));
-      gtk_widget_grab_focus(GTK_WIDGET(web_view_));
-    });
-  }
+  run([view = web_view_](GtkWindow* w) {
+    if (!gtk_widget_get_visible(GTK_WIDGET(w))) return;  // focusing never shows a window
+    gtk_window_present(w);
+    gtk_widget_grab_focus(GTK_WIDGET(view));
+  });
+  return {};
+}
+
+Status GtkMainWindow::unminimize() {
+  run([](GtkWindow* w) { gtk_window_deiconify(w); });
+  return {};
+}
+
+Status GtkMainWindow::set_fullscreen(bool on) {
+  run([on](GtkWindow* w) {
+    if (on) {
+      gtk_window_fullscreen(w);
+    } else {
+      gtk_window_unfullscreen(w);
+    }
+  });
   return {};
 }
 
@@ -152,9 +178,62 @@ std::shared_ptr<Window> GtkShell::find_window(std::string_view label) {
 
 void GtkShell::exit(int code) {
   post([this, code] {
-    if (!exit_code_) exit_code_ = code;
+    if (exit_code_) return;
+    exit_code_ = code;
+    save_window_state_now();
     gtk_main_quit();
   });
+}
+
+void GtkShell::request_close() {
+  post([this] {
+    if (on_close_ && on_close_()) return;
+    if (main_ != nullptr && main_->window_ != nullptr) gtk_widget_destroy(main_->window_);
+  });
+}
+
+void GtkShell::restore_window_state() {
+  if (state_folder_.empty()) return;
+  const auto saved = load_window_state(state_folder_);
+  if (!saved) return;
+  GtkWindow* window = GTK_WINDOW(main_->window_);
+  gtk_window_resize(window, saved->width, saved->height);
+  // A position that lies on no monitor (one since unplugged) is not used.
+  GdkDisplay* display = gdk_display_get_default();
+  for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) {
+    GdkRectangle area;
+    gdk_monitor_get_geometry(gdk_display_get_monitor(display, i), &area);
+    if (saved->x >= area.x && saved->x < area.x + area.width && saved->y >= area.y &&
+        saved->y < area.y + area.height) {
+      gtk_window_set_position(window, GTK_WIN_POS_NONE);
+      gtk_window_move(window, saved->x, saved->y);
+      break;
+    }
+  }
+  main_->normal_ = {saved->x, saved->y, saved->width, saved->height, true};
+  if (saved->maximized) gtk_window_maximize(window);
+}
+
+void GtkShell::save_window_state_now() {
+  if (state_folder_.empty() || !main_ || !main_->normal_.known) return;
+  const auto& n = main_->normal_;
+  (void)save_window_state(state_folder_,
+                          WindowState{n.width, n.height, n.x, n.y, main_->maximized_.load()});
+}
+
+gboolean GtkShell::on_configure(GtkWidget* widget, GdkEventConfigure*, gpointer self_ptr) {
+  auto* self = static_cast<GtkShell*>(self_ptr);
+  if (!self->main_ || !gtk_widget_get_visible(widget)) return FALSE;
+  // Only the normal window's geometry is kept: not a maximised, full-screen or mini one.
+  const auto mini = self->states_.mini.copy();
+  const bool mini_on =
+      mini && mini->saved.with([](const auto& saved) { return saved.has_value(); });
+  if (self->main_->maximized_ || self->main_->fullscreen_ || mini_on) return FALSE;
+  auto& n = self->main_->normal_;
+  gtk_window_get_position(GTK_WINDOW(widget), &n.x, &n.y);
+  gtk_window_get_size(GTK_WINDOW(widget), &n.width, &n.height);
+  n.known = true;
+  return FALSE;
 }
 
 int GtkShell::run_event_loop() {
@@ -249,11 +328,13 @@ Result<std::shared_ptr<GtkMainWindow>> GtkShell::build_main_window(const MainWin
   g_signal_connect(window, "focus-in-event", G_CALLBACK(&GtkShell::on_focus), this);
   g_signal_connect(window, "focus-out-event", G_CALLBACK(&GtkShell::on_focus), this);
   g_signal_connect(window, "window-state-event", G_CALLBACK(&GtkShell::on_window_state), this);
+  g_signal_connect(window, "configure-event", G_CALLBACK(&GtkShell::on_configure), this);
 
   main->window_ = window;
   main->video_ = video;
   main->web_view_ = web_view;
   main_ = main;
+  restore_window_state();
   webkit_web_view_load_uri(web_view, kPageUri.c_str());
   return main;
 }
@@ -396,7 +477,7 @@ void GtkShell::answer_shell_call(const std::string& name, const json::Value& arg
     return reply(std::string("null"));
   }
   if (name == "shell:window_is_fullscreen") {
-    return reply(std::string(main_->fullscreen_ ? "true" : "false"));
+    return reply(std::string(main_->fullscreen_.load() ? "true" : "false"));
   }
   if (name == "shell:window_set_title") {
     const json::Value* title = arg("title");
@@ -523,6 +604,7 @@ gboolean GtkShell::on_window_state(GtkWidget*, GdkEventWindowState* event, gpoin
   auto* self = static_cast<GtkShell*>(self_ptr);
   if (self->main_) {
     self->main_->fullscreen_ = (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+    self->main_->maximized_ = (event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
   }
   return FALSE;
 }

@@ -7,7 +7,9 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <atomic>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -27,12 +29,16 @@ class GtkShell;
 class GtkMainWindow final : public Window {
  public:
   Status show() override;
+  Status hide() override;
   Status set_focus() override;
+  Status unminimize() override;
+  Status set_fullscreen(bool on) override;
+  Result<bool> is_fullscreen() override { return fullscreen_.load(); }
+  Result<bool> is_maximized() override { return maximized_.load(); }
 
   GtkWidget* window() const { return window_; }
   GtkWidget* video_area() const { return video_; }
   WebKitWebView* web_view() const { return web_view_; }
-  bool fullscreen() const { return fullscreen_; }
 
  private:
   friend class GtkShell;
@@ -40,7 +46,15 @@ class GtkMainWindow final : public Window {
   GtkWidget* window_ = nullptr;
   GtkWidget* video_ = nullptr;
   WebKitWebView* web_view_ = nullptr;
-  bool fullscreen_ = false;
+  // Kept by the window's state events, so that any thread may ask.
+  std::atomic<bool> fullscreen_{false};
+  std::atomic<bool> maximized_{false};
+  // The last size and position while neither maximised, full screen nor in mini mode.
+  struct Geometry {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool known = false;
+  } normal_;
+  void run(std::function<void(GtkWindow*)> op);
 };
 
 struct MainWindowAttributes {
@@ -64,6 +78,14 @@ class GtkShell final : public AppHandle, public std::enable_shared_from_this<Gtk
   void set_command_handler(std::function<bool(Call)> handler) { commands_ = std::move(handler); }
   // A close request of the main window: answer true to hold it back.
   void set_close_handler(std::function<bool()> handler) { on_close_ = std::move(handler); }
+  // The main window was resized.
+  void set_resize_handler(std::function<void()> handler) { on_resize_ = std::move(handler); }
+  // Where the main window's size, position and maximised state are kept between runs.
+  void set_window_state_folder(std::filesystem::path folder) { state_folder_ = std::move(folder); }
+
+  // A close request from outside the window (a termination signal): handled like the
+  // window's own; one that is not held back closes the window.
+  void request_close();
 
   // Builds the main window, hidden, with its page loading. On the UI thread.
   Result<std::shared_ptr<GtkMainWindow>> build_main_window(const MainWindowAttributes& a);
@@ -94,6 +116,9 @@ class GtkShell final : public AppHandle, public std::enable_shared_from_this<Gtk
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
   static gboolean on_focus(GtkWidget*, GdkEventFocus* event, gpointer self);
   static gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self);
+  static gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer self);
+  void restore_window_state();
+  void save_window_state_now();
   static void on_size_allocate(GtkWidget*, GdkRectangle* allocation, gpointer self);
   static gboolean on_drag_motion(GtkWidget*, GdkDragContext*, gint x, gint y, guint time,
                                  gpointer self);
@@ -107,6 +132,8 @@ class GtkShell final : public AppHandle, public std::enable_shared_from_this<Gtk
   ManagedStates states_;
   std::function<bool(Call)> commands_;
   std::function<bool()> on_close_;
+  std::function<void()> on_resize_;
+  std::filesystem::path state_folder_;
   std::shared_ptr<GtkMainWindow> main_;
   std::string policy_;
   bool dragging_over_ = false;

@@ -2,9 +2,14 @@
 // window appears with the video, and closing it ends the program with 0.
 #include <gtest/gtest.h>
 
+// After gtest: the X11 headers define names (None) that gtest declares.
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -30,6 +35,44 @@ std::string output_of(const std::string& command) {
   return out;
 }
 
+// Pixels of the window (on a 10-pixel grid) whose colour is strongly saturated, as the test
+// picture's bars are and the page's own drawing is not.
+int saturated_pixels(const std::string& xid) {
+  static const bool display = gtk_init_check(nullptr, nullptr);
+  if (!display) return -1;
+  GdkWindow* foreign = gdk_x11_window_foreign_new_for_display(gdk_display_get_default(),
+                                                              static_cast<Window>(std::stoul(xid)));
+  if (foreign == nullptr) return -1;
+  const int width = gdk_window_get_width(foreign), height = gdk_window_get_height(foreign);
+  GdkPixbuf* shot = gdk_pixbuf_get_from_window(foreign, 0, 0, width, height);
+  g_object_unref(foreign);
+  if (shot == nullptr) return -1;
+  int saturated = 0;
+  const guchar* pixels = gdk_pixbuf_get_pixels(shot);
+  const int stride = gdk_pixbuf_get_rowstride(shot), channels = gdk_pixbuf_get_n_channels(shot);
+  for (int y = 0; y < height; y += 10) {
+    for (int x = 0; x < width; x += 10) {
+      const guchar* p = pixels + y * stride + x * channels;
+      if (std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}) > 150) ++saturated;
+    }
+  }
+  g_object_unref(shot);
+  return saturated;
+}
+
+// Waits for the process's visible window (other tests may run programs beside it); its X id,
+// or empty.
+std::string wait_for_window(const testing::ChildProcess& process) {
+  std::string id;
+  const std::string search = "xdotool search --onlyvisible --pid " + std::to_string(process.pid()) +
+                             " --classname '^zuvan$' 2>/dev/null | head -n 1";
+  for (int i = 0; i < 200 && id.empty(); ++i) {
+    id = output_of(search);
+    if (id.empty()) std::this_thread::sleep_for(50ms);
+  }
+  return id;
+}
+
 TEST(DesktopProgram, OpensAClipShowsItAndClosesCleanly) {
   if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
   testing::TempDir tmp;
@@ -39,39 +82,77 @@ TEST(DesktopProgram, OpensAClipShowsItAndClosesCleanly) {
   ASSERT_TRUE(zuvan.started());
 
   // The window appears (it is created hidden and shown once).
-  std::string id;
-  for (int i = 0; i < 200 && id.empty(); ++i) {
-    id = output_of("xdotool search --onlyvisible --classname '^zuvan$' 2>/dev/null | head -n 1");
-    if (id.empty()) std::this_thread::sleep_for(50ms);
-  }
+  const std::string id = wait_for_window(zuvan);
   ASSERT_FALSE(id.empty()) << "no visible window";
   const std::string geometry =
       output_of("xwininfo -id " + id + " | grep -E 'Width|Height' | tr -s ' '");
   EXPECT_NE(geometry.find("Width: 1100"), std::string::npos) << geometry;
   EXPECT_NE(geometry.find("Height: 650"), std::string::npos) << geometry;
 
-  // A screenshot of the window shows the test picture's colours through the page.
+  // A capture of the window shows the test picture's colours through the page.
   std::this_thread::sleep_for(1500ms);
-  const auto shot = tmp / "shot.txt";
-  ASSERT_EQ(
-      std::system(("import -window " + id + " -resize 110x65! txt:- > " + shot.string()).c_str()),
-      0);
-  const std::string pixels = testing::read_file(shot);
-  int saturated = 0;
-  // Each line of ImageMagick's text form holds the pixel as "#RRGGBB".
-  for (std::size_t at = pixels.find(" #"); at != std::string::npos;
-       at = pixels.find(" #", at + 1)) {
-    unsigned rgb = 0;
-    if (std::sscanf(pixels.c_str() + at + 2, "%6x", &rgb) != 1) continue;
-    const int r = static_cast<int>(rgb >> 16), g = static_cast<int>((rgb >> 8) & 0xFF),
-              b = static_cast<int>(rgb & 0xFF);
-    if (std::max({r, g, b}) - std::min({r, g, b}) > 150) ++saturated;
-  }
+  const int saturated = saturated_pixels(id);
   EXPECT_GT(saturated, 1000) << "the video does not show";
 
   // The window manager's close ends the program with 0 and leaves the position saved.
+  std::this_thread::sleep_for(5s);  // resume positions are kept from 5 s on
   ASSERT_EQ(std::system(("wmctrl -i -c " + id).c_str()), 0);
   EXPECT_EQ(zuvan.wait(10s), 0);
+  EXPECT_FALSE(std::filesystem::is_empty(tmp / "config" / "com.brenic.zuvan" / "watch_later"));
+}
+
+TEST(DesktopProgram, ASecondLaunchHandsItsFileToTheFirst) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
+  testing::TempDir tmp;
+  ASSERT_TRUE(testing::make_clip(tmp / "clip.mp4", 10));
+  const std::vector<std::string> env = {"XDG_CONFIG_HOME=" + (tmp / "config").string(),
+                                        "ZUVAN_READY_LOG=" + (tmp / "ready.log").string()};
+  testing::ChildProcess first({ZUVAN_PROGRAM}, env);
+  const std::string id = wait_for_window(first);
+  ASSERT_FALSE(id.empty());
+
+  // A relative name, from another working folder.
+  const std::string later_command = "cd '" + tmp.path().string() + "' && XDG_CONFIG_HOME='" +
+                                    (tmp / "config").string() + "' '" + ZUVAN_PROGRAM +
+                                    "' clip.mp4";
+  EXPECT_EQ(std::system(later_command.c_str()), 0);
+  std::string log;
+  for (int i = 0; i < 200 && log.empty(); ++i) {
+    log = testing::read_file(tmp / "ready.log");
+    if (log.empty()) std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_NE(log.find("\"path\":\"" + (tmp / "clip.mp4").string() + "\""), std::string::npos) << log;
+  ASSERT_EQ(std::system(("wmctrl -i -c " + id).c_str()), 0);
+  EXPECT_EQ(first.wait(10s), 0);
+}
+
+TEST(DesktopProgram, TheWindowComesBackWhereItWasLeft) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
+  testing::TempDir tmp;
+  const std::vector<std::string> env = {"XDG_CONFIG_HOME=" + (tmp / "config").string()};
+  std::string before;
+  {
+    testing::ChildProcess zuvan({ZUVAN_PROGRAM}, env);
+    const std::string id = wait_for_window(zuvan);
+    ASSERT_FALSE(id.empty());
+    ASSERT_EQ(
+        std::system(("xdotool windowsize " + id + " 800 500 windowmove " + id + " 130 90").c_str()),
+        0);
+    std::this_thread::sleep_for(500ms);
+    before = output_of("xwininfo -id " + id + " | grep -E 'Absolute|Width|Height' | tr -s ' '");
+    ASSERT_EQ(std::system(("wmctrl -i -c " + id).c_str()), 0);
+    ASSERT_EQ(zuvan.wait(10s), 0);
+  }
+  testing::ChildProcess again({ZUVAN_PROGRAM}, env);
+  const std::string id = wait_for_window(again);
+  ASSERT_FALSE(id.empty());
+  std::this_thread::sleep_for(500ms);
+  const std::string after =
+      output_of("xwininfo -id " + id + " | grep -E 'Absolute|Width|Height' | tr -s ' '");
+  EXPECT_NE(before.find("Width: 800"), std::string::npos) << before;
+  EXPECT_EQ(after, before);
+  ASSERT_EQ(std::system(("wmctrl -i -c " + id).c_str()), 0);
+  EXPECT_EQ(again.wait(10s), 0);
 }
 
 }  // namespace

@@ -57,6 +57,7 @@ class ChildProcess {
   }
 
   bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
 
   void write_line(const std::string& line) {
     const std::string text = line + "\n";
