@@ -11,8 +11,8 @@ function setup(script: (native: FakeNative) => void) {
   const native = installFakeNative(new FakeNative());
   script(native);
   const ui = new UiState();
-  const { toastError } = createMessages(ui);
-  return { native, ui, actions: createOpenActions({ ui, api: Api, shell: Shell, toastError }) };
+  const messages = createMessages(ui);
+  return { native, ui, actions: createOpenActions({ ui, api: Api, shell: Shell, messages }) };
 }
 
 describe("openFileDialog", () => {
