@@ -8,6 +8,7 @@
 // leave the call pending, or a list of those used in turn (the last one kept). A command with
 // no answer gets {ok: null}.
 // script.hidden: the document says it is hidden and runs no animation frames.
+// Each recorded call carries `at`, the page clock (performance.now()) when it was made.
 function installFakeNative(script) {
   "use strict";
   const calls = [];
@@ -49,7 +50,7 @@ function installFakeNative(script) {
       zuvan: {
         postMessage(text) {
           const { cmd, args } = JSON.parse(text);
-          calls.push({ cmd, args });
+          calls.push({ cmd, args, at: performance.now() });
           const answer = nextAnswer(cmd);
           if (answer && answer.hold) {
             return new Promise((resolve) => {

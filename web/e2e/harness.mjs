@@ -1,8 +1,7 @@
 // The end-to-end harness: the built page served on 127.0.0.1 with the program's security
 // policy, Debian's Chromium driven by playwright-core, and the fake native side.
 
-import { mkdir, mkdtemp, readFile, rm } from "node:fs/promises";
-import { tmpdir } from "node:os";
+import { mkdir, readFile } from "node:fs/promises";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { chromium } from "playwright-core";
@@ -48,23 +47,24 @@ export async function startHarness() {
   const nativeBridge = await readFile(join(webDir, "bridge", "native-bridge.js"), "utf8");
   const fakeNative = await readFile(join(here, "fake-native.js"), "utf8");
   const server = await serve(join(webDir, "dist"), csp);
-  const profile = await mkdtemp(join(tmpdir(), "zuvan-e2e-"));
   await mkdir(outputDir, { recursive: true });
-  const context = await chromium.launchPersistentContext(profile, {
-    executablePath: CHROMIUM,
-    headless: true,
-    args: CHROMIUM_FLAGS,
-    viewport: VIEWPORT,
-  });
-  for (const page of context.pages()) await page.close();
+  // Playwright gives the browser a fresh temporary profile and removes it on close.
+  const browser = await chromium.launch({ executablePath: CHROMIUM, headless: true, args: CHROMIUM_FLAGS });
 
   /**
    * Opens the page with the fake native side answering from `script` (see fake-native.js).
-   * Collects console errors and security-policy reports.
+   * Collects console errors and security-policy reports. With `options.clock` the page runs
+   * on a fake clock (timers, animation frames, Date and performance.now): it flows while the
+   * page starts, until `ui_ready`, and then stands still; the test moves it with `runFor`.
    */
-  async function openPage(script = {}) {
+  async function openPage(script = {}, options = {}) {
     const answers = { get_snapshot: { ok: snapshot() }, ...(script.answers ?? {}) };
+    // Each page has a context of its own, so that a fake clock (which belongs to the whole
+    // context) stays with its test; closing the page closes its context.
+    const context = await browser.newContext({ viewport: VIEWPORT });
     const page = await context.newPage();
+    page.on("close", () => context.close().catch(() => {}));
+    if (options.clock) await page.clock.install({ time: new Date("2025-03-01T10:00:00Z") });
     const consoleErrors = [];
     page.on("console", (message) => {
       if (message.type() === "error" || /Content Security Policy/i.test(message.text())) {
@@ -76,6 +76,10 @@ export async function startHarness() {
       content: `${fakeNative}\ninstallFakeNative(${JSON.stringify({ ...script, answers })});\n${nativeBridge}`,
     });
     const response = await page.goto(server.url, { waitUntil: "load" });
+    if (options.clock) {
+      await page.waitForFunction(() => window.__fake.calls.some((call) => call.cmd === "ui_ready"));
+      await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 10);
+    }
     return {
       page,
       response,
@@ -86,6 +90,8 @@ export async function startHarness() {
       deliver: (event, payload) =>
         page.evaluate(([name, json]) => window.__ZUVAN__.deliver(name, json), [event, JSON.stringify(payload)]),
       release: (cmd, envelope) => page.evaluate(([name, value]) => window.__fake.release(name, value), [cmd, envelope]),
+      /** Moves the installed clock on by ms, running every timer and frame due meanwhile. */
+      runFor: (ms) => page.clock.runFor(ms),
       /** Waits until cmd has been called at least `count` times. */
       waitForCall: (cmd, count = 1) =>
         page.waitForFunction(
@@ -99,9 +105,8 @@ export async function startHarness() {
     csp,
     openPage,
     async close() {
-      await context.close();
+      await browser.close();
       await server.close();
-      await rm(profile, { recursive: true, force: true });
     },
   };
 }

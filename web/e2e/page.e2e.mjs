@@ -40,8 +40,11 @@ export const tests = [
       await opened.waitForCall("ui_ready");
       await settleFrames(page);
       assert.equal((await opened.callsOf("ui_ready")).length, 1);
-      const order = (await opened.calls()).map((call) => call.cmd);
+      const calls = await opened.calls();
+      const order = calls.map((call) => call.cmd).filter((cmd) => cmd !== "shell:window_set_title");
       assert.deepEqual(order, ["get_snapshot", "ui_ready", "shell:webview_set_focus"]);
+      // Nothing is open: the window is titled after the program.
+      assert.deepEqual(calls.filter((call) => call.cmd === "shell:window_set_title").map((call) => call.args.title), ["Zuvan"]);
 
       // The page background stays transparent; only the home screen paints.
       const background = await page.evaluate(() => getComputedStyle(document.body).backgroundColor);

@@ -3,7 +3,10 @@
 //   node e2e/run.mjs [name filter]
 
 import { startHarness } from "./harness.mjs";
-import { tests } from "./page.e2e.mjs";
+import { tests as pageTests } from "./page.e2e.mjs";
+import { tests as screenTests } from "./screen.e2e.mjs";
+
+const tests = [...pageTests, ...screenTests];
 
 const filter = process.argv[2];
 const selected = filter ? tests.filter((test) => test.name.includes(filter)) : tests;
@@ -26,8 +29,8 @@ try {
   harness = await startHarness();
   for (const test of selected) {
     const pages = [];
-    const openPage = async (script) => {
-      const opened = await harness.openPage(script);
+    const openPage = async (script, options) => {
+      const opened = await harness.openPage(script, options);
       pages.push(opened.page);
       return opened;
     };

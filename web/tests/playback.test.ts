@@ -1,22 +1,36 @@
-// What the screen does with ready reports, playback errors and raw-stream facts, and the
-// toast channel they use.
+// What the screen does with ready reports, playback errors, raw-stream facts and dropped
+// files, and the message channels they use.
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { createMessages } from "../src/actions/messages";
+import { createOpenActions } from "../src/actions/open";
+import { Api } from "../src/bridge/api";
 import type { RawInfo } from "../src/bridge/records";
-import { createPlaybackHandlers } from "../src/screen/playback";
+import { Shell } from "../src/bridge/shell";
+import { createPlaybackHandlers, ONE_VIDEO_AT_A_TIME, SUBTITLE_NEEDS_VIDEO } from "../src/screen/playback";
 import { PlayerMirror, UiState } from "../src/stores";
+import { FakeNative, installFakeNative, settle } from "./support/fake-native";
 
-function setup() {
+function setup(script?: (native: FakeNative) => void) {
+  const native = installFakeNative(new FakeNative());
+  script?.(native);
   const ui = new UiState();
   const player = new PlayerMirror(ui);
   const messages = createMessages(ui);
+  const open = createOpenActions({ ui, api: Api, shell: Shell, messages });
   const wakeControls = vi.fn();
-  const handlers = createPlaybackHandlers({ ui, player, showToast: messages.showToast, wakeControls });
-  return { ui, player, messages, handlers, wakeControls };
+  const handlers = createPlaybackHandlers({
+    ui,
+    player,
+    showToast: messages.showToast,
+    wakeControls,
+    openPath: open.openPath,
+    loadSubtitle: open.loadSubtitle,
+  });
+  return { native, ui, player, messages, handlers, wakeControls };
 }
 
-const ready = (resumedFrom: number | null) => ({
-  path: "/v/a.mkv",
+const ready = (resumedFrom: number | null, path = "/v/a.mkv") => ({
+  path,
   resumedFrom,
   timing: { kind: "launch" as const, totalMs: 800, steps: [], alongside: [], debugBuild: false },
 });
@@ -90,6 +104,84 @@ describe("raw streams", () => {
     expect(ui.toast).toBeNull();
     handlers.onRawInfo(null);
     expect(ui.raw).toBeNull();
+  });
+});
+
+describe("dropped files", () => {
+  const subtitleCalls = (native: FakeNative) => native.callsOf("add_subtitle").map((call) => call.args.path);
+
+  it("opens the first of two videos and adds the subtitle file once that video shows", async () => {
+    const { native, ui, handlers } = setup();
+    await handlers.onDropPaths(["/v/a.mkv", "/v/a.en.SRT", "/v/b.mp4"]);
+    expect(native.callsOf("open_file").map((call) => call.args)).toEqual([{ path: "/v/a.mkv" }]);
+    expect(ui.opening).toBe("/v/a.mkv");
+    expect(ui.toast).toEqual({ text: ONE_VIDEO_AT_A_TIME, kind: "info", actions: [] });
+    expect(subtitleCalls(native)).toEqual([]);
+
+    handlers.onReady(ready(null, "/v/a.mkv"));
+    await settle();
+    expect(subtitleCalls(native)).toEqual(["/v/a.en.SRT"]);
+    expect(ui.toast?.text).toBe("Subtitle loaded: a.en.SRT");
+    // A later ready report of the same file adds nothing more.
+    handlers.onReady(ready(null, "/v/a.mkv"));
+    await settle();
+    expect(subtitleCalls(native)).toHaveLength(1);
+  });
+
+  it.each([
+    [
+      "its open is refused",
+      (h: ReturnType<typeof setup>) => h.native.fail("open_file", "That's a folder. Please choose a video file inside it."),
+      async () => {},
+    ],
+    [
+      "its open fails in the engine",
+      () => {},
+      async (h: ReturnType<typeof setup>) =>
+        h.handlers.onPlaybackError({ path: "/v/a.mkv", message: "The file couldn't be opened.", detail: "loading failed" }),
+    ],
+    [
+      "another file shows first",
+      () => {},
+      async (h: ReturnType<typeof setup>) => h.handlers.onReady(ready(null, "/v/other.mkv")),
+    ],
+  ])("drops the subtitle files of a video when %s, never adding them to another file", async (_name, before, after) => {
+    const h = setup();
+    before(h);
+    await h.handlers.onDropPaths(["/v/a.mkv", "/v/a.srt", "/v/a.ass"]);
+    await after(h);
+    // Whatever shows next, the dropped subtitles are gone.
+    h.handlers.onReady(ready(null, "/v/other.mkv"));
+    h.handlers.onReady(ready(null, "/v/a.mkv"));
+    await settle();
+    expect(subtitleCalls(h.native)).toEqual([]);
+  });
+
+  it("adds subtitle files dropped alone to the open file, in drop order, past one that fails", async () => {
+    const { native, ui, player, handlers } = setup((n) =>
+      n.fail("add_subtitle", "That file couldn't be loaded as subtitles. Is it a subtitle file (.srt, .ass, .vtt …)?").answer("add_subtitle", null),
+    );
+    player.apply("path", "/v/a.mkv");
+    player.apply("idle-active", false);
+    await handlers.onDropPaths(["/v/one.vtt", "/v/two.srt"]);
+    expect(subtitleCalls(native)).toEqual(["/v/one.vtt", "/v/two.srt"]);
+    expect(native.callsOf("open_file")).toEqual([]);
+    expect(ui.toast?.text).toBe("Subtitle loaded: two.srt");
+  });
+
+  it("asks for a video first when subtitle files are dropped with nothing open", async () => {
+    const { native, ui, handlers } = setup();
+    await handlers.onDropPaths(["/v/one.srt"]);
+    expect(native.calls).toEqual([]);
+    expect(ui.toast).toEqual({ text: SUBTITLE_NEEDS_VIDEO, kind: "info", actions: [] });
+  });
+
+  it("ignores dropped files while the engine is unusable", async () => {
+    const { native, ui, handlers } = setup();
+    ui.engineError = "mpv_initialize: no video output";
+    await handlers.onDropPaths(["/v/a.mkv", "/v/a.srt"]);
+    expect(native.calls).toEqual([]);
+    expect(ui.toast).toBeNull();
   });
 });
 

@@ -1,5 +1,6 @@
-// The toast channel: at most one toast at a time; a newer one replaces the shown one, whatever
-// its kind, and restarts the clearing timer.
+// The page's two message channels: the on-screen message (OSD) and the toast. Each shows at
+// most one message; a newer one replaces the shown one, whatever its kind, and restarts the
+// clearing timer.
 
 import { failureText } from "../bridge/native";
 import { ui as pageUi, type UiState } from "../stores";
@@ -7,18 +8,32 @@ import type { ToastAction } from "../stores/ui.svelte";
 
 export type ToastKind = "info" | "error";
 
+export const OSD_MS = 900;
+export const TOAST_MS = 4000;
 export const ERROR_TOAST_MS = 6000;
 
 export interface Messages {
+  /** Shows a short message over the picture for 900 ms; icon is an icon name or "" for none. */
+  showOsd(text: string, icon?: string): void;
   showToast(text: string, kind?: ToastKind, milliseconds?: number, ...actions: ToastAction[]): void;
   /** Shows a failed call's text (the command's error text) as an error toast for 6,000 ms. */
   toastError(failure: unknown): void;
 }
 
 export function createMessages(ui: UiState): Messages {
+  let osdTimer: ReturnType<typeof setTimeout> | undefined;
   let toastTimer: ReturnType<typeof setTimeout> | undefined;
 
-  function showToast(text: string, kind: ToastKind = "info", milliseconds = 4000, ...actions: ToastAction[]) {
+  function showOsd(text: string, icon = "") {
+    ui.osd = { text, icon };
+    if (osdTimer !== undefined) clearTimeout(osdTimer);
+    osdTimer = setTimeout(() => {
+      osdTimer = undefined;
+      ui.osd = null;
+    }, OSD_MS);
+  }
+
+  function showToast(text: string, kind: ToastKind = "info", milliseconds = TOAST_MS, ...actions: ToastAction[]) {
     ui.toast = { text, kind, actions };
     if (toastTimer !== undefined) clearTimeout(toastTimer);
     toastTimer = setTimeout(() => {
@@ -31,8 +46,8 @@ export function createMessages(ui: UiState): Messages {
     showToast(failureText(failure), "error", ERROR_TOAST_MS);
   }
 
-  return { showToast, toastError };
+  return { showOsd, showToast, toastError };
 }
 
 export const messages = createMessages(pageUi);
-export const { showToast, toastError } = messages;
+export const { showOsd, showToast, toastError } = messages;

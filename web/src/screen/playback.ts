@@ -1,18 +1,24 @@
-// What the screen does with the outcome of an open: the ready report, a playback error and the
-// facts of a raw stream.
+// What the screen does with the outcome of an open (the ready report, a playback error, the
+// facts of a raw stream) and with files dropped on the window.
 
 import type { PlaybackError, RawInfo, ReadyReport } from "../bridge/records";
-import { roundTenths } from "../format";
+import { isSubtitleFile, roundTenths } from "../format";
 import { player as pagePlayer, ui as pageUi, type PlayerMirror, type UiState } from "../stores";
 import { showToast as pageShowToast, type Messages } from "../actions/messages";
+import { loadSubtitle as pageLoadSubtitle, openPath as pageOpenPath } from "../actions/open";
 import { wakeControls as pageWakeControls } from "./controls.svelte";
 
 export const RESUME_OFFER_MS = 8000;
+export const RAW_NOTE_MS = 7000;
+export const ONE_VIDEO_AT_A_TIME =
+  "Opened the first video. Zuvan plays one video at a time: press N for the next one in its folder.";
+export const SUBTITLE_NEEDS_VIDEO = "Open a video first, then drop the subtitle file onto it.";
 
 export interface PlaybackHandlers {
   onReady(report: ReadyReport): void;
   onPlaybackError(error: PlaybackError): void;
   onRawInfo(info: RawInfo | null): void;
+  onDropPaths(paths: string[]): Promise<void>;
 }
 
 export interface PlaybackDeps {
@@ -20,11 +26,19 @@ export interface PlaybackDeps {
   player: PlayerMirror;
   showToast: Messages["showToast"];
   wakeControls(): void;
+  openPath(path: string): Promise<boolean>;
+  loadSubtitle(path: string): Promise<boolean>;
 }
 
-export function createPlaybackHandlers({ ui, player, showToast, wakeControls }: PlaybackDeps): PlaybackHandlers {
+export function createPlaybackHandlers(deps: PlaybackDeps): PlaybackHandlers {
+  const { ui, player, showToast, wakeControls } = deps;
   let resumeTimer: ReturnType<typeof setTimeout> | undefined;
   let rawNotePath: string | null = null;
+  /**
+   * Subtitle files dropped together with a video. They belong to that video: they are added
+   * when its first frame shows, and dropped when its open fails or another file shows first.
+   */
+  let pendingSubtitles: { video: string; subtitles: string[] } | null = null;
 
   function onReady(report: ReadyReport) {
     ui.ready = report;
@@ -39,12 +53,20 @@ export function createPlaybackHandlers({ ui, player, showToast, wakeControls }: 
         ui.resumeOffer = null;
       }, RESUME_OFFER_MS);
     }
+    const pending = pendingSubtitles;
+    pendingSubtitles = null;
+    if (pending && pending.video === report.path) {
+      void (async () => {
+        for (const path of pending.subtitles) await deps.loadSubtitle(path);
+      })();
+    }
     wakeControls();
   }
 
   function onPlaybackError(error: PlaybackError) {
     ui.error = error;
     ui.opening = null;
+    pendingSubtitles = null;
   }
 
   function onRawInfo(info: RawInfo | null) {
@@ -56,11 +78,32 @@ export function createPlaybackHandlers({ ui, player, showToast, wakeControls }: 
       if (typeof info.keypointInterval === "number" && Number.isFinite(info.keypointInterval)) {
         text += ` (about every ${roundTenths(info.keypointInterval)} s)`;
       }
-      showToast(`${text}.`, "info", 7000);
+      showToast(`${text}.`, "info", RAW_NOTE_MS);
     }
   }
 
-  return { onReady, onPlaybackError, onRawInfo };
+  async function onDropPaths(paths: string[]) {
+    if (ui.engineError) return;
+    const subtitles = paths.filter((path) => isSubtitleFile(path));
+    const videos = paths.filter((path) => !isSubtitleFile(path));
+    if (videos.length > 0) {
+      const video = videos[0];
+      pendingSubtitles = subtitles.length > 0 ? { video, subtitles } : null;
+      const opening = deps.openPath(video);
+      if (videos.length > 1) showToast(ONE_VIDEO_AT_A_TIME, "info", 6000);
+      const accepted = await opening;
+      if (!accepted && pendingSubtitles?.video === video) pendingSubtitles = null;
+      return;
+    }
+    if (subtitles.length === 0) return;
+    if (player.hasFile) {
+      for (const path of subtitles) await deps.loadSubtitle(path);
+    } else {
+      showToast(SUBTITLE_NEEDS_VIDEO, "info", 4000);
+    }
+  }
+
+  return { onReady, onPlaybackError, onRawInfo, onDropPaths };
 }
 
 export const playbackHandlers = createPlaybackHandlers({
@@ -68,4 +111,6 @@ export const playbackHandlers = createPlaybackHandlers({
   player: pagePlayer,
   showToast: pageShowToast,
   wakeControls: pageWakeControls,
+  openPath: pageOpenPath,
+  loadSubtitle: pageLoadSubtitle,
 });

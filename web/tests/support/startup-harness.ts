@@ -62,7 +62,14 @@ export function startHarness(options: HarnessOptions = {}) {
   const player = new PlayerMirror(ui);
   const messages = createMessages(ui);
   const wakeControls = vi.fn();
-  const playback = createPlaybackHandlers({ ui, player, showToast: messages.showToast, wakeControls });
+  const playback = createPlaybackHandlers({
+    ui,
+    player,
+    showToast: messages.showToast,
+    wakeControls,
+    openPath: vi.fn(async () => true),
+    loadSubtitle: vi.fn(async () => true),
+  });
   const handlers: StartupHandlers = {
     onKeyDown: vi.fn(),
     onPointerUpCapture: vi.fn(),
