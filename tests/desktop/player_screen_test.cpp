@@ -1,0 +1,108 @@
+// The player screen in the real window: keys pressed on the keyboard (through the X server's
+// test extension) reach the page and drive the engine; the title names the file.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "core/json_reader.h"
+#include "support/desktop.h"
+#include "support/media.h"
+#include "support/temp_dir.h"
+
+namespace zuvan {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::page_call;
+using testing::pump_for;
+using testing::pump_until;
+
+class DesktopPlayerScreen : public testing::DesktopTest {
+ protected:
+  // Presses keys in the window as a user would, while the main loop keeps running.
+  void press(const std::string& keys) {
+    // The main window is the active one (it was focused when it was shown). The keys are
+    // typed without naming a window, so that they come as real input rather than as sent
+    // events, which the web view ignores.
+    ASSERT_TRUE(gtk_window_is_active(GTK_WINDOW(main->window())));
+    const std::string command = "xdotool key --delay 80 " + keys;
+    GError* e = nullptr;
+    GPid pid = 0;
+    gchar* argv[] = {const_cast<gchar*>("/bin/sh"), const_cast<gchar*>("-c"),
+                     const_cast<gchar*>(command.c_str()), nullptr};
+    ASSERT_TRUE(g_spawn_async(nullptr, argv, nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr,
+                              &pid, &e));
+    bool ended = false;
+    g_child_watch_add(
+        pid,
+        +[](GPid child, gint, gpointer done) {
+          *static_cast<bool*>(done) = true;
+          g_spawn_close_pid(child);
+        },
+        &ended);
+    ASSERT_TRUE(pump_until([&] { return ended; }));
+    pump_for(300ms);
+  }
+
+  json::Value prop(const char* name) {
+    const std::string text = page_call(
+        main->web_view(), "return (await window.__ZUVAN__.invoke('get_snapshot', {})).props;");
+    auto props = json::parse(text);
+    const json::Value* v = props ? props->find(name) : nullptr;
+    return v != nullptr ? *v : json::Value();
+  }
+};
+
+TEST_F(DesktopPlayerScreen, KeysDriveThePlayerAndTheTitleNamesTheFile) {
+  testing::TempDir tmp;
+  ASSERT_TRUE(testing::make_clip(tmp / "clip.mp4", 60));
+  start(tmp / "data", (tmp / "clip.mp4").string());
+  ASSERT_TRUE(pump_until([&] { return gtk_widget_get_visible(main->window()); }));
+  ASSERT_TRUE(pump_until([&] { return player->last_ready.copy().has_value(); }));
+  ASSERT_TRUE(page_ready());
+  pump_for(500ms);
+
+  // Space pauses.
+  press("space");
+  ASSERT_TRUE(pump_until(
+      [&] {
+        const auto paused = prop("pause");
+        return paused.kind() == json::Kind::Bool && paused.as_bool();
+      },
+      5s));
+
+  // Right skips forward (5 s by default) while paused.
+  const double before = prop("time-pos").number_as_double();
+  press("Right");
+  ASSERT_TRUE(pump_until(
+      [&] {
+        const auto t = prop("time-pos");
+        return t.kind() == json::Kind::Float && t.as_float() >= before + 4;
+      },
+      5s))
+      << "time-pos stayed near " << before;
+
+  // F switches full screen on and off.
+  press("f");
+  ASSERT_TRUE(pump_until([&] { return *main->is_fullscreen(); }, 5s));
+  press("f");
+  ASSERT_TRUE(pump_until([&] { return !*main->is_fullscreen(); }, 5s));
+
+  // The title names the file.
+  ASSERT_TRUE(pump_until(
+      [&] {
+        return std::string(gtk_window_get_title(GTK_WINDOW(main->window()))).find("clip") !=
+               std::string::npos;
+      },
+      5s))
+      << gtk_window_get_title(GTK_WINDOW(main->window()));
+
+  // A picture of the player screen over the video, to look at.
+  pump_for(500ms);
+  EXPECT_TRUE(testing::save_window_png(main->window(), "player-screen.png"));
+  stop_engine();
+}
+
+}  // namespace
+}  // namespace zuvan
