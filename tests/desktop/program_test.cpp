@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "support/capture.h"
 #include "support/media.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
@@ -35,28 +36,15 @@ std::string output_of(const std::string& command) {
   return out;
 }
 
-// Pixels of the window (on a 10-pixel grid) whose colour is strongly saturated, as the test
-// picture's bars are and the page's own drawing is not.
+// The strongly saturated pixels of another program's window (see testing::saturated_pixels).
 int saturated_pixels(const std::string& xid) {
   static const bool display = gtk_init_check(nullptr, nullptr);
   if (!display) return -1;
   GdkWindow* foreign = gdk_x11_window_foreign_new_for_display(gdk_display_get_default(),
                                                               static_cast<Window>(std::stoul(xid)));
   if (foreign == nullptr) return -1;
-  const int width = gdk_window_get_width(foreign), height = gdk_window_get_height(foreign);
-  GdkPixbuf* shot = gdk_pixbuf_get_from_window(foreign, 0, 0, width, height);
+  const int saturated = testing::saturated_pixels(foreign);
   g_object_unref(foreign);
-  if (shot == nullptr) return -1;
-  int saturated = 0;
-  const guchar* pixels = gdk_pixbuf_get_pixels(shot);
-  const int stride = gdk_pixbuf_get_rowstride(shot), channels = gdk_pixbuf_get_n_channels(shot);
-  for (int y = 0; y < height; y += 10) {
-    for (int x = 0; x < width; x += 10) {
-      const guchar* p = pixels + y * stride + x * channels;
-      if (std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}) > 150) ++saturated;
-    }
-  }
-  g_object_unref(shot);
   return saturated;
 }
 

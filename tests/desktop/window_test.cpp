@@ -10,6 +10,7 @@
 
 #include "core/json_reader.h"
 #include "engine/engine_calls.h"
+#include "support/capture.h"
 #include "support/desktop.h"
 #include "support/media.h"
 #include "support/temp_dir.h"
@@ -82,19 +83,7 @@ TEST_F(DesktopWindow, StartsHiddenShowsOnceAndBridgesPageAndPlayer) {
   // The video shows through the transparent page: the test picture's saturated colours.
   std::this_thread::sleep_for(300ms);
   pump_until([] { return false; }, 1s);
-  GdkPixbuf* shot = gdk_pixbuf_get_from_window(gtk_widget_get_window(window), 0, 0, width, height);
-  ASSERT_NE(shot, nullptr);
-  int saturated = 0;
-  const guchar* pixels = gdk_pixbuf_get_pixels(shot);
-  const int stride = gdk_pixbuf_get_rowstride(shot), channels = gdk_pixbuf_get_n_channels(shot);
-  for (int y = 0; y < height; y += 10) {
-    for (int x = 0; x < width; x += 10) {
-      const guchar* p = pixels + y * stride + x * channels;
-      const int hi = std::max({p[0], p[1], p[2]}), lo = std::min({p[0], p[1], p[2]});
-      if (hi - lo > 150) ++saturated;
-    }
-  }
-  g_object_unref(shot);
+  const int saturated = testing::saturated_pixels(gtk_widget_get_window(window));
   EXPECT_GT(saturated, 500) << "the video does not show through the page";
 
   // Shown once: later reveals change nothing.
