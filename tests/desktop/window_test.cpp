@@ -4,19 +4,12 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <chrono>
-#include <functional>
 #include <thread>
 
-#include "app/app_context.h"
-#include "app/setup.h"
-#include "commands/dispatcher.h"
-#include "commands/mini_state.h"
 #include "core/json_reader.h"
-#include "editor/edit_state.h"
-#include "engine/engine_calls.h"
-#include "engine/player_state.h"
-#include "shell/gtk_shell.h"
+#include "support/desktop.h"
 #include "support/media.h"
 #include "support/temp_dir.h"
 
@@ -24,79 +17,18 @@ namespace zuvan {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::page_call;
+using testing::pump_until;
 
-// Runs the main loop until `done` or the limit; true when done.
-bool pump_until(const std::function<bool()>& done, std::chrono::seconds limit = 20s) {
-  const auto until = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(2ms);
-  }
-  return true;
-}
-
-// Runs an async function body in the page and gives its result as JSON, or the error text.
-std::string page_call(WebKitWebView* view, const char* body) {
-  struct Outcome {
-    bool done = false;
-    std::string text;
-  } outcome;
-  webkit_web_view_call_async_javascript_function(
-      view, body, -1, nullptr, nullptr, nullptr, nullptr,
-      +[](GObject* source, GAsyncResult* result, gpointer data) {
-        auto* out = static_cast<Outcome*>(data);
-        GError* e = nullptr;
-        JSCValue* v = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source),
-                                                                            result, &e);
-        if (v != nullptr) {
-          char* json = jsc_value_to_json(v, 0);
-          out->text = json != nullptr ? json : "undefined";
-          g_free(json);
-          g_object_unref(v);
-        } else {
-          out->text = std::string("error: ") + (e != nullptr ? e->message : "?");
-          if (e != nullptr) g_error_free(e);
-        }
-        out->done = true;
-      },
-      &outcome);
-  pump_until([&] { return outcome.done; });
-  return outcome.text;
-}
-
-class DesktopWindow : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    if (g_getenv("DISPLAY") == nullptr) return;
-    gtk_disable_setlocale();
-    gdk_set_allowed_backends("x11");
-    display_ = gtk_init_check(nullptr, nullptr);
-  }
-  void SetUp() override {
-    if (!display_) GTEST_SKIP() << "no display";
-  }
-  static bool display_;
-};
-bool DesktopWindow::display_ = false;
+using DesktopWindow = testing::DesktopTest;
 
 TEST_F(DesktopWindow, StartsHiddenShowsOnceAndBridgesPageAndPlayer) {
   testing::TempDir tmp;
   ASSERT_TRUE(testing::make_clip(tmp / "clip.mp4", 20));
 
-  auto shell = GtkShell::create(create_app_context());
-  shell->states().mini.set(std::make_shared<MiniState>());
-  shell->states().edit.set(std::make_shared<EditState>());
-  shell->set_command_handler(dispatch_command);
-
-  LaunchInfo launch;
-  launch.data_dir = tmp / "data";
-  launch.start_file = (tmp / "clip.mp4").string();
-  launch.engine_loader =
-      std::move(spawn_joinable<EngineLoadResult>([dir = launch.data_dir] {
-                  return create_player_engine(dir, Settings{}, window_engine_profile());
-                }).value());
-  ASSERT_TRUE(setup_app(shell, std::move(launch)).ok());
-  auto main = std::static_pointer_cast<GtkMainWindow>(shell->find_window("main"));
+  auto shell = testing::start_desktop(tmp / "data", (tmp / "clip.mp4").string());
+  ASSERT_TRUE(shell);
+  auto main = testing::main_window(*shell);
   ASSERT_TRUE(main);
   GtkWidget* window = main->window();
   EXPECT_FALSE(gtk_widget_get_visible(window));  // created hidden
@@ -154,8 +86,8 @@ TEST_F(DesktopWindow, StartsHiddenShowsOnceAndBridgesPageAndPlayer) {
 
   // The video shows through the transparent page: the test picture's saturated colours.
   std::this_thread::sleep_for(300ms);
-  pump_until([] { return false; }, 1s);
-  GdkPixbuf* shot = gdk_pixbuf_get_from_window(gtk_widget_get_window(window), 0, 0, width, height);
+  testing::pump_for(1s);
+  GdkPixbuf* shot = testing::capture_window(window);
   ASSERT_NE(shot, nullptr);
   int saturated = 0;
   const guchar* pixels = gdk_pixbuf_get_pixels(shot);
@@ -172,10 +104,7 @@ TEST_F(DesktopWindow, StartsHiddenShowsOnceAndBridgesPageAndPlayer) {
 
   // Shown once: later reveals change nothing.
   EXPECT_EQ(state->marks.copy().window_shown, shown_at);
-  (void)engine_command(*state->engine, {"quit"});
-  auto done = state->event_thread_done.copy();
-  ASSERT_TRUE(done);
-  EXPECT_TRUE(done->wait_for(5s));
+  testing::close_desktop(*state, window);
 }
 
 }  // namespace
