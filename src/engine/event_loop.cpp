@@ -219,6 +219,7 @@ class Loop {
     json::Value value = property_value(name, p.format, p.data);
     if (name == "audio-device-list") value = follow_audio_devices(state_, value);
     if (name == "time-pos") value = raw_time_offset(state_, std::move(value));
+    if (name == "deinterlace") value = reported_deinterlace(state_, std::move(value));
     // A complete raw-stream index supplies "duration"; that index is not kept yet.
 
     state_.props.with([&](auto& props) { props.insert_or_assign(name, value); });
@@ -362,6 +363,11 @@ json::Value property_value(std::string_view name, mpv_format format, const void*
     default:
       return json::Value();
   }
+}
+
+json::Value reported_deinterlace(PlayerState& state, json::Value value) {
+  if (value.kind() != json::Kind::String || value.as_string() != "yes") return value;
+  return state.deinterlace_mode.copy() == "auto" ? json::Value::string("auto") : value;
 }
 
 bool seek_settling(PlayerState& state) {

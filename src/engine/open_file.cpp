@@ -172,6 +172,7 @@ Status load_file(const std::shared_ptr<PlayerState>& state, std::string_view req
   for (const auto& [property, value] : per_file)
     set_or_log(api, property, value);
   state->hr_seek_offset.set(offset);
+  state->deinterlace_mode.set("auto");
 
   // Container-less H.264/HEVC streams get their own demuxer settings and index here; every
   // other file plays with the engine's own detection.

@@ -84,6 +84,9 @@ class PlayerState {
   // Set once the event thread's loop has ended.
   Guarded<std::shared_ptr<OneShot>> event_thread_done;
   Guarded<std::string> hr_seek_offset{std::string("0")};
+  // The deinterlacing last asked for ("auto", "yes" or "no"). An engine that knows only on
+  // and off runs "auto" as on; what it reports is given back to the page as "auto" then.
+  Guarded<std::string> deinterlace_mode{std::string("auto")};
   Guarded<std::optional<double>> seek_target;
   Guarded<std::optional<std::chrono::steady_clock::time_point>> seek_started;
   std::atomic<std::uint64_t> seek_generation{0};

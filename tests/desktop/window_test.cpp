@@ -22,7 +22,7 @@ using namespace std::chrono_literals;
 using testing::page_call;
 using testing::pump_until;
 
-class DesktopWindow : public testing::DesktopTest {};
+using DesktopWindow = testing::DesktopTest;
 
 TEST_F(DesktopWindow, StartsHiddenShowsOnceAndBridgesPageAndPlayer) {
   testing::TempDir tmp;

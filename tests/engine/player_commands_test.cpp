@@ -17,6 +17,7 @@
 
 #include "core/numbers.h"
 #include "engine/engine_calls.h"
+#include "engine/event_loop.h"
 #include "engine/player_state.h"
 #include "raw/raw_stream.h"
 #include "support/fake_engine.h"
@@ -187,7 +188,6 @@ TEST_F(PageCommands, AllowedShapesOtherThanSeeksAreSentUnchanged) {
       {"set", "sub-visibility", "yes"},
       {"set", "deinterlace", "no"},
       {"set", "deinterlace", "yes"},
-      {"set", "deinterlace", "auto"},
   };
   Lines expected;
   for (const auto& args : cases) {
@@ -197,6 +197,38 @@ TEST_F(PageCommands, AllowedShapesOtherThanSeeksAreSentUnchanged) {
   }
   EXPECT_EQ(fake.log(), expected);
   EXPECT_EQ(state().seek_generation.load(), 0u);
+}
+
+// The recording engine has client API 2.0, whose "deinterlace" knows only yes and no: the
+// page's modes reach it in those terms, and its reports come back in the page's.
+TEST_F(PageCommands, DeinterlacingIsSentAndReportedInEachSidesTerms) {
+  struct Case {
+    const char* mode;
+    const char* sent;
+    const char* engine_reports;
+    const char* page_sees;
+  };
+  const Case cases[] = {
+      {"auto", "yes", "yes", "auto"},
+      {"yes", "yes", "yes", "yes"},
+      {"no", "no", "no", "no"},
+      {"auto", "yes", "no", "no"},
+  };
+  for (const auto& c : cases) {
+    fake.clear_log();
+    ASSERT_TRUE(run({"set", "deinterlace", c.mode}).ok()) << c.mode;
+    EXPECT_EQ(fake.log(), Lines{std::string("async: set deinterlace ") + c.sent}) << c.mode;
+    EXPECT_EQ(reported_deinterlace(state(), json::Value::string(c.engine_reports)),
+              json::Value::string(c.page_sees))
+        << c.mode << " / " << c.engine_reports;
+  }
+  // Values that are not texts pass unchanged.
+  EXPECT_EQ(reported_deinterlace(state(), json::Value()), json::Value());
+
+  // A command the engine refuses leaves the mode that was in force.
+  fake.fail_commands("set deinterlace");
+  EXPECT_FALSE(run({"set", "deinterlace", "no"}).ok());
+  EXPECT_EQ(state().deinterlace_mode.copy(), "auto");
 }
 
 TEST_F(PageCommands, AnEngineFailureIsTheAnswer) {

@@ -1,13 +1,17 @@
-// The real window in a test process: the GTK shell with the packed page in WebKitGTK and the
-// real engine, started as the program's setup step starts them. Needs a display.
+// The real window in a test: the GTK shell with the packed page and the real engine in this
+// process, the main loop pumped by the test, and the page driven with JavaScript through
+// WebKit. Needs a display; `DesktopTest` skips its tests without one.
 #pragma once
 
+#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -19,12 +23,16 @@
 #include "commands/dispatcher.h"
 #include "commands/mini_state.h"
 #include "core/clock.h"
+#include "core/join_handle.h"
 #include "editor/edit_state.h"
 #include "engine/engine_calls.h"
+#include "engine/engine_options.h"
 #include "engine/player_state.h"
 #include "shell/gtk_shell.h"
 
 namespace zuvan::testing {
+
+using namespace std::chrono_literals;
 
 // Runs the main loop until `done` or the limit; true when done.
 inline bool pump_until(const std::function<bool()>& done,
@@ -32,19 +40,17 @@ inline bool pump_until(const std::function<bool()>& done,
   const auto until = std::chrono::steady_clock::now() + limit;
   while (!done()) {
     if (std::chrono::steady_clock::now() > until) return false;
-    if (!g_main_context_iteration(nullptr, FALSE)) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(2ms);
   }
   return true;
 }
 
-// Runs the main loop for a while.
+// Runs the main loop for a while (redraws, events, answers).
 inline void pump_for(std::chrono::milliseconds time) {
   pump_until([] { return false; }, time);
 }
 
-// Runs an async function body in the page; its result as JSON, or "error: ..." when it threw.
+// Runs an async function body in the page and gives its result as JSON, or the error text.
 inline std::string page_call(WebKitWebView* view, const std::string& body) {
   struct Outcome {
     bool done = false;
@@ -73,6 +79,57 @@ inline std::string page_call(WebKitWebView* view, const std::string& body) {
   return outcome.text;
 }
 
+// The shell with the main window set up as the program does it, opening `start_file` when
+// given; the engine runs with a real video and sound output. Null (and a test failure) when
+// the set-up failed.
+inline std::shared_ptr<GtkShell> start_desktop(const std::filesystem::path& data_dir,
+                                               std::optional<std::string> start_file) {
+  auto shell = GtkShell::create(create_app_context());
+  shell->states().mini.set(std::make_shared<MiniState>());
+  shell->states().edit.set(std::make_shared<EditState>());
+  shell->set_command_handler(dispatch_command);
+
+  LaunchInfo launch;
+  launch.run_started = now_ms();  // as the program's start does, for the start-up timing
+  launch.data_dir = data_dir;
+  launch.start_file = std::move(start_file);
+  launch.engine_loader =
+      std::move(spawn_joinable<EngineLoadResult>([dir = launch.data_dir] {
+                  return create_player_engine(dir, Settings{}, window_engine_profile());
+                }).value());
+  const Status set_up = setup_app(shell, std::move(launch));
+  if (!set_up.ok()) {
+    ADD_FAILURE() << "setup_app: " << set_up.error();
+    return nullptr;
+  }
+  return shell;
+}
+
+inline std::shared_ptr<GtkMainWindow> main_window(GtkShell& shell) {
+  return std::static_pointer_cast<GtkMainWindow>(shell.find_window("main"));
+}
+
+// Quits the engine, waits for its event thread to end and destroys the main window with its
+// video surface, so that the next test in this process starts from none.
+inline void close_desktop(PlayerState& state, GtkWidget* window) {
+  (void)engine_command(*state.engine, {"quit"});
+  auto done = state.event_thread_done.copy();
+  ASSERT_TRUE(done);
+  EXPECT_TRUE(done->wait_for(std::chrono::seconds(5)));
+  gtk_widget_destroy(window);
+  pump_for(300ms);
+}
+
+// Without a sound card (a virtual display on a build machine) the engine drops an audio
+// track that it cannot play. This points ALSA's default device at its null device, which
+// takes the sound and discards it; a sound server, where one runs, is tried before ALSA and
+// keeps playing. The configuration file goes into `folder`, which must outlive the engine.
+inline void sound_to_null_device(const std::filesystem::path& folder) {
+  const auto config = folder / "asound.conf";
+  std::ofstream(config) << "pcm.!default { type null }\nctl.!default { type hw card 0 }\n";
+  ::setenv("ALSA_CONFIG_PATH", config.c_str(), 1);
+}
+
 // Writes what the window shows to a PNG file.
 inline bool save_window_png(GtkWidget* window, const std::filesystem::path& file) {
   GdkWindow* w = gtk_widget_get_window(window);
@@ -84,11 +141,18 @@ inline bool save_window_png(GtkWidget* window, const std::filesystem::path& file
   return saved;
 }
 
-// A test that starts the real window; skipped without a display.
+// What the window shows now (page over video), as a pixbuf the caller unrefs; null on failure.
+inline GdkPixbuf* capture_window(GtkWidget* window) {
+  int width = 0, height = 0;
+  gtk_window_get_size(GTK_WINDOW(window), &width, &height);
+  return gdk_pixbuf_get_from_window(gtk_widget_get_window(window), 0, 0, width, height);
+}
+
+// Tests that need the display: GTK is set up once (X11, the program's locale rules).
 class DesktopTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    if (g_getenv("DISPLAY") == nullptr || display_) return;
+    if (display_ || g_getenv("DISPLAY") == nullptr) return;
     gtk_disable_setlocale();
     gdk_set_allowed_backends("x11");
     display_ = gtk_init_check(nullptr, nullptr);
@@ -99,21 +163,9 @@ class DesktopTest : public ::testing::Test {
 
   // Starts the window and the player as the program's setup step does.
   void start(const std::filesystem::path& data_dir, std::optional<std::string> file) {
-    shell = GtkShell::create(create_app_context());
-    shell->states().mini.set(std::make_shared<MiniState>());
-    shell->states().edit.set(std::make_shared<EditState>());
-    shell->set_command_handler(dispatch_command);
-    LaunchInfo launch;
-    launch.run_started = now_ms();
-    launch.process_created = process_created_ms();
-    launch.data_dir = data_dir;
-    launch.start_file = std::move(file);
-    launch.engine_loader =
-        std::move(spawn_joinable<EngineLoadResult>([data_dir] {
-                    return create_player_engine(data_dir, Settings{}, window_engine_profile());
-                  }).value());
-    ASSERT_TRUE(setup_app(shell, std::move(launch)).ok());
-    main = std::static_pointer_cast<GtkMainWindow>(shell->find_window("main"));
+    shell = start_desktop(data_dir, std::move(file));
+    ASSERT_TRUE(shell);
+    main = main_window(*shell);
     player = shell->states().player.copy();
   }
 
@@ -124,17 +176,14 @@ class DesktopTest : public ::testing::Test {
     });
   }
 
+  // Stops the engine and destroys the window, so that another test can start its own.
   void stop_engine() {
-    if (!player || !player->engine) return;
-    (void)engine_command(*player->engine, {"quit"});
-    if (auto done = player->event_thread_done.copy()) done->wait_for(std::chrono::seconds(5));
+    if (player && player->engine && main) close_desktop(*player, main->window());
   }
 
   std::shared_ptr<GtkShell> shell;
   std::shared_ptr<GtkMainWindow> main;
   std::shared_ptr<PlayerState> player;
-
- private:
   static inline bool display_ = false;
 };
 

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace zuvan::testing {
@@ -16,6 +17,35 @@ inline bool make_clip(const std::filesystem::path& out, int seconds,
       "ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=size=320x240:rate=25:duration=" + s +
       " -f lavfi -i sine=frequency=440:duration=" + s + " -c:v libx264 -preset ultrafast -g 25 " +
       "-c:a aac -shortest " + extra + " '" + out.string() + "'";
+  return std::system(command.c_str()) == 0;
+}
+
+// A 12 s Matroska clip of test picture with two audio tracks (English "Main" at 440 Hz,
+// French "Commentary" at 880 Hz), one English subtitle track and three chapters, "Opening",
+// "Middle part" and "Ending", starting at 0, 4 and 8 s. Its subtitle and chapter sources are
+// written beside it. Returns false when ffmpeg failed.
+inline bool make_clip_with_tracks(const std::filesystem::path& out) {
+  const auto dir = out.parent_path();
+  std::ofstream(dir / "clip-subs.srt")
+      << "1\n00:00:00,500 --> 00:00:11,500\nHello from the subtitle track\n";
+  std::ofstream chapters(dir / "clip-chapters.txt");
+  chapters << ";FFMETADATA1\n";
+  const char* titles[] = {"Opening", "Middle part", "Ending"};
+  for (int i = 0; i < 3; ++i) {
+    chapters << "[CHAPTER]\nTIMEBASE=1/1000\nSTART=" << i * 4000 << "\nEND=" << (i + 1) * 4000
+             << "\ntitle=" << titles[i] << "\n";
+  }
+  chapters.close();
+  const std::string command =
+      "ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=size=640x360:rate=25:duration=12"
+      " -f lavfi -i sine=frequency=440:duration=12 -f lavfi -i sine=frequency=880:duration=12"
+      " -i '" +
+      (dir / "clip-subs.srt").string() + "' -i '" + (dir / "clip-chapters.txt").string() +
+      "' -map 0:v -map 1:a -map 2:a -map 3:s -map_metadata 4 -map_chapters 4"
+      " -metadata:s:a:0 language=eng -metadata:s:a:0 title=Main"
+      " -metadata:s:a:1 language=fra -metadata:s:a:1 title=Commentary"
+      " -metadata:s:s:0 language=eng -c:v libx264 -preset ultrafast -g 25 -c:a aac -c:s srt '" +
+      out.string() + "'";
   return std::system(command.c_str()) == 0;
 }
 

@@ -4,6 +4,8 @@
 export const PlatformTexts = Object.freeze({
   /** The sound output the system picks when the user has chosen none. */
   systemDefault: "system default",
+  /** Who picks the sound output when the user has chosen none. */
+  systemOutputChooser: "the system",
   /** The playback engine's library file. */
   engineLibrary: "libmpv.so.2",
   /** Where the engine library comes from while developing: the system's libraries. */

@@ -17,9 +17,11 @@ function fakeEditor(): EditorLink {
     active: false,
     dialogOpen: false,
     jobRunning: false,
+    raw: false,
     setEditMode: vi.fn(async function (this: void, on: boolean) {
       editor.active = on;
     }),
+    openSaveDialog: vi.fn(),
     closeDialog: vi.fn(() => {
       editor.dialogOpen = false;
     }),

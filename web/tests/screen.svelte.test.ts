@@ -115,6 +115,31 @@ describe("top bar and window title", () => {
   });
 });
 
+describe("the controls bar", () => {
+  it("keeps the bars while the pointer is over it, and lets go of that when it goes away", async () => {
+    native.answer("set_mini", true);
+    await start({ props: playing() });
+    const bar = q(".controls")!;
+    bar.dispatchEvent(new Event("pointerenter"));
+    await wait(5000);
+    expect(q(".bottom")!.classList.contains("hidden")).toBe(false);
+    bar.dispatchEvent(new Event("pointerleave"));
+    await wait(2500);
+    expect(q(".bottom")!.classList.contains("hidden")).toBe(true);
+
+    // The mini button replaces the bar while the pointer is on it; the mini overlay still hides.
+    bar.dispatchEvent(new Event("pointerenter"));
+    q<HTMLButtonElement>('.controls button[aria-label="Mini player (Ctrl+M)"]')!.click();
+    await wait(0);
+    expect(q(".controls")).toBeNull();
+    q(".app")!.dispatchEvent(new Event("pointermove", { bubbles: true }));
+    flushSync();
+    expect(q(".mini-ui")!.classList.contains("hidden")).toBe(false);
+    await wait(2500);
+    expect(q(".mini-ui")!.classList.contains("hidden")).toBe(true);
+  });
+});
+
 describe("the end of a file", () => {
   it("counts down from 10 and then opens the next video", async () => {
     native.answer("refresh_neighbors", { prev: null, next: "/v/b <2>.mkv" });

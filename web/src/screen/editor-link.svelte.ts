@@ -2,6 +2,8 @@
 // fills in when it is loaded; until then edit mode is never on and its actions do nothing.
 
 export type EditOpType = "remove" | "keep" | "mute";
+/** The save dialog's tabs that the controls bar opens. */
+export type SaveTab = "video" | "audio" | "split" | "join";
 
 export interface EditorLink {
   /** Edit mode is on. */
@@ -10,7 +12,11 @@ export interface EditorLink {
   dialogOpen: boolean;
   /** An export job runs. */
   jobRunning: boolean;
+  /** The open file is a raw video stream (the editor can only convert it to MP4). */
+  raw: boolean;
   setEditMode(on: boolean): Promise<void>;
+  /** Opens the save dialog on a tab, with a file type to preselect once (or none). */
+  openSaveDialog(tab: SaveTab, wantFormat: "mp4" | null): void;
   closeDialog(): void;
   markStart(): void;
   markEnd(): void;
@@ -28,7 +34,9 @@ export const editorLink: EditorLink = $state({
   active: false,
   dialogOpen: false,
   jobRunning: false,
+  raw: false,
   setEditMode: () => Promise.resolve(),
+  openSaveDialog: () => {},
   closeDialog: () => {},
   markStart: () => {},
   markEnd: () => {},

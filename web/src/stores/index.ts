@@ -8,3 +8,4 @@ export const player = new PlayerMirror(ui);
 
 export { PlayerMirror, UiState };
 export { defaultSettings, defaultSubStyle, copyDefaultSettings } from "./defaults";
+export type { MenuName, PanelName } from "./ui.svelte";

@@ -1,0 +1,163 @@
+// The controls bar in the real window: the page's own buttons and menu rows, clicked in
+// WebKit, change what the real engine plays, as the snapshot shows; each menu is
+// photographed open over the video into the build folder (test-output/).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "core/json_reader.h"
+#include "core/json_writer.h"
+#include "support/desktop.h"
+#include "support/media.h"
+#include "support/temp_dir.h"
+
+namespace zuvan {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::page_call;
+using testing::pump_until;
+
+using DesktopWindow = testing::DesktopTest;
+
+std::string js_text(const std::string& text) {
+  return json::to_json(json::Value::string(text));
+}
+
+// Clicks the first element that matches `selector` and whose text contains `text`; false
+// when there is none.
+bool click(WebKitWebView* view, const std::string& selector, const std::string& text = "") {
+  return page_call(view, "const found = [...document.querySelectorAll(" + js_text(selector) +
+                             ")].find((e) => e.textContent.includes(" + js_text(text) +
+                             ")); if (!found) return false; found.click(); return true;") == "true";
+}
+
+bool exists(WebKitWebView* view, const std::string& selector) {
+  return page_call(view, "return document.querySelector(" + js_text(selector) + ") !== null;") ==
+         "true";
+}
+
+// The text of the first element that matches, trimmed; null (as JSON) when there is none.
+std::string text_of(WebKitWebView* view, const std::string& selector) {
+  return page_call(view, "return document.querySelector(" + js_text(selector) +
+                             ")?.textContent.trim() ?? null;");
+}
+
+// One engine property as the page's get_snapshot reports it.
+std::optional<json::Value> snapshot_prop(WebKitWebView* view, const std::string& name) {
+  auto snapshot =
+      json::parse(page_call(view, "return await window.__ZUVAN__.invoke('get_snapshot', {});"));
+  if (!snapshot) return std::nullopt;
+  const json::Value* props = snapshot->find("props");
+  const json::Value* value = props != nullptr ? props->find(name) : nullptr;
+  if (value == nullptr) return std::nullopt;
+  return *value;
+}
+
+// Writes what the window shows to test-output/{name}.png in the build folder.
+void save_window(GtkWidget* window, const std::string& name) {
+  const std::filesystem::path folder = ZUVAN_TEST_OUTPUT_DIR;
+  std::filesystem::create_directories(folder);
+  GdkPixbuf* shot = testing::capture_window(window);
+  ASSERT_NE(shot, nullptr);
+  GError* e = nullptr;
+  const std::string path = (folder / (name + ".png")).string();
+  EXPECT_TRUE(gdk_pixbuf_save(shot, path.c_str(), "png", &e, nullptr))
+      << path << ": " << (e != nullptr ? e->message : "?");
+  if (e != nullptr) g_error_free(e);
+  g_object_unref(shot);
+}
+
+struct MenuCase {
+  const char* name;    // of the picture
+  const char* toggle;  // the toggle's accessible label
+  const char* label;   // the menu's accessible label
+};
+
+constexpr MenuCase kMenus[] = {
+    {"subtitles", "Subtitles (C)", "Subtitles"},
+    {"audio", "Audio (A)", "Audio"},
+    {"speed", "Playback speed ([ ])", "Speed"},
+    {"picture", "Picture: brightness, contrast, deinterlacing", "Picture"},
+    {"more", "More: screenshot, editing tools, file info, shortcuts, settings", "More"},
+    {"chapters", "Chapters (PgUp / PgDn)", "Chapters"},
+};
+
+std::string toggle_selector(const MenuCase& menu) {
+  return std::string(".controls button[aria-label=\"") + menu.toggle + "\"]";
+}
+
+std::string menu_selector(const MenuCase& menu) {
+  return std::string(".menu[aria-label=\"") + menu.label + "\"]";
+}
+
+TEST_F(DesktopWindow, TheMenusChooseTheSubtitlesTheSecondAudioTrackAndAChapter) {
+  testing::TempDir tmp;
+  ASSERT_TRUE(testing::make_clip_with_tracks(tmp / "tracks.mkv"));
+  testing::sound_to_null_device(tmp.path());
+  auto shell = testing::start_desktop(tmp / "data", (tmp / "tracks.mkv").string());
+  ASSERT_TRUE(shell);
+  auto main = testing::main_window(*shell);
+  ASSERT_TRUE(main);
+  GtkWidget* window = main->window();
+  WebKitWebView* view = main->web_view();
+  auto state = shell->states().player.copy();
+  ASSERT_TRUE(state);
+  ASSERT_TRUE(pump_until([&] { return state->last_ready.copy().has_value(); }));
+
+  // The page has drawn the bar and knows both audio tracks; pausing keeps the bar up.
+  ASSERT_TRUE(
+      pump_until([&] { return text_of(view, toggle_selector(kMenus[1]) + " .count") == "\"2\""; }));
+  ASSERT_TRUE(click(view, ".controls button[aria-label=\"Pause (Space)\"]"));
+  ASSERT_TRUE(
+      pump_until([&] { return snapshot_prop(view, "pause") == json::Value::boolean(true); }));
+  EXPECT_EQ(snapshot_prop(view, "aid"), json::Value::string("1"));
+  EXPECT_EQ(text_of(view, ".controls .chapter"), "\"Opening\"");
+
+  for (const MenuCase& menu : kMenus) {
+    SCOPED_TRACE(menu.name);
+    ASSERT_TRUE(click(view, toggle_selector(menu)));
+    ASSERT_TRUE(pump_until([&] { return exists(view, menu_selector(menu)); }));
+    testing::pump_for(500ms);  // faded in and drawn
+    save_window(window, std::string("controls-menu-") + menu.name);
+
+    const std::string name = menu.name;
+    if (name == "subtitles") {
+      ASSERT_TRUE(click(view, ".menu .item", "English"));
+      ASSERT_TRUE(
+          pump_until([&] { return snapshot_prop(view, "sid") == json::Value::string("1"); }));
+    } else if (name == "audio") {
+      ASSERT_TRUE(click(view, ".menu .item", "Commentary"));
+      ASSERT_TRUE(
+          pump_until([&] { return snapshot_prop(view, "aid") == json::Value::string("2"); }));
+    } else if (name == "chapters") {
+      ASSERT_TRUE(click(view, ".menu .item", "Middle part"));
+      ASSERT_TRUE(
+          pump_until([&] { return snapshot_prop(view, "chapter") == json::Value::integer(1); }));
+    } else {
+      ASSERT_TRUE(click(view, toggle_selector(menu)));  // a toggle closes its own menu
+    }
+    ASSERT_TRUE(pump_until([&] { return !exists(view, ".menu"); }));
+  }
+
+  // The page follows the engine: the second audio track is the chosen one, the chapter and
+  // the subtitles are on the bar.
+  ASSERT_TRUE(pump_until([&] { return text_of(view, ".controls .chapter") == "\"Middle part\""; }));
+  EXPECT_TRUE(exists(view, toggle_selector(kMenus[0]) + " .dot"));
+  ASSERT_TRUE(click(view, toggle_selector(kMenus[1])));
+  const std::string chosen = js_text("French \u2013 Commentary \u00b7 AAC \u00b7 mono");
+  EXPECT_TRUE(pump_until([&] { return text_of(view, ".menu .item.sel .label") == chosen; }))
+      << text_of(view, ".menu .item.sel .label") << " is not " << chosen;
+  // The chapter's start is where the picture stands (the page reads times without ".0").
+  const auto position = snapshot_prop(view, "time-pos");
+  ASSERT_TRUE(position &&
+              (position->kind() == json::Kind::Int || position->kind() == json::Kind::Float));
+  EXPECT_GE(position->number_as_double(), 3.9);
+
+  testing::close_desktop(*state, window);
+}
+
+}  // namespace
+}  // namespace zuvan
