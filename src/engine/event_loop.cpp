@@ -329,7 +329,11 @@ class Loop {
     } else {
       pass_next_ = true;
     }
-    if (state_.awaiting_first_frame.exchange(false)) report_first_frame(state_, app_);
+    // While the newest load request has not been answered, a restart belongs to a file that
+    // is being left: it is not the new open's first frame.
+    const bool current = state_.load_tracking.with(
+        [](const LoadTracking& t) { return t.entry != LoadTracking::Entry::Pending; });
+    if (current && state_.awaiting_first_frame.exchange(false)) report_first_frame(state_, app_);
   }
 
   PlayerState& state_;
