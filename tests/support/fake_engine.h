@@ -40,6 +40,7 @@ class FakeEngine {
         reinterpret_cast<decltype(on_async_)>(::dlsym(library, "fake_mpv_on_command_async"));
     log_ = reinterpret_cast<decltype(log_)>(::dlsym(library, "fake_mpv_log"));
     clear_log_ = reinterpret_cast<decltype(clear_log_)>(::dlsym(library, "fake_mpv_clear_log"));
+    push_event_ = reinterpret_cast<decltype(push_event_)>(::dlsym(library, "fake_mpv_push_event"));
     ::dlclose(library);
     state = new_player_state(std::move(api).value(), {}, "/nonexistent", Settings{});
     state->engine_initialized = true;
@@ -68,6 +69,13 @@ class FakeEngine {
   }
   void clear_log() { clear_log_(handle_); }
 
+  // Queues an event for the engine's event wait (entry: the playlist entry a command reply or
+  // an end of file names; reason: an end of file's).
+  void push_event(mpv_event_id id, std::uint64_t reply = 0, int error = 0, std::int64_t entry = 0,
+                  mpv_end_file_reason reason = MPV_END_FILE_REASON_EOF) {
+    push_event_(handle_, id, reply, error, entry, reason);
+  }
+
   // The texts of the "player://notice" events sent so far.
   std::vector<std::string> notices() const {
     std::vector<std::string> out;
@@ -89,6 +97,7 @@ class FakeEngine {
   void (*on_async_)(void*, void (*)(void*), void*) = nullptr;
   const char* (*log_)(void*) = nullptr;
   void (*clear_log_)(void*) = nullptr;
+  void (*push_event_)(void*, int, std::uint64_t, int, std::int64_t, int) = nullptr;
 };
 
 // Waits until no other thread holds the state (a detached thread has finished with it);
