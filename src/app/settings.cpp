@@ -201,7 +201,7 @@ void write_settings_json(json::Writer& out, const Settings& s) {
   out.key("miniRect");
   out.optional(s.mini_rect, write_mini_rect_json);
   out.key("audioDevice");
-  out.optional(s.audio_device, [](json::Writer& w, const std::string& name) { w.string(name); });
+  out.optional_string(s.audio_device);
   out.end_object();
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/settings.h"
 #include "commands/mini_state.h"
+#include "core/build.h"
 #include "core/utf8.h"
 #include "engine/engine_calls.h"
 #include "engine/events.h"
@@ -10,20 +11,6 @@
 #include "raw/raw_info.h"
 
 namespace zuvan {
-
-namespace {
-
-#ifdef NDEBUG
-constexpr bool kDebugBuild = false;
-#else
-constexpr bool kDebugBuild = true;
-#endif
-
-void write_text_or_null(json::Writer& out, const std::optional<std::string>& text) {
-  out.optional(text, [](json::Writer& w, const std::string& t) { w.string(t); });
-}
-
-}  // namespace
 
 std::string snapshot_json(PlayerState& p, MiniState& mini) {
   std::optional<std::string> engine_error, opening, engine_version, ffmpeg_version;
@@ -65,7 +52,7 @@ std::string snapshot_json(PlayerState& p, MiniState& mini) {
   json::Writer out;
   out.begin_object();
   out.key("engineError");
-  write_text_or_null(out, engine_error);
+  out.optional_string(engine_error);
   out.key("warnings");
   out.begin_array();
   for (const auto& w : warnings)
@@ -85,11 +72,11 @@ std::string snapshot_json(PlayerState& p, MiniState& mini) {
   out.key("lastError");
   out.optional(last_error, write_playback_error);
   out.key("opening");
-  write_text_or_null(out, opening);
+  out.optional_string(opening);
   out.key("engineVersion");
-  write_text_or_null(out, engine_version);
+  out.optional_string(engine_version);
   out.key("ffmpegVersion");
-  write_text_or_null(out, ffmpeg_version);
+  out.optional_string(ffmpeg_version);
   out.key("debugBuild");
   out.boolean(kDebugBuild);
   out.key("dataDir");

@@ -47,6 +47,15 @@ class Writer {
     }
   }
 
+  // A string, or null when absent.
+  void optional_string(const std::optional<std::string>& s) {
+    if (s) {
+      string(*s);
+    } else {
+      null();
+    }
+  }
+
   const std::string& text() const { return out_; }
   std::string take() { return std::move(out_); }
 

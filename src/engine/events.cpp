@@ -18,7 +18,7 @@ void emit_prop(AppHandle& app, std::string_view name, const json::Value& value) 
 void write_playback_error(json::Writer& out, const PlaybackError& e) {
   out.begin_object();
   out.key("path");
-  out.optional(e.path, [](json::Writer& w, const std::string& p) { w.string(p); });
+  out.optional_string(e.path);
   out.key("message");
   out.string(e.message);
   out.key("detail");

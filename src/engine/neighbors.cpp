@@ -258,9 +258,9 @@ Neighbors rescan_neighbors(PlayerState& state) {
 void write_neighbors(json::Writer& out, const Neighbors& n) {
   out.begin_object();
   out.key("prev");
-  out.optional(n.prev, [](json::Writer& w, const std::string& p) { w.string(p); });
+  out.optional_string(n.prev);
   out.key("next");
-  out.optional(n.next, [](json::Writer& w, const std::string& p) { w.string(p); });
+  out.optional_string(n.next);
   out.end_object();
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/build.h"
 #include "core/numbers.h"
 #include "core/platform_texts.h"
 
@@ -15,12 +16,6 @@ double duration(double later, double earlier) {
   const double d = std::max(0.0, later - earlier);
   return numbers::round_half_away(d * 10) / 10;
 }
-
-#ifdef NDEBUG
-constexpr bool kDebugBuild = false;
-#else
-constexpr bool kDebugBuild = true;
-#endif
 
 }  // namespace
 
@@ -98,7 +93,7 @@ void write_timing_step(json::Writer& out, std::string_view key,
 void write_ready_report(json::Writer& out, const ReadyReport& r) {
   out.begin_object();
   out.key("path");
-  out.optional(r.path, [](json::Writer& w, const std::string& p) { w.string(p); });
+  out.optional_string(r.path);
   out.key("resumedFrom");
   out.optional(r.resumed_from, [](json::Writer& w, double d) { w.number(d); });
   out.key("timing");
