@@ -42,6 +42,21 @@ export function snapshot(overrides = {}) {
   };
 }
 
+/**
+ * Stops the page's clock a moment after its present time. The clock flows meanwhile, so on a
+ * busy machine that moment can be gone before the call arrives; then it is tried again later.
+ */
+async function pauseClock(page) {
+  for (let lead = 10; ; lead *= 2) {
+    try {
+      await page.clock.pauseAt((await page.evaluate(() => Date.now())) + lead);
+      return;
+    } catch (failure) {
+      if (lead >= 320 || !/to the past/.test(String(failure))) throw failure;
+    }
+  }
+}
+
 export async function startHarness() {
   const csp = (await readFile(join(webDir, "..", "config", "csp.txt"), "utf8")).trim();
   const nativeBridge = await readFile(join(webDir, "bridge", "native-bridge.js"), "utf8");
@@ -78,7 +93,7 @@ export async function startHarness() {
     const response = await page.goto(server.url, { waitUntil: "load" });
     if (options.clock) {
       await page.waitForFunction(() => window.__fake.calls.some((call) => call.cmd === "ui_ready"));
-      await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 10);
+      await pauseClock(page);
     }
     return {
       page,
