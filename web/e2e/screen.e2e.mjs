@@ -95,6 +95,8 @@ export const tests = [
       const card = page.locator(".up-next");
       await card.waitFor();
       assert.equal(await card.locator(".label").textContent(), "Up next in 10 s");
+      // Set in capitals, the unit keeps its case.
+      assert.equal(await card.locator(".label").innerText(), "UP NEXT IN 10 s");
       assert.equal(await card.locator(".name").textContent(), "film 2.mkv");
       await opened.runFor(3000);
       assert.equal(await card.locator(".label").textContent(), "Up next in 7 s");
