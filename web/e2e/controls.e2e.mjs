@@ -510,4 +510,49 @@ export const tests = [
       await page.locator(".unlock").waitFor();
     },
   },
+  {
+    name: "controls: pressing, dragging and clicking leave no keyboard focus ring behind",
+    async run({ openPage }) {
+      const opened = await openFile(openPage);
+      const { page } = opened;
+      const seek = await page.locator(".controls .seek").boundingBox();
+      const bar = await page.locator(".controls").boundingBox();
+      const y = seek.y + seek.height / 2;
+      const steps = [
+        [
+          "a drag on the seek bar",
+          async () => {
+            await page.mouse.move(seek.x + seek.width * 0.25, y);
+            await page.mouse.down();
+            await page.mouse.move(seek.x + seek.width * 0.5, y, { steps: 4 });
+            await page.mouse.up();
+          },
+        ],
+        ["a click on the volume slider", () => page.getByRole("slider", { name: "Volume" }).click()],
+        ["a click on the bar between its controls", () => page.mouse.click(bar.x + 8, bar.y + bar.height - 30)],
+        ["a click on a button", () => button(page, "Play (Space)").click()],
+        ["a click inside an open menu", async () => {
+          await openMenu(page, "picture");
+          await page.locator(".menu .title").first().click();
+        }],
+        ["a drag of a menu's slider", async () => {
+          const slider = await page.getByRole("slider", { name: "Brightness" }).boundingBox();
+          await page.mouse.move(slider.x + slider.width / 2, slider.y + slider.height / 2);
+          await page.mouse.down();
+          await page.mouse.move(slider.x + slider.width * 0.7, slider.y + slider.height / 2, { steps: 3 });
+          await page.mouse.up();
+        }],
+      ];
+      const ringed = () => page.evaluate(() => document.querySelector(":focus-visible")?.outerHTML.slice(0, 60) ?? null);
+      for (const [what, act] of steps) {
+        await act();
+        // Any key: a focus that the pointer left behind would show its ring now.
+        await page.keyboard.press("Shift");
+        assert.equal(await ringed(), null, what);
+      }
+      // Keyboard focus still shows its ring.
+      await page.keyboard.press("Tab");
+      assert.notEqual(await ringed(), null, "Tab");
+    },
+  },
 ];

@@ -7,7 +7,7 @@ import { createPlayerActions } from "../src/actions/player";
 import { Api } from "../src/bridge/api";
 import { Shell } from "../src/bridge/shell";
 import { createKeyDispatch, isTextField, LOCK_IN_EDIT_MODE } from "../src/input/dispatch";
-import { closeMenuOnOutsideClick, createStagePointer, releaseButtonFocus, startResize } from "../src/input/pointer";
+import { closeMenuOnOutsideClick, createStagePointer, releasePointerFocus, startResize } from "../src/input/pointer";
 import type { EditorLink } from "../src/screen/editor-link.svelte";
 import { PlayerMirror, UiState } from "../src/stores";
 import { FakeNative, installFakeNative, settle } from "./support/fake-native";
@@ -434,14 +434,18 @@ describe("window pointer rules", () => {
     expect(ui.menu).toBeNull();
   });
 
-  it("takes the focus from a button when the pointer comes up, not from a field", () => {
-    document.body.innerHTML = '<button id="b">b</button><input id="f">';
-    document.getElementById("b")!.focus();
-    releaseButtonFocus();
-    expect(document.activeElement).toBe(document.body);
-    document.getElementById("f")!.focus();
-    releaseButtonFocus();
-    expect(document.activeElement?.id).toBe("f");
+  it("takes the focus a press gave to a control when the pointer comes up, not from a text field or a list", () => {
+    document.body.innerHTML =
+      '<button id="button">b</button><input id="range" type="range"><input id="box" type="checkbox">' +
+      '<div id="seek" role="slider" tabindex="-1"></div><div id="bar" role="toolbar" tabindex="-1"></div>' +
+      '<input id="text"><textarea id="area"></textarea><select id="list"><option>a</option></select>';
+    const released = new Set(["button", "range", "box", "seek", "bar"]);
+    for (const id of [...released, "text", "area", "list"]) {
+      document.getElementById(id)!.focus();
+      expect(document.activeElement?.id, id).toBe(id);
+      releasePointerFocus();
+      expect(document.activeElement, id).toBe(released.has(id) ? document.body : document.getElementById(id));
+    }
   });
 
   it("resizes the mini window from a handle with the primary button only", async () => {

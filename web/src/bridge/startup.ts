@@ -31,7 +31,7 @@ export const CommandVerbs: Readonly<Record<string, string>> = Object.freeze({ se
 /** What start-up hands events to; the screen, input and editor provide these. */
 export interface StartupHandlers {
   onKeyDown(event: KeyboardEvent): void;
-  /** Pointer-up in the capturing phase: buttons give up the focus a click gave them. */
+  /** Pointer-up in the capturing phase: controls give up the focus a press gave them. */
   onPointerUpCapture(event: PointerEvent): void;
   /** Click in the bubbling phase: closes an open menu. */
   onWindowClick(event: MouseEvent): void;

@@ -1,12 +1,13 @@
 // The pointer rules of the player screen. On the stage (the layer under every overlay): a
 // click pauses after 250 ms unless it turns into a double click, a double click toggles full
 // screen, the wheel changes the volume, and in mini mode dragging the picture moves the
-// window. On the window: buttons give up the focus a click gave them, and a click outside
+// window. On the window: controls give up the focus a press gave them, and a click outside
 // the open menu closes it.
 
 import type { PlayerActions } from "../actions/player";
 import type { ResizeDirection, ShellTable } from "../bridge/shell";
 import type { PlayerMirror, UiState } from "../stores";
+import { isTextField } from "./dispatch";
 
 export const CLICK_WAIT_MS = 250;
 /** How far the pointer must move with the button held before a mini-mode press moves the window. */
@@ -94,10 +95,17 @@ export function createStagePointer({ ui, player, actions, shell }: StagePointerD
   };
 }
 
-/** Window pointer-up, capturing: a focused button lets go, so Space and Enter reach the keys. */
-export function releaseButtonFocus(doc: Document = document): void {
+/**
+ * Window pointer-up, capturing: whatever the press focused lets go of the focus (a button, a
+ * slider, the seek bar, the bar or a menu itself), so Space and Enter reach the keys and no
+ * later key press shows a keyboard focus ring on it. Fields that take typed text and lists
+ * keep it.
+ */
+export function releasePointerFocus(doc: Document = document): void {
   const focused = doc.activeElement;
-  if (focused instanceof HTMLButtonElement) focused.blur();
+  if (focused === null || focused === doc.body) return;
+  if (isTextField(focused) || focused instanceof HTMLSelectElement) return;
+  if (focused instanceof HTMLElement) focused.blur();
 }
 
 /** Window click, bubbling: a click outside the menu, its toggles and the stage closes the menu. */
