@@ -52,10 +52,13 @@ function fileProps(extra = {}) {
   };
 }
 
-async function openFile(openPage, { props = {}, answers = {}, settings, neighbors } = {}) {
+async function openFile(openPage, { props = {}, answers = {}, settings, neighbors, clock = false } = {}) {
   const shot = snapshot({ props: fileProps(props), neighbors: neighbors ?? { prev: null, next: NEXT } });
   if (settings) shot.settings = { ...shot.settings, ...settings };
-  const opened = await openPage({ answers: { get_snapshot: { ok: shot }, audio_devices: { ok: DEVICES }, ...answers } });
+  const opened = await openPage(
+    { answers: { get_snapshot: { ok: shot }, audio_devices: { ok: DEVICES }, ...answers } },
+    { clock },
+  );
   // Short waits, so that a missing element fails its own step rather than the whole test.
   opened.page.setDefaultTimeout(5000);
   await opened.page.locator(".controls").waitFor();
@@ -85,6 +88,12 @@ const MenuLabels = { subs: "Subtitles", audio: "Audio", speed: "Speed", picture:
 async function openMenu(page, name) {
   await button(page, Toggles[name]).click();
   await page.locator(`.menu[aria-label="${MenuLabels[name]}"]`).waitFor();
+}
+
+/** The middle of a locator's box, for the mouse. */
+async function middleOf(locator) {
+  const box = await locator.boundingBox();
+  return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
 }
 
 async function shoot(page, name) {
@@ -508,6 +517,41 @@ export const tests = [
       await openMenu(page, "more");
       await row(page, "Lock controls").click();
       await page.locator(".unlock").waitFor();
+    },
+  },
+  {
+    name: "controls: the pointer's resting place decides whether the bars hide after a menu goes away",
+    async run({ openPage }) {
+      const opened = await openFile(openPage, { props: { pause: false }, clock: true });
+      const { page } = opened;
+      const pill = button(page, Toggles.speed);
+      // How the menu goes away, where the pointer then rests, and whether the bars hide.
+      const cases = [
+        ["a row chosen with the mouse", "row", true],
+        ["Escape", "row", true],
+        ["Escape", "pill", false],
+      ];
+      for (const [how, restsOn, hides] of cases) {
+        const label = `${how}, pointer on the ${restsOn}`;
+        // The bars are up: the pointer wakes them on its way to the speed pill.
+        await page.mouse.move(550, 300);
+        await pill.click();
+        const at = restsOn === "row" ? await middleOf(row(page, `1.5${TIMES}`)) : await middleOf(pill);
+        if (how === "Escape") {
+          await page.mouse.move(at.x, at.y);
+          await page.keyboard.press("Escape");
+        } else {
+          await page.mouse.click(at.x, at.y);
+        }
+        await page.locator(".menu").waitFor({ state: "detached" });
+        await opened.runFor(2600);
+        assert.equal(await page.locator(".bottom.hidden").count(), hides ? 1 : 0, label);
+        assert.equal(await page.locator(".app.hide-cursor").count(), hides ? 1 : 0, `${label}: cursor`);
+      }
+      // A pointer that moves over the picture lets the bar go as well, though the bar heard no leave.
+      await page.mouse.move(550, 300);
+      await opened.runFor(2600);
+      assert.equal(await page.locator(".bottom.hidden").count(), 1);
     },
   },
   {

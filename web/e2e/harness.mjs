@@ -19,6 +19,10 @@ const CHROMIUM_FLAGS = [
   "--disable-background-networking",
   "--disable-component-update",
   "--disable-sync",
+  // WebKitGTK, which hosts the page, sends no pointer-leave to the ancestors of an element
+  // removed under the pointer (a menu row that closes its menu); Chromium does unless told
+  // not to. The tests see the boundary events the program sees.
+  "--disable-blink-features=BoundaryEventDispatchTracksNodeRemoval",
 ];
 /** The main window's inner size. */
 export const VIEWPORT = { width: 1100, height: 650 };

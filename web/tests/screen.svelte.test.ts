@@ -54,6 +54,9 @@ function emit(event: string, payload: unknown) {
 const q = <T extends Element = HTMLElement>(selector: string) => document.querySelector<T>(selector);
 const text = (selector: string) => q(selector)?.textContent?.replace(/\s+/g, " ").trim();
 const titles = () => native.callsOf("shell:window_set_title").map((call) => call.args.title);
+const pointerMove = (target: Element, clientX = 0, clientY = 0) =>
+  target.dispatchEvent(new MouseEvent("pointermove", { bubbles: true, clientX, clientY }));
+const bottomHidden = () => q(".bottom")!.classList.contains("hidden");
 
 beforeEach(() => {
   vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "setInterval", "clearInterval", "requestAnimationFrame", "cancelAnimationFrame", "Date"] });
@@ -64,6 +67,7 @@ afterEach(() => {
   if (component) unmount(component);
   component = null;
   vi.restoreAllMocks();
+  Reflect.deleteProperty(document, "elementFromPoint");
 });
 
 describe("top bar and window title", () => {
@@ -137,6 +141,33 @@ describe("the controls bar", () => {
     expect(q(".mini-ui")!.classList.contains("hidden")).toBe(false);
     await wait(2500);
     expect(q(".mini-ui")!.classList.contains("hidden")).toBe(true);
+  });
+
+  it("takes its hover from where the pointer really is, also when it hears no pointer-leave", async () => {
+    await start({ props: playing() });
+    const stage = q(".stage")!;
+    // Moves over the bar hold the bars up, with or without an enter event before them.
+    pointerMove(q('.controls button[aria-label="Pause (Space)"]')!, 300, 600);
+    await wait(5000);
+    expect(bottomHidden()).toBe(false);
+    // A move over the picture lets them hide, though the bar heard no leave.
+    pointerMove(stage, 500, 200);
+    await wait(2500);
+    expect(bottomHidden()).toBe(true);
+
+    // A menu row chosen with the pointer resting on it: once the menu has gone, what lies
+    // under the pointer is the picture (jsdom lays nothing out, so the test says so).
+    pointerMove(stage, 500, 200);
+    q<HTMLButtonElement>('.controls button[aria-label="Playback speed ([ ])"]')!.click();
+    flushSync();
+    const row = [...document.querySelectorAll<HTMLButtonElement>(".menu .item")].find((item) => item.textContent?.includes("1.5"))!;
+    pointerMove(row, 900, 400);
+    document.elementFromPoint = (x, y) => (x === 900 && y === 400 ? stage : null);
+    row.click();
+    flushSync();
+    expect(q(".menu")).toBeNull();
+    await wait(2500);
+    expect(bottomHidden()).toBe(true);
   });
 });
 
