@@ -8,6 +8,7 @@ import { Api } from "../src/bridge/api";
 import { Shell } from "../src/bridge/shell";
 import { createKeyDispatch, isTextField, LOCK_IN_EDIT_MODE } from "../src/input/dispatch";
 import { closeMenuOnOutsideClick, createStagePointer, releasePointerFocus, startResize } from "../src/input/pointer";
+import { canDrawPanel, type DrawsPanel } from "../src/panels/registry";
 import type { EditorLink } from "../src/screen/editor-link.svelte";
 import { PlayerMirror, UiState } from "../src/stores";
 import { FakeNative, installFakeNative, settle } from "./support/fake-native";
@@ -37,7 +38,8 @@ function fakeEditor(): EditorLink {
 
 let editor: EditorLink;
 
-function setup(script?: (native: FakeNative) => void) {
+/** drawsPanel: which panels count as drawn; by default every one, as once they are built. */
+function setup(script?: (native: FakeNative) => void, drawsPanel: DrawsPanel = () => true) {
   const native = installFakeNative(new FakeNative());
   script?.(native);
   const ui = new UiState();
@@ -48,7 +50,7 @@ function setup(script?: (native: FakeNative) => void) {
   editor = fakeEditor();
   const upNext = { seconds: null as number | null };
   const dismissUpNext = vi.fn(() => (upNext.seconds = null));
-  const keys = createKeyDispatch({ ui, player, actions, open, messages, editor, upNext, dismissUpNext });
+  const keys = createKeyDispatch({ ui, player, actions, open, messages, editor, upNext, dismissUpNext, drawsPanel });
   window.addEventListener("keydown", keys.onKeyDown, true);
   cleanups.push(() => window.removeEventListener("keydown", keys.onKeyDown, true));
   const stage = createStagePointer({ ui, player, actions, shell: Shell });
@@ -149,6 +151,31 @@ describe("key dispatch", () => {
     expect(editor.active).toBe(true);
     await settle();
     expect(native.calls).toEqual([]);
+  });
+
+  it("opens no panel the page cannot draw, and holds no key back for one that is not drawn", async () => {
+    const { native, ui, withFile } = setup(undefined, canDrawPanel);
+    withFile();
+    ui.fullscreen = true;
+    const refusals = [
+      ["i", "The file info panel isn't available in this version of Zuvan."],
+      ["Shift+?", "The keyboard shortcuts panel isn't available in this version of Zuvan."],
+      ["Ctrl+,", "The settings panel isn't available in this version of Zuvan."],
+    ];
+    for (const [combo, text] of refusals) {
+      key(combo);
+      await settle();
+      expect(ui.panel, combo).toBeNull();
+      expect(ui.toast?.text, combo).toBe(text);
+    }
+    // A panel name, or a save-dialog flag outside edit mode, with nothing drawn for it.
+    ui.panel = "help";
+    editor.dialogOpen = true;
+    expect(key(" ").defaultPrevented).toBe(true);
+    key("Escape");
+    await settle();
+    expect(sentCommands(native)).toEqual(["set pause no", "shell:window_set_fullscreen"]);
+    expect(ui.fullscreen).toBe(false);
   });
 
   it("in edit mode, marks and cuts instead of opening panels", () => {

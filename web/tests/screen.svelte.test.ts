@@ -5,9 +5,11 @@ import { flushSync, mount, unmount } from "svelte";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import App from "../src/App.svelte";
 import type { Snapshot } from "../src/bridge/records";
+import { panelComponents } from "../src/panels/registry";
 import { copyDefaultSettings, player, ui, UiState } from "../src/stores";
 import { FakeNative, installFakeNative } from "./support/fake-native";
 import { snapshot } from "./support/startup-harness";
+import TestPanel from "./support/TestPanel.svelte";
 
 let native: FakeNative;
 let component: ReturnType<typeof mount> | null = null;
@@ -54,6 +56,7 @@ function emit(event: string, payload: unknown) {
 const q = <T extends Element = HTMLElement>(selector: string) => document.querySelector<T>(selector);
 const text = (selector: string) => q(selector)?.textContent?.replace(/\s+/g, " ").trim();
 const titles = () => native.callsOf("shell:window_set_title").map((call) => call.args.title);
+const press = (key: string) => window.dispatchEvent(new KeyboardEvent("keydown", { key, bubbles: true, cancelable: true }));
 const pointerMove = (target: Element, clientX = 0, clientY = 0) =>
   target.dispatchEvent(new MouseEvent("pointermove", { bubbles: true, clientX, clientY }));
 const bottomHidden = () => q(".bottom")!.classList.contains("hidden");
@@ -68,10 +71,12 @@ afterEach(() => {
   component = null;
   vi.restoreAllMocks();
   Reflect.deleteProperty(document, "elementFromPoint");
+  for (const name of Object.keys(panelComponents)) delete panelComponents[name as keyof typeof panelComponents];
 });
 
 describe("top bar and window title", () => {
   it("names the file in the bar and the window, and shows how fast it opened", async () => {
+    panelComponents.info = TestPanel;
     await start({ props: playing(), lastReady: { path: "/home/ann/Videos/film.mkv", resumedFrom: null, timing: timing("launch", 812.4) } });
     expect(text(".top .title")).toBe("film.mkv");
     expect(titles().at(-1)).toBe("film.mkv \u2013 Zuvan");
@@ -80,7 +85,9 @@ describe("top bar and window title", () => {
     expect(badge.classList.contains("good")).toBe(true);
     expect(badge.getAttribute("aria-label")).toBe("Open-speed details (I)");
     badge.click();
+    flushSync();
     expect(ui.panel).toBe("info");
+    expect(q('[role="dialog"]')).not.toBeNull();
 
     emit("player://ready", { path: "/v/b.mkv", resumedFrom: null, timing: timing("open", 1500) });
     expect(text(".top .badge")).toBe("Opened in 1500 ms");
@@ -171,6 +178,43 @@ describe("the controls bar", () => {
   });
 });
 
+describe("panels", () => {
+  it("draws the open panel over the player; it holds the bars up and closes from its frame", async () => {
+    panelComponents.help = TestPanel;
+    await start({ props: playing() });
+    press("?");
+    await wait(0);
+    expect(q('[role="dialog"]')!.getAttribute("aria-label")).toBe("Test panel");
+    await wait(5000);
+    expect(bottomHidden()).toBe(false);
+    q<HTMLButtonElement>('[role="dialog"] button[aria-label="Close (Esc)"]')!.click();
+    flushSync();
+    expect([ui.panel, q('[role="dialog"]')]).toEqual([null, null]);
+  });
+
+  it("without a panel drawn, its keys and rows say so and the keys, bars and countdown go on", async () => {
+    await start({ props: playing("/v/a.mkv"), neighbors: { prev: null, next: "/v/b.mkv" } });
+    press("i");
+    await wait(0);
+    expect(text(".toast .text")).toBe("The file info panel isn't available in this version of Zuvan.");
+    q<HTMLButtonElement>('.controls button[aria-label^="More:"]')!.click();
+    flushSync();
+    [...document.querySelectorAll<HTMLButtonElement>(".menu .item")].find((item) => item.textContent?.includes("Settings"))!.click();
+    flushSync();
+    expect(text(".toast .text")).toBe("The settings panel isn't available in this version of Zuvan.");
+    expect([ui.panel, q('[role="dialog"]')]).toEqual([null, null]);
+    await wait(2500);
+    expect(bottomHidden()).toBe(true);
+    press("ArrowLeft");
+    await wait(0);
+    expect(native.callsOf("mpv_command").map((call) => call.args.args)).toEqual([["seek", "-5", "relative+exact"]]);
+    emit("player://prop", { name: "eof-reached", value: true });
+    press("?");
+    await wait(1000);
+    expect(text(".up-next .label")).toBe("Up next in 9 s");
+  });
+});
+
 describe("the end of a file", () => {
   it("counts down from 10 and then opens the next video", async () => {
     native.answer("refresh_neighbors", { prev: null, next: "/v/b <2>.mkv" });
@@ -210,6 +254,7 @@ describe("the end of a file", () => {
   });
 
   it("stops the countdown while a panel is open and starts over at 10 when it closes", async () => {
+    panelComponents.help = TestPanel;
     await start({ props: playing("/v/a.mkv"), neighbors: { prev: null, next: "/v/b.mkv" } });
     emit("player://prop", { name: "eof-reached", value: true });
     await wait(4000);

@@ -1,10 +1,12 @@
-// The key dispatcher of the player: decides whether a key-down may act (text fields, open
-// panels, the editor's save dialog, held keys) and carries out its action.
+// The key dispatcher of the player: decides whether a key-down may act (text fields, a panel
+// or the editor's save dialog drawn over the player, held keys) and carries out its action.
 
 import type { Messages } from "../actions/messages";
 import type { OpenActions } from "../actions/open";
 import type { PlayerActions } from "../actions/player";
+import { openPanel, type DrawsPanel } from "../panels/registry";
 import type { EditorLink } from "../screen/editor-link.svelte";
+import { overPlayer } from "../screen/over-player";
 import type { PlayerMirror, UiState } from "../stores";
 import type { PanelName } from "../stores/ui.svelte";
 import { mapKey, NonRepeatingActions, type KeyAction, type KeyActionType } from "./keys";
@@ -36,6 +38,8 @@ export interface KeyDispatchDeps {
   upNext: { readonly seconds: number | null };
   /** Cancels the up-next countdown for this end of the file. */
   dismissUpNext(): void;
+  /** Whether the page draws the named panel; only a drawn panel holds keys back. */
+  drawsPanel: DrawsPanel;
 }
 
 export interface KeyDispatch {
@@ -45,16 +49,20 @@ export interface KeyDispatch {
 }
 
 export function createKeyDispatch(deps: KeyDispatchDeps): KeyDispatch {
-  const { ui, player, actions, open, messages, editor, upNext } = deps;
+  const { ui, player, actions, open, messages, editor, upNext, drawsPanel } = deps;
+  const shown = () => overPlayer(ui.panel, editor, drawsPanel);
 
   async function togglePanel(name: PanelName) {
+    // A panel the page cannot draw says so, and mini mode stays as it is.
+    if (ui.panel !== name && !drawsPanel(name)) return openPanel(ui, messages, name, drawsPanel);
     if (ui.mini) await actions.setMiniMode(false);
     ui.panel = ui.panel === name ? null : name;
   }
 
   function escape() {
-    if (ui.panel !== null) ui.panel = null;
-    else if (editor.dialogOpen) editor.closeDialog();
+    const over = shown();
+    if (over.panel !== null) ui.panel = null;
+    else if (over.saveDialog) editor.closeDialog();
     else if (ui.menu !== null) ui.menu = null;
     else if (editor.active) void editor.setEditMode(false);
     else if (upNext.seconds !== null) deps.dismissUpNext();
@@ -131,12 +139,12 @@ export function createKeyDispatch(deps: KeyDispatchDeps): KeyDispatch {
       if (event.key === "Escape") event.target.blur();
       return;
     }
-    const panelOpen = ui.panel !== null;
-    const editMode = editor.active && !panelOpen && !editor.dialogOpen;
+    const over = shown();
+    const editMode = editor.active && over.panel === null && !over.saveDialog;
     const action = mapKey(event, ui.settings.skip, editMode);
     if (!action) return;
-    if (panelOpen && !PANEL_KEYS.has(action.type)) return;
-    if (editor.dialogOpen && !DIALOG_KEYS.has(action.type)) return;
+    if (over.panel !== null && !PANEL_KEYS.has(action.type)) return;
+    if (over.saveDialog && !DIALOG_KEYS.has(action.type)) return;
     event.preventDefault();
     event.stopPropagation();
     if (event.repeat && NonRepeatingActions.has(action.type)) return;
