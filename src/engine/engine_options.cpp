@@ -11,6 +11,7 @@
 #include "core/numbers.h"
 #include "core/utf8.h"
 #include "engine/engine_calls.h"
+#include "engine/video_filters.h"
 
 namespace zuvan {
 
@@ -40,8 +41,17 @@ EngineProfile headless_engine_profile() {
   return {libmpv_candidates(), true};
 }
 
+std::string join_filters(const std::vector<std::string>& filters) {
+  std::string chain;
+  for (std::size_t i = 0; i < filters.size(); ++i) {
+    if (i > 0) chain.push_back(',');
+    chain += filters[i];
+  }
+  return chain;
+}
+
 std::string audio_filter_chain(bool night, bool edit, bool edit_muted) {
-  std::vector<std::string_view> filters;
+  std::vector<std::string> filters;
   if (night) {
     filters.push_back(
         "@zuvan-night:lavfi=[acompressor=threshold=0.056:ratio=6:attack=10:release=150:"
@@ -51,12 +61,7 @@ std::string audio_filter_chain(bool night, bool edit, bool edit_muted) {
     filters.push_back(edit_muted ? "@zuvan-edit:lavfi=[volume=volume=0]"
                                  : "@zuvan-edit:lavfi=[volume=volume=1]");
   }
-  std::string chain;
-  for (std::size_t i = 0; i < filters.size(); ++i) {
-    if (i > 0) chain.push_back(',');
-    chain += filters[i];
-  }
-  return chain;
+  return join_filters(filters);
 }
 
 std::vector<EngineOption> sub_style_options(const SubStyle& style) {
@@ -111,7 +116,8 @@ std::vector<EngineOption> startup_options(const std::filesystem::path& data_dir,
       {"cache", "yes"},
       {"demuxer-max-bytes", "64MiB"},
       {"demuxer-max-back-bytes", "64MiB"},
-      {"deinterlace", "auto"},
+      // The engine's own deinterlacer stays off: the "vf" chain deinterlaces (as "auto").
+      {"deinterlace", "no"},
       {"sub-auto", "fuzzy"},
       {"sub-file-paths", "subs;Subs;subtitles;Subtitles"},
       {"save-position-on-quit", "no"},
@@ -124,6 +130,7 @@ std::vector<EngineOption> startup_options(const std::filesystem::path& data_dir,
       {"mute", yes_no(s.muted)},
       {"sub-scale", numbers::plain_decimal(s.sub_scale)},
       {"af", audio_filter_chain(s.night_mode, false)},
+      {"vf", video_filter_chain(0, 0, "auto")},
   };
   if (profile.null_outputs) {
     options.emplace_back("ao", "null");
@@ -161,8 +168,6 @@ std::vector<EngineOption> adapt_engine_options(std::vector<EngineOption> options
       adapted.emplace_back("load-osd-console", value);
     } else if (name == "watch-later-dir") {
       adapted.emplace_back("watch-later-directory", value);
-    } else if (name == "deinterlace" && value == "auto") {
-      adapted.emplace_back(name, "yes");
     } else if (name == "sub-border-style") {
       // No border styles: the box is the text's background colour, transparent without one.
       adapted.emplace_back("sub-back-color", value == "opaque-box" ? box_color : "#00000000");

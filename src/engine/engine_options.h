@@ -51,6 +51,9 @@ std::vector<EngineOption> startup_options(const std::filesystem::path& data_dir,
 // sub-border-color, sub-border-size, sub-shadow-offset, sub-ass-override.
 std::vector<EngineOption> sub_style_options(const SubStyle& style);
 
+// Filters joined into one chain text, as "af" and "vf" take it.
+std::string join_filters(const std::vector<std::string>& filters);
+
 // The "af" chain: the night filter, then the edit-preview filter, joined by ",". A muted
 // preview filter passes no sound (for engines whose filters cannot be told so while running).
 std::string audio_filter_chain(bool night, bool edit, bool edit_muted = false);

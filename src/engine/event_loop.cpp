@@ -24,6 +24,7 @@
 #include "engine/player_start.h"
 #include "engine/player_state.h"
 #include "engine/taskbar.h"
+#include "engine/video_filters.h"
 #include "shell/app_handle.h"
 
 namespace zuvan {
@@ -216,14 +217,21 @@ class Loop {
 
   void property_change(const mpv_event_property& p) {
     const std::string name = utf8::to_valid(p.name != nullptr ? p.name : "");
+    if (name == "vf") {
+      follow_deinterlacing(p);
+      return;
+    }
     json::Value value = property_value(name, p.format, p.data);
     if (name == "audio-device-list") value = follow_audio_devices(state_, value);
     if (name == "time-pos") value = raw_time_offset(state_, std::move(value));
-    if (name == "deinterlace") value = reported_deinterlace(state_, std::move(value));
     // A complete raw-stream index supplies "duration"; that index is not kept yet.
 
     state_.props.with([&](auto& props) { props.insert_or_assign(name, value); });
 
+    if (name == "brightness" || name == "contrast") {
+      // The picture levels reach the picture through the video filter chain.
+      if (Status s = update_video_filters(state_, engine_); !s) log_stderr("vf: " + s.error());
+    }
     if (name == "idle-active" || name == "eof-reached" || name == "pause" || name == "duration") {
       update_taskbar_progress(state_, false);
     }
@@ -244,6 +252,21 @@ class Loop {
       return;
     }
     emit_prop(app_, name, value);
+  }
+
+  // The page knows the video filter chain as the deinterlacing mode it holds ("deinterlace"),
+  // told once for each change of mode.
+  void follow_deinterlacing(const mpv_event_property& p) {
+    json::Value mode = p.format == MPV_FORMAT_NODE
+                           ? deinterlace_in_force(static_cast<const mpv_node*>(p.data))
+                           : json::Value();
+    const bool changed = state_.props.with([&](auto& props) {
+      const auto [it, added] = props.try_emplace("deinterlace", mode);
+      if (!added && it->second == mode) return false;
+      it->second = mode;
+      return true;
+    });
+    if (changed) emit_prop(app_, "deinterlace", mode);
   }
 
   void command_reply(const mpv_event& e) {
@@ -367,11 +390,6 @@ json::Value property_value(std::string_view name, mpv_format format, const void*
     default:
       return json::Value();
   }
-}
-
-json::Value reported_deinterlace(PlayerState& state, json::Value value) {
-  if (value.kind() != json::Kind::String || value.as_string() != "yes") return value;
-  return state.deinterlace_mode.copy() == "auto" ? json::Value::string("auto") : value;
 }
 
 bool seek_settling(PlayerState& state) {

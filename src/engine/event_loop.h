@@ -33,10 +33,6 @@ bool seek_settling(PlayerState& state);
 // A time of the engine plus the offset of a reopened raw stream (none open: unchanged).
 json::Value raw_time_offset(PlayerState& state, json::Value value);
 
-// The engine's "deinterlace" as the page knows it: "yes" is "auto" while "auto" was asked for
-// (an engine without "auto" runs it as "yes"); any other value unchanged.
-json::Value reported_deinterlace(PlayerState& state, json::Value value);
-
 // The first frame of an open: marks, ready report, "player://ready".
 void report_first_frame(PlayerState& state, AppHandle& app);
 

@@ -16,6 +16,7 @@
 #include "engine/neighbors.h"
 #include "engine/player_state.h"
 #include "engine/shortcut.h"
+#include "engine/video_filters.h"
 #include "shell/app_handle.h"
 
 namespace zuvan {
@@ -164,7 +165,6 @@ Status load_file(const std::shared_ptr<PlayerState>& state, std::string_view req
           {"aid", "auto"},
           {"brightness", "0"},
           {"contrast", "0"},
-          {"deinterlace", "auto"},
           {"hwdec", hardware ? "auto-safe" : "no"},
           {"hr-seek-demuxer-offset", offset},
       },
@@ -172,7 +172,8 @@ Status load_file(const std::shared_ptr<PlayerState>& state, std::string_view req
   for (const auto& [property, value] : per_file)
     set_or_log(api, property, value);
   state->hr_seek_offset.set(offset);
-  state->deinterlace_mode.set("auto");
+  // Deinterlacing back to "auto", in the video filter chain with the levels just reset.
+  if (Status s = update_video_filters(*state, api, "auto"); !s) log_stderr("vf: " + s.error());
 
   // Container-less H.264/HEVC streams get their own demuxer settings and index here; every
   // other file plays with the engine's own detection.

@@ -13,9 +13,9 @@
 #include "core/numbers.h"
 #include "core/text.h"
 #include "engine/engine_calls.h"
-#include "engine/engine_options.h"
 #include "engine/neighbors.h"
 #include "engine/player_state.h"
+#include "engine/video_filters.h"
 #include "raw/raw_stream.h"
 
 namespace zuvan {
@@ -314,19 +314,11 @@ Status raw_seek(PlayerState& state, const std::vector<std::string>& args) {
   return sent;
 }
 
-// "set deinterlace": the mode in the engine's own terms (an engine without "auto" runs it as
-// "yes"); the asked mode is recorded first, so that the engine's report of the change is
-// already read against it, and put back when the engine does not take the command.
+// "set deinterlace": the mode becomes part of the video filter chain, which is sent at once.
 Status set_deinterlace(PlayerState& state, const std::string& mode) {
   const auto api = engine_ready(state);
   if (!api) return error(api.error());
-  const auto adapted = adapt_engine_options({{"deinterlace", mode}}, (*api)->api_minor());
-  const std::string value = adapted.empty() ? mode : adapted.front().second;
-  const std::string before = state.deinterlace_mode.copy();
-  state.deinterlace_mode.set(mode);
-  Status sent = engine_command_async(state, {"set", "deinterlace", value});
-  if (!sent) state.deinterlace_mode.set(before);
-  return sent;
+  return update_video_filters(state, **api, mode);
 }
 
 }  // namespace

@@ -44,7 +44,8 @@ const std::array<ObservedProperty, 32> kObservedProperties = {{
     {"audio-delay", MPV_FORMAT_DOUBLE},
     {"brightness", MPV_FORMAT_DOUBLE},
     {"contrast", MPV_FORMAT_DOUBLE},
-    {"deinterlace", MPV_FORMAT_STRING},
+    // The video filter chain, which the page sees as "deinterlace" (the mode it holds).
+    {"vf", MPV_FORMAT_NODE},
     {"chapter-list", MPV_FORMAT_STRING},
     {"chapter", MPV_FORMAT_INT64},
     {"audio-device", MPV_FORMAT_STRING},

@@ -6,7 +6,9 @@
 // locks are held at once they are taken in this order: the settings save lock; then
 // engine_error, warnings, props, settings, last_ready, last_error, opening, marks, neighbors,
 // raw; then seek_target or a RawIndex; then the mini-player state. The engine handle's read
-// lock is held only across one engine call.
+// lock is held only across one engine call. The two filter chains' locks (af_chain,
+// video_filters) are held across engine calls, are taken before any other, and never
+// together.
 #pragma once
 
 #include <atomic>
@@ -40,6 +42,13 @@ struct TaskbarProgress {
   std::uint64_t percent = 0;
   std::uint8_t state = 255;
   std::optional<std::chrono::steady_clock::time_point> sent;
+};
+
+// The video filter chain as wanted: the deinterlacing mode the page chose ("auto", "yes" or
+// "no") and the chain last sent to the engine (none before the first).
+struct VideoFilters {
+  std::string deinterlace = "auto";
+  std::optional<std::string> sent;
 };
 
 // Which engine playlist entry the current open is. Each load request makes it pending until
@@ -84,9 +93,9 @@ class PlayerState {
   // Set once the event thread's loop has ended.
   Guarded<std::shared_ptr<OneShot>> event_thread_done;
   Guarded<std::string> hr_seek_offset{std::string("0")};
-  // The deinterlacing last asked for ("auto", "yes" or "no"). An engine that knows only on
-  // and off runs "auto" as on; what it reports is given back to the page as "auto" then.
-  Guarded<std::string> deinterlace_mode{std::string("auto")};
+  // Held while the video filter chain is built from it and the engine's picture levels and
+  // sent, so that concurrent changes never send a chain that lacks one of them.
+  Guarded<VideoFilters> video_filters;
   Guarded<std::optional<double>> seek_target;
   Guarded<std::optional<std::chrono::steady_clock::time_point>> seek_started;
   std::atomic<std::uint64_t> seek_generation{0};
@@ -109,7 +118,7 @@ class PlayerState {
   std::atomic<bool> edit_preview_muted{false};
   // Held while the audio filter chain is built from the flags above and nightMode and sent,
   // so that concurrent switches never send a chain that lacks one of them. Taken before any
-  // field group's mutex; the one lock held across an engine call.
+  // field group's mutex and held across the engine call.
   std::mutex af_chain;
   std::atomic<bool> raw_reloading{false};
 };

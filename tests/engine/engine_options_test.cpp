@@ -6,6 +6,7 @@
 #include <map>
 
 #include "engine/engine_calls.h"
+#include "engine/video_filters.h"
 #include "support/engine.h"
 #include "support/media.h"
 #include "support/temp_dir.h"
@@ -29,6 +30,8 @@ TEST(StartupOptions, DefaultSettings) {
   EXPECT_EQ(m.at("mute"), "no");
   EXPECT_EQ(m.at("sub-scale"), "1");
   EXPECT_EQ(m.at("af"), "");
+  EXPECT_EQ(m.at("deinterlace"), "no");  // the "vf" chain deinterlaces
+  EXPECT_EQ(m.at("vf"), video_filter_chain(0, 0, "auto"));
   EXPECT_EQ(m.at("sub-font"), "sans-serif");
   EXPECT_EQ(m.at("sub-border-style"), "outline-and-shadow");
   EXPECT_EQ(m.at("sub-border-size"), "3");
@@ -106,13 +109,38 @@ TEST(AudioFilterChain, NightThenEdit) {
   EXPECT_EQ(audio_filter_chain(true, true), night + "," + edit);
 }
 
+// The page's levels run from -100 to 100; "eq" takes brightness from -1 to 1 and contrast as
+// a factor (1 leaves the picture as it is).
+TEST(VideoFilterChain, LevelsThenDeinterlacer) {
+  const std::string eq = "@zuvan-eq:lavfi=[eq=brightness=0.25:contrast=0.5]";
+  const std::string interlaced = "@zuvan-deint:lavfi=[bwdif=mode=send_field:deint=interlaced]";
+  const std::string every = "@zuvan-deint:lavfi=[bwdif=mode=send_field:deint=all]";
+  struct Case {
+    double brightness, contrast;
+    const char* mode;
+    std::string chain;
+  };
+  const Case cases[] = {
+      {0, 0, "no", ""},
+      {0, 0, "auto", interlaced},
+      {0, 0, "yes", every},
+      {25, -50, "no", eq},
+      {25, -50, "auto", eq + "," + interlaced},
+      {0, 100, "no", "@zuvan-eq:lavfi=[eq=brightness=0:contrast=2]"},
+      {-100, 0, "yes", "@zuvan-eq:lavfi=[eq=brightness=-1:contrast=1]," + every},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(video_filter_chain(c.brightness, c.contrast, c.mode), c.chain)
+        << c.brightness << " " << c.contrast << " " << c.mode;
+  }
+}
+
 TEST(AdaptEngineOptions, ClientApi20) {
   const std::vector<EngineOption> in = {
       {"drag-and-drop", "no"},
       {"load-console", "no"},
       {"load-select", "no"},
       {"watch-later-dir", "/d/watch_later"},
-      {"deinterlace", "auto"},
       {"sub-file-paths", "subs;Subs"},
       {"sub-border-color", "#B3000000"},
       {"sub-border-style", "opaque-box"},
@@ -121,7 +149,6 @@ TEST(AdaptEngineOptions, ClientApi20) {
   EXPECT_EQ(adapt_engine_options(in, 0), (std::vector<EngineOption>{
                                              {"load-osd-console", "no"},
                                              {"watch-later-directory", "/d/watch_later"},
-                                             {"deinterlace", "yes"},
                                              {"sub-file-paths", "subs:Subs"},
                                              {"sub-border-color", "#B3000000"},
                                              {"sub-back-color", "#B3000000"},

@@ -19,6 +19,7 @@
 #include "engine/engine_calls.h"
 #include "engine/event_loop.h"
 #include "engine/player_state.h"
+#include "engine/video_filters.h"
 #include "raw/raw_stream.h"
 #include "support/fake_engine.h"
 #include "support/media.h"
@@ -186,8 +187,6 @@ TEST_F(PageCommands, AllowedShapesOtherThanSeeksAreSentUnchanged) {
       {"set", "pause", "yes"},
       {"set", "mute", "no"},
       {"set", "sub-visibility", "yes"},
-      {"set", "deinterlace", "no"},
-      {"set", "deinterlace", "yes"},
   };
   Lines expected;
   for (const auto& args : cases) {
@@ -199,36 +198,29 @@ TEST_F(PageCommands, AllowedShapesOtherThanSeeksAreSentUnchanged) {
   EXPECT_EQ(state().seek_generation.load(), 0u);
 }
 
-// The recording engine has client API 2.0, whose "deinterlace" knows only yes and no: the
-// page's modes reach it in those terms, and its reports come back in the page's.
-TEST_F(PageCommands, DeinterlacingIsSentAndReportedInEachSidesTerms) {
+// A deinterlacing mode is not sent as the engine's "deinterlace" but in the video filter
+// chain, built with the engine's picture levels and sent before the answer; an unchanged
+// chain is not sent again, and a chain the engine refuses leaves the mode that was in force.
+TEST_F(PageCommands, DeinterlacingIsSentInTheVideoFilterChain) {
+  fake.set_property("brightness", "20");
+  fake.set_property("contrast", "-10");
   struct Case {
     const char* mode;
-    const char* sent;
-    const char* engine_reports;
-    const char* page_sees;
+    bool sent;
   };
-  const Case cases[] = {
-      {"auto", "yes", "yes", "auto"},
-      {"yes", "yes", "yes", "yes"},
-      {"no", "no", "no", "no"},
-      {"auto", "yes", "no", "no"},
-  };
+  const Case cases[] = {{"yes", true}, {"yes", false}, {"no", true}, {"auto", true}};
   for (const auto& c : cases) {
     fake.clear_log();
     ASSERT_TRUE(run({"set", "deinterlace", c.mode}).ok()) << c.mode;
-    EXPECT_EQ(fake.log(), Lines{std::string("async: set deinterlace ") + c.sent}) << c.mode;
-    EXPECT_EQ(reported_deinterlace(state(), json::Value::string(c.engine_reports)),
-              json::Value::string(c.page_sees))
-        << c.mode << " / " << c.engine_reports;
+    const Lines sent = {"sync: set vf " + video_filter_chain(20, -10, c.mode)};
+    EXPECT_EQ(fake.log(), c.sent ? sent : Lines{}) << c.mode;
+    EXPECT_EQ(state().video_filters.copy().deinterlace, c.mode);
   }
-  // Values that are not texts pass unchanged.
-  EXPECT_EQ(reported_deinterlace(state(), json::Value()), json::Value());
 
-  // A command the engine refuses leaves the mode that was in force.
-  fake.fail_commands("set deinterlace");
-  EXPECT_FALSE(run({"set", "deinterlace", "no"}).ok());
-  EXPECT_EQ(state().deinterlace_mode.copy(), "auto");
+  fake.fail_commands("set vf");
+  EXPECT_EQ(run({"set", "deinterlace", "no"}).error(),
+            "set vf " + video_filter_chain(20, -10, "no") + ": fake failure");
+  EXPECT_EQ(state().video_filters.copy().deinterlace, "auto");
 }
 
 TEST_F(PageCommands, AnEngineFailureIsTheAnswer) {

@@ -169,6 +169,13 @@ class DesktopTest : public ::testing::Test {
     player = shell->states().player.copy();
   }
 
+  // Starts the window playing `file` and waits for its first frame and the page's bridge.
+  void start_playing(const std::filesystem::path& data_dir, const std::string& file) {
+    start(data_dir, file);
+    ASSERT_TRUE(pump_until([&] { return player->last_ready.copy().has_value(); }));
+    ASSERT_TRUE(page_ready());
+  }
+
   // Waits until the page's bridge exists.
   bool page_ready() {
     return pump_until([&] {

@@ -9,14 +9,15 @@
 namespace zuvan::testing {
 
 // A clip of `seconds` of test picture and tone. `extra` is added before the output name
-// (codec or stream options). Returns false when ffmpeg failed.
-inline bool make_clip(const std::filesystem::path& out, int seconds,
-                      const std::string& extra = "") {
+// (codec or stream options); `picture` is the FFmpeg source of the picture, which lasts
+// `seconds`. Returns false when ffmpeg failed.
+inline bool make_clip(const std::filesystem::path& out, int seconds, const std::string& extra = "",
+                      const std::string& picture = "testsrc=size=320x240:rate=25") {
   const std::string s = std::to_string(seconds);
-  const std::string command =
-      "ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=size=320x240:rate=25:duration=" + s +
-      " -f lavfi -i sine=frequency=440:duration=" + s + " -c:v libx264 -preset ultrafast -g 25 " +
-      "-c:a aac -shortest " + extra + " '" + out.string() + "'";
+  const std::string command = "ffmpeg -nostdin -loglevel error -y -f lavfi -t " + s + " -i '" +
+                              picture + "' -f lavfi -i sine=frequency=440:duration=" + s +
+                              " -c:v libx264 -preset ultrafast -g 25 -c:a aac -shortest " + extra +
+                              " '" + out.string() + "'";
   return std::system(command.c_str()) == 0;
 }
 
