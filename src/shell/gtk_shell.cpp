@@ -308,6 +308,12 @@ Result<std::shared_ptr<GtkMainWindow>> GtkShell::build_main_window(const MainWin
   const GdkRGBA clear{0, 0, 0, 0};
   webkit_web_view_set_background_color(web_view, &clear);
   g_signal_connect(web_view, "decide-policy", G_CALLBACK(&GtkShell::on_decide_policy), this);
+  // The web view's own menu (Back, Forward, Stop, Reload) is never shown: a reload would
+  // drop the player's state. The page draws its own menus.
+  g_signal_connect(web_view, "context-menu",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu*, GdkEvent*,
+                                  WebKitHitTestResult*, gpointer) -> gboolean { return TRUE; }),
+                   nullptr);
   g_signal_connect(web_view, "size-allocate", G_CALLBACK(&GtkShell::on_size_allocate), this);
   g_signal_connect(web_view, "drag-motion", G_CALLBACK(&GtkShell::on_drag_motion), this);
   g_signal_connect(web_view, "drag-leave", G_CALLBACK(&GtkShell::on_drag_leave), this);

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <functional>
+#include <string>
 #include <thread>
 
 #include "core/json_reader.h"
@@ -15,6 +16,9 @@
 #include "support/media.h"
 #include "support/temp_dir.h"
 
+// After gtest: the X11 headers define names (None) that gtest declares.
+#include <gdk/gdkx.h>
+
 namespace zuvan {
 namespace {
 
@@ -23,6 +27,24 @@ using testing::page_call;
 using testing::pump_until;
 
 using DesktopWindow = testing::DesktopTest;
+
+// Menus that the program has up now (a menu lives in a popup window of its own).
+int visible_menus() {
+  int menus = 0;
+  GList* toplevels = gtk_window_list_toplevels();
+  for (GList* t = toplevels; t != nullptr; t = t->next) {
+    GtkWidget* child = gtk_bin_get_child(GTK_BIN(t->data));
+    if (gtk_widget_get_visible(GTK_WIDGET(t->data)) && child != nullptr && GTK_IS_MENU(child)) {
+      ++menus;
+    }
+  }
+  g_list_free(toplevels);
+  return menus;
+}
+
+std::string x_id(GtkWidget* window) {
+  return std::to_string(gdk_x11_window_get_xid(gtk_widget_get_window(window)));
+}
 
 TEST_F(DesktopWindow, StartsHiddenShowsOnceAndBridgesPageAndPlayer) {
   testing::TempDir tmp;
@@ -88,6 +110,30 @@ TEST_F(DesktopWindow, StartsHiddenShowsOnceAndBridgesPageAndPlayer) {
 
   // Shown once: later reveals change nothing.
   EXPECT_EQ(state->marks.copy().window_shown, shown_at);
+  stop_engine();
+}
+
+// A right click over the page opens none of the web view's own menus (Back, Forward, Stop,
+// Reload: a reload would drop the player's state).
+TEST_F(DesktopWindow, ARightClickOpensNoMenuOfTheWebView) {
+  testing::TempDir tmp;
+  start(tmp / "data", std::nullopt);
+  ASSERT_TRUE(pump_until([&] { return gtk_widget_get_visible(main->window()); }));
+  ASSERT_TRUE(page_ready());
+  WebKitWebView* view = main->web_view();
+  page_call(view,
+            "window.__menus = 0; window.addEventListener('contextmenu', () => window.__menus++);"
+            " return true;");
+
+  for (int click = 1; click <= 2; ++click) {
+    ASSERT_TRUE(testing::run_pumping("xdotool mousemove --window " + x_id(main->window()) +
+                                     " 400 300 click 3"));
+    // The page sees the click before the web view decides on its menu, and the answer to a
+    // later call comes after that decision.
+    ASSERT_TRUE(pump_until(
+        [&] { return page_call(view, "return window.__menus;") == std::to_string(click); }));
+    EXPECT_EQ(visible_menus(), 0) << "after right click " << click;
+  }
   stop_engine();
 }
 

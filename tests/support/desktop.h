@@ -50,6 +50,30 @@ inline void pump_for(std::chrono::milliseconds time) {
   pump_until([] { return false; }, time);
 }
 
+// Runs a shell command (xdotool input, typically) to its end while the main loop keeps
+// running, so that the window can take the input it sends; false when it could not start or
+// did not end in time.
+inline bool run_pumping(const std::string& command,
+                        std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+  GPid pid = 0;
+  gchar* argv[] = {const_cast<gchar*>("/bin/sh"), const_cast<gchar*>("-c"),
+                   const_cast<gchar*>(command.c_str()), nullptr};
+  if (!g_spawn_async(nullptr, argv, nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &pid,
+                     nullptr)) {
+    return false;
+  }
+  auto ended = std::make_shared<bool>(false);
+  g_child_watch_add_full(
+      G_PRIORITY_DEFAULT, pid,
+      +[](GPid child, gint, gpointer done) {
+        **static_cast<std::shared_ptr<bool>*>(done) = true;
+        g_spawn_close_pid(child);
+      },
+      new std::shared_ptr<bool>(ended),
+      +[](gpointer done) { delete static_cast<std::shared_ptr<bool>*>(done); });
+  return pump_until([&] { return *ended; }, limit);
+}
+
 // Runs an async function body in the page and gives its result as JSON, or the error text.
 inline std::string page_call(WebKitWebView* view, const std::string& body) {
   struct Outcome {
