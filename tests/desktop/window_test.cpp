@@ -14,6 +14,7 @@
 #include "support/capture.h"
 #include "support/desktop.h"
 #include "support/media.h"
+#include "support/stderr_capture.h"
 #include "support/temp_dir.h"
 
 // After gtest: the X11 headers define names (None) that gtest declares.
@@ -135,6 +136,30 @@ TEST_F(DesktopWindow, ARightClickOpensNoMenuOfTheWebView) {
     EXPECT_EQ(visible_menus(), 0) << "after right click " << click;
   }
   stop_engine();
+}
+
+// Once the window has closed (a close request that was not held back), events still on their
+// way and window operations asked by other threads reach nothing: no critical message, no
+// freed widget touched.
+TEST_F(DesktopWindow, AClosedWindowTakesNoMoreEventsOrOperations) {
+  testing::TempDir tmp;
+  start(tmp / "data", std::nullopt);
+  ASSERT_TRUE(pump_until([&] { return gtk_widget_get_visible(main->window()); }));
+  ASSERT_TRUE(page_ready());
+  stop_engine();  // destroys the window
+
+  testing::StderrCapture capture;
+  for (int i = 0; i < 3; ++i)
+    shell->emit("player://prop", "{\"name\":\"pause\",\"value\":true}");
+  (void)main->show();
+  (void)main->set_focus();
+  (void)main->set_fullscreen(true);
+  bool done = false;
+  shell->run_on_ui_thread([&] { done = true; });  // after everything asked above
+  ASSERT_TRUE(pump_until([&] { return done; }));
+  const std::string messages = capture.finish();
+  EXPECT_EQ(messages.find("CRITICAL"), std::string::npos) << messages;
+  EXPECT_EQ(main->window(), nullptr);
 }
 
 }  // namespace
