@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "app/app_context.h"
@@ -172,6 +173,10 @@ inline GdkPixbuf* capture_window(GtkWidget* window) {
   return gdk_pixbuf_get_from_window(gtk_widget_get_window(window), 0, 0, width, height);
 }
 
+// The names of the suites that open real windows begin with this: the sanitizer run of
+// scripts/test.sh leaves them out by that rule alone.
+inline constexpr std::string_view kRealWindowSuitePrefix = "Desktop";
+
 // Tests that need the display: GTK is set up once (X11, the program's locale rules).
 class DesktopTest : public ::testing::Test {
  protected:
@@ -182,6 +187,11 @@ class DesktopTest : public ::testing::Test {
     display_ = gtk_init_check(nullptr, nullptr);
   }
   void SetUp() override {
+    const std::string_view suite =
+        ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name();
+    ASSERT_TRUE(suite.starts_with(kRealWindowSuitePrefix))
+        << "a real-window suite's name begins with " << kRealWindowSuitePrefix
+        << ", or the sanitizer run would not leave it out: " << suite;
     if (!display_) GTEST_SKIP() << "no display";
   }
 
