@@ -1,10 +1,8 @@
 #include "app/run.h"
 
-#include <glib-unix.h>
 #include <gtk/gtk.h>
 
 #include <unistd.h>
-#include <csignal>
 
 #include <cstdio>
 #include <filesystem>
@@ -21,6 +19,7 @@
 #include "app/settings_sanitize.h"
 #include "app/setup.h"
 #include "app/start_file.h"
+#include "app/termination_signals.h"
 #include "commands/dispatcher.h"
 #include "commands/mini_state.h"
 #include "core/clock.h"
@@ -109,14 +108,8 @@ void run(int argc, char** argv) {
   shell->set_resize_handler([shell] { handle_resize(shell); });
   shell->set_window_state_folder(launch.data_dir);
   // A termination request counts as a close request.
-  for (const int signal : {SIGTERM, SIGINT}) {
-    g_unix_signal_add(
-        signal,
-        +[](gpointer data) -> gboolean {
-          static_cast<GtkShell*>(data)->request_close();
-          return G_SOURCE_CONTINUE;
-        },
-        shell.get());
+  if (Status s = watch_termination_signals([shell] { shell->request_close(); }); !s) {
+    fail("error while running Zuvan: " + s.error());
   }
   static std::unique_ptr<InstanceListener> listener = std::move(claim.listener);
   if (listener) {
