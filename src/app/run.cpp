@@ -90,10 +90,14 @@ void run(int argc, char** argv) {
   // working folder and ends before any window exists.
   ForwardedLaunch self_launch{args, utf8::is_valid(cwd.string()) ? cwd.string() : std::string()};
   auto claim =
-      SingleInstance::claim_or_forward(SingleInstance::socket_name(launch.data_dir), self_launch);
+      SingleInstance::claim_or_forward(SingleInstance::place_for(launch.data_dir), self_launch);
   if (claim.role == SingleInstance::Role::Forwarded) {
     std::fflush(stdout);
     ::_exit(0);
+  }
+  if (claim.role == SingleInstance::Role::Alone) {
+    std::fprintf(stderr, "zuvan: running without the single-instance check: %s\n",
+                 claim.problem.c_str());
   }
 
   gdk_set_allowed_backends("x11");

@@ -1,6 +1,7 @@
-// One running instance per user and data folder. The first instance listens on a local
-// socket; a later launch hands it its command line and working folder and ends. Both sides
-// check that the other belongs to the same user.
+// One running instance per user and data folder. The first instance holds a lock file and
+// listens on a local socket beside it, in a folder that only this user can enter; a later
+// launch hands it its command line and working folder and ends. Both sides also check that
+// the other belongs to the same user.
 #pragma once
 
 #include <filesystem>
@@ -30,23 +31,35 @@ class InstanceListener {
  private:
   friend class SingleInstance;
   int fd_ = -1;
+  int lock_fd_ = -1;  // held while this instance runs
   std::unique_ptr<std::thread> thread_;
+};
+
+// Where the lock file and the socket are: a folder that only this user can enter, and the
+// name the two files share (".lock", ".sock").
+struct InstancePlace {
+  std::filesystem::path folder;
+  std::string name;
 };
 
 class SingleInstance {
  public:
-  // The socket's name for this user and data folder.
-  static std::string socket_name(const std::filesystem::path& data_dir);
+  // The user's runtime folder ($XDG_RUNTIME_DIR, when it is an absolute path to a folder of
+  // this user that only this user can enter) with a name keyed by the data folder; else the
+  // data folder itself.
+  static InstancePlace place_for(const std::filesystem::path& data_dir);
 
   enum class Role { First, Forwarded, Alone };
   struct Claim {
     Role role = Role::Alone;
     std::unique_ptr<InstanceListener> listener;  // First only
+    std::string problem;                         // Alone: why
   };
 
-  // Becomes the first instance (listening), or hands `launch` to the running one (Forwarded),
-  // or, when the name is held by another user or no socket can be made, runs alone.
-  static Claim claim_or_forward(const std::string& name, const ForwardedLaunch& launch);
+  // Becomes the first instance (listening), or hands `launch` to the running one
+  // (Forwarded). Runs alone, with the reason, when the place cannot be made private to this
+  // user or no socket can be made there; a folder that others could enter is never used.
+  static Claim claim_or_forward(const InstancePlace& place, const ForwardedLaunch& launch);
 };
 
 // The message a later launch sends, and its reader (which refuses anything else).

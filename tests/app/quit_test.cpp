@@ -113,27 +113,6 @@ TEST(SecondLaunch, TheMessageAndItsReader) {
   }
 }
 
-TEST(SecondLaunch, ALaterLaunchHandsOverToTheFirst) {
-  const std::string name = "com.brenic.zuvan.test/" + std::to_string(::getpid());
-  auto first = SingleInstance::claim_or_forward(name, {});
-  ASSERT_EQ(first.role, SingleInstance::Role::First);
-  std::mutex m;
-  std::condition_variable cv;
-  std::optional<ForwardedLaunch> got;
-  first.listener->start([&](ForwardedLaunch l) {
-    std::lock_guard lock(m);
-    got = std::move(l);
-    cv.notify_all();
-  });
-  const auto later = SingleInstance::claim_or_forward(name, {{"zuvan", "clip.mp4"}, "/videos"});
-  EXPECT_EQ(later.role, SingleInstance::Role::Forwarded);
-  std::unique_lock lock(m);
-  ASSERT_TRUE(cv.wait_for(lock, 5s, [&] { return got.has_value(); }));
-  EXPECT_EQ(got->args, (std::vector<std::string>{"zuvan", "clip.mp4"}));
-  EXPECT_EQ(got->working_folder, "/videos");
-  EXPECT_NE(SingleInstance::socket_name("/a"), SingleInstance::socket_name("/b"));
-}
-
 TEST(SecondLaunch, OpensTheNamedFileWithoutShowingAHiddenWindow) {
   testing::TempDir media;
   ASSERT_TRUE(testing::make_clip(media / "clip.mp4", 5));

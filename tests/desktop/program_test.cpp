@@ -2,11 +2,18 @@
 // window appears with the video, and closing it ends the program with 0.
 #include <gtest/gtest.h>
 
+// Before the X11 headers, which define Status as a macro.
+#include "shell/single_instance.h"
+
 // After gtest: the X11 headers define names (None) that gtest declares.
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -112,6 +119,109 @@ TEST(DesktopProgram, ASecondLaunchHandsItsFileToTheFirst) {
   EXPECT_NE(log.find("\"path\":\"" + (tmp / "clip.mp4").string() + "\""), std::string::npos) << log;
   ASSERT_EQ(std::system(("wmctrl -i -c " + id).c_str()), 0);
   EXPECT_EQ(first.wait(10s), 0);
+}
+
+// The last line of the ready log: the report of the file opened last.
+std::string last_line(const std::filesystem::path& file) {
+  std::string text = testing::read_file(file);
+  while (!text.empty() && text.back() == '\n')
+    text.pop_back();
+  return text.substr(text.rfind('\n') + 1);
+}
+
+// Waits until the ready log names `path`; its last line then.
+std::string wait_for_ready(const std::filesystem::path& log, const std::string& path) {
+  for (int i = 0; i < 300; ++i) {
+    if (testing::read_file(log).find("\"path\":\"" + path + "\"") != std::string::npos) {
+      return last_line(log);
+    }
+    std::this_thread::sleep_for(50ms);
+  }
+  return "no report for " + path + " in: " + testing::read_file(log);
+}
+
+// The abstract socket name that earlier builds used: anyone could bind it first.
+std::string old_socket_name(const std::filesystem::path& data_dir) {
+  std::uint64_t h = 0xcbf29ce484222325ULL;
+  for (const char c : data_dir.string()) {
+    h ^= static_cast<unsigned char>(c);
+    h *= 0x100000001b3ULL;
+  }
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
+  return "com.brenic.zuvan/" + std::to_string(::getuid()) + "/" + hex;
+}
+
+// Another local user holds the name that earlier builds listened on, and tries to plant files
+// in, bind sockets in and connect to the instance's folder: the running instance still takes
+// later launches, and nothing of the other user's gets in.
+TEST(DesktopProgram, AnotherUserCannotTakeTheInstanceOver) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
+  if (::geteuid() != 0 || !std::filesystem::exists("/usr/bin/setpriv")) {
+    GTEST_SKIP() << "starting a program as another user needs root and setpriv";
+  }
+  testing::TempDir tmp;
+  // Every folder on the way can be passed by others; only the instance's own cannot.
+  std::filesystem::permissions(tmp.path(), std::filesystem::perms::owner_all |
+                                               std::filesystem::perms::group_exec |
+                                               std::filesystem::perms::others_exec);
+  ASSERT_TRUE(testing::make_clip(tmp / "clip.mp4", 10));
+  std::filesystem::create_directories(tmp / "run");
+  std::filesystem::permissions(tmp / "run", std::filesystem::perms::owner_all);
+  const std::vector<std::string> other_user = {"/usr/bin/setpriv", "--reuid=nobody",
+                                               "--regid=nogroup", "--clear-groups", OTHER_USER};
+  const auto wait_ready = [](testing::ChildProcess& p) {
+    while (auto line = p.read_line(10s)) {
+      if (*line == "ready") return true;
+    }
+    return false;
+  };
+
+  for (const std::string& runtime : {(tmp / "run").string(), std::string()}) {
+    SCOPED_TRACE(runtime.empty() ? "in the data folder" : "in the runtime folder");
+    const auto config = tmp / (runtime.empty() ? "config-data" : "config-run");
+    const auto data_dir = config / "com.brenic.zuvan";
+    const auto log = config / "ready.log";
+    std::filesystem::create_directories(config);
+    const std::vector<std::string> env = {"XDG_CONFIG_HOME=" + config.string(),
+                                          "XDG_RUNTIME_DIR=" + runtime,
+                                          "ZUVAN_READY_LOG=" + log.string()};
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    const InstancePlace place = SingleInstance::place_for(data_dir);
+
+    // The other user holds the old name before the program starts.
+    auto holder_argv = other_user;
+    holder_argv.push_back(old_socket_name(data_dir));
+    testing::ChildProcess holder(holder_argv, {});
+    ASSERT_TRUE(wait_ready(holder));
+
+    testing::ChildProcess first({ZUVAN_PROGRAM}, env);
+    const std::string id = wait_for_window(first);
+    ASSERT_FALSE(id.empty());
+
+    // Once it runs, the other user goes for its folder.
+    auto intruder_argv = other_user;
+    intruder_argv.push_back("unused");
+    for (const char* file : {".sock", ".lock", ".planted"})
+      intruder_argv.push_back((place.folder / (place.name + std::string(file))).string());
+    testing::ChildProcess intruder(intruder_argv, {});
+    std::vector<std::string> attempts;
+    while (auto line = intruder.read_line(10s)) {
+      if (*line == "ready") break;
+      if (!line->ends_with(" unused")) attempts.push_back(*line);
+    }
+    EXPECT_EQ(attempts.size(), 9u);
+    for (const auto& a : attempts)
+      EXPECT_TRUE(a.starts_with("refused ")) << a;
+
+    testing::ChildProcess second({ZUVAN_PROGRAM, (tmp / "clip.mp4").string()}, env);
+    EXPECT_EQ(second.wait(20s), 0);
+    const std::string report = wait_for_ready(log, (tmp / "clip.mp4").string());
+    EXPECT_NE(report.find((tmp / "clip.mp4").string()), std::string::npos) << report;
+    ::kill(first.pid(), SIGTERM);
+    EXPECT_EQ(first.wait(10s), 0);
+  }
+  ::unsetenv("XDG_RUNTIME_DIR");
 }
 
 TEST(DesktopProgram, TheWindowComesBackWhereItWasLeft) {
