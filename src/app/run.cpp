@@ -61,6 +61,23 @@ void run(int argc, char** argv) {
   const auto cwd = std::filesystem::current_path(ec);
   launch.start_file = file_from_args(args, ec ? std::filesystem::path() : cwd);
   launch.data_dir = data_dir();
+
+  // One instance per user and data folder: a later launch hands over its command line and
+  // working folder and ends before any window exists. This comes first, so that of two quick
+  // launches the earlier one becomes the running instance and the later one's file is opened
+  // last.
+  ForwardedLaunch self_launch{args, utf8::is_valid(cwd.string()) ? cwd.string() : std::string()};
+  auto claim =
+      SingleInstance::claim_or_forward(SingleInstance::place_for(launch.data_dir), self_launch);
+  if (claim.role == SingleInstance::Role::Forwarded) {
+    std::fflush(stdout);
+    ::_exit(0);
+  }
+  if (claim.role == SingleInstance::Role::Alone) {
+    std::fprintf(stderr, "zuvan: running without the single-instance check: %s\n",
+                 claim.problem.c_str());
+  }
+
   launch.settings = load_settings(launch.data_dir);
   sanitize_settings(launch.settings);
 
@@ -86,20 +103,6 @@ void run(int argc, char** argv) {
     fail("unable to create thread with 8MiB stack: " + s.error());
   }
 
-  // One instance per user and data folder: a later launch hands over its command line and
-  // working folder and ends before any window exists.
-  ForwardedLaunch self_launch{args, utf8::is_valid(cwd.string()) ? cwd.string() : std::string()};
-  auto claim =
-      SingleInstance::claim_or_forward(SingleInstance::place_for(launch.data_dir), self_launch);
-  if (claim.role == SingleInstance::Role::Forwarded) {
-    std::fflush(stdout);
-    ::_exit(0);
-  }
-  if (claim.role == SingleInstance::Role::Alone) {
-    std::fprintf(stderr, "zuvan: running without the single-instance check: %s\n",
-                 claim.problem.c_str());
-  }
-
   gdk_set_allowed_backends("x11");
   if (!gtk_init_check(&argc, &argv)) {
     fail("error while running Zuvan: the display could not be opened");
@@ -115,11 +118,14 @@ void run(int argc, char** argv) {
   if (Status s = watch_termination_signals([shell] { shell->request_close(); }); !s) {
     fail("error while running Zuvan: " + s.error());
   }
+  // Files of later launches that come before the player has started wait for it.
+  launch.waiting_files = std::make_shared<WaitingFiles>();
   static std::unique_ptr<InstanceListener> listener = std::move(claim.listener);
   if (listener) {
-    listener->start([shell](ForwardedLaunch later) {
-      shell->run_on_ui_thread(
-          [shell, later = std::move(later)] { on_second_instance(shell, later); });
+    listener->start([shell, waiting = launch.waiting_files](ForwardedLaunch later) {
+      shell->run_on_ui_thread([shell, waiting, later = std::move(later)] {
+        on_second_instance(shell, later, *waiting);
+      });
     });
   }
 

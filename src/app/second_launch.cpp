@@ -1,6 +1,7 @@
 #include "app/second_launch.h"
 
 #include <thread>
+#include <utility>
 
 #include "app/start_file.h"
 #include "engine/open_file.h"
@@ -8,7 +9,8 @@
 
 namespace zuvan {
 
-void on_second_instance(const std::shared_ptr<AppHandle>& app, const ForwardedLaunch& launch) {
+void on_second_instance(const std::shared_ptr<AppHandle>& app, const ForwardedLaunch& launch,
+                        WaitingFiles& waiting) {
   if (auto window = app->find_window("main")) {
     (void)window->unminimize();
     (void)window->set_focus();
@@ -23,10 +25,29 @@ void on_second_instance(const std::shared_ptr<AppHandle>& app, const ForwardedLa
     });
   }
   const auto file = file_from_args(args, launch.working_folder);
-  if (!file) return;
+  if (!file || waiting.keep(*file)) return;
   auto player = app->states().player.copy();
-  if (!player) return;  // still starting: the file is dropped
+  if (!player) return;
   std::thread([app, player, path = *file] { open_forwarded_file(app, player, path); }).detach();
+}
+
+bool WaitingFiles::keep(std::string path) {
+  std::lock_guard lock(mutex_);
+  if (started_) return false;
+  files_.push_back(std::move(path));
+  return true;
+}
+
+std::vector<std::string> WaitingFiles::player_started() {
+  std::lock_guard lock(mutex_);
+  started_ = true;
+  return std::exchange(files_, {});
+}
+
+void open_waiting_files(const std::shared_ptr<AppHandle>& app,
+                        const std::shared_ptr<PlayerState>& player, WaitingFiles& waiting) {
+  for (auto& path : waiting.player_started())
+    open_forwarded_file(app, player, std::move(path));
 }
 
 }  // namespace zuvan

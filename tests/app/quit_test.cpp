@@ -12,6 +12,7 @@
 #include "shell/headless_shell.h"
 #include "shell/single_instance.h"
 #include "shell/window_state.h"
+#include "support/fake_engine.h"
 #include "support/media.h"
 #include "support/player.h"
 #include "support/temp_dir.h"
@@ -117,11 +118,13 @@ TEST(SecondLaunch, OpensTheNamedFileWithoutShowingAHiddenWindow) {
   testing::TempDir media;
   ASSERT_TRUE(testing::make_clip(media / "clip.mp4", 5));
   testing::TestPlayer player;
+  WaitingFiles started;
+  (void)started.player_started();
   const auto cwd = std::filesystem::current_path();
 
   // A relative name is taken from the later launch's own folder.
-  on_second_instance(player.app,
-                     {{"zuvan", "--flag", "missing.mp4", "clip.mp4"}, media.path().string()});
+  on_second_instance(
+      player.app, {{"zuvan", "--flag", "missing.mp4", "clip.mp4"}, media.path().string()}, started);
   auto ready = player.recorder.wait_for("player://ready");
   ASSERT_TRUE(ready);
   EXPECT_EQ(ready->value().find("path")->as_string(), (media / "clip.mp4").string());
@@ -132,10 +135,44 @@ TEST(SecondLaunch, OpensTheNamedFileWithoutShowingAHiddenWindow) {
   // Without the later launch's folder a relative name is not looked up here.
   std::filesystem::current_path(media.path());
   player.recorder.clear();
-  on_second_instance(player.app, {{"zuvan", "clip.mp4"}, ""});
+  on_second_instance(player.app, {{"zuvan", "clip.mp4"}, ""}, started);
   std::this_thread::sleep_for(300ms);
   std::filesystem::current_path(cwd);
   EXPECT_TRUE(player.recorder.named("player://file-start").empty());
+}
+
+// Later launches that come while the player is still starting keep their files, which are
+// opened in the order they came once the player has started (after its start-up file); one
+// that comes after that is opened at once.
+TEST(SecondLaunch, FilesThatComeWhileThePlayerStartsWaitForIt) {
+  testing::TempDir media;
+  for (const char* name : {"a.mp4", "b.mp4", "c.mp4"})
+    testing::write_file(media / name, "not played: the engine is a stand-in");
+  const auto path = [&](const char* name) { return (media / name).string(); };
+  const auto loads = [](const testing::FakeEngine& fake) {
+    std::vector<std::string> sent;
+    for (const auto& line : fake.log()) {
+      if (line.starts_with("async: loadfile ")) sent.push_back(line.substr(16));
+    }
+    return sent;
+  };
+  testing::FakeEngine fake;
+  ASSERT_TRUE(fake.ok());
+  fake.app->states().player.set(fake.state);
+  WaitingFiles waiting;
+  on_second_instance(fake.app, {{"zuvan", path("a.mp4")}, ""}, waiting);
+  on_second_instance(fake.app, {{"zuvan", path("b.mp4")}, ""}, waiting);
+  EXPECT_TRUE(loads(fake).empty());
+
+  open_waiting_files(fake.app, fake.state, waiting);
+  on_second_instance(fake.app, {{"zuvan", path("c.mp4")}, ""}, waiting);
+  for (int i = 0; i < 500 && loads(fake).size() < 3; ++i)
+    std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(loads(fake),
+            (std::vector<std::string>{path("a.mp4") + " replace", path("b.mp4") + " replace",
+                                      path("c.mp4") + " replace"}));
+  fake.app->states().player.set(nullptr);
+  EXPECT_TRUE(testing::wait_until_sole_owner(fake.state));
 }
 
 TEST(WindowState, SavedAndRestored) {

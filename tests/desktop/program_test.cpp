@@ -140,6 +140,31 @@ std::string wait_for_ready(const std::filesystem::path& log, const std::string& 
   return "no report for " + path + " in: " + testing::read_file(log);
 }
 
+// A second launch right after the first, while the first is still starting: the running
+// instance is the earlier one, and the later launch's file is opened after the first's.
+TEST(DesktopProgram, ALaunchSoonAfterTheFirstIsOpenedLast) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
+  testing::TempDir tmp;
+  ASSERT_TRUE(testing::make_clip(tmp / "first.mp4", 10));
+  std::filesystem::copy_file(tmp / "first.mp4", tmp / "later.mp4");
+  const std::string later = (tmp / "later.mp4").string();
+  for (const auto delay : {10ms, 50ms, 200ms}) {
+    SCOPED_TRACE(std::to_string(delay.count()) + " ms");
+    const auto config = tmp / ("config-" + std::to_string(delay.count()));
+    const auto log = tmp / ("ready-" + std::to_string(delay.count()) + ".log");
+    const std::vector<std::string> env = {"XDG_CONFIG_HOME=" + config.string(),
+                                          "ZUVAN_READY_LOG=" + log.string()};
+    testing::ChildProcess first({ZUVAN_PROGRAM, (tmp / "first.mp4").string()}, env);
+    std::this_thread::sleep_for(delay);
+    testing::ChildProcess second({ZUVAN_PROGRAM, later}, env);
+    EXPECT_EQ(second.wait(20s), 0);
+    const std::string report = wait_for_ready(log, later);
+    EXPECT_NE(report.find("\"path\":\"" + later + "\""), std::string::npos) << report;
+    ::kill(first.pid(), SIGTERM);
+    EXPECT_EQ(first.wait(10s), 0);
+  }
+}
+
 // The abstract socket name that earlier builds used: anyone could bind it first.
 std::string old_socket_name(const std::filesystem::path& data_dir) {
   std::uint64_t h = 0xcbf29ce484222325ULL;
