@@ -77,6 +77,7 @@ void run(int argc, char** argv) {
     std::fprintf(stderr, "zuvan: running without the single-instance check: %s\n",
                  claim.problem.c_str());
   }
+  remove_stale_save_files(launch.data_dir);
 
   launch.settings = load_settings(launch.data_dir);
   sanitize_settings(launch.settings);

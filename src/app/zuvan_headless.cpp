@@ -100,6 +100,7 @@ int main(int argc, char** argv) {
   const auto start_file = file_from_args(args, ec ? std::filesystem::path() : cwd);
 
   const auto dir = data_dir();
+  remove_stale_save_files(dir);
   Settings settings = load_settings(dir);
   sanitize_settings(settings);
 

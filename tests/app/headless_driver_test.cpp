@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -212,6 +214,30 @@ TEST(HeadlessDriver, TerminationSignalsSaveThePositionLikeAClose) {
     EXPECT_EQ(driver.process().wait(10s), 0);
     EXPECT_NEAR(saved_position(home / "config" / "com.brenic.zuvan"), 12, 0.3);
   }
+}
+
+// Saves that a kill interrupted leave their temporary files in the data folder; the next start
+// removes those of processes that no longer run, and keeps a save that is still under way.
+TEST(HeadlessDriver, TemporaryFilesOfKilledSavesAreRemovedAtStart) {
+  testing::TempDir home;
+  const auto data = home / "config" / "com.brenic.zuvan";
+  fs::create_directories(data);
+  const pid_t ended = ::fork();
+  if (ended == 0) ::_exit(0);
+  ::waitpid(ended, nullptr, 0);
+  const std::string stale_settings = "settings.json." + std::to_string(ended) + ".0.tmp";
+  const std::string stale_window = ".window-state.json." + std::to_string(ended) + ".tmp";
+  const std::string running = "settings.json." + std::to_string(::getpid()) + ".0.tmp";
+  for (const auto& name : {stale_settings, stale_window, running})
+    testing::write_file(data / name, "{");
+
+  Driver driver(home);
+  ASSERT_TRUE(driver.call(1, "get_snapshot").find("ok"));  // after the start's clean-up
+  EXPECT_FALSE(fs::exists(data / stale_settings));
+  EXPECT_FALSE(fs::exists(data / stale_window));
+  EXPECT_TRUE(fs::exists(data / running));
+  driver.process().close_input();
+  EXPECT_EQ(driver.process().wait(10s), 0);
 }
 
 }  // namespace
