@@ -162,5 +162,40 @@ TEST_F(DesktopWindow, AClosedWindowTakesNoMoreEventsOrOperations) {
   EXPECT_EQ(main->window(), nullptr);
 }
 
+// The page's open-file dialog, closed without a choice in each way a user can, answers null and
+// leaves no critical message, up to and including the window's own close afterwards.
+TEST_F(DesktopWindow, TheOpenDialogClosesQuietly) {
+  testing::TempDir tmp;
+  start(tmp / "data", std::nullopt);
+  ASSERT_TRUE(pump_until([&] { return gtk_widget_get_visible(main->window()); }));
+  ASSERT_TRUE(page_ready());
+  WebKitWebView* view = main->web_view();
+
+  testing::StderrCapture capture;
+  const std::string find_dialog =
+      "xdotool search --sync --onlyvisible --name '^Open a video$' | head -n 1";
+  const std::string closings[] = {"xdotool key Escape", "xdotool key alt+c",
+                                  "wmctrl -i -c \"$(" + find_dialog + ")\""};
+  for (const auto& close : closings) {
+    SCOPED_TRACE(close);
+    page_call(view,
+              "window.__chosen = 'open'; window.__ZUVAN__.invoke('shell:dialog_open', {title: "
+              "'Open a video', multiple: false, filters: [{name: 'Videos', extensions: ['mp4', "
+              "'mkv']}, {name: 'All files', extensions: ['*']}]}).then((v) => window.__chosen = "
+              "v, (e) => window.__chosen = 'error: ' + e); return true;");
+    // Keys go to the dialog once it has the focus.
+    ASSERT_TRUE(testing::run_pumping("xdotool windowactivate --sync \"$(" + find_dialog +
+                                     ")\" && sleep 0.3 && " + close));
+    ASSERT_TRUE(pump_until([&] { return page_call(view, "return window.__chosen;") == "null"; }))
+        << page_call(view, "return window.__chosen;");
+  }
+  stop_engine();  // the window's own close
+  bool done = false;
+  shell->run_on_ui_thread([&] { done = true; });
+  ASSERT_TRUE(pump_until([&] { return done; }));
+  const std::string messages = capture.finish();
+  EXPECT_EQ(messages.find("CRITICAL"), std::string::npos) << messages;
+}
+
 }  // namespace
 }  // namespace zuvan
