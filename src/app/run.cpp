@@ -66,7 +66,8 @@ void run(int argc, char** argv) {
   // working folder and ends before any window exists. This comes first, so that of two quick
   // launches the earlier one becomes the running instance and the later one's file is opened
   // last.
-  ForwardedLaunch self_launch{args, utf8::is_valid(cwd.string()) ? cwd.string() : std::string()};
+  ForwardedLaunch self_launch{args, utf8::is_valid(cwd.string()) ? cwd.string() : std::string(),
+                              this_launch()};
   auto claim =
       SingleInstance::claim_or_forward(SingleInstance::place_for(launch.data_dir), self_launch);
   if (claim.role == SingleInstance::Role::Forwarded) {
@@ -120,7 +121,8 @@ void run(int argc, char** argv) {
     fail("error while running Zuvan: " + s.error());
   }
   // Files of later launches that come before the player has started wait for it.
-  launch.waiting_files = std::make_shared<WaitingFiles>();
+  launch.waiting_files =
+      std::make_shared<WaitingFiles>(launch.start_file ? self_launch.launched : std::nullopt);
   static std::unique_ptr<InstanceListener> listener = std::move(claim.listener);
   if (listener) {
     listener->start([shell, waiting = launch.waiting_files](ForwardedLaunch later) {

@@ -3,7 +3,9 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "shell/single_instance.h"
@@ -13,19 +15,30 @@ namespace zuvan {
 class AppHandle;
 class PlayerState;
 
-// The files of later launches that arrive while the player is still starting (before its
-// start-up file is sent to the engine): kept in the order they came, and opened after it.
+// The files of later launches. Those that arrive while the player is still starting (before
+// its start-up file is sent to the engine) wait and are opened after it, in launch order.
+// Of two launches the later one's file is the one left open: a file whose launch was made
+// before the newest launch whose file was opened (this process's own included, when it named
+// one) is not opened, whichever process became the running instance.
 class WaitingFiles {
  public:
-  // Keeps `path` until the player has started; false when it already has (open it now).
-  bool keep(std::string path);
-  // The player has started: the kept files, oldest first. Later files are not kept.
+  // `own`: this process's launch, when it named a start-up file.
+  explicit WaitingFiles(std::optional<LaunchMoment> own = std::nullopt) : newest_(own) {}
+
+  // Whether to open `path` now: false while the player starts (it is kept) and for a launch
+  // made before the newest one opened. A launch of unknown moment counts as the newest.
+  bool open_now(std::string path, std::optional<LaunchMoment> launched);
+  // The player has started: the kept files to open, in launch order. From now on files are
+  // not kept.
   std::vector<std::string> player_started();
 
  private:
+  bool newest(const std::optional<LaunchMoment>& launched);
+
   std::mutex mutex_;
   bool started_ = false;
-  std::vector<std::string> files_;
+  std::vector<std::pair<std::optional<LaunchMoment>, std::string>> files_;
+  std::optional<LaunchMoment> newest_;
 };
 
 // On the UI thread: brings the main window forward (a hidden window stays hidden) and opens

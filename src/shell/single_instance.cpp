@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/clock.h"
 #include "core/files.h"
 #include "core/json_reader.h"
 #include "core/json_writer.h"
@@ -128,6 +129,15 @@ std::string forwarded_launch_json(const ForwardedLaunch& launch) {
   for (const auto& a : launch.args)
     out.string(a);
   out.end_array();
+  if (launch.launched) {
+    out.key("launched");
+    out.begin_object();
+    out.key("ticks");
+    out.integer(launch.launched->start_ticks);
+    out.key("pid");
+    out.integer(launch.launched->pid);
+    out.end_object();
+  }
   out.end_object();
   return out.take();
 }
@@ -147,7 +157,26 @@ Result<ForwardedLaunch> read_forwarded_launch(std::string_view text) {
     if (a.kind() != json::Kind::String) return error("not a forwarded launch");
     launch.args.push_back(a.as_string());
   }
+  if (const json::Value* launched = v->find("launched")) {
+    const auto whole = [&](const char* key) -> std::optional<std::int64_t> {
+      const json::Value* n = launched->find(key);
+      if (n == nullptr || n->kind() != json::Kind::Int || n->as_integer().negative ||
+          n->as_integer().magnitude > std::uint64_t{INT64_MAX}) {
+        return std::nullopt;
+      }
+      return static_cast<std::int64_t>(n->as_integer().magnitude);
+    };
+    const auto ticks = whole("ticks"), pid = whole("pid");
+    if (!ticks || !pid) return error("not a forwarded launch");
+    launch.launched = LaunchMoment{*ticks, *pid};
+  }
   return launch;
+}
+
+std::optional<LaunchMoment> this_launch() {
+  const auto ticks = process_start_ticks();
+  if (!ticks) return std::nullopt;
+  return LaunchMoment{*ticks, std::int64_t{::getpid()}};
 }
 
 SingleInstance::Claim SingleInstance::claim_or_forward(const InstancePlace& place,

@@ -4,6 +4,8 @@
 // the other belongs to the same user.
 #pragma once
 
+#include <compare>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -16,10 +18,23 @@
 
 namespace zuvan {
 
+// When a launch was made: its process's start (clock ticks after boot), then the process id,
+// which orders two processes started in the same tick. Of two launches the later one is the
+// one the user made last, whichever of them became the running instance.
+struct LaunchMoment {
+  std::int64_t start_ticks = 0;
+  std::int64_t pid = 0;
+  auto operator<=>(const LaunchMoment&) const = default;
+};
+
+// This process's launch moment; none when the system does not tell its start.
+std::optional<LaunchMoment> this_launch();
+
 // What a later launch hands over.
 struct ForwardedLaunch {
   std::vector<std::string> args;  // its program path first
   std::string working_folder;     // empty when unknown
+  std::optional<LaunchMoment> launched;
 };
 
 class InstanceListener {

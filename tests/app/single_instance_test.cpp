@@ -54,7 +54,8 @@ TEST(SingleInstance, ALaterLaunchHandsOverToTheFirst) {
   EXPECT_EQ(fs::status(tmp / "data").permissions() & fs::perms::all, fs::perms::owner_all);
   Received received;
   first.listener->start(received.sink());
-  const auto later = SingleInstance::claim_or_forward(place, {{"zuvan", "clip.mp4"}, "/videos"});
+  const auto later =
+      SingleInstance::claim_or_forward(place, {{"zuvan", "clip.mp4"}, "/videos", {}});
   EXPECT_EQ(later.role, SingleInstance::Role::Forwarded) << later.problem;
   const auto got = received.wait();
   ASSERT_TRUE(got);
@@ -86,7 +87,7 @@ TEST(SingleInstance, ASocketLeftByAKilledInstanceIsReplaced) {
   ASSERT_EQ(first.role, SingleInstance::Role::First) << first.problem;
   Received received;
   first.listener->start(received.sink());
-  EXPECT_EQ(SingleInstance::claim_or_forward(place, {{"zuvan"}, "/"}).role,
+  EXPECT_EQ(SingleInstance::claim_or_forward(place, {{"zuvan"}, "/", {}}).role,
             SingleInstance::Role::Forwarded);
   EXPECT_TRUE(received.wait());
 }

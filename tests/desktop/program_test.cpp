@@ -140,8 +140,20 @@ std::string wait_for_ready(const std::filesystem::path& log, const std::string& 
   return "no report for " + path + " in: " + testing::read_file(log);
 }
 
-// A second launch right after the first, while the first is still starting: the running
-// instance is the earlier one, and the later launch's file is opened after the first's.
+// Waits until one of two processes ends; the one that ends, or null after `limit`.
+testing::ChildProcess* first_to_end(testing::ChildProcess& a, testing::ChildProcess& b,
+                                    std::chrono::milliseconds limit) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < until) {
+    if (a.wait(20ms)) return &a;
+    if (b.wait(20ms)) return &b;
+  }
+  return nullptr;
+}
+
+// A second launch right after the first, while the first is still starting: whichever of the
+// two becomes the running instance (the other hands over and ends with 0), the later launch's
+// file is the one opened last.
 TEST(DesktopProgram, ALaunchSoonAfterTheFirstIsOpenedLast) {
   if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
   testing::TempDir tmp;
@@ -157,12 +169,43 @@ TEST(DesktopProgram, ALaunchSoonAfterTheFirstIsOpenedLast) {
     testing::ChildProcess first({ZUVAN_PROGRAM, (tmp / "first.mp4").string()}, env);
     std::this_thread::sleep_for(delay);
     testing::ChildProcess second({ZUVAN_PROGRAM, later}, env);
-    EXPECT_EQ(second.wait(20s), 0);
+    testing::ChildProcess* forwarded = first_to_end(first, second, 20s);
+    ASSERT_NE(forwarded, nullptr) << "neither launch handed over";
+    EXPECT_EQ(forwarded->wait(0ms), 0);
+    testing::ChildProcess& running = forwarded == &first ? second : first;
     const std::string report = wait_for_ready(log, later);
     EXPECT_NE(report.find("\"path\":\"" + later + "\""), std::string::npos) << report;
-    ::kill(first.pid(), SIGTERM);
-    EXPECT_EQ(first.wait(10s), 0);
+    ::kill(running.pid(), SIGTERM);
+    EXPECT_EQ(running.wait(10s), 0);
   }
+}
+
+// The earlier launch is held back until the later one runs, so that the later one becomes the
+// running instance: the earlier launch's file, handed over afterwards, is not opened over it.
+TEST(DesktopProgram, AnEarlierLaunchThatComesLateDoesNotReplaceTheLaterFile) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
+  testing::TempDir tmp;
+  ASSERT_TRUE(testing::make_clip(tmp / "first.mp4", 10));
+  std::filesystem::copy_file(tmp / "first.mp4", tmp / "later.mp4");
+  std::filesystem::copy_file(tmp / "first.mp4", tmp / "third.mp4");
+  const auto log = tmp / "ready.log";
+  const std::vector<std::string> env = {"XDG_CONFIG_HOME=" + (tmp / "config").string(),
+                                        "ZUVAN_READY_LOG=" + log.string()};
+  testing::ChildProcess first({ZUVAN_PROGRAM, (tmp / "first.mp4").string()}, env);
+  ASSERT_EQ(::kill(first.pid(), SIGSTOP), 0);
+  testing::ChildProcess second({ZUVAN_PROGRAM, (tmp / "later.mp4").string()}, env);
+  ASSERT_FALSE(wait_for_window(second).empty());
+  ASSERT_EQ(::kill(first.pid(), SIGCONT), 0);
+  EXPECT_EQ(first.wait(20s), 0);  // handed over
+  // A third launch, handled after the earlier one's: its file is opened.
+  testing::ChildProcess third({ZUVAN_PROGRAM, (tmp / "third.mp4").string()}, env);
+  EXPECT_EQ(third.wait(20s), 0);
+  const std::string report = wait_for_ready(log, (tmp / "third.mp4").string());
+  EXPECT_NE(report.find((tmp / "third.mp4").string()), std::string::npos) << report;
+  EXPECT_EQ(testing::read_file(log).find((tmp / "first.mp4").string()), std::string::npos)
+      << testing::read_file(log);
+  ::kill(second.pid(), SIGTERM);
+  EXPECT_EQ(second.wait(10s), 0);
 }
 
 // The abstract socket name that earlier builds used: anyone could bind it first.
