@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "core/temp_files.h"
+#include "shell/window_state.h"
+
 namespace zuvan {
 
 namespace {
@@ -55,6 +58,11 @@ std::filesystem::path data_dir() {
   }
   return data_dir_from(env("XDG_CONFIG_HOME"),
                        home ? std::optional<std::string_view>(*home) : std::nullopt);
+}
+
+void remove_stale_save_files(const std::filesystem::path& data_dir) {
+  if (data_dir.empty()) return;
+  (void)remove_stale_temp_files(data_dir, {"settings.json", kWindowStateFile});
 }
 
 }  // namespace zuvan

@@ -20,4 +20,9 @@ std::filesystem::path data_dir();
 std::filesystem::path data_dir_from(std::optional<std::string_view> xdg_config_home,
                                     std::optional<std::string_view> home);
 
+// Removes the temporary files that saves into the data folder (settings, window state) left
+// behind when their process was killed in the middle of a save; a save still running in
+// another process keeps its file.
+void remove_stale_save_files(const std::filesystem::path& data_dir);
+
 }  // namespace zuvan

@@ -1,10 +1,8 @@
 #include "app/run.h"
 
-#include <glib-unix.h>
 #include <gtk/gtk.h>
 
 #include <unistd.h>
-#include <csignal>
 
 #include <cstdio>
 #include <filesystem>
@@ -21,6 +19,7 @@
 #include "app/settings_sanitize.h"
 #include "app/setup.h"
 #include "app/start_file.h"
+#include "app/termination_signals.h"
 #include "commands/dispatcher.h"
 #include "commands/mini_state.h"
 #include "core/clock.h"
@@ -62,6 +61,25 @@ void run(int argc, char** argv) {
   const auto cwd = std::filesystem::current_path(ec);
   launch.start_file = file_from_args(args, ec ? std::filesystem::path() : cwd);
   launch.data_dir = data_dir();
+
+  // One instance per user and data folder: a later launch hands over its command line and
+  // working folder and ends before any window exists. This comes first, so that of two quick
+  // launches the earlier one becomes the running instance and the later one's file is opened
+  // last.
+  ForwardedLaunch self_launch{args, utf8::is_valid(cwd.string()) ? cwd.string() : std::string(),
+                              this_launch()};
+  auto claim =
+      SingleInstance::claim_or_forward(SingleInstance::place_for(launch.data_dir), self_launch);
+  if (claim.role == SingleInstance::Role::Forwarded) {
+    std::fflush(stdout);
+    ::_exit(0);
+  }
+  if (claim.role == SingleInstance::Role::Alone) {
+    std::fprintf(stderr, "zuvan: running without the single-instance check: %s\n",
+                 claim.problem.c_str());
+  }
+  remove_stale_save_files(launch.data_dir);
+
   launch.settings = load_settings(launch.data_dir);
   sanitize_settings(launch.settings);
 
@@ -87,16 +105,6 @@ void run(int argc, char** argv) {
     fail("unable to create thread with 8MiB stack: " + s.error());
   }
 
-  // One instance per user and data folder: a later launch hands over its command line and
-  // working folder and ends before any window exists.
-  ForwardedLaunch self_launch{args, utf8::is_valid(cwd.string()) ? cwd.string() : std::string()};
-  auto claim =
-      SingleInstance::claim_or_forward(SingleInstance::socket_name(launch.data_dir), self_launch);
-  if (claim.role == SingleInstance::Role::Forwarded) {
-    std::fflush(stdout);
-    ::_exit(0);
-  }
-
   gdk_set_allowed_backends("x11");
   if (!gtk_init_check(&argc, &argv)) {
     fail("error while running Zuvan: the display could not be opened");
@@ -109,20 +117,18 @@ void run(int argc, char** argv) {
   shell->set_resize_handler([shell] { handle_resize(shell); });
   shell->set_window_state_folder(launch.data_dir);
   // A termination request counts as a close request.
-  for (const int signal : {SIGTERM, SIGINT}) {
-    g_unix_signal_add(
-        signal,
-        +[](gpointer data) -> gboolean {
-          static_cast<GtkShell*>(data)->request_close();
-          return G_SOURCE_CONTINUE;
-        },
-        shell.get());
+  if (Status s = watch_termination_signals([shell] { shell->request_close(); }); !s) {
+    fail("error while running Zuvan: " + s.error());
   }
+  // Files of later launches that come before the player has started wait for it.
+  launch.waiting_files =
+      std::make_shared<WaitingFiles>(launch.start_file ? self_launch.launched : std::nullopt);
   static std::unique_ptr<InstanceListener> listener = std::move(claim.listener);
   if (listener) {
-    listener->start([shell](ForwardedLaunch later) {
-      shell->run_on_ui_thread(
-          [shell, later = std::move(later)] { on_second_instance(shell, later); });
+    listener->start([shell, waiting = launch.waiting_files](ForwardedLaunch later) {
+      shell->run_on_ui_thread([shell, waiting, later = std::move(later)] {
+        on_second_instance(shell, later, *waiting);
+      });
     });
   }
 

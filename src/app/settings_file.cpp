@@ -9,8 +9,8 @@
 #include <string>
 
 #include "core/files.h"
-#include "core/numbers.h"
 #include "core/system_error.h"
+#include "core/temp_files.h"
 
 namespace zuvan {
 
@@ -70,7 +70,6 @@ Status write_settings_file(const std::filesystem::path& data_dir, const Guarded<
   }
   const std::filesystem::path target = data_dir / "settings.json";
   const std::string text = settings_to_pretty_json(copy);
-  const std::string pid = numbers::integer(static_cast<std::int64_t>(::getpid()));
 
   // Created exclusively and without following a link, so a planted file or link is never
   // written through or truncated.
@@ -78,7 +77,7 @@ Status write_settings_file(const std::filesystem::path& data_dir, const Guarded<
   int fd = -1;
   for (int attempt = 0; fd < 0; ++attempt) {
     const std::uint64_t n = settings_save_counter.fetch_add(1);
-    temp = data_dir / ("settings.json." + pid + "." + numbers::integer(n) + ".tmp");
+    temp = data_dir / temp_file_name("settings.json", ::getpid(), n);
     fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0 && (errno != EEXIST || attempt + 1 >= kMaxNameClashes)) {
       return error("could not save settings: " + system_error_text(errno));

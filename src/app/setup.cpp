@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "app/second_launch.h"
 #include "core/clock.h"
 #include "engine/player_start.h"
 #include "engine/player_state.h"
@@ -38,8 +39,9 @@ Status setup_app(const std::shared_ptr<GtkShell>& shell, LaunchInfo launch) {
   // The surface lives as long as the program.
   static std::shared_ptr<MpvVideoSurface> surface;
   surface = MpvVideoSurface::create((*main)->video_area());
-  std::thread([shell, start_file = launch.start_file, state] {
+  std::thread([shell, start_file = launch.start_file, state, waiting = launch.waiting_files] {
     start_player(surface, false, shell, start_file, state);
+    if (waiting) open_waiting_files(shell, state, *waiting);
   }).detach();
   std::thread([shell, state] {
     std::this_thread::sleep_for(kRevealFallbackDelay);

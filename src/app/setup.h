@@ -16,6 +16,7 @@
 namespace zuvan {
 
 class GtkShell;
+class WaitingFiles;
 
 // What process start hands to the setup step.
 struct LaunchInfo {
@@ -26,6 +27,8 @@ struct LaunchInfo {
   std::optional<std::string> start_file;
   JoinHandle<EngineLoadResult> engine_loader;
   std::optional<JoinHandle<ReadAheadResult>> read_ahead;
+  // Later launches' files that arrive before the player has started; opened after it.
+  std::shared_ptr<WaitingFiles> waiting_files;
 };
 
 // On the UI thread, once the event loop runs.

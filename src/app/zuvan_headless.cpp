@@ -6,13 +6,15 @@
 //   {"id":N,"cmd":"name","args":{...}}
 // answered by one line {"id":N,"ok":ANSWER} or {"id":N,"err":"text"}. Every event is printed
 // as {"event":"player://...","payload":...}, one JSON value per line, in the order emitted.
-// The end of standard input is the window's close request: a running edit job is stopped,
-// the position is saved, the engine quits, and the program exits with 0.
+// The end of standard input, like SIGTERM, SIGINT, SIGHUP or SIGQUIT, is the window's close
+// request: a running edit job is stopped, the position is saved, the engine quits, and the
+// program exits with 0.
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <iostream>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -21,6 +23,7 @@
 #include "app/settings.h"
 #include "app/settings_sanitize.h"
 #include "app/start_file.h"
+#include "app/termination_signals.h"
 #include "commands/dispatcher.h"
 #include "commands/mini_state.h"
 #include "core/json_reader.h"
@@ -70,6 +73,23 @@ void handle_line(const std::string& line, const std::shared_ptr<HeadlessApp>& ap
   if (!dispatch_command(std::move(call))) answer(id_value, error(command_not_found(name)));
 }
 
+// The window's close request: a running edit job is stopped, the position is saved, the
+// engine quits, and the process ends with the code the quit asks for. The end of input and a
+// termination signal may both come; the request is made once and both wait for its end.
+[[noreturn]] void close_and_exit(const std::shared_ptr<HeadlessApp>& app) {
+  static std::once_flag once;
+  bool quitting = false;
+  std::call_once(once, [&] { quitting = handle_close_request(app); });
+  auto player = app->states().player.copy();
+  if (quitting || (player && player->quitting)) {
+    const int code = app->wait_for_exit(std::chrono::seconds(10)).value_or(0);
+    std::fflush(stdout);
+    ::_exit(code);
+  }
+  std::fflush(stdout);
+  ::_exit(0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -80,6 +100,7 @@ int main(int argc, char** argv) {
   const auto start_file = file_from_args(args, ec ? std::filesystem::path() : cwd);
 
   const auto dir = data_dir();
+  remove_stale_save_files(dir);
   Settings settings = load_settings(dir);
   sanitize_settings(settings);
 
@@ -105,13 +126,14 @@ int main(int argc, char** argv) {
     start_player(nullptr, true, app, start_file, state);
   }).detach();
 
+  // A termination signal is the window's close request, as the end of input is.
+  if (Status s = watch_termination_signals([app] { close_and_exit(app); }); !s) {
+    std::fprintf(stderr, "%s\n", s.error().c_str());
+    return 101;
+  }
+
   std::string line;
   while (std::getline(std::cin, line))
     handle_line(line, app);
-
-  // The end of input is the window's close request.
-  int code = 0;
-  if (handle_close_request(app)) code = app->wait_for_exit(std::chrono::seconds(10)).value_or(0);
-  std::fflush(stdout);
-  ::_exit(code);
+  close_and_exit(app);
 }

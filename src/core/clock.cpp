@@ -17,9 +17,8 @@ double now_ms() {
   return (static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9) * 1000.0;
 }
 
-std::optional<double> process_created_ms() {
-  // Field 22 of /proc/self/stat is the start time in clock ticks after boot; the boot time
-  // comes from the difference of the real-time and boot-time clocks.
+std::optional<std::int64_t> process_start_ticks() {
+  // Field 22 of /proc/self/stat is the start time in clock ticks after boot.
   auto stat = read_regular_file("/proc/self/stat", 1 << 16);
   if (!stat) return std::nullopt;
   const std::string_view text = *stat;
@@ -36,7 +35,12 @@ std::optional<double> process_created_ms() {
     field = rest.substr(0, end);
     rest.remove_prefix(end == std::string_view::npos ? rest.size() : end);
   }
-  const auto ticks = numbers::parse_int(field);
+  return numbers::parse_int(field);
+}
+
+std::optional<double> process_created_ms() {
+  // The boot time comes from the difference of the real-time and boot-time clocks.
+  const auto ticks = process_start_ticks();
   const long hz = ::sysconf(_SC_CLK_TCK);
   if (!ticks || hz <= 0) return std::nullopt;
 

@@ -82,7 +82,11 @@ std::string drag_payload(const char* type, int x, int y,
 
 void GtkMainWindow::run(std::function<void(GtkWindow*)> op) {
   if (auto shell = shell_.lock()) {
-    shell->run_on_ui_thread([window = window_, op = std::move(op)] { op(GTK_WINDOW(window)); });
+    // The shell keeps this window record for its whole life; the GTK window may be gone by
+    // the time the operation runs, and then takes no more operations.
+    shell->run_on_ui_thread([shell, self = this, op = std::move(op)] {
+      if (self->window_ != nullptr) op(GTK_WINDOW(self->window_));
+    });
   }
 }
 
@@ -97,10 +101,10 @@ Status GtkMainWindow::hide() {
 }
 
 Status GtkMainWindow::set_focus() {
-  run([view = web_view_](GtkWindow* w) {
+  run([this](GtkWindow* w) {
     if (!gtk_widget_get_visible(GTK_WIDGET(w))) return;  // focusing never shows a window
     gtk_window_present(w);
-    gtk_widget_grab_focus(GTK_WIDGET(view));
+    gtk_widget_grab_focus(GTK_WIDGET(web_view_));
   });
   return {};
 }
@@ -181,7 +185,8 @@ void GtkShell::exit(int code) {
     if (exit_code_) return;
     exit_code_ = code;
     save_window_state_now();
-    gtk_main_quit();
+    // Only a running loop can be left (a test may pump the main context itself).
+    if (gtk_main_level() > 0) gtk_main_quit();
   });
 }
 
@@ -308,6 +313,12 @@ Result<std::shared_ptr<GtkMainWindow>> GtkShell::build_main_window(const MainWin
   const GdkRGBA clear{0, 0, 0, 0};
   webkit_web_view_set_background_color(web_view, &clear);
   g_signal_connect(web_view, "decide-policy", G_CALLBACK(&GtkShell::on_decide_policy), this);
+  // The web view's own menu (Back, Forward, Stop, Reload) is never shown: a reload would
+  // drop the player's state. The page draws its own menus.
+  g_signal_connect(web_view, "context-menu",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu*, GdkEvent*,
+                                  WebKitHitTestResult*, gpointer) -> gboolean { return TRUE; }),
+                   nullptr);
   g_signal_connect(web_view, "size-allocate", G_CALLBACK(&GtkShell::on_size_allocate), this);
   g_signal_connect(web_view, "drag-motion", G_CALLBACK(&GtkShell::on_drag_motion), this);
   g_signal_connect(web_view, "drag-leave", G_CALLBACK(&GtkShell::on_drag_leave), this);
@@ -322,9 +333,16 @@ Result<std::shared_ptr<GtkMainWindow>> GtkShell::build_main_window(const MainWin
   gtk_widget_show_all(overlay);  // the window itself stays hidden until it is revealed
 
   g_signal_connect(window, "delete-event", G_CALLBACK(&GtkShell::on_delete), this);
-  g_signal_connect(
-      window, "destroy",
-      G_CALLBACK(+[](GtkWidget*, gpointer self) { static_cast<GtkShell*>(self)->exit(0); }), this);
+  // The window closed (a close request that was not held back): nothing reaches its widgets
+  // any more, and the program ends.
+  g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self_ptr) {
+                     auto* self = static_cast<GtkShell*>(self_ptr);
+                     self->main_->window_ = nullptr;
+                     self->main_->video_ = nullptr;
+                     self->main_->web_view_ = nullptr;
+                     self->exit(0);
+                   }),
+                   this);
   g_signal_connect(window, "focus-in-event", G_CALLBACK(&GtkShell::on_focus), this);
   g_signal_connect(window, "focus-out-event", G_CALLBACK(&GtkShell::on_focus), this);
   g_signal_connect(window, "window-state-event", G_CALLBACK(&GtkShell::on_window_state), this);
@@ -424,7 +442,8 @@ void GtkShell::on_script_message(JSCValue* value, WebKitScriptMessageReply* repl
   };
 
   // Only the app's own page may call.
-  if (!main_ || !is_app_uri(webkit_web_view_get_uri(main_->web_view_))) {
+  if (!main_ || main_->web_view_ == nullptr ||
+      !is_app_uri(webkit_web_view_get_uri(main_->web_view_))) {
     answer(error("calls are accepted only from the app's own page"));
     return;
   }

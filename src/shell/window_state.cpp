@@ -7,8 +7,8 @@
 #include "core/json_reader.h"
 #include "core/json_record.h"
 #include "core/json_writer.h"
-#include "core/numbers.h"
 #include "core/system_error.h"
+#include "core/temp_files.h"
 
 namespace zuvan {
 
@@ -66,8 +66,7 @@ Status save_window_state(const std::filesystem::path& data_dir, const WindowStat
   const std::string text = out.take() + "\n";
 
   const auto target = data_dir / kWindowStateFile;
-  const auto temp = data_dir / (std::string(kWindowStateFile) + "." +
-                                numbers::integer(std::int64_t{::getpid()}) + ".tmp");
+  const auto temp = data_dir / temp_file_name(kWindowStateFile, ::getpid());
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return error(system_error_text(errno));
   const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());

@@ -12,6 +12,7 @@
 #include "shell/headless_shell.h"
 #include "shell/single_instance.h"
 #include "shell/window_state.h"
+#include "support/fake_engine.h"
 #include "support/media.h"
 #include "support/player.h"
 #include "support/temp_dir.h"
@@ -103,46 +104,96 @@ TEST(QuitApp, SavesThePositionAndStopsTheEngine) {
 }
 
 TEST(SecondLaunch, TheMessageAndItsReader) {
-  const ForwardedLaunch launch{{"zuvan", "a b.mp4", "caf\xC3\xA9"}, "/home/u/videos"};
-  const auto back = read_forwarded_launch(forwarded_launch_json(launch));
-  ASSERT_TRUE(back.ok());
-  EXPECT_EQ(back->args, launch.args);
-  EXPECT_EQ(back->working_folder, launch.working_folder);
-  for (const char* bad : {"", "[]", R"({"cwd":1,"args":[]})", R"({"cwd":"/","args":[1]})"}) {
+  for (const auto& launched :
+       {std::optional<LaunchMoment>(), std::optional<LaunchMoment>(LaunchMoment{912345, 4242})}) {
+    const ForwardedLaunch launch{{"zuvan", "a b.mp4", "caf\xC3\xA9"}, "/home/u/videos", launched};
+    const auto back = read_forwarded_launch(forwarded_launch_json(launch));
+    ASSERT_TRUE(back.ok());
+    EXPECT_EQ(back->args, launch.args);
+    EXPECT_EQ(back->working_folder, launch.working_folder);
+    EXPECT_EQ(back->launched, launched);
+  }
+  for (const char* bad : {"", "[]", R"({"cwd":1,"args":[]})", R"({"cwd":"/","args":[1]})",
+                          R"({"cwd":"/","args":[],"launched":{"ticks":1}})",
+                          R"({"cwd":"/","args":[],"launched":{"ticks":-1,"pid":2}})",
+                          R"({"cwd":"/","args":[],"launched":{"ticks":1.5,"pid":2}})"}) {
     EXPECT_FALSE(read_forwarded_launch(bad).ok()) << bad;
   }
 }
 
-TEST(SecondLaunch, ALaterLaunchHandsOverToTheFirst) {
-  const std::string name = "com.brenic.zuvan.test/" + std::to_string(::getpid());
-  auto first = SingleInstance::claim_or_forward(name, {});
-  ASSERT_EQ(first.role, SingleInstance::Role::First);
-  std::mutex m;
-  std::condition_variable cv;
-  std::optional<ForwardedLaunch> got;
-  first.listener->start([&](ForwardedLaunch l) {
-    std::lock_guard lock(m);
-    got = std::move(l);
-    cv.notify_all();
-  });
-  const auto later = SingleInstance::claim_or_forward(name, {{"zuvan", "clip.mp4"}, "/videos"});
-  EXPECT_EQ(later.role, SingleInstance::Role::Forwarded);
-  std::unique_lock lock(m);
-  ASSERT_TRUE(cv.wait_for(lock, 5s, [&] { return got.has_value(); }));
-  EXPECT_EQ(got->args, (std::vector<std::string>{"zuvan", "clip.mp4"}));
-  EXPECT_EQ(got->working_folder, "/videos");
-  EXPECT_NE(SingleInstance::socket_name("/a"), SingleInstance::socket_name("/b"));
+// Of two launches the later one's file is the one left open, whichever became the running
+// instance; files that come while the player starts wait and follow in launch order.
+TEST(SecondLaunch, TheLaterLaunchsFileIsOpenedLast) {
+  const auto at = [](std::int64_t ticks, std::int64_t pid = 100) {
+    return std::optional<LaunchMoment>(LaunchMoment{ticks, pid});
+  };
+  const std::optional<LaunchMoment> unknown;
+  struct Step {
+    const char* file;  // empty: the player start ends here
+    std::optional<LaunchMoment> launched;
+    bool opened_at_once;
+  };
+  struct Case {
+    const char* what;
+    std::optional<LaunchMoment> own;  // this process's launch, when it named a file
+    std::vector<Step> steps;
+    std::vector<std::string> opened_after_start;
+  };
+  const Case cases[] = {
+      {"later launches while starting, in launch order",
+       at(10),
+       {{"c", at(30), false}, {"b", at(20), false}, {"", {}, false}},
+       {"b", "c"}},
+      {"an earlier launch that lost the race to start",
+       at(10),
+       {{"early", at(9), false}, {"", {}, false}, {"older", at(8), false}, {"later", at(11), true}},
+       {}},
+      {"the same tick: the process id decides",
+       at(10, 500),
+       {{"same tick, earlier process", at(10, 499), false},
+        {"same tick, later process", at(10, 501), false},
+        {"", {}, false}},
+       {"same tick, later process"}},
+      {"no start-up file of its own: an earlier launch's file is opened",
+       unknown,
+       {{"early", at(9), false}, {"", {}, false}, {"later", at(12), true}, {"old", at(11), false}},
+       {"early"}},
+      {"moments unknown: in the order they came, after the known ones",
+       at(10),
+       {{"u1", unknown, false},
+        {"k", at(20), false},
+        {"u2", unknown, false},
+        {"", {}, false},
+        {"u3", unknown, true}},
+       {"k", "u1", "u2"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WaitingFiles waiting(c.own);
+    std::vector<std::string> after_start;
+    for (const auto& step : c.steps) {
+      if (std::string(step.file).empty()) {
+        after_start = waiting.player_started();
+        continue;
+      }
+      EXPECT_EQ(waiting.open_now(step.file, step.launched), step.opened_at_once) << step.file;
+    }
+    EXPECT_EQ(after_start, c.opened_after_start);
+  }
 }
 
 TEST(SecondLaunch, OpensTheNamedFileWithoutShowingAHiddenWindow) {
   testing::TempDir media;
   ASSERT_TRUE(testing::make_clip(media / "clip.mp4", 5));
   testing::TestPlayer player;
+  WaitingFiles started;
+  (void)started.player_started();
   const auto cwd = std::filesystem::current_path();
 
   // A relative name is taken from the later launch's own folder.
   on_second_instance(player.app,
-                     {{"zuvan", "--flag", "missing.mp4", "clip.mp4"}, media.path().string()});
+                     {{"zuvan", "--flag", "missing.mp4", "clip.mp4"}, media.path().string(), {}},
+                     started);
   auto ready = player.recorder.wait_for("player://ready");
   ASSERT_TRUE(ready);
   EXPECT_EQ(ready->value().find("path")->as_string(), (media / "clip.mp4").string());
@@ -153,10 +204,44 @@ TEST(SecondLaunch, OpensTheNamedFileWithoutShowingAHiddenWindow) {
   // Without the later launch's folder a relative name is not looked up here.
   std::filesystem::current_path(media.path());
   player.recorder.clear();
-  on_second_instance(player.app, {{"zuvan", "clip.mp4"}, ""});
+  on_second_instance(player.app, {{"zuvan", "clip.mp4"}, "", {}}, started);
   std::this_thread::sleep_for(300ms);
   std::filesystem::current_path(cwd);
   EXPECT_TRUE(player.recorder.named("player://file-start").empty());
+}
+
+// Later launches that come while the player is still starting keep their files, which are
+// opened in the order they came once the player has started (after its start-up file); one
+// that comes after that is opened at once.
+TEST(SecondLaunch, FilesThatComeWhileThePlayerStartsWaitForIt) {
+  testing::TempDir media;
+  for (const char* name : {"a.mp4", "b.mp4", "c.mp4"})
+    testing::write_file(media / name, "not played: the engine is a stand-in");
+  const auto path = [&](const char* name) { return (media / name).string(); };
+  const auto loads = [](const testing::FakeEngine& fake) {
+    std::vector<std::string> sent;
+    for (const auto& line : fake.log()) {
+      if (line.starts_with("async: loadfile ")) sent.push_back(line.substr(16));
+    }
+    return sent;
+  };
+  testing::FakeEngine fake;
+  ASSERT_TRUE(fake.ok());
+  fake.app->states().player.set(fake.state);
+  WaitingFiles waiting;
+  on_second_instance(fake.app, {{"zuvan", path("a.mp4")}, "", {}}, waiting);
+  on_second_instance(fake.app, {{"zuvan", path("b.mp4")}, "", {}}, waiting);
+  EXPECT_TRUE(loads(fake).empty());
+
+  open_waiting_files(fake.app, fake.state, waiting);
+  on_second_instance(fake.app, {{"zuvan", path("c.mp4")}, "", {}}, waiting);
+  for (int i = 0; i < 500 && loads(fake).size() < 3; ++i)
+    std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(loads(fake),
+            (std::vector<std::string>{path("a.mp4") + " replace", path("b.mp4") + " replace",
+                                      path("c.mp4") + " replace"}));
+  fake.app->states().player.set(nullptr);
+  EXPECT_TRUE(testing::wait_until_sole_owner(fake.state));
 }
 
 TEST(WindowState, SavedAndRestored) {

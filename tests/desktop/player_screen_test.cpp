@@ -26,22 +26,7 @@ class DesktopPlayerScreen : public testing::DesktopTest {
     // typed without naming a window, so that they come as real input rather than as sent
     // events, which the web view ignores.
     ASSERT_TRUE(gtk_window_is_active(GTK_WINDOW(main->window())));
-    const std::string command = "xdotool key --delay 80 " + keys;
-    GError* e = nullptr;
-    GPid pid = 0;
-    gchar* argv[] = {const_cast<gchar*>("/bin/sh"), const_cast<gchar*>("-c"),
-                     const_cast<gchar*>(command.c_str()), nullptr};
-    ASSERT_TRUE(g_spawn_async(nullptr, argv, nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr,
-                              &pid, &e));
-    bool ended = false;
-    g_child_watch_add(
-        pid,
-        +[](GPid child, gint, gpointer done) {
-          *static_cast<bool*>(done) = true;
-          g_spawn_close_pid(child);
-        },
-        &ended);
-    ASSERT_TRUE(pump_until([&] { return ended; }));
+    ASSERT_TRUE(testing::run_pumping("xdotool key --delay 80 " + keys));
     pump_for(300ms);
   }
 

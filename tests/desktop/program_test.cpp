@@ -2,11 +2,18 @@
 // window appears with the video, and closing it ends the program with 0.
 #include <gtest/gtest.h>
 
+// Before the X11 headers, which define Status as a macro.
+#include "shell/single_instance.h"
+
 // After gtest: the X11 headers define names (None) that gtest declares.
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -112,6 +119,177 @@ TEST(DesktopProgram, ASecondLaunchHandsItsFileToTheFirst) {
   EXPECT_NE(log.find("\"path\":\"" + (tmp / "clip.mp4").string() + "\""), std::string::npos) << log;
   ASSERT_EQ(std::system(("wmctrl -i -c " + id).c_str()), 0);
   EXPECT_EQ(first.wait(10s), 0);
+}
+
+// The last line of the ready log: the report of the file opened last.
+std::string last_line(const std::filesystem::path& file) {
+  std::string text = testing::read_file(file);
+  while (!text.empty() && text.back() == '\n')
+    text.pop_back();
+  return text.substr(text.rfind('\n') + 1);
+}
+
+// Waits until the ready log names `path`; its last line then.
+std::string wait_for_ready(const std::filesystem::path& log, const std::string& path) {
+  for (int i = 0; i < 300; ++i) {
+    if (testing::read_file(log).find("\"path\":\"" + path + "\"") != std::string::npos) {
+      return last_line(log);
+    }
+    std::this_thread::sleep_for(50ms);
+  }
+  return "no report for " + path + " in: " + testing::read_file(log);
+}
+
+// Waits until one of two processes ends; the one that ends, or null after `limit`.
+testing::ChildProcess* first_to_end(testing::ChildProcess& a, testing::ChildProcess& b,
+                                    std::chrono::milliseconds limit) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < until) {
+    if (a.wait(20ms)) return &a;
+    if (b.wait(20ms)) return &b;
+  }
+  return nullptr;
+}
+
+// A second launch right after the first, while the first is still starting: whichever of the
+// two becomes the running instance (the other hands over and ends with 0), the later launch's
+// file is the one opened last.
+TEST(DesktopProgram, ALaunchSoonAfterTheFirstIsOpenedLast) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
+  testing::TempDir tmp;
+  ASSERT_TRUE(testing::make_clip(tmp / "first.mp4", 10));
+  std::filesystem::copy_file(tmp / "first.mp4", tmp / "later.mp4");
+  const std::string later = (tmp / "later.mp4").string();
+  for (const auto delay : {10ms, 50ms, 200ms}) {
+    SCOPED_TRACE(std::to_string(delay.count()) + " ms");
+    const auto config = tmp / ("config-" + std::to_string(delay.count()));
+    const auto log = tmp / ("ready-" + std::to_string(delay.count()) + ".log");
+    const std::vector<std::string> env = {"XDG_CONFIG_HOME=" + config.string(),
+                                          "ZUVAN_READY_LOG=" + log.string()};
+    testing::ChildProcess first({ZUVAN_PROGRAM, (tmp / "first.mp4").string()}, env);
+    std::this_thread::sleep_for(delay);
+    testing::ChildProcess second({ZUVAN_PROGRAM, later}, env);
+    testing::ChildProcess* forwarded = first_to_end(first, second, 20s);
+    ASSERT_NE(forwarded, nullptr) << "neither launch handed over";
+    EXPECT_EQ(forwarded->wait(0ms), 0);
+    testing::ChildProcess& running = forwarded == &first ? second : first;
+    const std::string report = wait_for_ready(log, later);
+    EXPECT_NE(report.find("\"path\":\"" + later + "\""), std::string::npos) << report;
+    ::kill(running.pid(), SIGTERM);
+    EXPECT_EQ(running.wait(10s), 0);
+  }
+}
+
+// The earlier launch is held back until the later one runs, so that the later one becomes the
+// running instance: the earlier launch's file, handed over afterwards, is not opened over it.
+TEST(DesktopProgram, AnEarlierLaunchThatComesLateDoesNotReplaceTheLaterFile) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
+  testing::TempDir tmp;
+  ASSERT_TRUE(testing::make_clip(tmp / "first.mp4", 10));
+  std::filesystem::copy_file(tmp / "first.mp4", tmp / "later.mp4");
+  std::filesystem::copy_file(tmp / "first.mp4", tmp / "third.mp4");
+  const auto log = tmp / "ready.log";
+  const std::vector<std::string> env = {"XDG_CONFIG_HOME=" + (tmp / "config").string(),
+                                        "ZUVAN_READY_LOG=" + log.string()};
+  testing::ChildProcess first({ZUVAN_PROGRAM, (tmp / "first.mp4").string()}, env);
+  ASSERT_EQ(::kill(first.pid(), SIGSTOP), 0);
+  testing::ChildProcess second({ZUVAN_PROGRAM, (tmp / "later.mp4").string()}, env);
+  ASSERT_FALSE(wait_for_window(second).empty());
+  ASSERT_EQ(::kill(first.pid(), SIGCONT), 0);
+  EXPECT_EQ(first.wait(20s), 0);  // handed over
+  // A third launch, handled after the earlier one's: its file is opened.
+  testing::ChildProcess third({ZUVAN_PROGRAM, (tmp / "third.mp4").string()}, env);
+  EXPECT_EQ(third.wait(20s), 0);
+  const std::string report = wait_for_ready(log, (tmp / "third.mp4").string());
+  EXPECT_NE(report.find((tmp / "third.mp4").string()), std::string::npos) << report;
+  EXPECT_EQ(testing::read_file(log).find((tmp / "first.mp4").string()), std::string::npos)
+      << testing::read_file(log);
+  ::kill(second.pid(), SIGTERM);
+  EXPECT_EQ(second.wait(10s), 0);
+}
+
+// The abstract socket name that earlier builds used: anyone could bind it first.
+std::string old_socket_name(const std::filesystem::path& data_dir) {
+  std::uint64_t h = 0xcbf29ce484222325ULL;
+  for (const char c : data_dir.string()) {
+    h ^= static_cast<unsigned char>(c);
+    h *= 0x100000001b3ULL;
+  }
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
+  return "com.brenic.zuvan/" + std::to_string(::getuid()) + "/" + hex;
+}
+
+// Another local user holds the name that earlier builds listened on, and tries to plant files
+// in, bind sockets in and connect to the instance's folder: the running instance still takes
+// later launches, and nothing of the other user's gets in.
+TEST(DesktopProgram, AnotherUserCannotTakeTheInstanceOver) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
+  if (::geteuid() != 0 || !std::filesystem::exists("/usr/bin/setpriv")) {
+    GTEST_SKIP() << "starting a program as another user needs root and setpriv";
+  }
+  testing::TempDir tmp;
+  // Every folder on the way can be passed by others; only the instance's own cannot.
+  std::filesystem::permissions(tmp.path(), std::filesystem::perms::owner_all |
+                                               std::filesystem::perms::group_exec |
+                                               std::filesystem::perms::others_exec);
+  ASSERT_TRUE(testing::make_clip(tmp / "clip.mp4", 10));
+  std::filesystem::create_directories(tmp / "run");
+  std::filesystem::permissions(tmp / "run", std::filesystem::perms::owner_all);
+  const std::vector<std::string> other_user = {"/usr/bin/setpriv", "--reuid=nobody",
+                                               "--regid=nogroup", "--clear-groups", OTHER_USER};
+  const auto wait_ready = [](testing::ChildProcess& p) {
+    while (auto line = p.read_line(10s)) {
+      if (*line == "ready") return true;
+    }
+    return false;
+  };
+
+  for (const std::string& runtime : {(tmp / "run").string(), std::string()}) {
+    SCOPED_TRACE(runtime.empty() ? "in the data folder" : "in the runtime folder");
+    const auto config = tmp / (runtime.empty() ? "config-data" : "config-run");
+    const auto data_dir = config / "com.brenic.zuvan";
+    const auto log = config / "ready.log";
+    std::filesystem::create_directories(config);
+    const std::vector<std::string> env = {"XDG_CONFIG_HOME=" + config.string(),
+                                          "XDG_RUNTIME_DIR=" + runtime,
+                                          "ZUVAN_READY_LOG=" + log.string()};
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    const InstancePlace place = SingleInstance::place_for(data_dir);
+
+    // The other user holds the old name before the program starts.
+    auto holder_argv = other_user;
+    holder_argv.push_back(old_socket_name(data_dir));
+    testing::ChildProcess holder(holder_argv, {});
+    ASSERT_TRUE(wait_ready(holder));
+
+    testing::ChildProcess first({ZUVAN_PROGRAM}, env);
+    const std::string id = wait_for_window(first);
+    ASSERT_FALSE(id.empty());
+
+    // Once it runs, the other user goes for its folder.
+    auto intruder_argv = other_user;
+    intruder_argv.push_back("unused");
+    for (const char* file : {".sock", ".lock", ".planted"})
+      intruder_argv.push_back((place.folder / (place.name + std::string(file))).string());
+    testing::ChildProcess intruder(intruder_argv, {});
+    std::vector<std::string> attempts;
+    while (auto line = intruder.read_line(10s)) {
+      if (*line == "ready") break;
+      if (!line->ends_with(" unused")) attempts.push_back(*line);
+    }
+    EXPECT_EQ(attempts.size(), 9u);
+    for (const auto& a : attempts)
+      EXPECT_TRUE(a.starts_with("refused ")) << a;
+
+    testing::ChildProcess second({ZUVAN_PROGRAM, (tmp / "clip.mp4").string()}, env);
+    EXPECT_EQ(second.wait(20s), 0);
+    const std::string report = wait_for_ready(log, (tmp / "clip.mp4").string());
+    EXPECT_NE(report.find((tmp / "clip.mp4").string()), std::string::npos) << report;
+    ::kill(first.pid(), SIGTERM);
+    EXPECT_EQ(first.wait(10s), 0);
+  }
+  ::unsetenv("XDG_RUNTIME_DIR");
 }
 
 TEST(DesktopProgram, TheWindowComesBackWhereItWasLeft) {

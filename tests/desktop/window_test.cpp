@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <functional>
+#include <string>
 #include <thread>
 
 #include "core/json_reader.h"
@@ -13,7 +14,11 @@
 #include "support/capture.h"
 #include "support/desktop.h"
 #include "support/media.h"
+#include "support/stderr_capture.h"
 #include "support/temp_dir.h"
+
+// After gtest: the X11 headers define names (None) that gtest declares.
+#include <gdk/gdkx.h>
 
 namespace zuvan {
 namespace {
@@ -23,6 +28,24 @@ using testing::page_call;
 using testing::pump_until;
 
 using DesktopWindow = testing::DesktopTest;
+
+// Menus that the program has up now (a menu lives in a popup window of its own).
+int visible_menus() {
+  int menus = 0;
+  GList* toplevels = gtk_window_list_toplevels();
+  for (GList* t = toplevels; t != nullptr; t = t->next) {
+    GtkWidget* child = gtk_bin_get_child(GTK_BIN(t->data));
+    if (gtk_widget_get_visible(GTK_WIDGET(t->data)) && child != nullptr && GTK_IS_MENU(child)) {
+      ++menus;
+    }
+  }
+  g_list_free(toplevels);
+  return menus;
+}
+
+std::string x_id(GtkWidget* window) {
+  return std::to_string(gdk_x11_window_get_xid(gtk_widget_get_window(window)));
+}
 
 TEST_F(DesktopWindow, StartsHiddenShowsOnceAndBridgesPageAndPlayer) {
   testing::TempDir tmp;
@@ -89,6 +112,89 @@ TEST_F(DesktopWindow, StartsHiddenShowsOnceAndBridgesPageAndPlayer) {
   // Shown once: later reveals change nothing.
   EXPECT_EQ(state->marks.copy().window_shown, shown_at);
   stop_engine();
+}
+
+// A right click over the page opens none of the web view's own menus (Back, Forward, Stop,
+// Reload: a reload would drop the player's state).
+TEST_F(DesktopWindow, ARightClickOpensNoMenuOfTheWebView) {
+  testing::TempDir tmp;
+  start(tmp / "data", std::nullopt);
+  ASSERT_TRUE(pump_until([&] { return gtk_widget_get_visible(main->window()); }));
+  ASSERT_TRUE(page_ready());
+  WebKitWebView* view = main->web_view();
+  page_call(view,
+            "window.__menus = 0; window.addEventListener('contextmenu', () => window.__menus++);"
+            " return true;");
+
+  for (int click = 1; click <= 2; ++click) {
+    ASSERT_TRUE(testing::run_pumping("xdotool mousemove --window " + x_id(main->window()) +
+                                     " 400 300 click 3"));
+    // The page sees the click before the web view decides on its menu, and the answer to a
+    // later call comes after that decision.
+    ASSERT_TRUE(pump_until(
+        [&] { return page_call(view, "return window.__menus;") == std::to_string(click); }));
+    EXPECT_EQ(visible_menus(), 0) << "after right click " << click;
+  }
+  stop_engine();
+}
+
+// Once the window has closed (a close request that was not held back), events still on their
+// way and window operations asked by other threads reach nothing: no critical message, no
+// freed widget touched.
+TEST_F(DesktopWindow, AClosedWindowTakesNoMoreEventsOrOperations) {
+  testing::TempDir tmp;
+  start(tmp / "data", std::nullopt);
+  ASSERT_TRUE(pump_until([&] { return gtk_widget_get_visible(main->window()); }));
+  ASSERT_TRUE(page_ready());
+  stop_engine();  // destroys the window
+
+  testing::StderrCapture capture;
+  for (int i = 0; i < 3; ++i)
+    shell->emit("player://prop", "{\"name\":\"pause\",\"value\":true}");
+  (void)main->show();
+  (void)main->set_focus();
+  (void)main->set_fullscreen(true);
+  bool done = false;
+  shell->run_on_ui_thread([&] { done = true; });  // after everything asked above
+  ASSERT_TRUE(pump_until([&] { return done; }));
+  const std::string messages = capture.finish();
+  EXPECT_EQ(messages.find("CRITICAL"), std::string::npos) << messages;
+  EXPECT_EQ(main->window(), nullptr);
+}
+
+// The page's open-file dialog, closed without a choice in each way a user can, answers null and
+// leaves no critical message, up to and including the window's own close afterwards.
+TEST_F(DesktopWindow, TheOpenDialogClosesQuietly) {
+  testing::TempDir tmp;
+  start(tmp / "data", std::nullopt);
+  ASSERT_TRUE(pump_until([&] { return gtk_widget_get_visible(main->window()); }));
+  ASSERT_TRUE(page_ready());
+  WebKitWebView* view = main->web_view();
+
+  testing::StderrCapture capture;
+  const std::string find_dialog =
+      "xdotool search --sync --onlyvisible --name '^Open a video$' | head -n 1";
+  const std::string closings[] = {"xdotool key Escape", "xdotool key alt+c",
+                                  "wmctrl -i -c \"$(" + find_dialog + ")\""};
+  for (const auto& close : closings) {
+    SCOPED_TRACE(close);
+    page_call(view,
+              "window.__chosen = 'open'; window.__ZUVAN__.invoke('shell:dialog_open', {title: "
+              "'Open a video', multiple: false, filters: [{name: 'Videos', extensions: ['mp4', "
+              "'mkv']}, {name: 'All files', extensions: ['*']}]}).then((v) => window.__chosen = "
+              "v, (e) => window.__chosen = 'error: ' + e); return true;");
+    // Keys go to the dialog once it has the focus.
+    ASSERT_TRUE(testing::run_pumping("xdotool windowactivate --sync \"$(" + find_dialog +
+                                     ")\" && sleep 0.3 && " + close));
+    ASSERT_TRUE(pump_until([&] { return page_call(view, "return window.__chosen;") == "null"; }))
+        << page_call(view, "return window.__chosen;");
+  }
+  stop_engine();  // the window's own close
+  bool done = false;
+  shell->run_on_ui_thread([&] { done = true; });
+  ASSERT_TRUE(pump_until([&] { return done; }));
+  const std::string messages = capture.finish();
+  EXPECT_EQ(messages.find("CRITICAL"), std::string::npos) << messages;
 }
 
 }  // namespace

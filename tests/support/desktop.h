@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "app/app_context.h"
@@ -48,6 +49,30 @@ inline bool pump_until(const std::function<bool()>& done,
 // Runs the main loop for a while (redraws, events, answers).
 inline void pump_for(std::chrono::milliseconds time) {
   pump_until([] { return false; }, time);
+}
+
+// Runs a shell command (xdotool input, typically) to its end while the main loop keeps
+// running, so that the window can take the input it sends; false when it could not start or
+// did not end in time.
+inline bool run_pumping(const std::string& command,
+                        std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+  GPid pid = 0;
+  gchar* argv[] = {const_cast<gchar*>("/bin/sh"), const_cast<gchar*>("-c"),
+                   const_cast<gchar*>(command.c_str()), nullptr};
+  if (!g_spawn_async(nullptr, argv, nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &pid,
+                     nullptr)) {
+    return false;
+  }
+  auto ended = std::make_shared<bool>(false);
+  g_child_watch_add_full(
+      G_PRIORITY_DEFAULT, pid,
+      +[](GPid child, gint, gpointer done) {
+        **static_cast<std::shared_ptr<bool>*>(done) = true;
+        g_spawn_close_pid(child);
+      },
+      new std::shared_ptr<bool>(ended),
+      +[](gpointer done) { delete static_cast<std::shared_ptr<bool>*>(done); });
+  return pump_until([&] { return *ended; }, limit);
 }
 
 // Runs an async function body in the page and gives its result as JSON, or the error text.
@@ -148,6 +173,10 @@ inline GdkPixbuf* capture_window(GtkWidget* window) {
   return gdk_pixbuf_get_from_window(gtk_widget_get_window(window), 0, 0, width, height);
 }
 
+// The names of the suites that open real windows begin with this: the sanitizer run of
+// scripts/test.sh leaves them out by that rule alone.
+inline constexpr std::string_view kRealWindowSuitePrefix = "Desktop";
+
 // Tests that need the display: GTK is set up once (X11, the program's locale rules).
 class DesktopTest : public ::testing::Test {
  protected:
@@ -158,6 +187,11 @@ class DesktopTest : public ::testing::Test {
     display_ = gtk_init_check(nullptr, nullptr);
   }
   void SetUp() override {
+    const std::string_view suite =
+        ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name();
+    ASSERT_TRUE(suite.starts_with(kRealWindowSuitePrefix))
+        << "a real-window suite's name begins with " << kRealWindowSuitePrefix
+        << ", or the sanitizer run would not leave it out: " << suite;
     if (!display_) GTEST_SKIP() << "no display";
   }
 

@@ -90,8 +90,10 @@ class ChildProcess {
     }
   }
 
-  // Waits for the process to end; its exit code, or none after `limit`.
+  // Waits for the process to end; its exit code (also when it ended before), or none after
+  // `limit`.
   std::optional<int> wait(std::chrono::milliseconds limit) {
+    if (exit_code_) return exit_code_;
     const auto until = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < until) {
       int status = 0;
