@@ -4,21 +4,17 @@
 
 namespace zuvan {
 
-namespace {
-
-double frames_per_second(const RawIndexData& index) {
+double raw_frames_per_second(const RawIndexData& index) {
   FrameRate rate = index.fps.value_or(kDefaultRawRate);
   if (rate.num == 0 || rate.den == 0) rate = kDefaultRawRate;
   return static_cast<double>(rate.num) / rate.den;
 }
 
-}  // namespace
-
 RawInfo raw_info(RawIndex& index) {
   RawInfo info;
   std::lock_guard lock(index.mutex);
   const RawIndexData& data = index.data;
-  info.fps = frames_per_second(data);
+  info.fps = raw_frames_per_second(data);
   info.keypoints = data.keypoints.size();
   info.complete = data.complete;
   if (data.complete && info.keypoints > 1) {
@@ -50,7 +46,7 @@ std::optional<double> raw_duration(RawIndex& index) {
   std::lock_guard lock(index.mutex);
   if (!index.data.complete) return std::nullopt;
   const double seconds =
-      static_cast<double>(index.data.total_frames) / frames_per_second(index.data);
+      static_cast<double>(index.data.total_frames) / raw_frames_per_second(index.data);
   if (!std::isfinite(seconds)) return std::nullopt;
   return seconds;
 }

@@ -23,6 +23,9 @@ RawInfo raw_info(RawIndex& index);
 RawInfo raw_info(const RawStream& stream);
 void write_raw_info(json::Writer& out, const RawInfo& info);
 
+// The index's rate in frames per second: its fps, or 25 when it has none (or a zero term).
+double raw_frames_per_second(const RawIndexData& index);
+
 // The stream's length in seconds, frames / fps (25 when the index has no rate), once the index
 // is complete; none while it is not, or when the quotient is not finite. Takes the index's
 // lock.

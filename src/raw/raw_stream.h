@@ -44,7 +44,7 @@ struct RawStream {
   // When a seek last reopened the stream; none since it was opened.
   std::optional<std::chrono::steady_clock::time_point> reloaded_at;
   std::shared_ptr<RawIndex> index;
-  FrameRate fps{25, 1};
+  FrameRate fps = kDefaultRawRate;
   std::uint64_t start_frame = 0;  // the frame the engine's time 0 stands for after a reopen
 };
 

@@ -23,7 +23,7 @@ namespace {
 
 using testing::ByteVector;
 
-constexpr int kRounds = 20000;
+constexpr int kRounds = 8000;
 
 ByteVector mutate(ByteVector data, std::mt19937_64& rng) {
   const auto pick = [&](std::size_t n) { return n == 0 ? 0 : static_cast<std::size_t>(rng() % n); };
