@@ -102,6 +102,13 @@ TEST(ParseH264Sps, FieldsTheSliceHeadersNeed) {
   EXPECT_FALSE(sps->frame_mbs_only);
   EXPECT_FALSE(sps->separate_colour_plane);
   EXPECT_EQ(sps->fps, (FrameRate{25, 1}));
+
+  // The largest code the reader takes: the width saturates instead of wrapping to 2.
+  f.log2_max_frame_num_minus4 = 4294967294u;
+  const ByteVector wide = testing::h264_sps(f);
+  const auto saturated = parse_h264_sps(Bytes(wide).subspan(1));
+  ASSERT_TRUE(saturated);
+  EXPECT_EQ(saturated->log2_max_frame_num, 4294967295u);
 }
 
 // Every head of `rbsp` shorter than `needed` bytes fails to parse; the first `needed` bytes
