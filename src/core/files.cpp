@@ -6,32 +6,59 @@
 #include <cerrno>
 
 #include "core/system_error.h"
-#include "core/unique_fd.h"
 
 namespace zuvan {
 
-Result<std::string> read_regular_file(const std::filesystem::path& path, std::size_t max_bytes) {
+Result<InputFile> InputFile::open(const std::filesystem::path& path) {
   // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-  if (fd.get() < 0) return error(system_error_text(errno));
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return error(system_error_text(errno));
+  InputFile file(fd, 0);
   struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) return error(system_error_text(errno));
+  if (::fstat(file.fd_.get(), &st) != 0) return error(system_error_text(errno));
   if (!S_ISREG(st.st_mode)) return error("not a regular file");
-  if (static_cast<std::size_t>(st.st_size) > max_bytes) return error("the file is too large");
+  file.size_ = static_cast<std::uint64_t>(st.st_size);
+  return file;
+}
+
+void InputFile::hint_sequential() {
+  (void)::posix_fadvise(fd_.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+}
+
+Result<std::size_t> InputFile::read_some(void* into, std::size_t size) {
+  while (true) {
+    const ssize_t n = ::read(fd_.get(), into, size);
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno != EINTR) return error(system_error_text(errno));
+  }
+}
+
+Result<std::size_t> InputFile::read_full(void* into, std::size_t size) {
+  auto* bytes = static_cast<char*>(into);
+  std::size_t done = 0;
+  while (done < size) {
+    auto n = read_some(bytes + done, size - done);
+    if (!n) return n;
+    if (*n == 0) break;
+    done += *n;
+  }
+  return done;
+}
+
+Result<std::string> read_regular_file(const std::filesystem::path& path, std::size_t max_bytes) {
+  auto file = InputFile::open(path);
+  if (!file) return std::move(file).take_error();
+  if (file->size() > max_bytes) return error("the file is too large");
 
   std::string text;
   char chunk[1 << 16];
   while (true) {
-    const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return error(system_error_text(errno));
-    }
-    if (n == 0) break;
-    // The file may have grown since fstat.
-    if (text.size() + static_cast<std::size_t>(n) > max_bytes)
-      return error("the file is too large");
-    text.append(chunk, static_cast<std::size_t>(n));
+    const auto n = file->read_some(chunk, sizeof chunk);
+    if (!n) return error(n.error());
+    if (*n == 0) break;
+    // The file may have grown since it was opened.
+    if (text.size() + *n > max_bytes) return error("the file is too large");
+    text.append(chunk, *n);
   }
   return text;
 }

@@ -2,12 +2,39 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "core/result.h"
+#include "core/unique_fd.h"
 
 namespace zuvan {
+
+// A regular file opened for reading. A FIFO, a device or a folder is refused without blocking.
+class InputFile {
+ public:
+  static Result<InputFile> open(const std::filesystem::path& path);
+  InputFile(InputFile&&) noexcept = default;
+  InputFile& operator=(InputFile&&) = delete;
+  InputFile(const InputFile&) = delete;
+
+  // The size the file had when it was opened.
+  std::uint64_t size() const { return size_; }
+  // Tells the system that the file will be read once from start to end (a larger read-ahead).
+  void hint_sequential();
+  // Reads up to `size` bytes at the current position with one system call (an interrupted
+  // read is retried); 0 at the end of the file. The error text is the system's.
+  Result<std::size_t> read_some(void* into, std::size_t size);
+  // Reads until `size` bytes are in or the file ends; gives how many were read.
+  Result<std::size_t> read_full(void* into, std::size_t size);
+
+ private:
+  InputFile(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
+  UniqueFd fd_;
+  std::uint64_t size_ = 0;
+};
 
 // Reads a whole regular file of at most `max_bytes`. A FIFO, a device, a folder or a larger
 // file is refused without blocking and without reading it whole.

@@ -1,4 +1,4 @@
-// What the page learns of an open container-less stream.
+// What the page learns of an open container-less stream, and the stream's length.
 #pragma once
 
 #include <cstdint>
@@ -18,8 +18,17 @@ struct RawInfo {
 
 // The summary of a stream's index: the declared frame rate (25 when there is none), the key
 // points found so far and, when the index is complete and has more than one key point, the
-// seconds between key points.
+// seconds between key points. Takes the index's lock.
+RawInfo raw_info(RawIndex& index);
 RawInfo raw_info(const RawStream& stream);
 void write_raw_info(json::Writer& out, const RawInfo& info);
+
+// The index's rate in frames per second: its fps, or 25 when it has none (or a zero term).
+double raw_frames_per_second(const RawIndexData& index);
+
+// The stream's length in seconds, frames / fps (25 when the index has no rate), once the index
+// is complete; none while it is not, or when the quotient is not finite. Takes the index's
+// lock.
+std::optional<double> raw_duration(RawIndex& index);
 
 }  // namespace zuvan

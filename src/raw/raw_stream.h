@@ -11,28 +11,28 @@
 #include <utility>
 #include <vector>
 
+#include "raw/frame_rate.h"
+
 namespace zuvan {
 
-// One key frame: its frame number and the byte offset where its access unit starts.
+// A place where decoding can start: the byte offset of the start code that opens the access
+// unit of a key picture, and the number of the first frame shown when decoding starts there
+// (the frames before the key picture in decoding order, plus the pictures after it that are
+// dropped because they refer to pictures before it).
 struct KeyPoint {
   std::uint64_t frame = 0;
   std::uint64_t offset = 0;
 };
 
-// A frame rate as numerator and denominator.
-struct FrameRate {
-  std::uint32_t num = 0;
-  std::uint32_t den = 0;
-};
-
 struct RawIndexData {
-  std::vector<KeyPoint> keypoints;
-  std::uint64_t total_frames = 0;
-  std::optional<FrameRate> fps;
-  bool complete = false;
+  std::vector<KeyPoint> keypoints;  // in file order
+  std::uint64_t total_frames = 0;   // counted so far; a pair of fields is one frame
+  std::optional<FrameRate> fps;     // set by whoever creates the index; readers use 25 without
+  bool complete = false;            // the whole file has been read
 };
 
-// Guarded by its own mutex, taken after the player's raw-stream slot.
+// Shared by the player, the indexer that fills it and readers. Guarded by its own mutex,
+// taken after the player's raw-stream slot.
 struct RawIndex {
   std::mutex mutex;
   RawIndexData data;
@@ -44,7 +44,7 @@ struct RawStream {
   // When a seek last reopened the stream; none since it was opened.
   std::optional<std::chrono::steady_clock::time_point> reloaded_at;
   std::shared_ptr<RawIndex> index;
-  FrameRate fps{25, 1};
+  FrameRate fps = kDefaultRawRate;
   std::uint64_t start_frame = 0;  // the frame the engine's time 0 stands for after a reopen
 };
 

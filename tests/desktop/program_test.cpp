@@ -30,19 +30,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string output_of(const std::string& command) {
-  std::string out;
-  if (FILE* p = ::popen(command.c_str(), "r")) {
-    char buf[512];
-    while (std::fgets(buf, sizeof buf, p) != nullptr)
-      out += buf;
-    ::pclose(p);
-  }
-  while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
-    out.pop_back();
-  return out;
-}
-
 // The strongly saturated pixels of another program's window (see testing::saturated_pixels).
 int saturated_pixels(const std::string& xid) {
   static const bool display = gtk_init_check(nullptr, nullptr);
@@ -62,7 +49,7 @@ std::string wait_for_window(const testing::ChildProcess& process) {
   const std::string search = "xdotool search --onlyvisible --pid " + std::to_string(process.pid()) +
                              " --classname '^zuvan$' 2>/dev/null | head -n 1";
   for (int i = 0; i < 200 && id.empty(); ++i) {
-    id = output_of(search);
+    id = testing::command_output(search);
     if (id.empty()) std::this_thread::sleep_for(50ms);
   }
   return id;
@@ -80,7 +67,7 @@ TEST(DesktopProgram, OpensAClipShowsItAndClosesCleanly) {
   const std::string id = wait_for_window(zuvan);
   ASSERT_FALSE(id.empty()) << "no visible window";
   const std::string geometry =
-      output_of("xwininfo -id " + id + " | grep -E 'Width|Height' | tr -s ' '");
+      testing::command_output("xwininfo -id " + id + " | grep -E 'Width|Height' | tr -s ' '");
   EXPECT_NE(geometry.find("Width: 1100"), std::string::npos) << geometry;
   EXPECT_NE(geometry.find("Height: 650"), std::string::npos) << geometry;
 
@@ -305,7 +292,8 @@ TEST(DesktopProgram, TheWindowComesBackWhereItWasLeft) {
         std::system(("xdotool windowsize " + id + " 800 500 windowmove " + id + " 130 90").c_str()),
         0);
     std::this_thread::sleep_for(500ms);
-    before = output_of("xwininfo -id " + id + " | grep -E 'Absolute|Width|Height' | tr -s ' '");
+    before = testing::command_output("xwininfo -id " + id +
+                                     " | grep -E 'Absolute|Width|Height' | tr -s ' '");
     ASSERT_EQ(std::system(("wmctrl -i -c " + id).c_str()), 0);
     ASSERT_EQ(zuvan.wait(10s), 0);
   }
@@ -313,8 +301,8 @@ TEST(DesktopProgram, TheWindowComesBackWhereItWasLeft) {
   const std::string id = wait_for_window(again);
   ASSERT_FALSE(id.empty());
   std::this_thread::sleep_for(500ms);
-  const std::string after =
-      output_of("xwininfo -id " + id + " | grep -E 'Absolute|Width|Height' | tr -s ' '");
+  const std::string after = testing::command_output(
+      "xwininfo -id " + id + " | grep -E 'Absolute|Width|Height' | tr -s ' '");
   EXPECT_NE(before.find("Width: 800"), std::string::npos) << before;
   EXPECT_EQ(after, before);
   ASSERT_EQ(std::system(("wmctrl -i -c " + id).c_str()), 0);

@@ -50,4 +50,18 @@ inline bool make_clip_with_tracks(const std::filesystem::path& out) {
   return std::system(command.c_str()) == 0;
 }
 
+// A container-less H.264 or HEVC stream (by the name's extension: .h264 or .hevc) of
+// `seconds` of moving test picture at `rate` (such as "25" or "30000/1001"), encoded with
+// libx264 or libx265 and `codec_options` (for example "-bf 3 -g 50"). Returns false when
+// ffmpeg failed.
+inline bool make_raw_stream(const std::filesystem::path& out, const std::string& rate, int seconds,
+                            const std::string& codec_options) {
+  const bool hevc = out.extension() == ".hevc";
+  const std::string command =
+      "ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc2=size=320x240:rate=" + rate +
+      ":duration=" + std::to_string(seconds) + (hevc ? " -c:v libx265" : " -c:v libx264") + " " +
+      codec_options + " -f " + (hevc ? "hevc" : "h264") + " '" + out.string() + "'";
+  return std::system(command.c_str()) == 0;
+}
+
 }  // namespace zuvan::testing

@@ -1,0 +1,26 @@
+// The byte-stream layer of H.264/HEVC elementary streams: start codes (00 00 01) that
+// separate NAL units, and the emulation-prevention bytes inside a unit's payload.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace zuvan {
+
+using Bytes = std::span<const std::uint8_t>;
+
+// The first position i >= from where bytes i, i+1, i+2 are 00 00 01, all three inside
+// `bytes`. A four-byte start code 00 00 00 01 is found at its second byte.
+std::optional<std::size_t> find_start_code(Bytes bytes, std::size_t from);
+
+// The raw byte sequence of a NAL payload: every 03 that follows two or more zero bytes is
+// dropped, and the count of zeros starts again after it, so 00 00 03 00 00 03 01 gives
+// 00 00 00 00 01.
+std::vector<std::uint8_t> strip_emulation_prevention(Bytes payload);
+// The same into `out` (cleared first), so that a caller can reuse one vector.
+void strip_emulation_prevention(Bytes payload, std::vector<std::uint8_t>& out);
+
+}  // namespace zuvan

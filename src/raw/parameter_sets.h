@@ -1,0 +1,31 @@
+// The sequence parameter sets of H.264 and HEVC, read as far as the frame rate (and, for
+// H.264, the fields a slice header needs to tell frames from fields).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "raw/frame_rate.h"
+#include "raw/nal_units.h"
+
+namespace zuvan {
+
+struct SpsInfo {
+  // None when the set has no timing information or declares an unusable rate.
+  std::optional<FrameRate> fps;
+  // The width of frame_num in slice headers (log2_max_frame_num_minus4 + 4, saturated).
+  std::uint32_t log2_max_frame_num = 0;
+  bool frame_mbs_only = false;
+  bool separate_colour_plane = false;
+};
+
+// An H.264 sequence parameter set; `payload` is the NAL unit after its one-byte header. None
+// when any field cannot be read. The rate is time_scale / (2 * num_units_in_tick).
+std::optional<SpsInfo> parse_h264_sps(Bytes payload);
+
+// The frame rate of an HEVC sequence parameter set; `payload` is the NAL unit after its
+// two-byte header. None when any field cannot be read or the set has no timing information.
+// The rate is vui_time_scale / vui_num_units_in_tick.
+std::optional<FrameRate> parse_hevc_sps(Bytes payload);
+
+}  // namespace zuvan

@@ -1,0 +1,155 @@
+#include "raw/raw_indexer.h"
+
+#include <algorithm>
+
+#include "raw/bit_reader.h"
+
+namespace zuvan {
+
+namespace {
+
+// H.264 NAL unit types.
+constexpr std::uint8_t kH264NonIdrSlice = 1;
+constexpr std::uint8_t kH264IdrSlice = 5;
+constexpr std::uint8_t kH264Sei = 6;
+constexpr std::uint8_t kH264Sps = 7;
+constexpr std::uint8_t kH264Delimiter = 9;
+// The slice header fields read come within the first bytes of the unit.
+constexpr std::size_t kSliceHeaderBytes = 24;
+// slice_type mod 5.
+constexpr std::uint64_t kSliceB = 1;
+constexpr std::uint64_t kSliceI = 2;
+constexpr std::uint64_t kSliceSi = 4;
+
+// HEVC NAL unit types.
+constexpr std::uint8_t kHevcLastPicture = 31;
+constexpr std::uint8_t kHevcRadlN = 6;
+constexpr std::uint8_t kHevcRadlR = 7;
+constexpr std::uint8_t kHevcRaslN = 8;
+constexpr std::uint8_t kHevcRaslR = 9;
+constexpr std::uint8_t kHevcFirstRandomAccess = 16;  // BLA_W_LP
+constexpr std::uint8_t kHevcLastRandomAccess = 21;   // CRA_NUT
+constexpr std::uint8_t kHevcVps = 32;
+constexpr std::uint8_t kHevcSps = 33;
+constexpr std::uint8_t kHevcDelimiter = 35;
+constexpr std::uint8_t kHevcPrefixSei = 39;
+
+}  // namespace
+
+void RawIndexer::on_nal_unit(std::uint64_t offset, Bytes payload) {
+  if (kind_ == RawKind::H264) {
+    on_h264_unit(offset, payload);
+  } else {
+    on_hevc_unit(offset, payload);
+  }
+}
+
+void RawIndexer::note_unit_before_picture(std::uint64_t offset) {
+  if (!au_start_) au_start_ = offset;
+}
+
+void RawIndexer::add_key_point(std::uint64_t frame) {
+  keypoints_.push_back(KeyPoint{frame, *au_start_});
+  open_key_ = keypoints_.size() - 1;
+}
+
+void RawIndexer::on_h264_unit(std::uint64_t offset, Bytes payload) {
+  if (payload.size() < 2) return;
+  const std::uint8_t type = payload[0] & 0x1F;
+  if (type >= kH264Sei && type <= kH264Delimiter) {
+    note_unit_before_picture(offset);
+    if (type == kH264Sps) {
+      sps_seen_ = true;
+      // A set that does not parse leaves the last good one in force.
+      if (auto sps = parse_h264_sps(payload.subspan(1))) sps_ = *sps;
+    }
+  } else if (type == kH264NonIdrSlice || type == kH264IdrSlice) {
+    on_h264_slice(type, payload);
+    au_start_.reset();
+    sps_seen_ = false;
+  }
+}
+
+void RawIndexer::on_h264_slice(std::uint8_t type, Bytes payload) {
+  const std::size_t header_bytes = std::min(payload.size(), kSliceHeaderBytes) - 1;
+  strip_emulation_prevention(payload.subspan(1, header_bytes), slice_rbsp_);
+  BitReader r(slice_rbsp_);
+  const auto first_mb_in_slice = r.read_ue();
+  const auto slice_type = r.read_ue();
+  if (!first_mb_in_slice || !slice_type || !r.skip_ue()) return;  // pic_parameter_set_id
+  std::uint64_t frame_num = 0;
+  std::optional<Field> field;
+  if (sps_) {
+    if (sps_->separate_colour_plane && !r.skip_bits(2)) return;  // colour_plane_id
+    const auto num = r.read_bits(sps_->log2_max_frame_num);
+    if (!num) return;
+    frame_num = *num;
+    if (!sps_->frame_mbs_only) {
+      const auto field_pic = r.read_flag();
+      if (!field_pic) return;
+      if (*field_pic) {
+        const auto bottom = r.read_flag();
+        if (!bottom) return;
+        field = *bottom ? Field::Bottom : Field::Top;
+      }
+    }
+  }
+  // A further slice of a picture already counted.
+  if (*first_mb_in_slice != 0) return;
+
+  if (!field) {
+    last_field_.reset();
+  } else if (last_field_ && *last_field_ != *field && frame_num == last_frame_num_) {
+    // The second field of a pair: the frame was counted with the first.
+    last_field_.reset();
+    return;
+  } else {
+    last_frame_num_ = frame_num;
+    last_field_ = field;
+  }
+
+  const std::uint64_t kind = *slice_type % 5;
+  const bool intra = kind == kSliceI || kind == kSliceSi || type == kH264IdrSlice;
+  const bool previous_idr = open_key_ ? last_intra_idr_ : true;
+  if (intra) last_intra_idr_ = type == kH264IdrSlice;
+  const std::uint64_t frame = total_frames_++;
+  if (intra && sps_seen_ && au_start_) {
+    add_key_point(frame);
+  } else if (open_key_ && !previous_idr && kind == kSliceB) {
+    // A B picture after a non-IDR key picture may refer to pictures before it, so decoding
+    // from the key point drops it.
+    ++keypoints_[*open_key_].frame;
+  } else {
+    open_key_.reset();
+  }
+}
+
+void RawIndexer::on_hevc_unit(std::uint64_t offset, Bytes payload) {
+  if (payload.size() < 3) return;
+  const std::uint8_t type = (payload[0] >> 1) & 0x3F;
+  if ((type >= kHevcVps && type <= kHevcDelimiter) || type == kHevcPrefixSei) {
+    note_unit_before_picture(offset);
+    if (type == kHevcSps) sps_seen_ = true;
+    return;
+  }
+  if (type > kHevcLastPicture) return;
+  const bool first_slice_segment = (payload[2] & 0x80) != 0;
+  if (first_slice_segment) {
+    const std::uint64_t frame = total_frames_++;
+    const bool random_access = type >= kHevcFirstRandomAccess && type <= kHevcLastRandomAccess;
+    if (random_access && sps_seen_ && au_start_) {
+      add_key_point(frame);
+    } else if (open_key_) {
+      if (type == kHevcRaslN || type == kHevcRaslR) {
+        // Skipped when decoding starts at the key point.
+        ++keypoints_[*open_key_].frame;
+      } else if (type != kHevcRadlN && type != kHevcRadlR) {
+        open_key_.reset();
+      }
+    }
+  }
+  au_start_.reset();
+  sps_seen_ = false;
+}
+
+}  // namespace zuvan
