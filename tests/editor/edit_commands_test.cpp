@@ -201,11 +201,31 @@ TEST(EditCommands, AnswersWithThePagesRecords) {
   EXPECT_EQ(
       answer_text(driver.call(4, "edit_join_check", R"({"paths":[)" + va + "," + vsa + "]}")),
       R"(ok: "join-vsa.mkv has its video and sound tracks in a different order than join-va.mkv.")");
+  // A name that was not UTF-8 reaches the page with U+FFFD: its look-alike is never probed.
+  EXPECT_EQ(answer_text(driver.call(6, "edit_info", R"({"path":"/v/a\ufffd.mkv"})")),
+            "err: This file's name isn't valid text, so it can't be edited. Rename the file and "
+            "try again.");
   const std::string gone = (home / "gone.mkv").string();
   EXPECT_EQ(
       answer_text(driver.call(5, "edit_join_check",
                               R"({"paths":[)" + va + "," + json::to_string_literal(gone) + "]}")),
       "err: File not found: " + gone);
+  EXPECT_EQ(driver.close(), 0);
+}
+
+TEST(EditCommands, WithoutTheToolsBesideTheProgramEveryQuerySaysSo) {
+  testing::TempDir home;
+  // The program alone in a folder of its own, with a raw stream that needs no ffprobe.
+  const auto program = home / "zuvan-headless";
+  fs::copy_file(ZUVAN_HEADLESS, program);
+  const std::string raw = json::to_string_literal(testing::raw_h264_stream().string());
+  testing::HeadlessDriver driver(home, {}, "", program.string());
+  const std::string missing = "err: Zuvan's editing tools are missing. Please reinstall Zuvan.";
+  EXPECT_EQ(answer_text(driver.call(1, "edit_info", R"({"path":)" + raw + "}")), missing);
+  EXPECT_EQ(answer_text(driver.call(2, "edit_plan",
+                                    R"({"path":)" + raw + R"(,"ops":[],"soundOnly":false})")),
+            missing);
+  EXPECT_EQ(answer_text(driver.call(3, "edit_join_check", R"({"paths":[)" + raw + "]}")), missing);
   EXPECT_EQ(driver.close(), 0);
 }
 

@@ -20,11 +20,11 @@ namespace zuvan::testing {
 class HeadlessDriver {
  public:
   // The program with its data folder under `home`, started in the working folder `cwd`
-  // (this process's when empty).
+  // (this process's when empty); `program` is the built one unless another is named.
   HeadlessDriver(const TempDir& home, std::vector<std::string> args = {},
-                 const std::string& cwd = "")
-      : process_(with_program(std::move(args)), {"XDG_CONFIG_HOME=" + (home / "config").string()},
-                 cwd) {}
+                 const std::string& cwd = "", const std::string& program = ZUVAN_HEADLESS)
+      : process_(with_program(program, std::move(args)),
+                 {"XDG_CONFIG_HOME=" + (home / "config").string()}, cwd) {}
 
   // Sends a command and waits for its answer; events read meanwhile are kept.
   json::Value call(int id, const std::string& cmd, const std::string& args = "{}") {
@@ -76,8 +76,9 @@ class HeadlessDriver {
   }
 
  private:
-  static std::vector<std::string> with_program(std::vector<std::string> args) {
-    args.insert(args.begin(), ZUVAN_HEADLESS);
+  static std::vector<std::string> with_program(const std::string& program,
+                                               std::vector<std::string> args) {
+    args.insert(args.begin(), program);
     return args;
   }
   static json::Value parse(const std::string& line) {
