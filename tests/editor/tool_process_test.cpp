@@ -102,6 +102,14 @@ TEST(ToolProcess, StopsAToolAtItsTimeLimit) {
   EXPECT_EQ(lines, std::vector<std::string>{"started"});
 }
 
+TEST(ToolProcess, ATimeLimitStillHoldsAfterTheToolClosedItsOutputs) {
+  ToolRun run = shell("exec >&- 2>&-; exec sleep 30");
+  run.time_limit = 200ms;
+  const auto outcome = run_tool(run);
+  ASSERT_TRUE(outcome.ok());
+  EXPECT_EQ(outcome->end, End::TimedOut);
+}
+
 TEST(ToolProcess, DoesNotWaitForWhatTheToolLeftRunning) {
   // A process the tool started keeps its output pipe open after the tool has ended.
   const auto outcome = run_tool(shell("sleep 30 & echo done"));

@@ -217,7 +217,9 @@ Result<ToolOutcome> run_tool(const ToolRun& run) {
 
   OutputSink sink(run, outcome);
   std::array<char, 65536> buffer;
-  while (out[0].open() || err[0].open()) {
+  // Until both pipes have ended and the child has too: a child that closed its outputs but
+  // runs on can still be stopped by the time limit or a cancel.
+  while (out[0].open() || err[0].open() || (exited.open() && !ended)) {
     std::array<pollfd, 3> fds{};
     nfds_t n = 0;
     for (const Fd* fd : {&out[0], &err[0]}) {
