@@ -136,18 +136,6 @@ Result<EditOp> read_tagged_array(const Value& v, Form form) {
   return op;
 }
 
-Result<std::vector<EditOp>> read_ops_field(const Value& v, Form form) {
-  return read_edit_ops(v, form);
-}
-
-Result<std::optional<std::vector<std::uint64_t>>> read_index_list_field(const Value& v) {
-  return read_index_list(v);
-}
-
-Result<std::optional<ClipOptions>> read_clip_field(const Value& v, Form form) {
-  return read_clip_options(v, form);
-}
-
 constexpr RecordShape<ClipOptions, 5> kClipShape{
     "struct ClipOptions",
     {{
@@ -163,9 +151,9 @@ constexpr RecordShape<ExportRequest, 13> kRequestShape{
     {{
         field<&ExportRequest::path, json::read_string>("path", kRequired),
         field<&ExportRequest::kind, read_export_kind>("kind", kRequired),
-        field<&ExportRequest::ops, read_ops_field>("ops"),
-        field<&ExportRequest::audio, read_index_list_field>("audio"),
-        field<&ExportRequest::subs, read_index_list_field>("subs"),
+        field<&ExportRequest::ops, read_edit_ops>("ops"),
+        field<&ExportRequest::audio, read_index_list>("audio"),
+        field<&ExportRequest::subs, read_index_list>("subs"),
         field<&ExportRequest::add_subs, read_texts>("addSubs"),
         field<&ExportRequest::format, read_export_format>("format"),
         field<&ExportRequest::rotate, json::read_i32>("rotate"),
@@ -173,7 +161,7 @@ constexpr RecordShape<ExportRequest, 13> kRequestShape{
         field<&ExportRequest::split_at, read_split_points>("splitAt"),
         field<&ExportRequest::split_every, json::read_optional<json::read_f64>>("splitEvery"),
         field<&ExportRequest::join, read_texts>("join"),
-        field<&ExportRequest::clip, read_clip_field>("clip"),
+        field<&ExportRequest::clip, read_clip_options>("clip"),
     }}};
 
 }  // namespace
