@@ -59,15 +59,3 @@ class CommandCall {
 };
 
 }  // namespace zuvan
-
-// Takes a Result's value into `name`, or returns its error from the enclosing function.
-#define ZUVAN_TAKE(name, expr)                                    \
-  auto name##_taken = (expr);                                     \
-  if (!name##_taken) return std::move(name##_taken).take_error(); \
-  auto name = std::move(name##_taken).value()
-
-// Returns the error of a Result or Status from the enclosing function; the value is not kept.
-#define ZUVAN_CHECK(expr)                                                                          \
-  do {                                                                                             \
-    if (auto zuvan_checked = (expr); !zuvan_checked) return std::move(zuvan_checked).take_error(); \
-  } while (false)

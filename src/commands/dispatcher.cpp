@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "commands/edit_commands.h"
 #include "commands/playback_commands.h"
 #include "commands/settings_commands.h"
 #include "commands/snapshot.h"
@@ -57,34 +58,17 @@ Answer set_mini(CommandCall& c) {
   return unavailable("The mini player isn't available in this version of Zuvan.");
 }
 
-const char* kNoEditor = "The editor isn't available in this version of Zuvan.";
+const char* kNoSaving = "Saving edits isn't available in this version of Zuvan.";
 
-Answer edit_info(CommandCall& c) {
-  ZUVAN_CHECK(c.edit_state());
-  ZUVAN_CHECK(c.string("path"));
-  return unavailable(kNoEditor);
-}
-Answer edit_plan(CommandCall& c) {
-  ZUVAN_CHECK(c.edit_state());
-  ZUVAN_CHECK(c.string("path"));
-  ZUVAN_CHECK(c.value("ops"));
-  ZUVAN_CHECK(c.boolean("soundOnly"));
-  return unavailable(kNoEditor);
-}
-Answer edit_join_check(CommandCall& c) {
-  ZUVAN_CHECK(c.edit_state());
-  ZUVAN_CHECK(c.string_list("paths"));
-  return unavailable(kNoEditor);
-}
 Answer edit_export(CommandCall& c) {
   ZUVAN_CHECK(c.edit_state());
   ZUVAN_CHECK(c.player());
-  ZUVAN_CHECK(c.value("request"));
-  return unavailable(kNoEditor);
+  ZUVAN_CHECK(export_request_arg(c));
+  return unavailable(kNoSaving);
 }
 Answer edit_cancel(CommandCall& c) {
   ZUVAN_CHECK(c.edit_state());
-  return unavailable(kNoEditor);
+  return unavailable(kNoSaving);
 }
 
 // The bodies by name length (8 to 17 bytes), each list in the order names are compared.

@@ -12,8 +12,8 @@
 
 #include "core/json_reader.h"
 #include "core/json_writer.h"
+#include "support/headless.h"
 #include "support/media.h"
-#include "support/process.h"
 #include "support/temp_dir.h"
 
 namespace zuvan {
@@ -22,75 +22,12 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-class Driver {
- public:
-  Driver(const testing::TempDir& home, std::vector<std::string> args = {})
-      : process_(with_program(std::move(args)), {"XDG_CONFIG_HOME=" + (home / "config").string()}) {
-  }
-
-  // Sends a command and waits for its answer; events read meanwhile are kept.
-  json::Value call(int id, const std::string& cmd, const std::string& args = "{}") {
-    process_.write_line(R"({"id":)" + std::to_string(id) + R"(,"cmd":")" + cmd + R"(","args":)" +
-                        args + "}");
-    while (auto line = process_.read_line(20s)) {
-      auto v = parse(*line);
-      const auto* answered = v.find("id");
-      if (answered != nullptr && answered->kind() == json::Kind::Int &&
-          answered->as_integer().magnitude == static_cast<unsigned>(id)) {
-        return v;
-      }
-      events_.push_back(std::move(v));
-    }
-    ADD_FAILURE() << "no answer to " << cmd;
-    return json::Value();
-  }
-
-  // Waits for an event named `name` whose payload `match` accepts.
-  std::optional<json::Value> event(const std::string& name,
-                                   std::function<bool(const json::Value&)> match = nullptr) {
-    const auto take = [&](const json::Value& v) -> bool {
-      const auto* e = v.find("event");
-      return e != nullptr && e->kind() == json::Kind::String && e->as_string() == name &&
-             (!match || match(*v.find("payload")));
-    };
-    for (auto it = events_.begin(); it != events_.end(); ++it) {
-      if (take(*it)) {
-        json::Value found = *it->find("payload");
-        events_.erase(events_.begin(), it + 1);
-        return found;
-      }
-    }
-    events_.clear();
-    while (auto line = process_.read_line(20s)) {
-      auto v = parse(*line);
-      if (take(v)) return *v.find("payload");
-    }
-    return std::nullopt;
-  }
-
-  testing::ChildProcess& process() { return process_; }
-
- private:
-  static std::vector<std::string> with_program(std::vector<std::string> args) {
-    args.insert(args.begin(), ZUVAN_HEADLESS);
-    return args;
-  }
-  static json::Value parse(const std::string& line) {
-    auto v = json::parse(line);
-    EXPECT_TRUE(v.ok()) << "not one JSON value: " << line;
-    return v.ok() ? std::move(v).value() : json::Value();
-  }
-
-  testing::ChildProcess process_;
-  std::vector<json::Value> events_;
-};
-
 bool path_is(const json::Value& payload, const std::string& path) {
   const auto* p = payload.find("path");
   return p != nullptr && p->kind() == json::Kind::String && p->as_string() == path;
 }
 
-double time_pos(Driver& driver, int id) {
+double time_pos(testing::HeadlessDriver& driver, int id) {
   const auto snapshot = driver.call(id, "get_snapshot");
   const auto* t = snapshot.find("ok")->find("props")->find("time-pos");
   return t != nullptr && t->kind() == json::Kind::Float ? t->as_float() : -1;
@@ -115,7 +52,7 @@ TEST(HeadlessDriver, SnapshotOpenSeekAndSiblings) {
   fs::copy_file(folder / "ep1.mp4", folder / "ep2.mp4");
   fs::copy_file(folder / "ep1.mp4", folder / "ep10.mp4");
 
-  Driver driver(home);
+  testing::HeadlessDriver driver(home);
   ASSERT_TRUE(driver.process().started());
   const auto snapshot = driver.call(1, "get_snapshot");
   std::vector<std::string> keys;
@@ -164,20 +101,18 @@ TEST(HeadlessDriver, SnapshotOpenSeekAndSiblings) {
             R"({"id":8,"err":"Command no_such_command not found"})");
 
   // The end of input is the close request: the program saves and exits with 0.
-  driver.process().close_input();
-  EXPECT_EQ(driver.process().wait(10s), 0);
+  EXPECT_EQ(driver.close(), 0);
 }
 
 TEST(HeadlessDriver, StartUpFileFromTheCommandLine) {
   testing::TempDir home;
   ASSERT_TRUE(testing::make_clip(home / "clip.mp4", 5));
-  Driver driver(home, {"--option", (home / "clip.mp4").string()});
+  testing::HeadlessDriver driver(home, {"--option", (home / "clip.mp4").string()});
   const auto ready = driver.event("player://ready");
   ASSERT_TRUE(ready);
   EXPECT_TRUE(path_is(*ready, (home / "clip.mp4").string()));
   EXPECT_EQ(ready->find("timing")->find("kind")->as_string(), "launch");
-  driver.process().close_input();
-  EXPECT_EQ(driver.process().wait(10s), 0);
+  EXPECT_EQ(driver.close(), 0);
 }
 
 // The resume position the engine keeps for one file (its "start=" line), or -1.

@@ -34,14 +34,17 @@ inline std::string command_output(const std::string& command) {
 
 class ChildProcess {
  public:
-  // Starts `argv[0]` with `env` added to the environment.
-  ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+  // Starts `argv[0]` with `env` added to the environment, in the working folder `cwd` (or
+  // this process's when empty).
+  ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+               const std::string& cwd = "") {
     int in[2], out[2];
     if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
     std::vector<char*> args;
     for (const auto& a : argv)
       args.push_back(const_cast<char*>(a.c_str()));

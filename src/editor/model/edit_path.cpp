@@ -1,0 +1,19 @@
+#include "editor/model/edit_path.h"
+
+#include "core/utf8.h"
+
+namespace zuvan {
+
+Status check_edit_name(std::string_view path) {
+  if (path.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos) {
+    return error("This file name can't be used for editing.");
+  }
+  if (!utf8::is_valid(path) || path.find("\xEF\xBF\xBD") != std::string_view::npos) {
+    return error(
+        "This file's name isn't valid text, so it can't be edited. Rename the file and try "
+        "again.");
+  }
+  return {};
+}
+
+}  // namespace zuvan

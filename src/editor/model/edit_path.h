@@ -1,0 +1,16 @@
+// What the editor refuses in a file name before it looks at the file: line breaks and NUL
+// (they would change the meaning of the tools' command lines and lists), and a name that is
+// not valid text. A name that is not UTF-8 reaches the page with U+FFFD in place of the bad
+// bytes and can't come back intact, so that character is refused too rather than edit a
+// look-alike file.
+#pragma once
+
+#include <string_view>
+
+#include "core/result.h"
+
+namespace zuvan {
+
+Status check_edit_name(std::string_view path);
+
+}  // namespace zuvan

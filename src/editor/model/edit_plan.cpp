@@ -1,0 +1,197 @@
+#include "editor/model/edit_plan.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "editor/model/key_frames.h"
+
+namespace zuvan {
+
+namespace {
+
+constexpr double kKeyFrameReach = 30;
+
+std::vector<TimeRange> ranges_of(const std::vector<EditOp>& ops, EditOpType type, double duration) {
+  std::vector<TimeRange> out;
+  for (const auto& op : ops) {
+    if (op.type != type) continue;
+    if (auto r = op_range(op, duration)) out.push_back(*r);
+  }
+  return out;
+}
+
+// Takes [lo, hi] out of every part.
+std::vector<TimeRange> cut_out(const std::vector<TimeRange>& parts, TimeRange removed) {
+  std::vector<TimeRange> out;
+  for (const auto& part : parts) {
+    if (part.start >= removed.end || removed.start >= part.end) {
+      out.push_back(part);
+      continue;
+    }
+    if (removed.start > part.start) out.push_back({part.start, removed.start});
+    if (part.end > removed.end) out.push_back({removed.end, part.end});
+  }
+  return out;
+}
+
+std::optional<double> last_at_most(const std::vector<double>& key_frames, double limit) {
+  std::optional<double> found;
+  for (double k : key_frames) {
+    if (k <= limit) found = k;
+  }
+  return found;
+}
+
+// The start of a part after the first: forward to a key frame within it, else back to one
+// after the previous segment's end.
+std::optional<double> later_start(const std::vector<double>& key_frames, const TimeRange& part,
+                                  double previous_end) {
+  for (double k : key_frames) {
+    if (part.start - kSameInstant <= k && k < part.end - kShortestPart) return k;
+  }
+  std::optional<double> back;
+  for (double k : key_frames) {
+    if (previous_end + kSameInstant < k && k < part.start) back = k;
+  }
+  return back;
+}
+
+double total_length(const std::vector<PlanSegment>& segments) {
+  double sum = 0;
+  for (const auto& s : segments)
+    sum += s.end - s.start;
+  return sum;
+}
+
+}  // namespace
+
+std::optional<TimeRange> op_range(const EditOp& op, double duration) {
+  if (!std::isfinite(op.from) || !std::isfinite(op.to)) return std::nullopt;
+  const double lo = std::max(0.0, std::min(op.from, op.to));
+  const double hi = std::min(duration, std::max(op.from, op.to));
+  if (!(hi - lo > kSameInstant)) return std::nullopt;
+  return TimeRange{lo, hi};
+}
+
+std::vector<TimeRange> merge_ranges(std::vector<TimeRange> ranges) {
+  std::stable_sort(ranges.begin(), ranges.end(),
+                   [](const TimeRange& a, const TimeRange& b) { return a.start < b.start; });
+  std::vector<TimeRange> out;
+  for (const auto& r : ranges) {
+    if (!out.empty() && out.back().end + kSameInstant >= r.start) {
+      out.back().end = std::max(out.back().end, r.end);
+    } else {
+      out.push_back(r);
+    }
+  }
+  return out;
+}
+
+std::vector<TimeRange> kept_parts(const std::vector<EditOp>& ops, double duration) {
+  std::vector<TimeRange> parts = merge_ranges(ranges_of(ops, EditOpType::Keep, duration));
+  if (parts.empty()) parts.push_back({0, duration});
+  for (const auto& removed : ranges_of(ops, EditOpType::Remove, duration))
+    parts = cut_out(parts, removed);
+  std::erase_if(parts, [](const TimeRange& p) { return !(p.end - p.start >= kShortestPart); });
+  return parts;
+}
+
+std::vector<TimeRange> muted_parts(const std::vector<EditOp>& ops, double duration) {
+  return merge_ranges(ranges_of(ops, EditOpType::Mute, duration));
+}
+
+std::vector<PlanSegment> snap_to_key_frames(const std::vector<TimeRange>& parts,
+                                            const std::vector<double>& key_frames) {
+  std::vector<PlanSegment> out;
+  for (const auto& part : parts) {
+    std::optional<double> start;
+    if (part.start <= kSameInstant) {
+      start = 0.0;
+    } else if (out.empty()) {
+      start = last_at_most(key_frames, part.start + kSameInstant).value_or(0.0);
+    } else {
+      start = later_start(key_frames, part, out.back().end);
+    }
+    if (!start || !(part.end - *start >= kShortestPart)) continue;
+    out.push_back({*start, part.end, part.start});
+  }
+  return out;
+}
+
+Result<EditPlan> plan_cuts(const MediaInfo& info, const std::vector<EditOp>& ops, bool sound_only,
+                           const KeyFrameSource& key_frames) {
+  const double d = info.duration;
+  EditPlan plan;
+  plan.duration = d;
+  const std::vector<TimeRange> parts = kept_parts(ops, d);
+  if (parts.empty()) return error("Nothing would be left: every part is marked for removal.");
+
+  if (parts.size() == 1 && parts[0].start <= kSameInstant && parts[0].end >= d - kSameInstant) {
+    plan.segments = {{0, d, 0}};
+    plan.whole = true;
+  } else if (sound_only || real_video_stream(info) == nullptr) {
+    for (const auto& p : parts)
+      plan.segments.push_back({p.start, p.end, p.start});
+  } else {
+    std::vector<double> found;
+    for (const auto& p : parts) {
+      if (p.start <= kSameInstant) continue;
+      ZUVAN_TAKE(window, key_frames(std::max(p.start - kKeyFrameReach, 0.0),
+                                    std::min(p.start + kKeyFrameReach, p.end)));
+      found.insert(found.end(), window.begin(), window.end());
+    }
+    sort_key_frames(found);
+    plan.segments = snap_to_key_frames(parts, found);
+    plan.key_frames = std::move(found);
+    if (plan.segments.size() < parts.size()) {
+      ZUVAN_TAKE(everything, key_frames(0, d));
+      plan.segments = snap_to_key_frames(parts, everything);
+      plan.key_frames = std::move(everything);
+    }
+    if (plan.segments.empty()) {
+      return error("The parts left are too short to keep without re-encoding.");
+    }
+  }
+  plan.mutes = muted_parts(ops, d);
+  plan.output_duration = total_length(plan.segments);
+  return plan;
+}
+
+std::string raw_change_error() {
+  return "Raw video streams can only be converted to MP4 (no cuts or other changes).";
+}
+
+void write_edit_plan(json::Writer& out, const EditPlan& plan) {
+  out.begin_object();
+  out.key("segments");
+  out.begin_array();
+  for (const auto& s : plan.segments) {
+    out.begin_object();
+    out.key("start");
+    out.number(s.start);
+    out.key("end");
+    out.number(s.end);
+    out.key("wanted");
+    out.number(s.wanted);
+    out.end_object();
+  }
+  out.end_array();
+  out.key("mutes");
+  out.begin_array();
+  for (const auto& m : plan.mutes) {
+    out.begin_array();
+    out.number(m.start);
+    out.number(m.end);
+    out.end_array();
+  }
+  out.end_array();
+  out.key("duration");
+  out.number(plan.duration);
+  out.key("outputDuration");
+  out.number(plan.output_duration);
+  out.key("whole");
+  out.boolean(plan.whole);
+  out.end_object();
+}
+
+}  // namespace zuvan

@@ -1,0 +1,79 @@
+// Planning a cut: the user's marked stretches become the stretches of the file to keep, each
+// moved to a key frame so that the video can be copied without re-encoding, the stretches to
+// silence, and the length of the result. Times are seconds on the file's own time line.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/json_writer.h"
+#include "core/result.h"
+#include "editor/model/edit_records.h"
+#include "editor/model/edit_times.h"
+#include "editor/model/media_info.h"
+
+namespace zuvan {
+
+struct TimeRange {
+  double start = 0;
+  double end = 0;
+
+  friend bool operator==(const TimeRange&, const TimeRange&) = default;
+};
+
+// One stretch to copy: from `start` (a key frame, or 0) to `end`, asked to start at `wanted`.
+struct PlanSegment {
+  double start = 0;
+  double end = 0;
+  double wanted = 0;
+
+  friend bool operator==(const PlanSegment&, const PlanSegment&) = default;
+};
+
+struct EditPlan {
+  std::vector<PlanSegment> segments;  // in time order, not overlapping
+  std::vector<TimeRange> mutes;       // merged, not clipped to the segments
+  std::vector<double> key_frames;     // the key frames the snapping used; not sent to the page
+  double duration = 0;                // the file's
+  double output_duration = 0;         // the sum of the segments' lengths
+  bool whole = false;                 // one segment over the whole file
+};
+
+// The stretch of one marked op within [0, duration], its ends in either order; none when an
+// end is not finite or the stretch is no longer than half a millisecond.
+std::optional<TimeRange> op_range(const EditOp& op, double duration);
+
+// Sorted by start; a range that starts within half a millisecond of the end of the one
+// before is joined to it.
+std::vector<TimeRange> merge_ranges(std::vector<TimeRange> ranges);
+
+// The first stage of planning, shared with the page: the kept ops merged (or the whole file
+// when none counts), every removed stretch taken out, and the parts under 0.1 s dropped.
+std::vector<TimeRange> kept_parts(const std::vector<EditOp>& ops, double duration);
+// The muted stretches, merged.
+std::vector<TimeRange> muted_parts(const std::vector<EditOp>& ops, double duration);
+
+// Moves each part's start to a key frame: the first part back (growing), later parts forward
+// (shrinking), else back but not into the part before; parts left under 0.1 s are dropped.
+std::vector<PlanSegment> snap_to_key_frames(const std::vector<TimeRange>& parts,
+                                            const std::vector<double>& key_frames);
+
+// The key frames of the real video stream in [from, to], ascending.
+using KeyFrameSource = std::function<Result<std::vector<double>>(double from, double to)>;
+
+// The whole plan. Key frames are asked for in windows of 30 s around each cut, and for the
+// whole file only when a window leaves a part without a usable key frame. Sound-only plans and
+// files without a real video stream cut exactly where asked.
+Result<EditPlan> plan_cuts(const MediaInfo& info, const std::vector<EditOp>& ops, bool sound_only,
+                           const KeyFrameSource& key_frames);
+
+// The refusal of a raw stream's save that asks for any change.
+std::string raw_change_error();
+
+// The `edit_plan` answer: segments, mutes as [from, to] pairs, duration, outputDuration,
+// whole.
+void write_edit_plan(json::Writer& out, const EditPlan& plan);
+
+}  // namespace zuvan

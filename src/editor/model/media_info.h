@@ -1,0 +1,54 @@
+// What a media file holds, as the probe reports it: the container, its start and length, and
+// one record per stream.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/json_writer.h"
+
+namespace zuvan {
+
+enum class StreamKind : std::uint8_t { Video, Audio, Subtitle, Attachment, Data };
+
+std::string_view stream_kind_name(StreamKind kind);
+
+struct StreamInfo {
+  std::uint64_t index = 0;  // the number the tools' stream selectors 0:N use
+  StreamKind kind = StreamKind::Data;
+  std::string codec;
+  std::optional<std::string> lang;
+  std::optional<std::string> title;
+  std::optional<std::uint32_t> channels;
+  std::optional<std::uint32_t> sample_rate;  // Hz
+  std::optional<std::uint32_t> width;        // pixels as stored, before rotation
+  std::optional<std::uint32_t> height;
+  std::optional<std::uint64_t> bit_rate;  // bits per second
+  bool has_b_frames = false;
+  bool attached_pic = false;     // a cover picture, not a moving picture
+  std::int32_t rotation_cw = 0;  // 0, 90, 180 or 270
+
+  friend bool operator==(const StreamInfo&, const StreamInfo&) = default;
+};
+
+struct MediaInfo {
+  std::string path;    // as passed to the probe
+  std::string format;  // the container's names, or "h264" / "hevc" for a raw stream
+  double start = 0;    // seconds
+  double duration = 0;
+  std::vector<StreamInfo> streams;
+  bool raw = false;  // a container-less H.264 or HEVC stream
+
+  friend bool operator==(const MediaInfo&, const MediaInfo&) = default;
+};
+
+// The first video stream that is not a cover picture, or nullptr.
+const StreamInfo* real_video_stream(const MediaInfo& info);
+
+// The `edit_info` answer: members in declaration order, absent optionals as null.
+void write_media_info(json::Writer& out, const MediaInfo& info);
+
+}  // namespace zuvan

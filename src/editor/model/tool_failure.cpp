@@ -1,0 +1,64 @@
+#include "editor/model/tool_failure.h"
+
+#include <glib.h>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "core/utf8.h"
+#include "editor/model/white_space.h"
+
+namespace zuvan {
+
+namespace {
+
+struct KnownCause {
+  std::array<std::string_view, 2> phrases;  // an empty phrase is no phrase
+  std::string_view message;
+};
+
+constexpr std::array<KnownCause, 4> kCauses = {{
+    {{"could not find tag for codec", "codec not currently supported in container"},
+     "One of the tracks can't be stored in this file type. Try saving as MKV."},
+    {{"no space left", ""}, "The disk is full."},
+    {{"permission denied", ""}, "Zuvan isn't allowed to write there."},
+    {{"invalid data found", ""}, "This file couldn't be read for editing (it may be damaged)."},
+}};
+
+std::string lower_case(const std::string& text) {
+  std::unique_ptr<gchar, decltype(&g_free)> lower(
+      g_utf8_strdown(text.data(), static_cast<gssize>(text.size())), g_free);
+  return lower ? std::string(lower.get()) : text;
+}
+
+}  // namespace
+
+std::string describe_tool_failure(std::string_view error_output) {
+  const std::string text = utf8::to_valid(error_output);
+  std::vector<std::string_view> lines;
+  std::string_view rest = text;
+  while (!rest.empty()) {
+    const auto end = rest.find('\n');
+    const std::string_view line = trim_white_space(rest.substr(0, end));
+    if (!line.empty()) lines.push_back(line);
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+  }
+  std::string joined;
+  for (const auto& line : lines) {
+    if (!joined.empty()) joined += '\n';
+    joined += line;
+  }
+  const std::string lower = lower_case(joined);
+  for (const auto& cause : kCauses) {
+    for (const auto phrase : cause.phrases) {
+      if (!phrase.empty() && lower.find(phrase) != std::string::npos) {
+        return std::string(cause.message);
+      }
+    }
+  }
+  if (lines.empty()) return "The editing tool stopped unexpectedly.";
+  return "The editing tool stopped: " + std::string(lines.back());
+}
+
+}  // namespace zuvan

@@ -1,0 +1,30 @@
+#include "editor/run/edit_queries.h"
+
+#include "editor/model/join_check.h"
+#include "editor/run/edit_tools.h"
+#include "editor/run/key_frame_list.h"
+#include "editor/run/media_probe.h"
+
+namespace zuvan {
+
+Result<MediaInfo> edit_info(EditState& state, const std::string& path) {
+  ZUVAN_TAKE(tools, find_edit_tools());
+  return probe_cached(state, tools, path);
+}
+
+Result<EditPlan> edit_plan(EditState& state, const std::string& path,
+                           const std::vector<EditOp>& ops, bool sound_only) {
+  ZUVAN_TAKE(tools, find_edit_tools());
+  ZUVAN_TAKE(info, probe_cached(state, tools, path));
+  if (info.raw) return error("Raw video streams can only be converted to MP4.");
+  return plan_cuts(tools.ffprobe, info, ops, sound_only);
+}
+
+Result<std::optional<std::string>> edit_join_check(EditState& state,
+                                                   const std::vector<std::string>& paths) {
+  ZUVAN_TAKE(tools, find_edit_tools());
+  ZUVAN_TAKE(files, probe_join_inputs(state, tools, paths));
+  return check_joinable(files);
+}
+
+}  // namespace zuvan

@@ -1,0 +1,29 @@
+// What the page asks of the editor while the user edits: a file's details, the plan of the
+// marked stretches, and whether files can be joined. Each looks the tools up afresh and
+// probes through the state's cache.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/result.h"
+#include "editor/edit_state.h"
+#include "editor/model/edit_plan.h"
+#include "editor/model/edit_records.h"
+#include "editor/model/media_info.h"
+
+namespace zuvan {
+
+Result<MediaInfo> edit_info(EditState& state, const std::string& path);
+
+// A raw stream is refused whatever the ops: "Raw video streams can only be converted to MP4."
+Result<EditPlan> edit_plan(EditState& state, const std::string& path,
+                           const std::vector<EditOp>& ops, bool sound_only);
+
+// None when the files (the open one first) can be joined by copying, else the reason; a
+// probe that fails is the error.
+Result<std::optional<std::string>> edit_join_check(EditState& state,
+                                                   const std::vector<std::string>& paths);
+
+}  // namespace zuvan

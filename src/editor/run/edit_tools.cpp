@@ -1,0 +1,33 @@
+#include "editor/run/edit_tools.h"
+
+#include <sys/stat.h>
+
+namespace zuvan {
+
+namespace {
+
+constexpr const char* kToolsMissing = "Zuvan's editing tools are missing. Please reinstall Zuvan.";
+
+bool is_file(const std::filesystem::path& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace
+
+Result<EditTools> find_edit_tools_in(const std::filesystem::path& program_folder) {
+  if (program_folder.empty()) return error(kToolsMissing);
+  const auto folder = program_folder / "cut-tool";
+  EditTools tools{folder / "ffmpeg", folder / "ffprobe"};
+  if (!is_file(tools.ffmpeg) || !is_file(tools.ffprobe)) return error(kToolsMissing);
+  return tools;
+}
+
+Result<EditTools> find_edit_tools() {
+  std::error_code ec;
+  const auto program = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return error(kToolsMissing);
+  return find_edit_tools_in(program.parent_path());
+}
+
+}  // namespace zuvan

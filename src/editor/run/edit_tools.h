@@ -1,0 +1,22 @@
+// The two editing tools, ffmpeg and ffprobe, in the "cut-tool" folder beside the program.
+#pragma once
+
+#include <filesystem>
+
+#include "core/result.h"
+
+namespace zuvan {
+
+struct EditTools {
+  std::filesystem::path ffmpeg;
+  std::filesystem::path ffprobe;
+};
+
+// Looked up afresh on every call. Both must be files (links to files count); otherwise
+// "Zuvan's editing tools are missing. Please reinstall Zuvan."
+Result<EditTools> find_edit_tools();
+
+// The same lookup in the "cut-tool" folder of `program_folder`.
+Result<EditTools> find_edit_tools_in(const std::filesystem::path& program_folder);
+
+}  // namespace zuvan

@@ -1,0 +1,24 @@
+// Listing the key frames of a file's real video stream with ffprobe, and planning a cut with
+// them.
+#pragma once
+
+#include <filesystem>
+#include <vector>
+
+#include "core/result.h"
+#include "editor/model/edit_plan.h"
+#include "editor/model/media_info.h"
+
+namespace zuvan {
+
+// The key frames in [from, to] of the file's own time line, ascending; ffprobe reads only
+// the packets of that stretch. A file without a real video stream has none (ffprobe is not
+// run).
+Result<std::vector<double>> list_key_frames(const std::filesystem::path& ffprobe,
+                                            const MediaInfo& info, double from, double to);
+
+// plan_cuts with the key frames that ffprobe lists.
+Result<EditPlan> plan_cuts(const std::filesystem::path& ffprobe, const MediaInfo& info,
+                           const std::vector<EditOp>& ops, bool sound_only);
+
+}  // namespace zuvan

@@ -1,0 +1,78 @@
+#include "editor/run/media_probe.h"
+
+#include <sys/stat.h>
+
+#include "core/utf8.h"
+#include "editor/model/edit_path.h"
+#include "editor/model/probe_report.h"
+#include "editor/run/ffprobe_run.h"
+#include "raw/frame_rate_probe.h"
+#include "raw/raw_kind.h"
+
+namespace zuvan {
+
+namespace {
+
+Error not_found(std::string_view path) {
+  return error("File not found: " + std::string(path));
+}
+
+std::optional<struct stat> file_status(std::string_view path) {
+  struct stat st {};
+  if (::stat(std::string(path).c_str(), &st) != 0) return std::nullopt;
+  return st;
+}
+
+}  // namespace
+
+Status check_edit_path(std::string_view path) {
+  ZUVAN_CHECK(check_edit_name(path));
+  const auto st = file_status(path);
+  if (!st || !S_ISREG(st->st_mode)) return not_found(path);
+  return {};
+}
+
+Result<MediaInfo> run_ffprobe(const std::filesystem::path& ffprobe, const std::string& path) {
+  ZUVAN_CHECK(check_edit_path(path));
+  if (const auto raw = raw_stream_kind(path)) {
+    return raw_stream_info(path, *raw, probe_raw_frame_rate(path, *raw));
+  }
+  ZUVAN_TAKE(output, run_ffprobe_tool(ffprobe, {"-v", "error", "-show_format", "-show_streams",
+                                                "-of", "json", tool_path_argument(path)}));
+  return read_probe_report(output, path);
+}
+
+Result<double> probe_media(const std::filesystem::path& ffprobe,
+                           const std::filesystem::path& path) {
+  ZUVAN_TAKE(info, run_ffprobe(ffprobe, utf8::to_valid(path.string())));
+  return info.duration;
+}
+
+Result<MediaInfo> probe_cached(EditState& state, const EditTools& tools, const std::string& path) {
+  ZUVAN_CHECK(check_edit_name(path));
+  const auto st = file_status(path);
+  if (!st) return not_found(path);
+  const FileTime modified{st->st_mtim.tv_sec, st->st_mtim.tv_nsec};
+  auto hit = state.probe_cache.with([&](const std::optional<ProbeCacheEntry>& entry) {
+    return entry && entry->path == path && entry->modified == modified
+               ? std::optional<MediaInfo>(entry->info)
+               : std::nullopt;
+  });
+  if (hit) return std::move(*hit);
+  ZUVAN_TAKE(info, run_ffprobe(tools.ffprobe, path));
+  state.probe_cache.set(ProbeCacheEntry{path, modified, info});
+  return info;
+}
+
+Result<std::vector<MediaInfo>> probe_join_inputs(EditState& state, const EditTools& tools,
+                                                 const std::vector<std::string>& paths) {
+  std::vector<MediaInfo> infos;
+  infos.reserve(paths.size());
+  for (const auto& path : paths) {
+    ZUVAN_TAKE(info, probe_cached(state, tools, path));
+    infos.push_back(std::move(info));
+  }
+  return infos;
+}
+
+}  // namespace zuvan

@@ -1,0 +1,37 @@
+// Learning what a media file holds: one ffprobe run read into a MediaInfo, the made-up record
+// of a raw H.264/HEVC stream, and the cached probe that the edit commands use, which answers
+// repeated probes of an unchanged file without running ffprobe again.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/result.h"
+#include "editor/edit_state.h"
+#include "editor/model/media_info.h"
+#include "editor/run/edit_tools.h"
+
+namespace zuvan {
+
+// Refuses a name the editor can't use (check_edit_name), then a path that is not a plain
+// file: "File not found: {path}".
+Status check_edit_path(std::string_view path);
+
+// One probe of `path`, no cache. A raw stream is judged by its name and never given to
+// ffprobe.
+Result<MediaInfo> run_ffprobe(const std::filesystem::path& ffprobe, const std::string& path);
+
+// Only the length of a file in seconds (for pieces an export has just written).
+Result<double> probe_media(const std::filesystem::path& ffprobe, const std::filesystem::path& path);
+
+// The probe through the state's one-entry cache, keyed on the path as given and the file's
+// last-write time. The cache is locked only to look and to store, never while ffprobe runs.
+Result<MediaInfo> probe_cached(EditState& state, const EditTools& tools, const std::string& path);
+
+// probe_cached on each path in order; the first failure ends the walk.
+Result<std::vector<MediaInfo>> probe_join_inputs(EditState& state, const EditTools& tools,
+                                                 const std::vector<std::string>& paths);
+
+}  // namespace zuvan

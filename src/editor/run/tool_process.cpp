@@ -1,0 +1,293 @@
+#include "editor/run/tool_process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+
+#include "core/system_error.h"
+
+extern char** environ;
+
+namespace zuvan {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class Fd {
+ public:
+  Fd() = default;
+  explicit Fd(int fd) : fd_(fd) {}
+  Fd(Fd&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  Fd& operator=(Fd&& other) noexcept {
+    if (this != &other) {
+      reset();
+      fd_ = other.fd_;
+      other.fd_ = -1;
+    }
+    return *this;
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() { reset(); }
+
+  int get() const { return fd_; }
+  bool open() const { return fd_ >= 0; }
+  void reset() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+Error start_failure(int errnum) {
+  return error("could not start the editing tool: " + system_error_text(errnum));
+}
+
+// A pipe whose ends are above the standard descriptors, so that placing the write end on 1
+// or 2 in the child is always a real copy (one that drops close-on-exec).
+Result<std::array<Fd, 2>> make_pipe() {
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) return start_failure(errno);
+  std::array<Fd, 2> pipe{Fd(ends[0]), Fd(ends[1])};
+  for (auto& end : pipe) {
+    if (end.get() > STDERR_FILENO) continue;
+    const int moved = ::fcntl(end.get(), F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    if (moved < 0) return start_failure(errno);
+    end = Fd(moved);
+  }
+  return pipe;
+}
+
+// The running child: its id stays in the caller's slot until it has ended; a run left by an
+// exception kills and reaps it.
+class Child {
+ public:
+  Child(pid_t pid, Guarded<std::optional<pid_t>>* slot) : pid_(pid), slot_(slot) {
+    if (slot_ != nullptr) slot_->set(pid_);
+  }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+  ~Child() {
+    if (reaped_) return;
+    kill();
+    (void)reap();
+  }
+
+  void kill() {
+    if (!killed_) ::kill(pid_, SIGKILL);
+    killed_ = true;
+  }
+  bool killed() const { return killed_; }
+
+  // Takes the id out of the slot, then waits for the process and gives its wait status.
+  int reap() {
+    if (slot_ != nullptr) {
+      slot_->with([this](std::optional<pid_t>& held) {
+        if (held == pid_) held.reset();
+      });
+    }
+    int status = 0;
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    reaped_ = true;
+    return status;
+  }
+
+ private:
+  pid_t pid_;
+  Guarded<std::optional<pid_t>>* slot_;
+  bool killed_ = false;
+  bool reaped_ = false;
+};
+
+// Splits standard output into lines for the caller, or keeps it whole.
+class OutputSink {
+ public:
+  OutputSink(const ToolRun& run, ToolOutcome& outcome) : run_(run), outcome_(outcome) {}
+
+  void add(std::string_view bytes) {
+    if (!run_.on_line) {
+      const std::size_t room =
+          run_.output_limit - std::min(run_.output_limit, outcome_.output.size());
+      outcome_.output.append(bytes.substr(0, room));
+      return;
+    }
+    pending_.append(bytes);
+    std::size_t from = 0;
+    for (auto end = pending_.find('\n'); end != std::string::npos;
+         end = pending_.find('\n', from)) {
+      deliver(std::string_view(pending_).substr(from, end - from));
+      from = end + 1;
+    }
+    pending_.erase(0, from);
+  }
+
+  void finish() {
+    if (run_.on_line && !pending_.empty()) deliver(pending_);
+    pending_.clear();
+  }
+
+ private:
+  void deliver(std::string_view line) {
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    run_.on_line(line);
+  }
+
+  const ToolRun& run_;
+  ToolOutcome& outcome_;
+  std::string pending_;
+};
+
+Result<pid_t> spawn(const ToolRun& run, int out, int err) {
+  std::vector<std::string> argv;
+  argv.push_back(run.program.string());
+  argv.insert(argv.end(), run.args.begin(), run.args.end());
+  for (const auto& a : argv) {
+    if (a.find('\0') != std::string::npos) return start_failure(EINVAL);
+  }
+  std::vector<char*> args;
+  for (auto& a : argv)
+    args.push_back(a.data());
+  args.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attrs;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawnattr_init(&attrs);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, err, STDERR_FILENO);
+  posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+  // The tool starts with every signal at its default and none blocked, whatever this
+  // process ignores or blocks.
+  sigset_t none;
+  sigset_t every;
+  sigemptyset(&none);
+  sigfillset(&every);
+  posix_spawnattr_setsigmask(&attrs, &none);
+  posix_spawnattr_setsigdefault(&attrs, &every);
+  posix_spawnattr_setflags(&attrs, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  pid_t pid = -1;
+  const int rc = ::posix_spawn(&pid, args[0], &actions, &attrs, args.data(), environ);
+  posix_spawnattr_destroy(&attrs);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return start_failure(rc);
+  return pid;
+}
+
+bool is_set(const std::atomic<bool>* flag) {
+  return flag != nullptr && flag->load();
+}
+
+}  // namespace
+
+Result<ToolOutcome> run_tool(const ToolRun& run) {
+  ToolOutcome outcome;
+  if (is_set(run.cancel)) {
+    outcome.end = ToolOutcome::End::Cancelled;
+    return outcome;
+  }
+  ZUVAN_TAKE(out, make_pipe());
+  ZUVAN_TAKE(err, make_pipe());
+  ZUVAN_TAKE(pid, spawn(run, out[1].get(), err[1].get()));
+  out[1].reset();
+  err[1].reset();
+
+  Child child(pid, run.child);
+  // A cancel that came before the id was in the slot found nothing to kill.
+  if (is_set(run.cancel)) child.kill();
+  // Readable once the child has ended (a kernel without it: the pipes end the wait).
+  Fd exited(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+  bool ended = false;
+  bool timed_out = false;
+  bool watch_time = run.time_limit.has_value();
+  const Clock::time_point deadline =
+      Clock::now() + run.time_limit.value_or(std::chrono::milliseconds{});
+
+  OutputSink sink(run, outcome);
+  std::array<char, 65536> buffer;
+  // Until both pipes have ended and the child has too: a child that closed its outputs but
+  // runs on can still be stopped by the time limit or a cancel.
+  while (out[0].open() || err[0].open() || (exited.open() && !ended)) {
+    std::array<pollfd, 3> fds{};
+    nfds_t n = 0;
+    for (const Fd* fd : {&out[0], &err[0]}) {
+      if (fd->open()) fds[n++] = {fd->get(), POLLIN, 0};
+    }
+    if (exited.open() && !ended) fds[n++] = {exited.get(), POLLIN, 0};
+    int timeout = -1;
+    if (ended) {
+      // The child has gone: what it wrote is in the pipes already. A pipe that is neither
+      // readable nor closed now is held open by something else; stop reading it.
+      timeout = 0;
+    } else if (watch_time) {
+      const auto left =
+          std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      timeout = static_cast<int>(std::clamp<long long>(left, 0, 60'000));
+    }
+    const int ready = ::poll(fds.data(), n, timeout);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0) break;
+    if (ready == 0) {
+      if (ended) break;
+      if (watch_time && Clock::now() >= deadline) {
+        child.kill();
+        timed_out = true;
+        watch_time = false;
+      }
+      continue;
+    }
+    for (nfds_t i = 0; i < n; ++i) {
+      if (fds[i].revents == 0) continue;
+      if (fds[i].fd == exited.get()) {
+        ended = true;
+        continue;
+      }
+      Fd& pipe = fds[i].fd == out[0].get() ? out[0] : err[0];
+      const ssize_t got = ::read(pipe.get(), buffer.data(), buffer.size());
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) {
+        pipe.reset();
+        continue;
+      }
+      const std::string_view bytes(buffer.data(), static_cast<std::size_t>(got));
+      if (&pipe == &out[0]) {
+        sink.add(bytes);
+      } else {
+        const std::size_t room = run.error_limit - std::min(run.error_limit, outcome.errors.size());
+        outcome.errors.append(bytes.substr(0, room));
+        if (bytes.size() > room) outcome.errors_cut = true;
+      }
+    }
+    if (is_set(run.cancel)) child.kill();
+  }
+  sink.finish();
+  if (is_set(run.cancel)) child.kill();
+
+  const int status = child.reap();
+  if (is_set(run.cancel)) {
+    outcome.end = ToolOutcome::End::Cancelled;
+  } else if (timed_out) {
+    outcome.end = ToolOutcome::End::TimedOut;
+  } else if (WIFEXITED(status)) {
+    outcome.end = ToolOutcome::End::Exited;
+    outcome.code = WEXITSTATUS(status);
+  } else {
+    outcome.end = ToolOutcome::End::Signalled;
+    outcome.code = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  }
+  return outcome;
+}
+
+}  // namespace zuvan

@@ -1,0 +1,259 @@
+// Planning a cut: the shared table of range cases, merging, key-frame snapping, and the whole
+// plan with a key-frame source that records what it was asked.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "core/files.h"
+#include "core/json_reader.h"
+#include "core/json_writer.h"
+#include "editor/model/edit_plan.h"
+#include "editor/model/request_reader.h"
+
+namespace zuvan {
+namespace {
+
+std::vector<TimeRange> ranges_from(const json::Value& list) {
+  std::vector<TimeRange> out;
+  for (const auto& pair : list.items())
+    out.push_back({pair.items().at(0).number_as_double(), pair.items().at(1).number_as_double()});
+  return out;
+}
+
+std::string text(const std::vector<TimeRange>& ranges) {
+  std::string out;
+  for (const auto& r : ranges)
+    out += "[" + std::to_string(r.start) + ", " + std::to_string(r.end) + "] ";
+  return out;
+}
+
+bool same(const std::vector<TimeRange>& a, const std::vector<TimeRange>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (std::abs(a[i].start - b[i].start) > 1e-9 || std::abs(a[i].end - b[i].end) > 1e-9) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The page's editor runs the same table: both halves must agree on the first stage.
+TEST(EditPlan, SharedRangeCasesGiveTheirKeptAndMutedStretches) {
+  const auto bytes = read_regular_file(
+      std::string(ZUVAN_SOURCE_DIR) + "/tests/fixtures/edit-ranges.json", 1 << 20);
+  ASSERT_TRUE(bytes.ok()) << bytes.error();
+  const auto fixture = json::parse(*bytes);
+  ASSERT_TRUE(fixture.ok()) << fixture.error();
+  const auto& cases = fixture->find("cases")->items();
+  ASSERT_FALSE(cases.empty());
+  for (const auto& c : cases) {
+    const std::string name = c.find("name")->as_string();
+    const double duration = c.find("duration")->number_as_double();
+    const auto ops = read_edit_ops(*c.find("ops"), json::Form::Text);
+    ASSERT_TRUE(ops.ok()) << name << ": " << ops.error();
+    const auto kept = kept_parts(*ops, duration);
+    const auto muted = muted_parts(*ops, duration);
+    EXPECT_TRUE(same(kept, ranges_from(*c.find("kept")))) << name << ": " << text(kept);
+    EXPECT_TRUE(same(muted, ranges_from(*c.find("muted")))) << name << ": " << text(muted);
+  }
+}
+
+TEST(EditPlan, MergeRangesJoinsTouchingRangesInStartOrder) {
+  struct Case {
+    std::vector<TimeRange> in;
+    std::vector<TimeRange> merged;
+  };
+  const Case cases[] = {
+      {{}, {}},
+      {{{30, 40}, {10, 20}}, {{10, 20}, {30, 40}}},
+      {{{10, 20}, {20.0004, 30}}, {{10, 30}}},
+      {{{10, 20}, {20.001, 30}}, {{10, 20}, {20.001, 30}}},
+      {{{10, 50}, {20, 30}}, {{10, 50}}},
+      {{{5, 6}, {1, 9}, {8, 12}}, {{1, 12}}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(merge_ranges(c.in), c.merged) << text(c.in);
+}
+
+TEST(EditPlan, SnappingMovesEachStartToAKeyFrame) {
+  struct Case {
+    const char* what;
+    std::vector<TimeRange> parts;
+    std::vector<double> keys;
+    std::vector<PlanSegment> segments;
+  };
+  const Case cases[] = {
+      {"the first part moves back, a later one forward",
+       {{12, 25}, {27, 40}},
+       {0, 10, 20, 30},
+       {{10, 25, 12}, {30, 40, 27}}},
+      {"a part at the start needs no key frame", {{0.0004, 8}}, {}, {{0, 8, 0.0004}}},
+      {"no key frame before the first part: it starts at 0", {{5, 8}}, {6}, {{0, 8, 5}}},
+      {"a key frame within half a millisecond after the start counts",
+       {{9.9997, 20}},
+       {0, 10},
+       {{10, 20, 9.9997}}},
+      {"no key frame inside a later part: back, after the previous segment",
+       {{0, 10}, {25, 30}},
+       {0, 12, 21, 29.95},
+       {{0, 10, 0}, {21, 30, 25}}},
+      {"no key frame either way: the later part is dropped",
+       {{0, 10}, {25, 30}},
+       {0, 10.0004},
+       {{0, 10, 0}}},
+      {"a dropped part leaves the next one to move back",
+       {{10, 10.05}, {12, 20}},
+       {10},
+       {{10, 20, 12}}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(snap_to_key_frames(c.parts, c.keys), c.segments) << c.what;
+}
+
+// A file of 60 s with a real video stream, key frames every 2 s.
+MediaInfo video_file(double duration = 60) {
+  MediaInfo info;
+  info.path = "/v/a.mp4";
+  info.duration = duration;
+  StreamInfo cover;
+  cover.kind = StreamKind::Video;
+  cover.attached_pic = true;
+  StreamInfo video;
+  video.index = 1;
+  video.kind = StreamKind::Video;
+  info.streams = {cover, video};
+  return info;
+}
+
+// Key frames at `keys`, handed out for each window asked; every window is recorded.
+struct Keys {
+  explicit Keys(std::vector<double> at, std::optional<std::string> fails = std::nullopt)
+      : keys(std::move(at)), failure(std::move(fails)) {}
+
+  std::vector<double> keys;
+  std::optional<std::string> failure;
+  std::vector<TimeRange> asked;
+
+  KeyFrameSource source() {
+    return [this](double from, double to) -> Result<std::vector<double>> {
+      asked.push_back({from, to});
+      if (failure) return error(*failure);
+      std::vector<double> out;
+      for (double k : keys) {
+        if (k >= from && k <= to) out.push_back(k);
+      }
+      return out;
+    };
+  }
+};
+
+std::vector<double> every(double step, double until) {
+  std::vector<double> keys;
+  for (double k = 0; k < until; k += step)
+    keys.push_back(k);
+  return keys;
+}
+
+std::string plan_json(const EditPlan& plan) {
+  json::Writer out;
+  write_edit_plan(out, plan);
+  return out.take();
+}
+
+TEST(EditPlan, PlansWholeFilesWithoutAskingForKeyFrames) {
+  Keys keys(every(2, 60));
+  const auto plan = plan_cuts(video_file(), {}, false, keys.source());
+  ASSERT_TRUE(plan.ok());
+  EXPECT_EQ(plan_json(*plan),
+            R"({"segments":[{"start":0.0,"end":60.0,"wanted":0.0}],"mutes":[],"duration":60.0,)"
+            R"("outputDuration":60.0,"whole":true})");
+  // A keep past the end counts as none; a mute alone keeps the whole file.
+  const auto muted = plan_cuts(
+      video_file(), {{EditOpType::Keep, 70, 80}, {EditOpType::Mute, 50, 40}}, false, keys.source());
+  ASSERT_TRUE(muted.ok());
+  EXPECT_EQ(plan_json(*muted),
+            R"({"segments":[{"start":0.0,"end":60.0,"wanted":0.0}],"mutes":[[40.0,50.0]],)"
+            R"("duration":60.0,"outputDuration":60.0,"whole":true})");
+  EXPECT_TRUE(keys.asked.empty());
+}
+
+TEST(EditPlan, AsksForKeyFramesOnlyAroundEachCut) {
+  Keys keys(every(2, 60));
+  const auto plan =
+      plan_cuts(video_file(), {{EditOpType::Keep, 12.3, 25}, {EditOpType::Keep, 40.5, 60}}, false,
+                keys.source());
+  ASSERT_TRUE(plan.ok()) << plan.error();
+  EXPECT_EQ(keys.asked, (std::vector<TimeRange>{{0, 25}, {10.5, 60}}));
+  EXPECT_EQ(plan->segments, (std::vector<PlanSegment>{{12, 25, 12.3}, {42, 60, 40.5}}));
+  EXPECT_DOUBLE_EQ(plan->output_duration, 31);
+  EXPECT_FALSE(plan->whole);
+  EXPECT_EQ(plan->key_frames.front(), 0);
+  EXPECT_EQ(plan->key_frames.back(), 58);
+}
+
+TEST(EditPlan, ReadsTheWholeFileWhenAWindowLeavesAPartWithoutAKeyFrame) {
+  // Key frames only near the start: the second part's window holds none.
+  Keys keys({0, 5, 8});
+  const auto plan = plan_cuts(video_file(), {{EditOpType::Keep, 6, 9}, {EditOpType::Keep, 45, 50}},
+                              false, keys.source());
+  ASSERT_TRUE(plan.ok()) << plan.error();
+  EXPECT_EQ(keys.asked, (std::vector<TimeRange>{{0, 9}, {15, 50}, {0, 60}}));
+  EXPECT_EQ(plan->segments, (std::vector<PlanSegment>{{5, 9, 6}}));
+  EXPECT_EQ(plan->key_frames, (std::vector<double>{0, 5, 8}));
+}
+
+TEST(EditPlan, CutsExactlyWhereThereIsNoVideoToCopy) {
+  MediaInfo cover_only = video_file();
+  cover_only.streams.pop_back();
+  const std::vector<EditOp> ops = {{EditOpType::Remove, 0, 12.3}, {EditOpType::Remove, 30, 31}};
+  for (const auto& [info, sound_only] :
+       {std::pair{video_file(), true}, std::pair{cover_only, false}}) {
+    Keys keys(every(2, 60));
+    const auto plan = plan_cuts(info, ops, sound_only, keys.source());
+    ASSERT_TRUE(plan.ok());
+    EXPECT_EQ(plan->segments, (std::vector<PlanSegment>{{12.3, 30, 12.3}, {31, 60, 31}}));
+    EXPECT_TRUE(plan->key_frames.empty());
+    EXPECT_TRUE(keys.asked.empty());
+  }
+}
+
+TEST(EditPlan, RefusesPlansThatKeepNothing) {
+  struct Case {
+    std::vector<EditOp> ops;
+    std::vector<double> keys;
+    std::optional<std::string> source_failure;
+    const char* error;
+  };
+  const Case cases[] = {
+      {{{EditOpType::Remove, 0, 60}},
+       {},
+       {},
+       "Nothing would be left: every part is marked for removal."},
+      {{{EditOpType::Remove, 60, -1}},
+       {},
+       {},
+       "Nothing would be left: every part is marked for removal."},
+      {{{EditOpType::Keep, 10, 10.05}},
+       {},
+       {},
+       "Nothing would be left: every part is marked for removal."},
+      // Moved to a key frame just after its start, the one part is under 0.1 s.
+      {{{EditOpType::Keep, 30, 30.1003}},
+       {30.0004},
+       {},
+       "The parts left are too short to keep without re-encoding."},
+      {{{EditOpType::Keep, 30, 40}},
+       {},
+       "could not start the editing tool: No such file",
+       "could not start the editing tool: No such file"},
+  };
+  for (const auto& c : cases) {
+    Keys keys(c.keys, c.source_failure);
+    const auto plan = plan_cuts(video_file(), c.ops, false, keys.source());
+    ASSERT_FALSE(plan.ok());
+    EXPECT_EQ(plan.error(), c.error);
+  }
+}
+
+}  // namespace
+}  // namespace zuvan

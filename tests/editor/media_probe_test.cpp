@@ -1,0 +1,266 @@
+// Probing and planning with the real ffprobe on media made with ffmpeg's lavfi sources.
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "editor/model/join_check.h"
+#include "editor/run/edit_queries.h"
+#include "editor/run/media_probe.h"
+#include "support/edit_media.h"
+#include "support/temp_dir.h"
+
+namespace zuvan {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(MediaProbe, ReadsEveryKindOfStreamOfARealFile) {
+  const auto path = testing::tracks_clip();
+  ASSERT_FALSE(path.empty());
+  EditState state;
+  const auto info = edit_info(state, path.string());
+  ASSERT_TRUE(info.ok()) << info.error();
+  EXPECT_EQ(info->path, path.string());
+  EXPECT_EQ(info->format, "mov,mp4,m4a,3gp,3g2,mj2");
+  EXPECT_NEAR(info->duration, 60, 0.1);
+  EXPECT_EQ(info->start, 0);
+  EXPECT_FALSE(info->raw);
+  ASSERT_EQ(info->streams.size(), 6u);
+  const auto& v = info->streams[0];
+  EXPECT_EQ(stream_kind_name(v.kind), "video");
+  EXPECT_EQ(v.codec, "h264");
+  EXPECT_EQ(v.width, 640u);
+  EXPECT_EQ(v.height, 360u);
+  EXPECT_FALSE(v.attached_pic);
+  EXPECT_TRUE(v.bit_rate.has_value());
+  const auto& english = info->streams[1];
+  EXPECT_EQ(stream_kind_name(english.kind), "audio");
+  EXPECT_EQ(english.codec, "aac");
+  EXPECT_EQ(english.lang, "eng");
+  EXPECT_EQ(english.channels, 2u);
+  EXPECT_EQ(english.sample_rate, 48000u);
+  EXPECT_EQ(english.width, std::nullopt);
+  const auto& french = info->streams[2];
+  EXPECT_EQ(french.lang, "fra");
+  EXPECT_EQ(french.channels, 1u);
+  EXPECT_EQ(french.sample_rate, 44100u);
+  EXPECT_EQ(stream_kind_name(info->streams[3].kind), "subtitle");
+  EXPECT_EQ(info->streams[3].codec, "mov_text");
+  EXPECT_EQ(stream_kind_name(info->streams[4].kind), "data");  // the chapters' text track
+  const auto& picture = info->streams[5];
+  EXPECT_EQ(stream_kind_name(picture.kind), "video");
+  EXPECT_TRUE(picture.attached_pic);
+  EXPECT_EQ(picture.width, 200u);
+  for (std::size_t i = 0; i < info->streams.size(); ++i)
+    EXPECT_EQ(info->streams[i].index, i);
+  EXPECT_EQ(real_video_stream(*info), &info->streams[0]);
+}
+
+TEST(MediaProbe, PlansCutsOnTheKeyFramesOfARealFile) {
+  const auto tracks = testing::tracks_clip().string();
+  const auto tens = testing::ten_second_keys_clip().string();
+  ASSERT_FALSE(tracks.empty());
+  ASSERT_FALSE(tens.empty());
+  EditState state;
+  struct Case {
+    std::string path;
+    std::vector<EditOp> ops;
+    bool sound_only;
+    std::vector<PlanSegment> segments;
+  };
+  const Case cases[] = {
+      // Key frames every 2 s: the start moves back to 12.
+      {tracks, {{EditOpType::Keep, 12.3, 25}}, false, {{12, 25, 12.3}}},
+      // Key frames at 0, 10, 20 and 30 s: back for the first part, forward for the next.
+      {tens,
+       {{EditOpType::Keep, 12, 25}, {EditOpType::Keep, 27, 40}},
+       false,
+       {{10, 25, 12}, {30, 40, 27}}},
+      {tens, {{EditOpType::Keep, 12, 25}}, true, {{12, 25, 12}}},
+  };
+  for (const auto& c : cases) {
+    const auto plan = edit_plan(state, c.path, c.ops, c.sound_only);
+    ASSERT_TRUE(plan.ok()) << plan.error();
+    ASSERT_EQ(plan->segments.size(), c.segments.size()) << c.path;
+    for (std::size_t i = 0; i < c.segments.size(); ++i) {
+      EXPECT_NEAR(plan->segments[i].start, c.segments[i].start, 1e-6) << c.path;
+      EXPECT_NEAR(plan->segments[i].end, c.segments[i].end, 1e-6) << c.path;
+      EXPECT_EQ(plan->segments[i].wanted, c.segments[i].wanted) << c.path;
+    }
+  }
+  const auto nothing = edit_plan(state, tracks, {{EditOpType::Remove, 0, 60}}, false);
+  ASSERT_FALSE(nothing.ok());
+  EXPECT_EQ(nothing.error(), "Nothing would be left: every part is marked for removal.");
+}
+
+TEST(MediaProbe, SoundOnlyFilesAndRawStreams) {
+  const auto sound = testing::sound_only_clip().string();
+  const auto raw = testing::raw_h264_stream().string();
+  ASSERT_FALSE(sound.empty());
+  ASSERT_FALSE(raw.empty());
+  EditState state;
+
+  const auto plan = edit_plan(state, sound, {{EditOpType::Remove, 2.5, 4}}, false);
+  ASSERT_TRUE(plan.ok()) << plan.error();
+  ASSERT_EQ(plan->segments.size(), 2u);
+  EXPECT_EQ(plan->segments[1].start, 4);  // no video: cut exactly where asked
+  EXPECT_TRUE(plan->key_frames.empty());
+
+  const auto info = edit_info(state, raw);
+  ASSERT_TRUE(info.ok()) << info.error();
+  EXPECT_TRUE(info->raw);
+  EXPECT_EQ(info->format, "h264");
+  EXPECT_EQ(info->duration, 0);
+  ASSERT_EQ(info->streams.size(), 1u);
+  EXPECT_EQ(info->streams[0].codec, "h264");
+  const auto refused = edit_plan(state, raw, {}, false);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(), "Raw video streams can only be converted to MP4.");
+}
+
+TEST(MediaProbe, RefusesWhatIsNotAPlainFileWithAUsableName) {
+  testing::TempDir dir;
+  fs::create_directory(dir / "folder.mp4");
+  testing::write_file(dir / "broken.mp4", "not a video");
+  EditState state;
+  const std::string folder = (dir / "folder.mp4").string();
+  const std::string missing = (dir / "gone.mp4").string();
+  struct Case {
+    std::string path;
+    std::string error;
+  };
+  const Case cases[] = {
+      {folder, "File not found: " + folder},
+      {missing, "File not found: " + missing},
+      {(dir / "a\nb.mp4").string(), "This file name can't be used for editing."},
+      {(dir / "a\xEF\xBF\xBD.mp4").string(),
+       "This file's name isn't valid text, so it can't be edited. Rename the file and try "
+       "again."},
+      {(dir / "broken.mp4").string(),
+       "This file couldn't be read for editing (it may be damaged)."},
+  };
+  for (const auto& c : cases) {
+    const auto info = edit_info(state, c.path);
+    ASSERT_FALSE(info.ok()) << c.path;
+    EXPECT_EQ(info.error(), c.error);
+  }
+  EXPECT_FALSE(state.probe_cache.copy().has_value());
+}
+
+// ffprobe behind a script that counts its runs.
+struct CountingTools {
+  testing::TempDir dir;
+  EditTools tools;
+
+  CountingTools() {
+    const auto real = find_edit_tools();
+    EXPECT_TRUE(real.ok());
+    tools.ffmpeg = real->ffmpeg;
+    tools.ffprobe = dir / "ffprobe";
+    std::ofstream(tools.ffprobe) << "#!/bin/sh\necho run >> '" << (dir / "runs").string()
+                                 << "'\nexec '" << real->ffprobe.string() << "' \"$@\"\n";
+    fs::permissions(tools.ffprobe, fs::perms::owner_all);
+  }
+  std::size_t runs() const {
+    const std::string text = testing::read_file(dir / "runs");
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+  }
+};
+
+TEST(MediaProbe, TheCacheAnswersAnUnchangedFileOnce) {
+  testing::TempDir media;
+  const auto a = media / "a.mkv";
+  const auto b = media / "b.mkv";
+  fs::copy_file(testing::join_clip("va"), a);
+  fs::copy_file(testing::join_clip("va"), b);
+  CountingTools counting;
+  EditState state;
+  const auto probe = [&](const fs::path& p) {
+    const auto info = probe_cached(state, counting.tools, p.string());
+    EXPECT_TRUE(info.ok()) << info.error();
+    return info.ok() ? info->path : std::string();
+  };
+  EXPECT_EQ(probe(a), a.string());
+  EXPECT_EQ(probe(a), a.string());
+  EXPECT_EQ(counting.runs(), 1u);
+  // A new last-write time is a new version of the file.
+  const timespec times[2] = {{0, UTIME_OMIT}, {1000, 5}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, a.c_str(), times, 0), 0);
+  probe(a);
+  EXPECT_EQ(counting.runs(), 2u);
+  // One entry: another file evicts it.
+  probe(b);
+  probe(a);
+  EXPECT_EQ(counting.runs(), 4u);
+  // A failed probe leaves the entry as it was.
+  EXPECT_FALSE(probe_cached(state, counting.tools, (media / "gone.mkv").string()).ok());
+  probe(a);
+  EXPECT_EQ(counting.runs(), 4u);
+}
+
+TEST(MediaProbe, JoinInputsStopAtTheFirstFailure) {
+  testing::TempDir media;
+  CountingTools counting;
+  EditState state;
+  const std::string va = testing::join_clip("va").string();
+  const std::string missing = (media / "gone.mkv").string();
+  const auto inputs = probe_join_inputs(state, counting.tools, {va, missing, va});
+  ASSERT_FALSE(inputs.ok());
+  EXPECT_EQ(inputs.error(), "File not found: " + missing);
+  const auto both = probe_join_inputs(state, counting.tools, {va, testing::join_clip("v")});
+  ASSERT_TRUE(both.ok());
+  EXPECT_EQ(both->size(), 2u);
+}
+
+TEST(MediaProbe, JoinCheckOfRealFilesNamesEachKindOfDifference) {
+  EditState state;
+  const auto clip = [](const char* variant) { return testing::join_clip(variant).string(); };
+  struct Case {
+    std::string other;
+    std::optional<std::string> reason;
+  };
+  const Case cases[] = {
+      {clip("va"), std::nullopt},
+      {clip("v"), "join-v.mkv has a different number of video and sound tracks than join-va.mkv."},
+      {clip("mpeg4"), "join-mpeg4.mkv uses mpeg4 but join-va.mkv uses h264."},
+      {clip("big"), "join-big.mkv has a different picture size than join-va.mkv."},
+      {clip("mono"), "join-mono.mkv has different sound settings than join-va.mkv."},
+      {clip("vsa"),
+       "join-vsa.mkv has its video and sound tracks in a different order than join-va.mkv."},
+  };
+  for (const auto& c : cases) {
+    ASSERT_FALSE(c.other.empty());
+    const auto reason = edit_join_check(state, {clip("va"), c.other});
+    ASSERT_TRUE(reason.ok()) << reason.error();
+    EXPECT_EQ(*reason, c.reason) << c.other;
+  }
+}
+
+TEST(EditTools, BothToolsMustBeFilesBesideTheProgram) {
+  const auto real = find_edit_tools();
+  ASSERT_TRUE(real.ok()) << real.error();
+  const std::string missing = "Zuvan's editing tools are missing. Please reinstall Zuvan.";
+  testing::TempDir dir;
+  const auto tools = dir / "cut-tool";
+  fs::create_directory(tools);
+  const auto lookup = [&] {
+    const auto found = find_edit_tools_in(dir.path());
+    return found.ok() ? std::string() : found.error();
+  };
+  fs::create_symlink(real->ffprobe, tools / "ffprobe");
+  EXPECT_EQ(lookup(), missing);  // ffmpeg is missing
+  fs::create_directory(tools / "ffmpeg");
+  EXPECT_EQ(lookup(), missing);  // a folder is no tool
+  fs::remove(tools / "ffmpeg");
+  fs::create_symlink(dir / "nowhere", tools / "ffmpeg");
+  EXPECT_EQ(lookup(), missing);  // nor a link to nothing
+  fs::remove(tools / "ffmpeg");
+  fs::create_symlink(real->ffmpeg, tools / "ffmpeg");
+  EXPECT_EQ(lookup(), "");
+}
+
+}  // namespace
+}  // namespace zuvan

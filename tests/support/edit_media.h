@@ -1,0 +1,119 @@
+// Media for the editor's tests, made with ffmpeg's lavfi sources once per build folder and
+// shared by every test process (each test runs in a process of its own).
+#pragma once
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace zuvan::testing {
+
+inline std::filesystem::path edit_media_dir() {
+  return ZUVAN_TEST_MEDIA_DIR;
+}
+
+// `name` in the shared folder, made by ffmpeg with `inputs_and_options` when it is not there
+// yet (written under a private name, then renamed, so that processes making it at once do not
+// see each other's halves). Empty when ffmpeg failed.
+inline std::filesystem::path shared_media(const std::string& name,
+                                          const std::string& inputs_and_options) {
+  const auto dir = edit_media_dir();
+  const auto path = dir / name;
+  if (std::filesystem::exists(path)) return path;
+  std::filesystem::create_directories(dir);
+  const auto partial = dir / (".part-" + std::to_string(::getpid()) + "-" + name);
+  const std::string command =
+      "ffmpeg -nostdin -loglevel error -y " + inputs_and_options + " '" + partial.string() + "'";
+  if (std::system(command.c_str()) != 0) return {};
+  std::filesystem::rename(partial, path);
+  return path;
+}
+
+// A subtitle file of one cue in the shared folder.
+inline std::filesystem::path shared_subtitles() {
+  const auto path = edit_media_dir() / "cue.srt";
+  if (!std::filesystem::exists(path)) {
+    std::filesystem::create_directories(edit_media_dir());
+    const auto partial = edit_media_dir() / (".part-" + std::to_string(::getpid()) + "-cue.srt");
+    std::ofstream(partial) << "1\n00:00:00,500 --> 00:00:01,500\nHello\n";
+    std::filesystem::rename(partial, path);
+  }
+  return path;
+}
+
+inline std::string lavfi_picture(int seconds, const std::string& size) {
+  return "-f lavfi -i testsrc=size=" + size + ":rate=25:duration=" + std::to_string(seconds) + " ";
+}
+
+inline std::string lavfi_tone(int seconds, const std::string& layout = "stereo", int rate = 48000) {
+  return "-f lavfi -i sine=frequency=440:sample_rate=" + std::to_string(rate) +
+         ":duration=" + std::to_string(seconds) + ",aformat=channel_layouts=" + layout + " ";
+}
+
+// H.264 without scene-cut key frames, so that key frames come exactly every `gop` frames.
+inline std::string h264(int gop) {
+  return "-c:v libx264 -preset ultrafast -pix_fmt yuv420p -sc_threshold 0 -g " +
+         std::to_string(gop) + " ";
+}
+
+// 60 s of 640x360 H.264 with key frames every 2 s, two AAC tracks (English, French), a text
+// subtitle track, a cover picture and two chapters.
+inline std::filesystem::path tracks_clip() {
+  const auto chapters = edit_media_dir() / "chapters.txt";
+  if (!std::filesystem::exists(chapters)) {
+    std::filesystem::create_directories(edit_media_dir());
+    const auto partial = edit_media_dir() / (".part-" + std::to_string(::getpid()) + "-ch.txt");
+    std::ofstream(partial) << ";FFMETADATA1\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=30000\n"
+                              "title=One\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=30000\nEND=60000\n"
+                              "title=Two\n";
+    std::filesystem::rename(partial, chapters);
+  }
+  return shared_media(
+      "tracks.mp4",
+      lavfi_picture(60, "640x360") + lavfi_tone(60) + lavfi_tone(60, "mono", 44100) + "-i '" +
+          shared_subtitles().string() + "' -f lavfi -i color=c=red:size=200x200:duration=0.04 " +
+          "-i '" + chapters.string() +
+          "' -map 0:v -map 1:a -map 2:a -map 3:s -map 4:v -map_chapters 5 " + h264(50) +
+          "-c:v:1 png -disposition:v:1 attached_pic -c:a aac -c:s mov_text "
+          "-metadata:s:a:0 language=eng -metadata:s:a:1 language=fra");
+}
+
+// 40 s of small H.264 and sound with key frames at 0, 10, 20 and 30 s.
+inline std::filesystem::path ten_second_keys_clip() {
+  return shared_media("keys-10s.mp4",
+                      lavfi_picture(40, "320x240") + lavfi_tone(40) + h264(250) + "-c:a aac");
+}
+
+// 10 s of AAC sound alone.
+inline std::filesystem::path sound_only_clip() {
+  return shared_media("sound.m4a", lavfi_tone(10) + "-c:a aac");
+}
+
+// 4 s of container-less H.264.
+inline std::filesystem::path raw_h264_stream() {
+  return shared_media("stream.h264", lavfi_picture(4, "320x240") + h264(25) + "-f h264");
+}
+
+// Two seconds of small video for the join checks: "va" is H.264 at 160x120 with stereo AAC at
+// 48 kHz; the others differ from it in one way each ("v": no sound, "mpeg4": the video codec,
+// "big": 320x240, "mono": one sound channel, "vsa": a subtitle track before the sound).
+inline std::filesystem::path join_clip(const std::string& variant) {
+  const std::string sound_and_subs = "-i '" + shared_subtitles().string() + "' ";
+  std::string command;
+  if (variant == "va") command = lavfi_picture(2, "160x120") + lavfi_tone(2) + h264(25);
+  if (variant == "v") command = lavfi_picture(2, "160x120") + h264(25);
+  if (variant == "mpeg4") command = lavfi_picture(2, "160x120") + lavfi_tone(2) + "-c:v mpeg4 ";
+  if (variant == "big") command = lavfi_picture(2, "320x240") + lavfi_tone(2) + h264(25);
+  if (variant == "mono") command = lavfi_picture(2, "160x120") + lavfi_tone(2, "mono") + h264(25);
+  if (variant == "vsa") {
+    command = lavfi_picture(2, "160x120") + lavfi_tone(2) + sound_and_subs +
+              "-map 0 -map 2 -map 1 " + h264(25) + "-c:s srt ";
+  }
+  if (command.empty()) return {};
+  return shared_media("join-" + variant + ".mkv", command + "-c:a aac");
+}
+
+}  // namespace zuvan::testing
