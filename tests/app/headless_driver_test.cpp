@@ -35,7 +35,7 @@ double time_pos(testing::HeadlessDriver& driver, int id) {
 
 // The position once it is within 0.3 s of `target` (asking with ids from 100 on), or the last
 // one seen when it does not get there.
-double time_pos_near(Driver& driver, double target) {
+double time_pos_near(testing::HeadlessDriver& driver, double target) {
   double at = -1;
   for (int i = 0; i < 100 && std::abs(at - target) > 0.3; ++i) {
     std::this_thread::sleep_for(50ms);
@@ -138,7 +138,7 @@ TEST(HeadlessDriver, TerminationSignalsSaveThePositionLikeAClose) {
                                      {SIGINT, "SIGINT"}}) {
     SCOPED_TRACE(name);
     testing::TempDir home;
-    Driver driver(home, {(media / "clip.mp4").string()});
+    testing::HeadlessDriver driver(home, {(media / "clip.mp4").string()});
     ASSERT_TRUE(driver.event("player://ready"));
     ASSERT_TRUE(driver.call(1, "mpv_command", R"({"args":["set","pause","yes"]})").find("ok"));
     ASSERT_TRUE(
@@ -166,7 +166,7 @@ TEST(HeadlessDriver, TemporaryFilesOfKilledSavesAreRemovedAtStart) {
   for (const auto& name : {stale_settings, stale_window, running})
     testing::write_file(data / name, "{");
 
-  Driver driver(home);
+  testing::HeadlessDriver driver(home);
   ASSERT_TRUE(driver.call(1, "get_snapshot").find("ok"));  // after the start's clean-up
   EXPECT_FALSE(fs::exists(data / stale_settings));
   EXPECT_FALSE(fs::exists(data / stale_window));

@@ -9,6 +9,7 @@
 #include "core/json_value.h"
 #include "core/result.h"
 #include "editor/model/media_info.h"
+#include "raw/frame_rate.h"
 #include "raw/raw_kind.h"
 
 namespace zuvan {
