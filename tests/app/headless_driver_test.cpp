@@ -8,8 +8,8 @@
 
 #include "core/json_reader.h"
 #include "core/json_writer.h"
+#include "support/headless.h"
 #include "support/media.h"
-#include "support/process.h"
 #include "support/temp_dir.h"
 
 namespace zuvan {
@@ -17,74 +17,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-class Driver {
- public:
-  Driver(const testing::TempDir& home, std::vector<std::string> args = {})
-      : process_(with_program(std::move(args)), {"XDG_CONFIG_HOME=" + (home / "config").string()}) {
-  }
-
-  // Sends a command and waits for its answer; events read meanwhile are kept.
-  json::Value call(int id, const std::string& cmd, const std::string& args = "{}") {
-    process_.write_line(R"({"id":)" + std::to_string(id) + R"(,"cmd":")" + cmd + R"(","args":)" +
-                        args + "}");
-    while (auto line = process_.read_line(20s)) {
-      auto v = parse(*line);
-      const auto* answered = v.find("id");
-      if (answered != nullptr && answered->kind() == json::Kind::Int &&
-          answered->as_integer().magnitude == static_cast<unsigned>(id)) {
-        return v;
-      }
-      events_.push_back(std::move(v));
-    }
-    ADD_FAILURE() << "no answer to " << cmd;
-    return json::Value();
-  }
-
-  // Waits for an event named `name` whose payload `match` accepts.
-  std::optional<json::Value> event(const std::string& name,
-                                   std::function<bool(const json::Value&)> match = nullptr) {
-    const auto take = [&](const json::Value& v) -> bool {
-      const auto* e = v.find("event");
-      return e != nullptr && e->kind() == json::Kind::String && e->as_string() == name &&
-             (!match || match(*v.find("payload")));
-    };
-    for (auto it = events_.begin(); it != events_.end(); ++it) {
-      if (take(*it)) {
-        json::Value found = *it->find("payload");
-        events_.erase(events_.begin(), it + 1);
-        return found;
-      }
-    }
-    events_.clear();
-    while (auto line = process_.read_line(20s)) {
-      auto v = parse(*line);
-      if (take(v)) return *v.find("payload");
-    }
-    return std::nullopt;
-  }
-
-  testing::ChildProcess& process() { return process_; }
-
- private:
-  static std::vector<std::string> with_program(std::vector<std::string> args) {
-    args.insert(args.begin(), ZUVAN_HEADLESS);
-    return args;
-  }
-  static json::Value parse(const std::string& line) {
-    auto v = json::parse(line);
-    EXPECT_TRUE(v.ok()) << "not one JSON value: " << line;
-    return v.ok() ? std::move(v).value() : json::Value();
-  }
-
-  testing::ChildProcess process_;
-  std::vector<json::Value> events_;
-};
-
-bool path_is(const json::Value& payload, const std::string& path) {
-  const auto* p = payload.find("path");
-  return p != nullptr && p->kind() == json::Kind::String && p->as_string() == path;
-}
+using testing::Driver;
+using testing::path_is;
 
 double time_pos(Driver& driver, int id) {
   const auto snapshot = driver.call(id, "get_snapshot");
