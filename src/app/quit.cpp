@@ -8,6 +8,7 @@
 #include "engine/engine_calls.h"
 #include "engine/open_file.h"
 #include "engine/player_state.h"
+#include "engine/resume_entries.h"
 #include "shell/app_handle.h"
 
 namespace zuvan {
@@ -77,6 +78,8 @@ void quit_app(const std::shared_ptr<AppHandle>& app, const std::shared_ptr<Playe
     player->event_thread_done.with([&](std::shared_ptr<OneShot>& done) {
       if (auto d = std::exchange(done, nullptr)) d->wait_for(waits.engine);
     });
+    // An entry the engine took while a file was still loading goes back for the next run.
+    put_back_resume_entries(*player);
   } catch (...) {
     // Whatever went wrong, the program still ends.
   }

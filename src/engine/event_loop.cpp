@@ -23,6 +23,7 @@
 #include "engine/neighbors.h"
 #include "engine/player_start.h"
 #include "engine/player_state.h"
+#include "engine/resume_entries.h"
 #include "engine/taskbar.h"
 #include "shell/app_handle.h"
 
@@ -281,6 +282,8 @@ class Loop {
   }
 
   void end_file(const mpv_event_end_file& f) {
+    // A file that ended while it loaded may have had its resume entry taken.
+    put_back_resume_entries(state_);
     if (f.reason != MPV_END_FILE_REASON_ERROR) return;
     // An error of an entry other than the current open's belongs to a file already left.
     const bool current = state_.load_tracking.with([&](const LoadTracking& t) {
@@ -298,6 +301,9 @@ class Loop {
   }
 
   void file_loaded() {
+    // The engine has read the file's resume entry and taken it out of its store: it goes
+    // back at once, so that a crash loses no more than this run's position.
+    put_back_resume_entries(state_);
     if (state_.raw_reloading) {
       const auto subs = state_.raw.with([](const std::optional<RawStream>& raw) {
         return raw ? raw->subs : std::vector<std::string>{};

@@ -15,6 +15,7 @@
 #include "engine/events.h"
 #include "engine/neighbors.h"
 #include "engine/player_state.h"
+#include "engine/resume_entries.h"
 #include "engine/shortcut.h"
 #include "shell/app_handle.h"
 
@@ -90,17 +91,9 @@ void save_watch_later(PlayerState& state) {
 
   if (state.awaiting_first_frame) {
     // The open has not shown its first frame: the cached properties may still describe the
-    // file before it, so they decide nothing. Once the engine has loaded the file it has
-    // taken that file's saved entry out of its store and knows where it is about to start;
-    // writing the entry back keeps a resume position that leaving now would lose. Before
-    // the file is loaded nothing is known and nothing is done.
-    const bool loaded =
-        state.marks.with([](const TimingMarks& m) { return m.file_loaded.has_value(); });
-    if (loaded && remember) {
-      if (Status s = engine_command(**api, {"write-watch-later-config"}); !s) {
-        log_stderr("write-watch-later-config: " + s.error());
-      }
-    }
+    // file before it, so they decide nothing. The entry the file had before the open stays:
+    // the engine may already have taken it out of its store, so it is put back.
+    put_back_resume_entries(state);
     return;
   }
 
@@ -112,6 +105,7 @@ void save_watch_later(PlayerState& state) {
     return decided;
   });
   if (action == ResumeAction::None) return;
+  forget_resume_entry(state, path);
   // A deletion names the file, so that it can only ever remove that file's entry.
   const std::vector<std::string> command =
       action == ResumeAction::Write ? std::vector<std::string>{"write-watch-later-config"}
@@ -194,6 +188,10 @@ Status load_file(const std::shared_ptr<PlayerState>& state, std::string_view req
   });
   state->awaiting_first_frame = true;
 
+  // The engine takes the file's saved entry out of its store when it loads the file.
+  if (state->settings.with([](const Settings& s) { return s.remember_position; })) {
+    keep_resume_entry(*state, path);
+  }
   state->load_tracking.with([](LoadTracking& t) {
     ++t.requests_sent;
     t.entry = LoadTracking::Entry::Pending;

@@ -34,10 +34,10 @@ enum class ResumeAction { None, Write, Delete };
 // known yet (a file still loading, whose saved entry must survive).
 ResumeAction resume_action(const std::map<std::string, json::Value>& props, bool remember);
 
-// Writes or deletes the resume position of the file playing now. For an open still on its way
-// to its first frame, the entry is written back once the engine has loaded the file (it takes
-// the entry out of its store when it loads it), and nothing is done before that. Nothing is
-// done for a raw stream or while the engine is idle.
+// Writes or deletes the resume position of the file playing now. An open still on its way to
+// its first frame keeps the entry its file had before the open (put back when the engine has
+// already taken it out of its store). Nothing is done for a raw stream or while the engine is
+// idle.
 void save_watch_later(PlayerState& state);
 
 // Opens a file; returns once the engine accepted the load request. `launch` marks the

@@ -94,6 +94,9 @@ class PlayerState {
   Guarded<std::optional<RawStream>> raw;
   std::atomic<std::uint64_t> load_generation{0};
   Guarded<LoadTracking> load_tracking;
+  // Copies of the resume entries that opens handed to the engine (file path -> entry text),
+  // put back while the engine may have taken them (engine/resume_entries.h). Locked alone.
+  Guarded<std::map<std::string, std::string>> kept_resume_entries;
   Guarded<TaskbarProgress> taskbar;
 
   std::atomic<bool> quitting{false};

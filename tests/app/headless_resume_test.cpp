@@ -74,5 +74,11 @@ TEST_F(ResumeAcrossRuns, EachRunResumesWhereTheRunBeforeLeft) {
   EXPECT_NEAR(run(std::nullopt).value_or(-1), 18, 0.5);
 }
 
+TEST_F(ResumeAcrossRuns, AKilledRunKeepsThePositionOfTheRunBefore) {
+  EXPECT_FALSE(run(20));
+  EXPECT_NEAR(run(30, Leave::Kill).value_or(-1), 20, 0.5);
+  EXPECT_NEAR(run(std::nullopt).value_or(-1), 20, 0.5);
+}
+
 }  // namespace
 }  // namespace zuvan
