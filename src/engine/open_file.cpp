@@ -204,6 +204,10 @@ Status load_file(const std::shared_ptr<PlayerState>& state, std::string_view req
     state->awaiting_first_frame = false;
     return sent;
   }
+  // Every open plays. A file left at its end, where the engine keeps it open and paused, may
+  // be paused again between the reset above and the load request (it is still at its end);
+  // once the next file is queued nothing pauses at the end any more.
+  set_or_log(api, "pause", "no");
 
   std::optional<JoinHandle<ReadAheadResult>> read_ahead;
   if (launch) {

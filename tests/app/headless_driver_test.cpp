@@ -21,18 +21,28 @@ using testing::Driver;
 using testing::path_is;
 
 double time_pos(Driver& driver, int id) {
-  const auto snapshot = driver.call(id, "get_snapshot");
-  const auto* t = snapshot.find("ok")->find("props")->find("time-pos");
-  return t != nullptr && t->kind() == json::Kind::Float ? t->as_float() : -1;
+  return testing::number_or(driver.prop(id, "time-pos"), -1);
+}
+
+// A folder "show" under `home` with a clip of `seconds` under each of `names`; their paths, or
+// none when ffmpeg failed.
+std::vector<std::string> make_show(const testing::TempDir& home, int seconds,
+                                   const std::vector<std::string>& names) {
+  const auto folder = home / "show";
+  fs::create_directories(folder);
+  if (!testing::make_clip(folder / names.front(), seconds)) return {};
+  std::vector<std::string> paths;
+  for (const auto& name : names) {
+    if (name != names.front()) fs::copy_file(folder / names.front(), folder / name);
+    paths.push_back((folder / name).string());
+  }
+  return paths;
 }
 
 TEST(HeadlessDriver, SnapshotOpenSeekAndSiblings) {
   testing::TempDir home;
-  const auto folder = home / "show";
-  fs::create_directories(folder);
-  ASSERT_TRUE(testing::make_clip(folder / "ep1.mp4", 30));
-  fs::copy_file(folder / "ep1.mp4", folder / "ep2.mp4");
-  fs::copy_file(folder / "ep1.mp4", folder / "ep10.mp4");
+  const auto show = make_show(home, 30, {"ep1.mp4", "ep2.mp4", "ep10.mp4"});
+  ASSERT_EQ(show.size(), 3u);
 
   Driver driver(home);
   ASSERT_TRUE(driver.process().started());
@@ -47,7 +57,7 @@ TEST(HeadlessDriver, SnapshotOpenSeekAndSiblings) {
   EXPECT_EQ(snapshot.find("ok")->find("dataDir")->as_string(),
             (home / "config" / "com.brenic.zuvan").string());
 
-  const std::string ep2 = (folder / "ep2.mp4").string();
+  const std::string& ep2 = show[1];
   // The engine starts beside the first commands; until then they answer that it is starting.
   json::Value opened;
   for (int i = 0; i < 100; ++i) {
@@ -79,7 +89,7 @@ TEST(HeadlessDriver, SnapshotOpenSeekAndSiblings) {
 
   EXPECT_EQ(json::to_json(driver.call(6, "open_sibling", R"({"step":1})")),
             R"({"id":6,"ok":null})");
-  const std::string ep10 = (folder / "ep10.mp4").string();
+  const std::string& ep10 = show[2];
   EXPECT_TRUE(
       driver.event("player://ready", [&](const json::Value& p) { return path_is(p, ep10); }));
   EXPECT_EQ(json::to_json(driver.call(7, "open_sibling", R"({"step":1})")),
@@ -88,6 +98,42 @@ TEST(HeadlessDriver, SnapshotOpenSeekAndSiblings) {
             R"({"id":8,"err":"Command no_such_command not found"})");
 
   // The end of input is the close request: the program saves and exits with 0.
+  driver.process().close_input();
+  EXPECT_EQ(driver.process().wait(10s), 0);
+}
+
+TEST(HeadlessDriver, TheNextVideoPlaysAfterTheEndOfTheOneBefore) {
+  testing::TempDir home;
+  const auto files = make_show(home, 2, {"a.mp4", "b.mp4"});
+  ASSERT_EQ(files.size(), 2u);
+
+  Driver driver(home);
+  int id = 0;
+  ASSERT_TRUE(driver.open_when_started(id, files[0]).find("ok"));
+  // a, b, a, b: each one is left at its end (where the engine has paused) for the other.
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(driver.event("player://prop", [](const json::Value& p) {
+      return p.find("name")->as_string() == "eof-reached" &&
+             p.find("value")->kind() == json::Kind::Bool && p.find("value")->as_bool();
+    }));
+    std::this_thread::sleep_for(1s);  // the user looks at the end for a moment
+    const int step = round % 2 == 0 ? 1 : -1;
+    ASSERT_TRUE(
+        driver.call(++id, "open_sibling", R"({"step":)" + std::to_string(step) + "}").find("ok"));
+    const std::string& next = files[(round + 1) % 2];
+    ASSERT_TRUE(
+        driver.event("player://ready", [&](const json::Value& p) { return path_is(p, next); }));
+    const json::Value paused = driver.prop(++id, "pause");
+    EXPECT_TRUE(paused.kind() == json::Kind::Bool && !paused.as_bool()) << json::to_json(paused);
+    const double started = testing::number_or(driver.prop(++id, "time-pos"), -1);
+    double now = started;
+    for (int i = 0; i < 100 && now <= started; ++i) {
+      std::this_thread::sleep_for(50ms);
+      now = testing::number_or(driver.prop(++id, "time-pos"), -1);
+    }
+    EXPECT_GT(now, started);
+  }
   driver.process().close_input();
   EXPECT_EQ(driver.process().wait(10s), 0);
 }
