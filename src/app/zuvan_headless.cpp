@@ -23,6 +23,7 @@
 #include "app/start_file.h"
 #include "commands/dispatcher.h"
 #include "commands/mini_state.h"
+#include "core/clock.h"
 #include "core/json_reader.h"
 #include "core/json_writer.h"
 #include "core/numbers.h"
@@ -74,6 +75,10 @@ void handle_line(const std::string& line, const std::shared_ptr<HeadlessApp>& ap
 
 int main(int argc, char** argv) {
   using namespace zuvan;
+  // The start of the program's own code and of the process: the launch's ready report counts
+  // from them, as the windowed program's does.
+  const double run_started = now_ms();
+  const auto process_created = process_created_ms();
   std::vector<std::string> args(argv, argv + argc);
   std::error_code ec;
   const auto cwd = std::filesystem::current_path(ec);
@@ -99,7 +104,11 @@ int main(int argc, char** argv) {
   if (!loaded) result.engine = error("the engine loader crashed");
   auto state = new_player_state(std::move(result.engine), result.warnings, dir, settings);
   store_startup_handles(*state, result.audio_status, std::nullopt);
-  state->marks.with([&](TimingMarks& m) { m.engine_loaded = result.loaded_at; });
+  state->marks.with([&](TimingMarks& m) {
+    m.process_created = process_created;
+    m.run_started = run_started;
+    m.engine_loaded = result.loaded_at;
+  });
   app->states().player.set(state);
   std::thread([app, start_file, state] {
     start_player(nullptr, true, app, start_file, state);

@@ -145,7 +145,18 @@ TEST(HeadlessDriver, StartUpFileFromTheCommandLine) {
   const auto ready = driver.event("player://ready");
   ASSERT_TRUE(ready);
   EXPECT_TRUE(path_is(*ready, (home / "clip.mp4").string()));
-  EXPECT_EQ(ready->find("timing")->find("kind")->as_string(), "launch");
+  const auto* timing = ready->find("timing");
+  EXPECT_EQ(timing->find("kind")->as_string(), "launch");
+  // Durations from the program's own start: never moments since 1970 (about 1.8e12 ms).
+  const auto plausible = [](const json::Value& ms) {
+    return ms.kind() == json::Kind::Float && ms.as_float() >= 0 && ms.as_float() < 600000;
+  };
+  EXPECT_TRUE(plausible(*timing->find("totalMs"))) << json::to_json(*timing);
+  for (const char* list : {"steps", "alongside"}) {
+    for (const auto& step : timing->find(list)->items()) {
+      EXPECT_TRUE(plausible(*step.find("ms"))) << json::to_json(step);
+    }
+  }
   driver.process().close_input();
   EXPECT_EQ(driver.process().wait(10s), 0);
 }
