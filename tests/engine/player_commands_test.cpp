@@ -176,6 +176,7 @@ TEST_F(PageCommands, AllowedShapesOtherThanSeeksAreSentUnchanged) {
       {"set", "sub-scale", "1e2"},
       {"set", "sub-pos", "100"},
       {"set", "contrast", "-0"},
+      {"set", "audio-delay", "-1e-400"},  // too small for a double: 0
       {"set", "speed", "2"},
       {"set", "chapter", "0"},
       {"set", "chapter", "+4294967295"},
@@ -371,6 +372,11 @@ TEST_F(PageCommands, ASeekIsSentUnchangedAndKeepsItsBookkeeping) {
   EXPECT_DOUBLE_EQ(*state().seek_target.copy(), 19.9);
   EXPECT_EQ(fake.log().back(), "async: frame-back-step");
   EXPECT_EQ(state().seek_generation.load(), 5u);
+
+  // A number too small for a double is finite: 0.
+  ASSERT_TRUE(run({"seek", "1e-400", "absolute"}).ok());
+  EXPECT_EQ(state().seek_target.copy(), 0);
+  EXPECT_EQ(fake.log().back(), "async: seek 1e-400 absolute");
 }
 
 TEST_F(PageCommands, ASeekTheEngineRefusesKeepsItsTargetButNoStartOrWatchdog) {
