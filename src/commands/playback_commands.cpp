@@ -56,7 +56,6 @@ Answer add_subtitle(CommandCall& call) {
   ZUVAN_TAKE(requested, call.string("path"));
   ZUVAN_TAKE(engine, engine_ready(*player));
   // As for opening: never a name the engine could read as standard input or a protocol.
-  if (Status s = check_no_nul(requested); !s) return std::move(s).take_error();
   const std::string path = absolute_path(requested);
   if (Status s = reject_folder(path); !s) return std::move(s).take_error();
   if (!engine_command(*engine, {"sub-add", path, "select"})) {

@@ -33,8 +33,10 @@ bool is_ts_like(std::string_view path) {
 }
 
 Status reject_folder(std::string_view path) {
-  struct stat st {};
   const std::string p(path);
+  // A name holding a NUL names no file: the system would read it only up to the NUL.
+  if (p.find('\0') != std::string::npos) return error("File not found: " + p);
+  struct stat st {};
   if (::stat(p.c_str(), &st) == 0) {
     if (S_ISREG(st.st_mode)) return {};
     if (S_ISDIR(st.st_mode)) return error("That's a folder. Please choose a video file inside it.");
@@ -118,9 +120,9 @@ Status load_file(const std::shared_ptr<PlayerState>& state, std::string_view req
   auto ready = engine_ready(*state);
   if (!ready) return std::move(ready).take_error();
   const EngineApi& api = **ready;
-  if (Status s = check_no_nul(requested); !s) return s;
 
   std::string path = absolute_path(requested);
+  if (path.find('\0') != std::string::npos) return reject_folder(path);
   const auto ext = path_extension(path);
   if (ext && equals_ignore_ascii_case(*ext, "lnk")) {
     auto target = resolve_shortcut(path);

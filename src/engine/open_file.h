@@ -24,7 +24,7 @@ class PlayerState;
 bool is_ts_like(std::string_view path);
 
 // Passes a regular file; otherwise "That's a folder. Please choose a video file inside it."
-// or "File not found: {path}".
+// or "File not found: {path}" (also for a name that holds a NUL).
 Status reject_folder(std::string_view path);
 
 enum class ResumeAction { None, Write, Delete };

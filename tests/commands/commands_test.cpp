@@ -217,6 +217,9 @@ TEST_F(Commands, PlayerCommandsOnTheRealEngine) {
   EXPECT_EQ(player.command("add_subtitle", R"({"path": ")" + player.dir().path().string() + R"("})")
                 .error(),
             "That's a folder. Please choose a video file inside it.");
+  const std::string with_nul = (player.dir() / "subs.srt").string() + "\\u0000x";
+  EXPECT_EQ(player.command("add_subtitle", R"({"path": ")" + with_nul + R"("})").error(),
+            "File not found: " + (player.dir() / "subs.srt").string() + std::string("\0x", 2));
   EXPECT_EQ(player.command("mpv_command", R"({"args": ["run", "sh"]})").error(),
             "command not allowed: run sh");
 }

@@ -114,6 +114,7 @@ TEST_F(PlayerTest, OpenRefusalTexts) {
   TestPlayer player;
   fs::create_directories(player.dir() / "folder.mp4");
   testing::write_file(player.dir() / "Movie.LNK", "not a shortcut we can read");
+  testing::write_file(player.dir() / "clip.mp4", "x");
   struct Case {
     std::string path;
     std::string text;
@@ -124,7 +125,11 @@ TEST_F(PlayerTest, OpenRefusalTexts) {
       {(player.dir() / "gone.mp4").string(),
        "File not found: " + (player.dir() / "gone.mp4").string()},
       {(player.dir() / "Movie.LNK").string(), "This shortcut couldn't be read."},
-      {std::string("a\0b", 3), "text contains a NUL character: \"a\\0b\""},
+      // The system would read such a name only up to its NUL: it names no file.
+      {(player.dir() / "clip.mp4").string() + std::string("\0b", 2),
+       "File not found: " + (player.dir() / "clip.mp4").string() + std::string("\0b", 2)},
+      {std::string("a\0b", 3),
+       "File not found: " + (fs::current_path() / "a").string() + std::string("\0b", 2)},
   };
   for (const auto& c : cases) {
     const Status s = load_file(player.state, c.path, false);
