@@ -131,6 +131,8 @@ Status load_file(const std::shared_ptr<PlayerState>& state, std::string_view req
   }
   if (Status s = reject_folder(path); !s) return s;
 
+  // From the save of the file being left to the load request, one open at a time.
+  std::unique_lock one_open(state->open_lock);
   save_watch_later(*state);
   const std::uint64_t generation = state->load_generation.fetch_add(1) + 1;
   const bool ts_like = is_ts_like(path);
@@ -210,6 +212,7 @@ Status load_file(const std::shared_ptr<PlayerState>& state, std::string_view req
   // be paused again between the reset above and the load request (it is still at its end);
   // once the next file is queued nothing pauses at the end any more.
   set_or_log(api, "pause", "no");
+  one_open.unlock();
 
   std::optional<JoinHandle<ReadAheadResult>> read_ahead;
   if (launch) {

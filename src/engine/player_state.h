@@ -3,10 +3,10 @@
 // current file and its neighbours, the raw-stream slot, seek and load bookkeeping and flags.
 //
 // Each field group has its own mutex (Guarded); counters and flags are atomics. Where several
-// locks are held at once they are taken in this order: the settings save lock; then
-// engine_error, warnings, props, settings, last_ready, last_error, opening, marks, neighbors,
-// raw; then seek_target or a RawIndex; then the mini-player state. The engine handle's read
-// lock is held only across one engine call.
+// locks are held at once they are taken in this order: the settings save lock; open_lock;
+// af_chain; then engine_error, warnings, props, settings, last_ready, last_error, opening, marks,
+// neighbors, raw; then seek_target or a RawIndex; then the mini-player state. The engine handle's
+// read lock is held only across one engine call.
 #pragma once
 
 #include <atomic>
@@ -114,6 +114,11 @@ class PlayerState {
   // so that concurrent switches never send a chain that lacks one of them. Taken before any
   // field group's mutex; the one lock held across an engine call.
   std::mutex af_chain;
+  // Held by an open from the save of the file being left until its load request has been
+  // sent, so that the open that records its file last is the one the engine loads last (and
+  // its generation is the newest). Taken before af_chain and any field group's mutex; held
+  // across engine calls.
+  std::mutex open_lock;
   std::atomic<bool> raw_reloading{false};
 };
 
