@@ -199,12 +199,15 @@ Status load_file(const std::shared_ptr<PlayerState>& state, std::string_view req
   state->load_tracking.with([](LoadTracking& t) {
     ++t.requests_sent;
     t.entry = LoadTracking::Entry::Pending;
+    t.loading = true;
   });
   if (Status sent = engine_command_async(*state, {"loadfile", path, "replace"}); !sent) {
     state->load_tracking.with([](LoadTracking& t) {
       --t.requests_sent;
       t.entry = LoadTracking::Entry::Unknown;
+      t.loading = false;
     });
+    state->load_settled.notify_all();
     state->awaiting_first_frame = false;
     return sent;
   }
@@ -222,6 +225,39 @@ Status load_file(const std::shared_ptr<PlayerState>& state, std::string_view req
   // A scan that cannot start leaves the old neighbours; the open itself has succeeded.
   (void)start_neighbors_scan(state, path, std::move(read_ahead), generation);
   return {};
+}
+
+void note_load_settled(PlayerState& state, std::optional<std::int64_t> entry) {
+  state.load_tracking.with([&](LoadTracking& t) {
+    t.settled_entry = entry;
+    // A pending request's own entry is matched when its reply comes.
+    const bool newest = t.entry == LoadTracking::Entry::Unknown ||
+                        (t.entry == LoadTracking::Entry::Known && (!entry || *entry == t.entry_id));
+    if (newest) t.loading = false;
+  });
+  state.load_settled.notify_all();
+}
+
+void note_engine_stopped(PlayerState& state) {
+  state.load_tracking.with([](LoadTracking& t) { t.loading = false; });
+  state.load_settled.notify_all();
+}
+
+std::optional<Status> engine_command_once_loaded(PlayerState& state, const EngineApi& api,
+                                                 const std::vector<std::string>& args,
+                                                 std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  const auto loaded = [](const LoadTracking& t) { return !t.loading; };
+  while (true) {
+    {
+      // No open can send its load request while this one looks and sends.
+      std::lock_guard no_open(state.open_lock);
+      if (state.load_tracking.with(loaded)) return engine_command(api, args);
+    }
+    if (!state.load_tracking.wait_until(state.load_settled, deadline, loaded)) {
+      return std::nullopt;
+    }
+  }
 }
 
 Status step_to_sibling(const std::shared_ptr<PlayerState>& state, std::int32_t step) {

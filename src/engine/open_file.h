@@ -4,12 +4,14 @@
 // launch's file.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/json_value.h"
 #include "core/paths.h"
@@ -18,6 +20,7 @@
 namespace zuvan {
 
 class AppHandle;
+class EngineApi;
 class PlayerState;
 
 // Transport-stream-like files seek with a demuxer offset.
@@ -43,6 +46,22 @@ void save_watch_later(PlayerState& state);
 // Opens a file; returns once the engine accepted the load request. `launch` marks the
 // start-up file.
 Status load_file(const std::shared_ptr<PlayerState>& state, std::string_view path, bool launch);
+
+// What the event loop tells about loads: an entry of the engine's playlist has loaded or
+// ended (none: the engine did not say which), or the engine has stopped. Either may end the
+// loading of the newest load request.
+void note_load_settled(PlayerState& state, std::optional<std::int64_t> entry);
+void note_engine_stopped(PlayerState& state);
+
+// Sends a command that the engine cannot take while it is loading a file (it would stop
+// answering for good): held until the newest load request has loaded or ended, and no load
+// request is sent between that check and the command. The command's outcome, or none when the
+// load took longer than `limit` and nothing was sent.
+std::optional<Status> engine_command_once_loaded(PlayerState& state, const EngineApi& api,
+                                                 const std::vector<std::string>& args,
+                                                 std::chrono::milliseconds limit);
+inline constexpr const char* kStillOpening =
+    "The video is still opening. Please try again in a moment.";
 
 // Opens the previous (step <= 0) or next (step >= 1) video of the folder.
 Status step_to_sibling(const std::shared_ptr<PlayerState>& state, std::int32_t step);

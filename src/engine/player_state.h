@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -44,13 +45,19 @@ struct TaskbarProgress {
 
 // Which engine playlist entry the current open is. Each load request makes it pending until
 // the engine's reply to that request names the entry; an end-of-file error of any other entry
-// belongs to a file already left.
+// belongs to a file already left. `loading` stays set from a load request until its entry has
+// loaded or ended (or the request failed, or the engine stopped): some commands must not
+// reach the engine in that time.
 struct LoadTracking {
   enum class Entry { Unknown, Pending, Known };
   std::uint64_t requests_sent = 0;  // "loadfile" requests the engine accepted for sending
   std::uint64_t replies_seen = 0;   // their replies, seen by the event loop
   Entry entry = Entry::Unknown;
   std::int64_t entry_id = 0;  // when Known
+  bool loading = false;
+  // The entry that loaded or ended last (none when the engine did not say which), as its
+  // reply may come after it.
+  std::optional<std::int64_t> settled_entry;
 };
 
 class PlayerState {
@@ -94,6 +101,8 @@ class PlayerState {
   Guarded<std::optional<RawStream>> raw;
   std::atomic<std::uint64_t> load_generation{0};
   Guarded<LoadTracking> load_tracking;
+  // Notified after `loading` of load_tracking was cleared.
+  std::condition_variable load_settled;
   // Copies of the resume entries that opens handed to the engine (file path -> entry text),
   // put back while the engine may have taken them (engine/resume_entries.h). Locked alone.
   Guarded<std::map<std::string, std::string>> kept_resume_entries;

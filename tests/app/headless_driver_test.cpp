@@ -138,6 +138,35 @@ TEST(HeadlessDriver, TheNextVideoPlaysAfterTheEndOfTheOneBefore) {
   EXPECT_EQ(driver.process().wait(10s), 0);
 }
 
+// Subtitles added while files are still opening: the engine freezes for good when a subtitle
+// reaches it during a load, so every command must still be answered.
+TEST(HeadlessDriver, OpensWithSubtitleAddsAndSnapshotsAreAllAnswered) {
+  testing::TempDir home;
+  const auto files = make_show(home, 3, {"a.mp4", "b.mp4"});
+  ASSERT_EQ(files.size(), 2u);
+  testing::write_file(home / "subs.srt", "1\n00:00:00,000 --> 00:00:02,000\nHello\n");
+  const std::string subs =
+      R"({"path":)" + json::to_string_literal((home / "subs.srt").string()) + "}";
+
+  Driver driver(home);
+  int id = 0;
+  ASSERT_TRUE(driver.open_when_started(id, files[1]).find("ok"));
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    const int open = ++id, add = ++id, snapshot = ++id;
+    driver.send(open, "open_file", R"({"path":)" + json::to_string_literal(files[round % 2]) + "}");
+    driver.send(add, "add_subtitle", subs);
+    driver.send(snapshot, "get_snapshot");
+    const auto opened = driver.answer(open);
+    ASSERT_TRUE(opened.find("ok")) << json::to_json(opened);
+    const auto added = driver.answer(add);
+    ASSERT_TRUE(added.find("ok")) << json::to_json(added);
+    ASSERT_TRUE(driver.answer(snapshot).find("ok"));
+  }
+  driver.process().close_input();
+  EXPECT_EQ(driver.process().wait(15s), 0);
+}
+
 TEST(HeadlessDriver, StartUpFileFromTheCommandLine) {
   testing::TempDir home;
   ASSERT_TRUE(testing::make_clip(home / "clip.mp4", 5));
