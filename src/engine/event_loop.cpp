@@ -452,6 +452,7 @@ void engine_event_loop(PlayerState& state, AppHandle& app, EngineApi& engine, On
     log_stderr(std::string("mpv-events: ") + e.what());
   }
   engine.destroy();
+  state.engine_versions.set({});
   note_engine_stopped(state);
   app.emit(events::kEngineStopped, "null");
   done.set();

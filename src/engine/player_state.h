@@ -60,6 +60,12 @@ struct LoadTracking {
   std::optional<std::int64_t> settled_entry;
 };
 
+// The engine's own version texts, read once when it has started; none before and after.
+struct EngineVersions {
+  std::optional<std::string> mpv;
+  std::optional<std::string> ffmpeg;
+};
+
 class PlayerState {
  public:
   PlayerState(std::shared_ptr<EngineApi> engine, std::optional<std::string> engine_error,
@@ -71,6 +77,7 @@ class PlayerState {
   const std::filesystem::path data_dir;
 
   Guarded<std::optional<std::string>> engine_error;
+  Guarded<EngineVersions> engine_versions;
   Guarded<std::vector<std::string>> warnings;
   Guarded<std::map<std::string, json::Value>> props;
   Guarded<Settings> settings;

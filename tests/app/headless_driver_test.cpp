@@ -167,6 +167,22 @@ TEST(HeadlessDriver, OpensWithSubtitleAddsAndSnapshotsAreAllAnswered) {
   EXPECT_EQ(driver.process().wait(15s), 0);
 }
 
+// The program on an engine whose commands and property reads never answer (the engine
+// library beside the program is the recording stand-in, stuck from the start): the snapshot
+// still answers, and the close ends the program within the quit's own bound.
+TEST(HeadlessDriver, AStuckEngineHoldsUpNeitherTheSnapshotNorTheQuit) {
+  testing::TempDir home;
+  fs::create_directories(home / "bin");
+  fs::copy_file(ZUVAN_HEADLESS, home / "bin" / "zuvan-headless");
+  fs::copy_file(FAKE_MPV_RECORDING, home / "bin" / "libmpv.so.2");
+  Driver driver(home, {}, {"FAKE_MPV_HANG=1"}, (home / "bin" / "zuvan-headless").string());
+  const auto snapshot = driver.call(1, "get_snapshot");
+  ASSERT_TRUE(snapshot.find("ok")) << json::to_json(snapshot);
+  EXPECT_TRUE(snapshot.find("ok")->find("engineError")->is_null());
+  driver.process().close_input();
+  EXPECT_EQ(driver.process().wait(15s), 0);
+}
+
 TEST(HeadlessDriver, StartUpFileFromTheCommandLine) {
   testing::TempDir home;
   ASSERT_TRUE(testing::make_clip(home / "clip.mp4", 5));
