@@ -7,7 +7,8 @@
 // answered by one line {"id":N,"ok":ANSWER} or {"id":N,"err":"text"}. Every event is printed
 // as {"event":"player://...","payload":...}, one JSON value per line, in the order emitted.
 // The end of standard input is the window's close request: a running edit job is stopped,
-// the position is saved, the engine quits, and the program exits with 0.
+// the position is saved, the engine quits, and the program exits with 0 (1 when the quit did
+// not finish).
 #include <unistd.h>
 
 #include <chrono>
@@ -118,9 +119,14 @@ int main(int argc, char** argv) {
   while (std::getline(std::cin, line))
     handle_line(line, app);
 
-  // The end of input is the window's close request.
+  // The end of input is the window's close request. The quit ends within its own bound even
+  // with a stuck engine; one that does not is reported.
   int code = 0;
-  if (handle_close_request(app)) code = app->wait_for_exit(std::chrono::seconds(10)).value_or(0);
+  if (handle_close_request(app)) {
+    const auto asked = app->wait_for_exit(std::chrono::seconds(10));
+    if (!asked) std::fprintf(stderr, "the quit did not finish\n");
+    code = asked.value_or(1);
+  }
   std::fflush(stdout);
   ::_exit(code);
 }

@@ -12,6 +12,7 @@
 #include "shell/headless_shell.h"
 #include "shell/single_instance.h"
 #include "shell/window_state.h"
+#include "support/fake_engine.h"
 #include "support/media.h"
 #include "support/player.h"
 #include "support/temp_dir.h"
@@ -82,6 +83,25 @@ TEST(QuitApp, WaitsForACancelledEditJobAtMostAWhile) {
     }
     if (ender.joinable()) ender.join();
   }
+}
+
+TEST(QuitApp, EndsWithinItsBoundWhenTheEngineIsStuck) {
+  testing::FakeEngine fake;
+  ASSERT_TRUE(fake.ok());
+  // A file is playing at 30 s, so the quit saves its position.
+  fake.state->props.with([](auto& props) {
+    props.insert_or_assign("path", json::Value::string("/v/a.mp4"));
+    props.insert_or_assign("time-pos", json::Value::floating(30));
+  });
+  auto app = app_with_player(fake.state);
+  fake.hang(true);
+  std::thread quitter([&] { quit_app(app, fake.state, QuitWaits{1s, 10ms, 1s, 1s}); });
+  EXPECT_EQ(app->wait_for_exit(10s), 0);
+  fake.hang(false);  // the calls still waiting for the engine go on and end
+  quitter.join();
+  app->states().player.set(nullptr);
+  EXPECT_TRUE(testing::wait_until_sole_owner(fake.state));
+  EXPECT_EQ(fake.log(), (std::vector<std::string>{"sync: write-watch-later-config", "sync: quit"}));
 }
 
 TEST(QuitApp, SavesThePositionAndStopsTheEngine) {
