@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -58,6 +59,21 @@ struct LoadTracking {
   // The entry that loaded or ended last (none when the engine did not say which), as its
   // reply may come after it.
   std::optional<std::int64_t> settled_entry;
+};
+
+// The seek watchdog's one thread and the newest seek it has still to watch (a newer seek
+// replaces an older one that was not taken yet; a taken one ends at its next check).
+struct SeekWatchSlot {
+  struct Job {
+    std::uint64_t generation = 0;
+    double target = 0;
+    // How the watchdog waits; empty: really, ending early when a newer seek comes.
+    std::function<void(std::chrono::milliseconds)> sleep;
+  };
+  std::mutex mutex;
+  std::condition_variable newer;  // notified when `next` is filled
+  std::optional<Job> next;
+  bool running = false;  // the thread runs (it ends when it finds no job)
 };
 
 // The engine's own version texts, read once when it has started; none before and after.
@@ -105,6 +121,7 @@ class PlayerState {
   Guarded<std::optional<std::chrono::steady_clock::time_point>> seek_started;
   std::atomic<std::uint64_t> seek_generation{0};
   std::atomic<std::uint64_t> restart_generation{0};
+  SeekWatchSlot seek_watch;
   Guarded<std::optional<RawStream>> raw;
   std::atomic<std::uint64_t> load_generation{0};
   Guarded<LoadTracking> load_tracking;
