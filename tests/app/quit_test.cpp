@@ -170,13 +170,22 @@ TEST(SecondLaunch, OpensTheNamedFileWithoutShowingAHiddenWindow) {
   EXPECT_EQ(std::count(ops.begin(), ops.end(), "unminimize"), 1);
   EXPECT_EQ(std::count(ops.begin(), ops.end(), "show"), 1);  // by the first frame only
 
-  // Without the later launch's folder a relative name is not looked up here.
+  // Without the later launch's folder a relative name is not looked up here. A later launch
+  // naming a file by its full path is the marker: only its open follows.
+  ASSERT_TRUE(testing::make_clip(media / "other.mp4", 5));
   std::filesystem::current_path(media.path());
   player.recorder.clear();
+  const auto opens = player.state->load_generation.load();
   on_second_instance(player.app, {{"zuvan", "clip.mp4"}, ""});
-  std::this_thread::sleep_for(300ms);
+  on_second_instance(player.app, {{"zuvan", (media / "other.mp4").string()}, ""});
+  const auto marker =
+      player.recorder.wait_for("player://ready", [&](const testing::RecordedEvent& e) {
+        return e.value().find("path")->as_string() == (media / "other.mp4").string();
+      });
   std::filesystem::current_path(cwd);
-  EXPECT_TRUE(player.recorder.named("player://file-start").empty());
+  ASSERT_TRUE(marker);
+  EXPECT_EQ(player.state->load_generation.load(), opens + 1);
+  EXPECT_EQ(player.recorder.named("player://file-start").size(), 1u);
 }
 
 TEST(WindowState, SavedAndRestored) {

@@ -53,7 +53,9 @@ TEST_F(EventLoopOnFake, RestartsAndErrorsOfAFileBeingLeftAreNotTheNewOpens) {
   fake.push_event(MPV_EVENT_PLAYBACK_RESTART);
   fake.push_event(MPV_EVENT_END_FILE, 0, MPV_ERROR_LOADING_FAILED, /*entry=*/1,
                   MPV_END_FILE_REASON_ERROR);
-  std::this_thread::sleep_for(300ms);
+  // The loop takes events in order: once a later file start is reported, both were handled.
+  fake.push_event(MPV_EVENT_START_FILE, 0, 0, /*entry=*/2);
+  ASSERT_TRUE(fake.recorder.wait_for("player://file-start", nullptr, 5s));
   EXPECT_TRUE(fake.recorder.named("player://ready").empty());
   EXPECT_TRUE(fake.recorder.named("player://error").empty());
   EXPECT_TRUE(fake.state->awaiting_first_frame);

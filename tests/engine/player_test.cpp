@@ -13,6 +13,7 @@
 #include "engine/engine_calls.h"
 #include "engine/events.h"
 #include "engine/open_file.h"
+#include "engine/player_commands.h"
 #include "support/media.h"
 #include "support/player.h"
 
@@ -71,7 +72,14 @@ TEST_F(PlayerTest, StartUpFileGivesFileStartPropsAndOneLaunchReadyReport) {
   EXPECT_EQ(player.app->main_window()->shows(), 1);
   EXPECT_TRUE(player.state->last_ready.copy().has_value());
 
-  std::this_thread::sleep_for(300ms);
+  // A seek's restart comes after every restart of the open itself: once its position has
+  // been reported, a second ready report would have come before it.
+  ASSERT_TRUE(run_player_command(player.state, {"seek", "10", "absolute+exact"}).ok());
+  ASSERT_TRUE(player.recorder.wait_for("player://prop", [](const RecordedEvent& e) {
+    const auto* value = e.value().find("value");
+    return prop_named(e, "time-pos") && value->kind() == json::Kind::Float &&
+           value->as_float() >= 9.9 && value->as_float() < 11;
+  }));
   EXPECT_EQ(player.recorder.named("player://ready").size(), 1u);
   EXPECT_EQ(player.state->warnings.copy(), std::vector<std::string>{});
 }
