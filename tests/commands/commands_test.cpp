@@ -131,7 +131,9 @@ TEST_F(Commands, NightModeAndTheEditPreviewShareTheFilterChain) {
 
 TEST_F(Commands, AFailedPreviewSwitchCanBeRetried) {
   TestPlayer player;
-  player.state->engine->destroy();  // every engine command now fails
+  // Every engine command now fails. (The engine is stopped through its own quit: only its
+  // event thread may destroy it, as that thread may be waiting on it.)
+  ASSERT_TRUE(player.quit());
   EXPECT_EQ(player.command("edit_preview", R"({"on": true})").error(),
             "the playback engine has stopped");
   EXPECT_FALSE(player.state->edit_preview_on);
