@@ -76,7 +76,8 @@ TEST_F(PlayerTest, StartUpFileGivesFileStartPropsAndOneLaunchReadyReport) {
   // been reported, a second ready report would have come before it.
   ASSERT_TRUE(run_player_command(player.state, {"seek", "10", "absolute+exact"}).ok());
   ASSERT_TRUE(player.recorder.wait_for("player://prop", [](const RecordedEvent& e) {
-    const auto* value = e.value().find("value");
+    const auto v = e.value();
+    const auto* value = v.find("value");
     return prop_named(e, "time-pos") && value->kind() == json::Kind::Float &&
            value->as_float() >= 9.9 && value->as_float() < 11;
   }));
@@ -228,7 +229,8 @@ TEST_F(PlayerTest, AResumeEntryOutlivesLeavingRightAfterTheOpen) {
     ASSERT_TRUE(player.recorder.wait_for("player://ready"));
     ASSERT_TRUE(engine_command(*player.state->engine, {"seek", "8", "absolute", "exact"}).ok());
     ASSERT_TRUE(player.recorder.wait_for("player://prop", [](const RecordedEvent& e) {
-      const auto* value = e.value().find("value");
+      const auto v = e.value();
+      const auto* value = v.find("value");
       return prop_named(e, "time-pos") && value->kind() == json::Kind::Float &&
              value->as_float() >= 8.0;
     }));
@@ -277,7 +279,8 @@ TEST_F(PlayerTest, AResumeEntryOutlivesLeavingRightAfterTheOpen) {
   TestPlayer player(media("clip.mp4"), Settings{}, data.path());
   auto ready = player.recorder.wait_for("player://ready");
   ASSERT_TRUE(ready);
-  const auto* resumed = ready->value().find("resumedFrom");
+  const auto report = ready->value();
+  const auto* resumed = report.find("resumedFrom");
   ASSERT_EQ(resumed->kind(), json::Kind::Float) << ready->payload;
   EXPECT_NEAR(resumed->as_float(), 8.0, 0.6);
 }
