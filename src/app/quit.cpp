@@ -4,10 +4,12 @@
 #include <thread>
 
 #include "commands/mini_state.h"
+#include "core/join_handle.h"
 #include "editor/edit_state.h"
 #include "engine/engine_calls.h"
 #include "engine/open_file.h"
 #include "engine/player_state.h"
+#include "engine/resume_entries.h"
 #include "shell/app_handle.h"
 
 namespace zuvan {
@@ -72,11 +74,19 @@ void quit_app(const std::shared_ptr<AppHandle>& app, const std::shared_ptr<Playe
         }
       }
     }
-    save_watch_later(*player);
-    if (player->engine) (void)engine_command(*player->engine, {"quit"});
+    // A stuck engine never answers: the save and the quit get a bounded time, and whatever
+    // is still waiting for the engine then is left behind.
+    (void)run_with_limit(
+        [player] {
+          save_watch_later(*player);
+          if (player->engine) (void)engine_command(*player->engine, {"quit"});
+        },
+        waits.engine_calls);
     player->event_thread_done.with([&](std::shared_ptr<OneShot>& done) {
       if (auto d = std::exchange(done, nullptr)) d->wait_for(waits.engine);
     });
+    // An entry the engine took while a file was still loading goes back for the next run.
+    put_back_resume_entries(*player);
   } catch (...) {
     // Whatever went wrong, the program still ends.
   }

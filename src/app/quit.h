@@ -25,11 +25,13 @@ struct QuitWaits {
   std::chrono::milliseconds job = std::chrono::seconds(2);  // for a cancelled edit job
   std::chrono::milliseconds poll = std::chrono::milliseconds(50);
   std::chrono::milliseconds engine = std::chrono::seconds(2);  // for the engine's events thread
+  // For the engine to take the position save and the quit command.
+  std::chrono::milliseconds engine_calls = std::chrono::seconds(2);
 };
 
 // Body of the quit thread: stops a running edit job (waiting a while for it), saves the
 // playback position, stops the engine and waits for its events thread, then asks the shell to
-// exit with 0.
+// exit with 0. Every wait is bounded, so the program ends even when the engine is stuck.
 void quit_app(const std::shared_ptr<AppHandle>& app, const std::shared_ptr<PlayerState>& player,
               QuitWaits waits = {});
 

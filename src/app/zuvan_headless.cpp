@@ -8,7 +8,7 @@
 // as {"event":"player://...","payload":...}, one JSON value per line, in the order emitted.
 // The end of standard input, like SIGTERM, SIGINT, SIGHUP or SIGQUIT, is the window's close
 // request: a running edit job is stopped, the position is saved, the engine quits, and the
-// program exits with 0.
+// program exits with 0 (1 when the quit did not finish).
 #include <unistd.h>
 
 #include <chrono>
@@ -26,6 +26,7 @@
 #include "app/termination_signals.h"
 #include "commands/dispatcher.h"
 #include "commands/mini_state.h"
+#include "core/clock.h"
 #include "core/json_reader.h"
 #include "core/json_writer.h"
 #include "core/numbers.h"
@@ -82,9 +83,12 @@ void handle_line(const std::string& line, const std::shared_ptr<HeadlessApp>& ap
   std::call_once(once, [&] { quitting = handle_close_request(app); });
   auto player = app->states().player.copy();
   if (quitting || (player && player->quitting)) {
-    const int code = app->wait_for_exit(std::chrono::seconds(10)).value_or(0);
+    // The quit ends within its own bound even with a stuck engine; one that does not is
+    // reported.
+    const auto asked = app->wait_for_exit(std::chrono::seconds(10));
+    if (!asked) std::fprintf(stderr, "the quit did not finish\n");
     std::fflush(stdout);
-    ::_exit(code);
+    ::_exit(asked.value_or(1));
   }
   std::fflush(stdout);
   ::_exit(0);
@@ -94,6 +98,10 @@ void handle_line(const std::string& line, const std::shared_ptr<HeadlessApp>& ap
 
 int main(int argc, char** argv) {
   using namespace zuvan;
+  // The start of the program's own code and of the process: the launch's ready report counts
+  // from them, as the windowed program's does.
+  const double run_started = now_ms();
+  const auto process_created = process_created_ms();
   std::vector<std::string> args(argv, argv + argc);
   std::error_code ec;
   const auto cwd = std::filesystem::current_path(ec);
@@ -120,7 +128,11 @@ int main(int argc, char** argv) {
   if (!loaded) result.engine = error("the engine loader crashed");
   auto state = new_player_state(std::move(result.engine), result.warnings, dir, settings);
   store_startup_handles(*state, result.audio_status, std::nullopt);
-  state->marks.with([&](TimingMarks& m) { m.engine_loaded = result.loaded_at; });
+  state->marks.with([&](TimingMarks& m) {
+    m.process_created = process_created;
+    m.run_started = run_started;
+    m.engine_loaded = result.loaded_at;
+  });
   app->states().player.set(state);
   std::thread([app, start_file, state] {
     start_player(nullptr, true, app, start_file, state);

@@ -16,6 +16,8 @@ namespace zuvan {
 namespace {
 
 const std::string kNull = "null";
+// How long a subtitle add waits for a file that is still opening.
+constexpr auto kLoadWait = std::chrono::seconds(10);
 
 Answer null_or(Status s) {
   if (!s) return std::move(s).take_error();
@@ -56,10 +58,13 @@ Answer add_subtitle(CommandCall& call) {
   ZUVAN_TAKE(requested, call.string("path"));
   ZUVAN_TAKE(engine, engine_ready(*player));
   // As for opening: never a name the engine could read as standard input or a protocol.
-  if (Status s = check_no_nul(requested); !s) return std::move(s).take_error();
   const std::string path = absolute_path(requested);
   if (Status s = reject_folder(path); !s) return std::move(s).take_error();
-  if (!engine_command(*engine, {"sub-add", path, "select"})) {
+  // The engine stops answering for good when a subtitle reaches it while it loads a file.
+  const auto added =
+      engine_command_once_loaded(*player, *engine, {"sub-add", path, "select"}, kLoadWait);
+  if (!added) return error(kStillOpening);
+  if (!*added) {
     return error(
         "That file couldn't be loaded as subtitles. Is it a subtitle file (.srt, .ass, .vtt "
         "\u2026)?");

@@ -4,7 +4,6 @@
 #include "commands/mini_state.h"
 #include "core/build.h"
 #include "core/utf8.h"
-#include "engine/engine_calls.h"
 #include "engine/events.h"
 #include "engine/neighbors.h"
 #include "engine/player_state.h"
@@ -22,6 +21,7 @@ std::string snapshot_json(PlayerState& p, MiniState& mini) {
   Neighbors neighbors;
   std::optional<RawInfo> raw;
   bool mini_on = false;
+  const EngineVersions versions = p.engine_versions.copy();
   {
     // One consistent picture: the groups are held together, in the player's lock order.
     auto error_lock = p.engine_error.lock();
@@ -38,8 +38,8 @@ std::string snapshot_json(PlayerState& p, MiniState& mini) {
     last_error = *last_error_lock;
     if (p.awaiting_first_frame) opening = p.opening.copy();
     if (p.engine) {
-      engine_version = engine_get_property_string(*p.engine, "mpv-version");
-      ffmpeg_version = engine_get_property_string(*p.engine, "ffmpeg-version");
+      engine_version = versions.mpv;
+      ffmpeg_version = versions.ffmpeg;
     }
     auto neighbors_lock = p.neighbors.lock();
     neighbors = *neighbors_lock;

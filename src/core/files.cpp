@@ -63,6 +63,19 @@ Result<std::string> read_regular_file(const std::filesystem::path& path, std::si
   return text;
 }
 
+Status write_new_file(const std::filesystem::path& path, std::string_view text, mode_t mode) {
+  Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode));
+  if (fd.get() < 0) return error(system_error_text(errno));
+  ssize_t n = -1;
+  do {
+    n = ::write(fd.get(), text.data(), text.size());
+  } while (n < 0 && errno == EINTR);
+  if (n == static_cast<ssize_t>(text.size())) return {};
+  const std::string why = n < 0 ? system_error_text(errno) : "failed to write whole buffer";
+  ::unlink(path.c_str());
+  return error(why);
+}
+
 namespace {
 
 // mkdir that also succeeds when a folder (or a link to one) is already there; errno is set

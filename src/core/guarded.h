@@ -1,6 +1,8 @@
 // A value and the mutex that guards it, so that the value cannot be reached unlocked.
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <utility>
 
@@ -37,6 +39,15 @@ class Guarded {
     T& value_;
   };
   Locked lock() { return Locked(mutex_, value_); }
+
+  // Waits on `cv`, which whoever changes the value notifies after the change, until `ready`
+  // accepts the value or `deadline` passes; true when it accepts it.
+  template <class Clock, class Duration, class Ready>
+  bool wait_until(std::condition_variable& cv, std::chrono::time_point<Clock, Duration> deadline,
+                  Ready ready) {
+    std::unique_lock lock(mutex_);
+    return cv.wait_until(lock, deadline, [&] { return ready(std::as_const(value_)); });
+  }
 
   T copy() const {
     std::lock_guard lock(mutex_);

@@ -4,7 +4,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <exception>
+#include <functional>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <system_error>
@@ -89,5 +91,24 @@ class OneShot {
   std::condition_variable cv_;
   bool set_ = false;
 };
+
+// Runs `work` on a thread of its own and waits for it at most `limit`: true when it ended in
+// time. Work that takes longer (or a thread that cannot be started, then false at once) is
+// left to run on alone with whatever it captured; what it throws ends only it.
+inline bool run_with_limit(std::function<void()> work, std::chrono::milliseconds limit) {
+  auto done = std::make_shared<OneShot>();
+  try {
+    std::thread([work = std::move(work), done] {
+      try {
+        work();
+      } catch (...) {
+      }
+      done->set();
+    }).detach();
+  } catch (const std::system_error&) {
+    return false;
+  }
+  return done->wait_for(limit);
+}
 
 }  // namespace zuvan

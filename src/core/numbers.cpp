@@ -1,5 +1,6 @@
 #include "core/numbers.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <system_error>
@@ -123,8 +124,48 @@ std::string_view drop_plus(std::string_view text) {
 
 }  // namespace
 
+namespace {
+
+// Whether a decimal number that lies beyond a double's range lies below it (its magnitude is
+// under 1, so it is too small) rather than above: from the position of its first non-zero
+// digit and its exponent.
+bool below_range(std::string_view text) {
+  if (!text.empty() && (text.front() == '-' || text.front() == '+')) text.remove_prefix(1);
+  const auto e = text.find_first_of("eE");
+  const std::string_view mantissa = text.substr(0, e);
+  std::int64_t exponent = 0;
+  if (e != std::string_view::npos) {
+    std::string_view digits = text.substr(e + 1);
+    const bool negative = !digits.empty() && digits.front() == '-';
+    if (!digits.empty() && (digits.front() == '-' || digits.front() == '+'))
+      digits.remove_prefix(1);
+    for (char c : digits) {
+      exponent = std::min<std::int64_t>(exponent * 10 + (c - '0'), 1'000'000'000);
+    }
+    if (negative) exponent = -exponent;
+  }
+  // The power of ten of the first non-zero digit.
+  const auto point = std::min(mantissa.find('.'), mantissa.size());
+  const auto first = mantissa.find_first_of("123456789");
+  if (first == std::string_view::npos) return true;
+  const auto magnitude = first < point ? static_cast<std::int64_t>(point - first) - 1
+                                       : -static_cast<std::int64_t>(first - point);
+  return magnitude + exponent < 0;
+}
+
+}  // namespace
+
 std::optional<double> parse_double(std::string_view text) {
-  return parse_whole<double>(drop_plus(text));
+  text = drop_plus(text);
+  double value = 0;
+  const char* end = text.data() + text.size();
+  const auto res = std::from_chars(text.data(), end, value);
+  if (res.ptr != end) return std::nullopt;
+  if (res.ec == std::errc::result_out_of_range && below_range(text)) {
+    return text.front() == '-' ? -0.0 : 0.0;
+  }
+  if (res.ec != std::errc()) return std::nullopt;
+  return value;
 }
 
 std::optional<std::int64_t> parse_int(std::string_view text) {

@@ -62,7 +62,8 @@ Int saturating_cast(double value, Int nan_value = 0) {
 }
 
 // The whole text as a number (an optional leading "+" is allowed); other leading or trailing
-// characters, or a value out of range, give none. parse_double also takes "inf" and "nan".
+// characters, or a value out of range, give none. parse_double also takes "inf" and "nan",
+// and a number too small for a double is zero (with its sign), as IEEE rounding gives.
 std::optional<double> parse_double(std::string_view text);
 std::optional<std::int64_t> parse_int(std::string_view text);
 

@@ -21,8 +21,10 @@
 #include "engine/engine_calls.h"
 #include "engine/events.h"
 #include "engine/neighbors.h"
+#include "engine/open_file.h"
 #include "engine/player_start.h"
 #include "engine/player_state.h"
+#include "engine/resume_entries.h"
 #include "engine/taskbar.h"
 #include "engine/video_filters.h"
 #include "shell/app_handle.h"
@@ -181,6 +183,10 @@ class Loop {
         command_reply(e);
         break;
       case MPV_EVENT_START_FILE:
+        started_entry_.reset();
+        if (e.data != nullptr) {
+          started_entry_ = static_cast<const mpv_event_start_file*>(e.data)->playlist_entry_id;
+        }
         if (!state_.raw_reloading) app_.emit(events::kFileStart, "null");
         break;
       case MPV_EVENT_END_FILE:
@@ -285,7 +291,10 @@ class Loop {
         if (t.replies_seen < t.requests_sent) return;  // a newer request is on its way
         t.entry = entry ? LoadTracking::Entry::Known : LoadTracking::Entry::Unknown;
         t.entry_id = entry.value_or(0);
+        // A refused request loads nothing; an entry may have loaded before its reply came.
+        if (!entry || t.settled_entry == entry) t.loading = false;
       });
+      state_.load_settled.notify_all();
     }
     if (e.error >= 0) return;
     if (name == "seek" || name == "frame-back-step") {
@@ -304,6 +313,9 @@ class Loop {
   }
 
   void end_file(const mpv_event_end_file& f) {
+    // A file that ended while it loaded may have had its resume entry taken.
+    put_back_resume_entries(state_);
+    note_load_settled(state_, f.playlist_entry_id);
     if (f.reason != MPV_END_FILE_REASON_ERROR) return;
     // An error of an entry other than the current open's belongs to a file already left.
     const bool current = state_.load_tracking.with([&](const LoadTracking& t) {
@@ -321,6 +333,10 @@ class Loop {
   }
 
   void file_loaded() {
+    // The engine has read the file's resume entry and taken it out of its store: it goes
+    // back at once, so that a crash loses no more than this run's position.
+    put_back_resume_entries(state_);
+    note_load_settled(state_, started_entry_);
     if (state_.raw_reloading) {
       const auto subs = state_.raw.with([](const std::optional<RawStream>& raw) {
         return raw ? raw->subs : std::vector<std::string>{};
@@ -365,6 +381,7 @@ class Loop {
   std::optional<json::Value> held_;
   std::optional<Clock::time_point> last_sent_;
   bool pass_next_ = true;
+  std::optional<std::int64_t> started_entry_;  // the playlist entry of the last file start
 };
 
 }  // namespace
@@ -453,6 +470,8 @@ void engine_event_loop(PlayerState& state, AppHandle& app, EngineApi& engine, On
     log_stderr(std::string("mpv-events: ") + e.what());
   }
   engine.destroy();
+  state.engine_versions.set({});
+  note_engine_stopped(state);
   app.emit(events::kEngineStopped, "null");
   done.set();
 }

@@ -15,6 +15,7 @@
 #include "engine/events.h"
 #include "engine/neighbors.h"
 #include "engine/player_state.h"
+#include "engine/resume_entries.h"
 #include "engine/shortcut.h"
 #include "engine/video_filters.h"
 #include "shell/app_handle.h"
@@ -33,8 +34,10 @@ bool is_ts_like(std::string_view path) {
 }
 
 Status reject_folder(std::string_view path) {
-  struct stat st {};
   const std::string p(path);
+  // A name holding a NUL names no file: the system would read it only up to the NUL.
+  if (p.find('\0') != std::string::npos) return error("File not found: " + p);
+  struct stat st {};
   if (::stat(p.c_str(), &st) == 0) {
     if (S_ISREG(st.st_mode)) return {};
     if (S_ISDIR(st.st_mode)) return error("That's a folder. Please choose a video file inside it.");
@@ -91,17 +94,9 @@ void save_watch_later(PlayerState& state) {
 
   if (state.awaiting_first_frame) {
     // The open has not shown its first frame: the cached properties may still describe the
-    // file before it, so they decide nothing. Once the engine has loaded the file it has
-    // taken that file's saved entry out of its store and knows where it is about to start;
-    // writing the entry back keeps a resume position that leaving now would lose. Before
-    // the file is loaded nothing is known and nothing is done.
-    const bool loaded =
-        state.marks.with([](const TimingMarks& m) { return m.file_loaded.has_value(); });
-    if (loaded && remember) {
-      if (Status s = engine_command(**api, {"write-watch-later-config"}); !s) {
-        log_stderr("write-watch-later-config: " + s.error());
-      }
-    }
+    // file before it, so they decide nothing. The entry the file had before the open stays:
+    // the engine may already have taken it out of its store, so it is put back.
+    put_back_resume_entries(state);
     return;
   }
 
@@ -113,6 +108,7 @@ void save_watch_later(PlayerState& state) {
     return decided;
   });
   if (action == ResumeAction::None) return;
+  forget_resume_entry(state, path);
   // A deletion names the file, so that it can only ever remove that file's entry.
   const std::vector<std::string> command =
       action == ResumeAction::Write ? std::vector<std::string>{"write-watch-later-config"}
@@ -125,9 +121,9 @@ Status load_file(const std::shared_ptr<PlayerState>& state, std::string_view req
   auto ready = engine_ready(*state);
   if (!ready) return std::move(ready).take_error();
   const EngineApi& api = **ready;
-  if (Status s = check_no_nul(requested); !s) return s;
 
   std::string path = absolute_path(requested);
+  if (path.find('\0') != std::string::npos) return reject_folder(path);
   const auto ext = path_extension(path);
   if (ext && equals_ignore_ascii_case(*ext, "lnk")) {
     auto target = resolve_shortcut(path);
@@ -136,6 +132,8 @@ Status load_file(const std::shared_ptr<PlayerState>& state, std::string_view req
   }
   if (Status s = reject_folder(path); !s) return s;
 
+  // From the save of the file being left to the load request, one open at a time.
+  std::unique_lock one_open(state->open_lock);
   save_watch_later(*state);
   const std::uint64_t generation = state->load_generation.fetch_add(1) + 1;
   const bool ts_like = is_ts_like(path);
@@ -195,18 +193,30 @@ Status load_file(const std::shared_ptr<PlayerState>& state, std::string_view req
   });
   state->awaiting_first_frame = true;
 
+  // The engine takes the file's saved entry out of its store when it loads the file.
+  if (state->settings.with([](const Settings& s) { return s.remember_position; })) {
+    keep_resume_entry(*state, path);
+  }
   state->load_tracking.with([](LoadTracking& t) {
     ++t.requests_sent;
     t.entry = LoadTracking::Entry::Pending;
+    t.loading = true;
   });
   if (Status sent = engine_command_async(*state, {"loadfile", path, "replace"}); !sent) {
     state->load_tracking.with([](LoadTracking& t) {
       --t.requests_sent;
       t.entry = LoadTracking::Entry::Unknown;
+      t.loading = false;
     });
+    state->load_settled.notify_all();
     state->awaiting_first_frame = false;
     return sent;
   }
+  // Every open plays. A file left at its end, where the engine keeps it open and paused, may
+  // be paused again between the reset above and the load request (it is still at its end);
+  // once the next file is queued nothing pauses at the end any more.
+  set_or_log(api, "pause", "no");
+  one_open.unlock();
 
   std::optional<JoinHandle<ReadAheadResult>> read_ahead;
   if (launch) {
@@ -216,6 +226,39 @@ Status load_file(const std::shared_ptr<PlayerState>& state, std::string_view req
   // A scan that cannot start leaves the old neighbours; the open itself has succeeded.
   (void)start_neighbors_scan(state, path, std::move(read_ahead), generation);
   return {};
+}
+
+void note_load_settled(PlayerState& state, std::optional<std::int64_t> entry) {
+  state.load_tracking.with([&](LoadTracking& t) {
+    t.settled_entry = entry;
+    // A pending request's own entry is matched when its reply comes.
+    const bool newest = t.entry == LoadTracking::Entry::Unknown ||
+                        (t.entry == LoadTracking::Entry::Known && (!entry || *entry == t.entry_id));
+    if (newest) t.loading = false;
+  });
+  state.load_settled.notify_all();
+}
+
+void note_engine_stopped(PlayerState& state) {
+  state.load_tracking.with([](LoadTracking& t) { t.loading = false; });
+  state.load_settled.notify_all();
+}
+
+std::optional<Status> engine_command_once_loaded(PlayerState& state, const EngineApi& api,
+                                                 const std::vector<std::string>& args,
+                                                 std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  const auto loaded = [](const LoadTracking& t) { return !t.loading; };
+  while (true) {
+    {
+      // No open can send its load request while this one looks and sends.
+      std::lock_guard no_open(state.open_lock);
+      if (state.load_tracking.with(loaded)) return engine_command(api, args);
+    }
+    if (!state.load_tracking.wait_until(state.load_settled, deadline, loaded)) {
+      return std::nullopt;
+    }
+  }
 }
 
 Status step_to_sibling(const std::shared_ptr<PlayerState>& state, std::int32_t step) {

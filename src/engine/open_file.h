@@ -4,12 +4,14 @@
 // launch's file.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/json_value.h"
 #include "core/paths.h"
@@ -18,13 +20,14 @@
 namespace zuvan {
 
 class AppHandle;
+class EngineApi;
 class PlayerState;
 
 // Transport-stream-like files seek with a demuxer offset.
 bool is_ts_like(std::string_view path);
 
 // Passes a regular file; otherwise "That's a folder. Please choose a video file inside it."
-// or "File not found: {path}".
+// or "File not found: {path}" (also for a name that holds a NUL).
 Status reject_folder(std::string_view path);
 
 enum class ResumeAction { None, Write, Delete };
@@ -34,15 +37,31 @@ enum class ResumeAction { None, Write, Delete };
 // known yet (a file still loading, whose saved entry must survive).
 ResumeAction resume_action(const std::map<std::string, json::Value>& props, bool remember);
 
-// Writes or deletes the resume position of the file playing now. For an open still on its way
-// to its first frame, the entry is written back once the engine has loaded the file (it takes
-// the entry out of its store when it loads it), and nothing is done before that. Nothing is
-// done for a raw stream or while the engine is idle.
+// Writes or deletes the resume position of the file playing now. An open still on its way to
+// its first frame keeps the entry its file had before the open (put back when the engine has
+// already taken it out of its store). Nothing is done for a raw stream or while the engine is
+// idle.
 void save_watch_later(PlayerState& state);
 
 // Opens a file; returns once the engine accepted the load request. `launch` marks the
 // start-up file.
 Status load_file(const std::shared_ptr<PlayerState>& state, std::string_view path, bool launch);
+
+// What the event loop tells about loads: an entry of the engine's playlist has loaded or
+// ended (none: the engine did not say which), or the engine has stopped. Either may end the
+// loading of the newest load request.
+void note_load_settled(PlayerState& state, std::optional<std::int64_t> entry);
+void note_engine_stopped(PlayerState& state);
+
+// Sends a command that the engine cannot take while it is loading a file (it would stop
+// answering for good): held until the newest load request has loaded or ended, and no load
+// request is sent between that check and the command. The command's outcome, or none when the
+// load took longer than `limit` and nothing was sent.
+std::optional<Status> engine_command_once_loaded(PlayerState& state, const EngineApi& api,
+                                                 const std::vector<std::string>& args,
+                                                 std::chrono::milliseconds limit);
+inline constexpr const char* kStillOpening =
+    "The video is still opening. Please try again in a moment.";
 
 // Opens the previous (step <= 0) or next (step >= 1) video of the folder.
 Status step_to_sibling(const std::shared_ptr<PlayerState>& state, std::int32_t step);

@@ -24,8 +24,7 @@ class PlayerState;
 // the engine's. Number arguments must be finite decimal numbers. The watchdog a seek starts
 // waits with `watchdog_sleep`.
 Status run_player_command(const std::shared_ptr<PlayerState>& state,
-                          const std::vector<std::string>& args,
-                          SeekSleep watchdog_sleep = real_sleep);
+                          const std::vector<std::string>& args, SeekSleep watchdog_sleep = {});
 
 // A track argument: "no", "auto", or a decimal number from 1 to 4294967295 with an optional
 // leading "+".

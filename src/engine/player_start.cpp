@@ -100,6 +100,9 @@ void start_player(std::shared_ptr<VideoSurface> surface, bool headless,
       state->warnings.with([&](auto& w) { w.push_back(observed.error()); });
     }
   }
+  // Read once here: the snapshot never waits for an engine that may be busy or stuck.
+  state->engine_versions.set({engine_get_property_string(engine, "mpv-version"),
+                              engine_get_property_string(engine, "ffmpeg-version")});
   state->marks.with([](TimingMarks& m) { m.engine_started = now_ms(); });
 
   // The event thread starts before commands are let through, so that every command that

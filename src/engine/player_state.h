@@ -3,18 +3,20 @@
 // current file and its neighbours, the raw-stream slot, seek and load bookkeeping and flags.
 //
 // Each field group has its own mutex (Guarded); counters and flags are atomics. Where several
-// locks are held at once they are taken in this order: the settings save lock; then
-// engine_error, warnings, props, settings, last_ready, last_error, opening, marks, neighbors,
-// raw; then seek_target or a RawIndex; then the mini-player state. The engine handle's read
-// lock is held only across one engine call. The two filter chains' locks (af_chain,
-// video_filters) are held across engine calls, are taken before any other, and never
-// together.
+// locks are held at once they are taken in this order: the settings save lock; open_lock;
+// then engine_error, warnings, props, settings, last_ready, last_error, opening, marks,
+// neighbors, raw; then seek_target or a RawIndex; then the mini-player state. The engine
+// handle's read lock is held only across one engine call. The two filter chains' locks
+// (af_chain, video_filters) are held across engine calls, are taken after open_lock and before
+// any field group's mutex, and never together.
 #pragma once
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -53,13 +55,40 @@ struct VideoFilters {
 
 // Which engine playlist entry the current open is. Each load request makes it pending until
 // the engine's reply to that request names the entry; an end-of-file error of any other entry
-// belongs to a file already left.
+// belongs to a file already left. `loading` stays set from a load request until its entry has
+// loaded or ended (or the request failed, or the engine stopped): some commands must not
+// reach the engine in that time.
 struct LoadTracking {
   enum class Entry { Unknown, Pending, Known };
   std::uint64_t requests_sent = 0;  // "loadfile" requests the engine accepted for sending
   std::uint64_t replies_seen = 0;   // their replies, seen by the event loop
   Entry entry = Entry::Unknown;
   std::int64_t entry_id = 0;  // when Known
+  bool loading = false;
+  // The entry that loaded or ended last (none when the engine did not say which), as its
+  // reply may come after it.
+  std::optional<std::int64_t> settled_entry;
+};
+
+// The seek watchdog's one thread and the newest seek it has still to watch (a newer seek
+// replaces an older one that was not taken yet; a taken one ends at its next check).
+struct SeekWatchSlot {
+  struct Job {
+    std::uint64_t generation = 0;
+    double target = 0;
+    // How the watchdog waits; empty: really, ending early when a newer seek comes.
+    std::function<void(std::chrono::milliseconds)> sleep;
+  };
+  std::mutex mutex;
+  std::condition_variable newer;  // notified when `next` is filled
+  std::optional<Job> next;
+  bool running = false;  // the thread runs (it ends when it finds no job)
+};
+
+// The engine's own version texts, read once when it has started; none before and after.
+struct EngineVersions {
+  std::optional<std::string> mpv;
+  std::optional<std::string> ffmpeg;
 };
 
 class PlayerState {
@@ -73,6 +102,7 @@ class PlayerState {
   const std::filesystem::path data_dir;
 
   Guarded<std::optional<std::string>> engine_error;
+  Guarded<EngineVersions> engine_versions;
   Guarded<std::vector<std::string>> warnings;
   Guarded<std::map<std::string, json::Value>> props;
   Guarded<Settings> settings;
@@ -100,9 +130,15 @@ class PlayerState {
   Guarded<std::optional<std::chrono::steady_clock::time_point>> seek_started;
   std::atomic<std::uint64_t> seek_generation{0};
   std::atomic<std::uint64_t> restart_generation{0};
+  SeekWatchSlot seek_watch;
   Guarded<std::optional<RawStream>> raw;
   std::atomic<std::uint64_t> load_generation{0};
   Guarded<LoadTracking> load_tracking;
+  // Notified after `loading` of load_tracking was cleared.
+  std::condition_variable load_settled;
+  // Copies of the resume entries that opens handed to the engine (file path -> entry text),
+  // put back while the engine may have taken them (engine/resume_entries.h). Locked alone.
+  Guarded<std::map<std::string, std::string>> kept_resume_entries;
   Guarded<TaskbarProgress> taskbar;
 
   std::atomic<bool> quitting{false};
@@ -120,6 +156,11 @@ class PlayerState {
   // so that concurrent switches never send a chain that lacks one of them. Taken before any
   // field group's mutex and held across the engine call.
   std::mutex af_chain;
+  // Held by an open from the save of the file being left until its load request has been
+  // sent, so that the open that records its file last is the one the engine loads last (and
+  // its generation is the newest). Taken before af_chain and any field group's mutex; held
+  // across engine calls.
+  std::mutex open_lock;
   std::atomic<bool> raw_reloading{false};
 };
 

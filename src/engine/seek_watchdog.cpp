@@ -122,19 +122,61 @@ void seek_watchdog(const std::shared_ptr<PlayerState>& state, std::uint64_t gene
   emit_notice(*state, kCouldNotJump);
 }
 
+namespace {
+
+// The watchdog thread's body: the newest seek handed over, one after the other, until none is
+// left.
+void watch_seeks(const std::shared_ptr<PlayerState>& state) {
+  SeekWatchSlot& slot = state->seek_watch;
+  while (true) {
+    SeekWatchSlot::Job job;
+    {
+      std::lock_guard lock(slot.mutex);
+      if (!slot.next) {
+        slot.running = false;
+        return;
+      }
+      job = std::move(*slot.next);
+      slot.next.reset();
+    }
+    SeekSleep sleep = std::move(job.sleep);
+    if (!sleep) {
+      // A newer seek ends the wait: this one's next check then finds it superseded.
+      sleep = [&slot](std::chrono::milliseconds duration) {
+        std::unique_lock lock(slot.mutex);
+        slot.newer.wait_for(lock, duration, [&] { return slot.next.has_value(); });
+      };
+    }
+    try {
+      seek_watchdog(state, job.generation, job.target, sleep);
+    } catch (const std::exception& e) {
+      log_stderr(std::string("seek watchdog: ") + e.what());
+    } catch (...) {
+      log_stderr("seek watchdog: stopped by an unknown exception");
+    }
+  }
+}
+
+}  // namespace
+
 Status start_seek_watchdog(std::shared_ptr<PlayerState> state, std::uint64_t generation,
                            double target, SeekSleep sleep) {
+  SeekWatchSlot& slot = state->seek_watch;
+  {
+    std::lock_guard lock(slot.mutex);
+    slot.next = SeekWatchSlot::Job{generation, target, std::move(sleep)};
+    if (slot.running) {
+      slot.newer.notify_all();
+      return {};
+    }
+    slot.running = true;
+  }
   try {
-    std::thread([state = std::move(state), generation, target, sleep = std::move(sleep)] {
-      try {
-        seek_watchdog(state, generation, target, sleep);
-      } catch (const std::exception& e) {
-        log_stderr(std::string("seek watchdog: ") + e.what());
-      } catch (...) {
-        log_stderr("seek watchdog: stopped by an unknown exception");
-      }
-    }).detach();
+    std::thread([state] { watch_seeks(state); }).detach();
   } catch (const std::system_error&) {
+    std::lock_guard lock(slot.mutex);
+    slot.running = false;
+    slot.next.reset();
     return error("failed to spawn thread");
   }
   return {};

@@ -1,7 +1,8 @@
-// The seek watchdog: every seek the page sends starts one on a thread of its own. It waits
-// for the seek to settle and repairs a seek the engine does not finish, first with a plain
-// key-frame seek to the same target, then by switching hardware decoding off and seeking
-// exactly (or, without hardware decoding, by telling the user that the jump failed).
+// The seek watchdog: every seek the page sends is watched by one. It waits for the seek to
+// settle and repairs a seek the engine does not finish, first with a plain key-frame seek to
+// the same target, then by switching hardware decoding off and seeking exactly (or, without
+// hardware decoding, by telling the user that the jump failed). The watchdogs of a player run
+// one after the other on one thread: a newer seek supersedes the older ones anyway.
 #pragma once
 
 #include <chrono>
@@ -37,9 +38,11 @@ SeekOutcome wait_seek_settled(std::uint64_t generation, double target, PlayerSta
 void seek_watchdog(const std::shared_ptr<PlayerState>& state, std::uint64_t generation,
                    double target, const SeekSleep& sleep = real_sleep);
 
-// Starts seek_watchdog on a detached thread that catches everything it throws. Fails with
-// "failed to spawn thread" when the system refuses a thread.
+// Hands the seek to the player's watchdog thread, starting that thread when none runs; the
+// thread catches everything a watchdog throws and ends when no seek is left to watch. An empty
+// `sleep` waits really, and a newer seek ends such a wait early. Fails with "failed to spawn
+// thread" when the system refuses the thread.
 Status start_seek_watchdog(std::shared_ptr<PlayerState> state, std::uint64_t generation,
-                           double target, SeekSleep sleep = real_sleep);
+                           double target, SeekSleep sleep = {});
 
 }  // namespace zuvan

@@ -21,21 +21,31 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using testing::HeadlessDriver;
+using testing::path_is;
 
-bool path_is(const json::Value& payload, const std::string& path) {
-  const auto* p = payload.find("path");
-  return p != nullptr && p->kind() == json::Kind::String && p->as_string() == path;
+double time_pos(HeadlessDriver& driver, int id) {
+  return testing::number_or(driver.prop(id, "time-pos"), -1);
 }
 
-double time_pos(testing::HeadlessDriver& driver, int id) {
-  const auto snapshot = driver.call(id, "get_snapshot");
-  const auto* t = snapshot.find("ok")->find("props")->find("time-pos");
-  return t != nullptr && t->kind() == json::Kind::Float ? t->as_float() : -1;
+// A folder "show" under `home` with a clip of `seconds` under each of `names`; their paths, or
+// none when ffmpeg failed.
+std::vector<std::string> make_show(const testing::TempDir& home, int seconds,
+                                   const std::vector<std::string>& names) {
+  const auto folder = home / "show";
+  fs::create_directories(folder);
+  if (!testing::make_clip(folder / names.front(), seconds)) return {};
+  std::vector<std::string> paths;
+  for (const auto& name : names) {
+    if (name != names.front()) fs::copy_file(folder / names.front(), folder / name);
+    paths.push_back((folder / name).string());
+  }
+  return paths;
 }
 
 // The position once it is within 0.3 s of `target` (asking with ids from 100 on), or the last
 // one seen when it does not get there.
-double time_pos_near(testing::HeadlessDriver& driver, double target) {
+double time_pos_near(HeadlessDriver& driver, double target) {
   double at = -1;
   for (int i = 0; i < 100 && std::abs(at - target) > 0.3; ++i) {
     std::this_thread::sleep_for(50ms);
@@ -46,13 +56,10 @@ double time_pos_near(testing::HeadlessDriver& driver, double target) {
 
 TEST(HeadlessDriver, SnapshotOpenSeekAndSiblings) {
   testing::TempDir home;
-  const auto folder = home / "show";
-  fs::create_directories(folder);
-  ASSERT_TRUE(testing::make_clip(folder / "ep1.mp4", 30));
-  fs::copy_file(folder / "ep1.mp4", folder / "ep2.mp4");
-  fs::copy_file(folder / "ep1.mp4", folder / "ep10.mp4");
+  const auto show = make_show(home, 30, {"ep1.mp4", "ep2.mp4", "ep10.mp4"});
+  ASSERT_EQ(show.size(), 3u);
 
-  testing::HeadlessDriver driver(home);
+  HeadlessDriver driver(home);
   ASSERT_TRUE(driver.process().started());
   const auto snapshot = driver.call(1, "get_snapshot");
   std::vector<std::string> keys;
@@ -65,7 +72,7 @@ TEST(HeadlessDriver, SnapshotOpenSeekAndSiblings) {
   EXPECT_EQ(snapshot.find("ok")->find("dataDir")->as_string(),
             (home / "config" / "com.brenic.zuvan").string());
 
-  const std::string ep2 = (folder / "ep2.mp4").string();
+  const std::string& ep2 = show[1];
   // The engine starts beside the first commands; until then they answer that it is starting.
   json::Value opened;
   for (int i = 0; i < 100; ++i) {
@@ -92,7 +99,7 @@ TEST(HeadlessDriver, SnapshotOpenSeekAndSiblings) {
 
   EXPECT_EQ(json::to_json(driver.call(6, "open_sibling", R"({"step":1})")),
             R"({"id":6,"ok":null})");
-  const std::string ep10 = (folder / "ep10.mp4").string();
+  const std::string& ep10 = show[2];
   EXPECT_TRUE(
       driver.event("player://ready", [&](const json::Value& p) { return path_is(p, ep10); }));
   EXPECT_EQ(json::to_json(driver.call(7, "open_sibling", R"({"step":1})")),
@@ -104,14 +111,108 @@ TEST(HeadlessDriver, SnapshotOpenSeekAndSiblings) {
   EXPECT_EQ(driver.close(), 0);
 }
 
+TEST(HeadlessDriver, TheNextVideoPlaysAfterTheEndOfTheOneBefore) {
+  testing::TempDir home;
+  const auto files = make_show(home, 2, {"a.mp4", "b.mp4"});
+  ASSERT_EQ(files.size(), 2u);
+
+  HeadlessDriver driver(home);
+  int id = 0;
+  ASSERT_TRUE(driver.open_when_started(id, files[0]).find("ok"));
+  // a, b, a, b: each one is left at its end (where the engine has paused) for the other.
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(driver.event("player://prop", [](const json::Value& p) {
+      return p.find("name")->as_string() == "eof-reached" &&
+             p.find("value")->kind() == json::Kind::Bool && p.find("value")->as_bool();
+    }));
+    std::this_thread::sleep_for(1s);  // the user looks at the end for a moment
+    const int step = round % 2 == 0 ? 1 : -1;
+    ASSERT_TRUE(
+        driver.call(++id, "open_sibling", R"({"step":)" + std::to_string(step) + "}").find("ok"));
+    const std::string& next = files[(round + 1) % 2];
+    ASSERT_TRUE(
+        driver.event("player://ready", [&](const json::Value& p) { return path_is(p, next); }));
+    const json::Value paused = driver.prop(++id, "pause");
+    EXPECT_TRUE(paused.kind() == json::Kind::Bool && !paused.as_bool()) << json::to_json(paused);
+    const double started = testing::number_or(driver.prop(++id, "time-pos"), -1);
+    double now = started;
+    for (int i = 0; i < 100 && now <= started; ++i) {
+      std::this_thread::sleep_for(50ms);
+      now = testing::number_or(driver.prop(++id, "time-pos"), -1);
+    }
+    EXPECT_GT(now, started);
+  }
+  driver.process().close_input();
+  EXPECT_EQ(driver.process().wait(10s), 0);
+}
+
+// Subtitles added while files are still opening: the engine freezes for good when a subtitle
+// reaches it during a load, so every command must still be answered.
+TEST(HeadlessDriver, OpensWithSubtitleAddsAndSnapshotsAreAllAnswered) {
+  testing::TempDir home;
+  const auto files = make_show(home, 3, {"a.mp4", "b.mp4"});
+  ASSERT_EQ(files.size(), 2u);
+  testing::write_file(home / "subs.srt", "1\n00:00:00,000 --> 00:00:02,000\nHello\n");
+  const std::string subs =
+      R"({"path":)" + json::to_string_literal((home / "subs.srt").string()) + "}";
+
+  HeadlessDriver driver(home);
+  int id = 0;
+  ASSERT_TRUE(driver.open_when_started(id, files[1]).find("ok"));
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    const int open = ++id, add = ++id, snapshot = ++id;
+    driver.send(open, "open_file", R"({"path":)" + json::to_string_literal(files[round % 2]) + "}");
+    driver.send(add, "add_subtitle", subs);
+    driver.send(snapshot, "get_snapshot");
+    const auto opened = driver.answer(open);
+    ASSERT_TRUE(opened.find("ok")) << json::to_json(opened);
+    const auto added = driver.answer(add);
+    ASSERT_TRUE(added.find("ok")) << json::to_json(added);
+    ASSERT_TRUE(driver.answer(snapshot).find("ok"));
+  }
+  driver.process().close_input();
+  EXPECT_EQ(driver.process().wait(15s), 0);
+}
+
+// The program on an engine whose commands and property reads never answer (the engine
+// library beside the program is the recording stand-in, stuck from the start): the snapshot
+// still answers, and the close ends the program within the quit's own bound.
+TEST(HeadlessDriver, AStuckEngineHoldsUpNeitherTheSnapshotNorTheQuit) {
+  testing::TempDir home;
+  fs::create_directories(home / "bin");
+  fs::copy_file(ZUVAN_HEADLESS, home / "bin" / "zuvan-headless");
+  fs::copy_file(FAKE_MPV_RECORDING, home / "bin" / "libmpv.so.2");
+  HeadlessDriver driver(
+      home, {},
+      {.env = {"FAKE_MPV_HANG=1"}, .program = (home / "bin" / "zuvan-headless").string()});
+  const auto snapshot = driver.call(1, "get_snapshot");
+  ASSERT_TRUE(snapshot.find("ok")) << json::to_json(snapshot);
+  EXPECT_TRUE(snapshot.find("ok")->find("engineError")->is_null());
+  driver.process().close_input();
+  EXPECT_EQ(driver.process().wait(15s), 0);
+}
+
 TEST(HeadlessDriver, StartUpFileFromTheCommandLine) {
   testing::TempDir home;
   ASSERT_TRUE(testing::make_clip(home / "clip.mp4", 5));
-  testing::HeadlessDriver driver(home, {"--option", (home / "clip.mp4").string()});
+  HeadlessDriver driver(home, {"--option", (home / "clip.mp4").string()});
   const auto ready = driver.event("player://ready");
   ASSERT_TRUE(ready);
   EXPECT_TRUE(path_is(*ready, (home / "clip.mp4").string()));
-  EXPECT_EQ(ready->find("timing")->find("kind")->as_string(), "launch");
+  const auto* timing = ready->find("timing");
+  EXPECT_EQ(timing->find("kind")->as_string(), "launch");
+  // Durations from the program's own start: never moments since 1970 (about 1.8e12 ms).
+  const auto plausible = [](const json::Value& ms) {
+    return ms.kind() == json::Kind::Float && ms.as_float() >= 0 && ms.as_float() < 600000;
+  };
+  EXPECT_TRUE(plausible(*timing->find("totalMs"))) << json::to_json(*timing);
+  for (const char* list : {"steps", "alongside"}) {
+    for (const auto& step : timing->find(list)->items()) {
+      EXPECT_TRUE(plausible(*step.find("ms"))) << json::to_json(step);
+    }
+  }
   EXPECT_EQ(driver.close(), 0);
 }
 
@@ -138,7 +239,7 @@ TEST(HeadlessDriver, TerminationSignalsSaveThePositionLikeAClose) {
                                      {SIGINT, "SIGINT"}}) {
     SCOPED_TRACE(name);
     testing::TempDir home;
-    testing::HeadlessDriver driver(home, {(media / "clip.mp4").string()});
+    HeadlessDriver driver(home, {(media / "clip.mp4").string()});
     ASSERT_TRUE(driver.event("player://ready"));
     ASSERT_TRUE(driver.call(1, "mpv_command", R"({"args":["set","pause","yes"]})").find("ok"));
     ASSERT_TRUE(
@@ -166,7 +267,7 @@ TEST(HeadlessDriver, TemporaryFilesOfKilledSavesAreRemovedAtStart) {
   for (const auto& name : {stale_settings, stale_window, running})
     testing::write_file(data / name, "{");
 
-  testing::HeadlessDriver driver(home);
+  HeadlessDriver driver(home);
   ASSERT_TRUE(driver.call(1, "get_snapshot").find("ok"));  // after the start's clean-up
   EXPECT_FALSE(fs::exists(data / stale_settings));
   EXPECT_FALSE(fs::exists(data / stale_window));

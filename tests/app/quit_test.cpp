@@ -85,6 +85,25 @@ TEST(QuitApp, WaitsForACancelledEditJobAtMostAWhile) {
   }
 }
 
+TEST(QuitApp, EndsWithinItsBoundWhenTheEngineIsStuck) {
+  testing::FakeEngine fake;
+  ASSERT_TRUE(fake.ok());
+  // A file is playing at 30 s, so the quit saves its position.
+  fake.state->props.with([](auto& props) {
+    props.insert_or_assign("path", json::Value::string("/v/a.mp4"));
+    props.insert_or_assign("time-pos", json::Value::floating(30));
+  });
+  auto app = app_with_player(fake.state);
+  fake.hang(true);
+  std::thread quitter([&] { quit_app(app, fake.state, QuitWaits{1s, 10ms, 1s, 1s}); });
+  EXPECT_EQ(app->wait_for_exit(10s), 0);
+  fake.hang(false);  // the calls still waiting for the engine go on and end
+  quitter.join();
+  app->states().player.set(nullptr);
+  EXPECT_TRUE(testing::wait_until_sole_owner(fake.state));
+  EXPECT_EQ(fake.log(), (std::vector<std::string>{"sync: write-watch-later-config", "sync: quit"}));
+}
+
 TEST(QuitApp, SavesThePositionAndStopsTheEngine) {
   testing::TempDir media;
   ASSERT_TRUE(testing::make_clip(media / "clip.mp4", 30));
@@ -201,13 +220,22 @@ TEST(SecondLaunch, OpensTheNamedFileWithoutShowingAHiddenWindow) {
   EXPECT_EQ(std::count(ops.begin(), ops.end(), "unminimize"), 1);
   EXPECT_EQ(std::count(ops.begin(), ops.end(), "show"), 1);  // by the first frame only
 
-  // Without the later launch's folder a relative name is not looked up here.
+  // Without the later launch's folder a relative name is not looked up here. A later launch
+  // naming a file by its full path is the marker: only its open follows.
+  ASSERT_TRUE(testing::make_clip(media / "other.mp4", 5));
   std::filesystem::current_path(media.path());
   player.recorder.clear();
+  const auto opens = player.state->load_generation.load();
   on_second_instance(player.app, {{"zuvan", "clip.mp4"}, "", {}}, started);
-  std::this_thread::sleep_for(300ms);
+  on_second_instance(player.app, {{"zuvan", (media / "other.mp4").string()}, "", {}}, started);
+  const auto marker =
+      player.recorder.wait_for("player://ready", [&](const testing::RecordedEvent& e) {
+        return e.value().find("path")->as_string() == (media / "other.mp4").string();
+      });
   std::filesystem::current_path(cwd);
-  EXPECT_TRUE(player.recorder.named("player://file-start").empty());
+  ASSERT_TRUE(marker);
+  EXPECT_EQ(player.state->load_generation.load(), opens + 1);
+  EXPECT_EQ(player.recorder.named("player://file-start").size(), 1u);
 }
 
 // Later launches that come while the player is still starting keep their files, which are

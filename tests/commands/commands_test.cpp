@@ -131,7 +131,9 @@ TEST_F(Commands, NightModeAndTheEditPreviewShareTheFilterChain) {
 
 TEST_F(Commands, AFailedPreviewSwitchCanBeRetried) {
   TestPlayer player;
-  player.state->engine->destroy();  // every engine command now fails
+  // Every engine command now fails. (The engine is stopped through its own quit: only its
+  // event thread may destroy it, as that thread may be waiting on it.)
+  ASSERT_TRUE(player.quit());
   EXPECT_EQ(player.command("edit_preview", R"({"on": true})").error(),
             "the playback engine has stopped");
   EXPECT_FALSE(player.state->edit_preview_on);
@@ -217,6 +219,9 @@ TEST_F(Commands, PlayerCommandsOnTheRealEngine) {
   EXPECT_EQ(player.command("add_subtitle", R"({"path": ")" + player.dir().path().string() + R"("})")
                 .error(),
             "That's a folder. Please choose a video file inside it.");
+  const std::string with_nul = (player.dir() / "subs.srt").string() + "\\u0000x";
+  EXPECT_EQ(player.command("add_subtitle", R"({"path": ")" + with_nul + R"("})").error(),
+            "File not found: " + (player.dir() / "subs.srt").string() + std::string("\0x", 2));
   EXPECT_EQ(player.command("mpv_command", R"({"args": ["run", "sh"]})").error(),
             "command not allowed: run sh");
 }

@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <random>
+#include <string>
 
 namespace zuvan::numbers {
 namespace {
@@ -140,6 +142,29 @@ TEST(Parse, WholeTextOnly) {
   EXPECT_EQ(parse_double("1e3"), 1000);
   EXPECT_FALSE(parse_double("2,5"));
   EXPECT_FALSE(parse_double("0x10"));
+  // Beyond the range: too large is none, too small is zero with its sign.
+  struct Case {
+    std::string text;
+    std::optional<double> value;
+  };
+  const Case cases[] = {
+      {"1e400", std::nullopt},
+      {"-1e400", std::nullopt},
+      {"1" + std::string(400, '0'), std::nullopt},
+      {"1e-400", 0.0},
+      {"-1e-400", -0.0},
+      {"2e-324", 0.0},
+      {"0.0000001e-320", 0.0},
+      {"1e-99999999999999999999", 0.0},
+      {"1000e-326", 1e-323},
+  };
+  for (const auto& c : cases) {
+    const auto parsed = parse_double(c.text);
+    EXPECT_EQ(parsed, c.value) << c.text;
+    if (parsed && c.value) {
+      EXPECT_EQ(std::signbit(*parsed), std::signbit(*c.value)) << c.text;
+    }
+  }
 }
 
 }  // namespace

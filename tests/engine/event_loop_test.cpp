@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+#include <thread>
+#include <utility>
+
 #include "core/join_handle.h"
 #include "engine/open_file.h"
 #include "support/fake_engine.h"
@@ -14,23 +19,43 @@ namespace {
 
 using namespace std::chrono_literals;
 
-TEST(EventLoop, RestartsAndErrorsOfAFileBeingLeftAreNotTheNewOpens) {
-  testing::FakeEngine fake;
-  ASSERT_TRUE(fake.ok());
-  testing::TempDir tmp;
-  testing::write_file(tmp / "new.mp4", "x");
-  auto done = std::make_shared<OneShot>();
-  fake.state->event_thread_done.set(done);
-  ASSERT_TRUE(start_event_loop(fake.state, fake.app, fake.state->engine, done).ok());
+// The event loop running on the recording engine, and a file "new.mp4" to open.
+class EventLoopOnFake : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(fake.ok());
+    testing::write_file(tmp / "new.mp4", "x");
+    fake.state->event_thread_done.set(done);
+    ASSERT_TRUE(start_event_loop(fake.state, fake.app, fake.state->engine, done).ok());
+    running = true;
+  }
+  void TearDown() override { stop(); }
 
+  // The engine shuts down; the loop ends and destroys it.
+  void stop() {
+    if (!std::exchange(running, false)) return;
+    fake.push_event(MPV_EVENT_SHUTDOWN);
+    EXPECT_TRUE(done->wait_for(5s));
+  }
+  std::string new_file() const { return (tmp / "new.mp4").string(); }
+
+  testing::FakeEngine fake;
+  testing::TempDir tmp;
+  std::shared_ptr<OneShot> done = std::make_shared<OneShot>();
+  bool running = false;
+};
+
+TEST_F(EventLoopOnFake, RestartsAndErrorsOfAFileBeingLeftAreNotTheNewOpens) {
   // The open sends its load request; until its reply arrives, events are the old file's.
-  ASSERT_TRUE(load_file(fake.state, (tmp / "new.mp4").string(), false).ok());
+  ASSERT_TRUE(load_file(fake.state, new_file(), false).ok());
   const std::uint64_t load_reply = fake.state->next_reply_id.load() - 1;
   ASSERT_EQ(fake.state->pending_commands.copy().at(load_reply), "loadfile");
   fake.push_event(MPV_EVENT_PLAYBACK_RESTART);
   fake.push_event(MPV_EVENT_END_FILE, 0, MPV_ERROR_LOADING_FAILED, /*entry=*/1,
                   MPV_END_FILE_REASON_ERROR);
-  std::this_thread::sleep_for(300ms);
+  // The loop takes events in order: once a later file start is reported, both were handled.
+  fake.push_event(MPV_EVENT_START_FILE, 0, 0, /*entry=*/2);
+  ASSERT_TRUE(fake.recorder.wait_for("player://file-start", nullptr, 5s));
   EXPECT_TRUE(fake.recorder.named("player://ready").empty());
   EXPECT_TRUE(fake.recorder.named("player://error").empty());
   EXPECT_TRUE(fake.state->awaiting_first_frame);
@@ -42,7 +67,7 @@ TEST(EventLoop, RestartsAndErrorsOfAFileBeingLeftAreNotTheNewOpens) {
   fake.push_event(MPV_EVENT_PLAYBACK_RESTART);
   auto ready = fake.recorder.wait_for("player://ready", nullptr, 5s);
   ASSERT_TRUE(ready);
-  EXPECT_EQ(ready->value().find("path")->as_string(), (tmp / "new.mp4").string());
+  EXPECT_EQ(ready->value().find("path")->as_string(), new_file());
   EXPECT_TRUE(fake.recorder.named("player://error").empty());
 
   // An error of the new entry is reported.
@@ -50,11 +75,43 @@ TEST(EventLoop, RestartsAndErrorsOfAFileBeingLeftAreNotTheNewOpens) {
                   MPV_END_FILE_REASON_ERROR);
   auto error = fake.recorder.wait_for("player://error", nullptr, 5s);
   ASSERT_TRUE(error);
-  EXPECT_EQ(error->value().find("path")->as_string(), (tmp / "new.mp4").string());
+  EXPECT_EQ(error->value().find("path")->as_string(), new_file());
 
-  fake.push_event(MPV_EVENT_SHUTDOWN);
-  EXPECT_TRUE(done->wait_for(5s));
+  stop();
   EXPECT_TRUE(fake.recorder.wait_for("player://engine-stopped", nullptr, 5s));
+}
+
+// A subtitle reaching the engine while it loads a file freezes it: an add waits until the
+// newest load request's file has loaded, whichever of the request's reply and the load comes
+// first, and gives up without sending when the load does not end in its time.
+TEST_F(EventLoopOnFake, ASubtitleIsHeldUntilTheNewestFileHasLoaded) {
+  const std::vector<std::string> add = {"sub-add", "/s.srt", "select"};
+  const auto adds_sent = [&] {
+    const auto log = fake.log();
+    return std::count(log.begin(), log.end(), "sync: sub-add /s.srt select");
+  };
+
+  for (const bool reply_first : {true, false}) {
+    SCOPED_TRACE(reply_first ? "reply first" : "loaded first");
+    ASSERT_TRUE(load_file(fake.state, new_file(), false).ok());
+    const std::uint64_t reply = fake.state->next_reply_id.load() - 1;
+    const std::int64_t entry = reply_first ? 7 : 8;
+    const auto before = adds_sent();
+    EXPECT_FALSE(engine_command_once_loaded(*fake.state, *fake.state->engine, add, 100ms));
+    EXPECT_EQ(adds_sent(), before);
+
+    std::optional<Status> added;
+    std::thread adder(
+        [&] { added = engine_command_once_loaded(*fake.state, *fake.state->engine, add, 10s); });
+    if (reply_first) fake.push_event(MPV_EVENT_COMMAND_REPLY, reply, 0, entry);
+    fake.push_event(MPV_EVENT_START_FILE, 0, 0, entry);
+    fake.push_event(MPV_EVENT_FILE_LOADED);
+    if (!reply_first) fake.push_event(MPV_EVENT_COMMAND_REPLY, reply, 0, entry);
+    adder.join();
+    ASSERT_TRUE(added);
+    EXPECT_TRUE(added->ok());
+    EXPECT_EQ(adds_sent(), before + 1);
+  }
 }
 
 }  // namespace

@@ -3,13 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <thread>
 
+#include "core/join_handle.h"
 #include "engine/event_loop.h"
 #include "engine/events.h"
 #include "engine/player_state.h"
+#include "support/fake_engine.h"
+#include "support/temp_dir.h"
 
 namespace zuvan {
 namespace {
+
+using namespace std::chrono_literals;
 
 TEST(PathExtension, LastDotOfTheLastComponent) {
   struct Case {
@@ -64,6 +70,46 @@ TEST(ResumeAction, WhenAPositionIsKept) {
   P whole = props(std::nullopt, std::nullopt);
   whole["time-pos"] = json::Value::integer(7);  // whole numbers count as numbers
   EXPECT_EQ(resume_action(whole, true), ResumeAction::Write);
+}
+
+// A second open on another thread starts while the first is about to send its load request:
+// what the player records as being opened is what the engine was asked to load last.
+TEST(LoadFile, TwoOpensAtOnceRecordTheFileTheEngineLoadsLast) {
+  testing::FakeEngine fake;
+  ASSERT_TRUE(fake.ok());
+  testing::TempDir tmp;
+  testing::write_file(tmp / "a.mp4", "x");
+  testing::write_file(tmp / "b.mp4", "x");
+  struct Second {
+    std::shared_ptr<PlayerState> state;
+    std::string path;
+    std::thread thread;
+    OneShot done;
+  } second{fake.state, (tmp / "b.mp4").string(), {}, {}};
+  fake.before_command(
+      "loadfile",
+      [](void* data) {
+        auto& s = *static_cast<Second*>(data);
+        s.thread = std::thread([&s] {
+          EXPECT_TRUE(load_file(s.state, s.path, false).ok());
+          s.done.set();
+        });
+        // Time for the second open to run through, unless it waits for the first.
+        (void)s.done.wait_for(1s);
+      },
+      &second);
+  ASSERT_TRUE(load_file(fake.state, (tmp / "a.mp4").string(), false).ok());
+  second.thread.join();
+
+  std::string last_load;
+  for (const auto& line : fake.log()) {
+    if (line.starts_with("async: loadfile ")) last_load = line;
+  }
+  EXPECT_EQ(last_load, "async: loadfile " + second.path + " replace");
+  EXPECT_EQ(fake.state->opening.copy(), second.path);
+  EXPECT_EQ(fake.state->current_path.copy(), second.path);
+  second.state.reset();
+  EXPECT_TRUE(testing::wait_until_sole_owner(fake.state));
 }
 
 TEST(EventLoop, PropertyValues) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -177,6 +179,7 @@ TEST_F(PageCommands, AllowedShapesOtherThanSeeksAreSentUnchanged) {
       {"set", "sub-scale", "1e2"},
       {"set", "sub-pos", "100"},
       {"set", "contrast", "-0"},
+      {"set", "audio-delay", "-1e-400"},  // too small for a double: 0
       {"set", "speed", "2"},
       {"set", "chapter", "0"},
       {"set", "chapter", "+4294967295"},
@@ -363,6 +366,28 @@ TEST_F(PageCommands, ASeekIsSentUnchangedAndKeepsItsBookkeeping) {
   EXPECT_DOUBLE_EQ(*state().seek_target.copy(), 19.9);
   EXPECT_EQ(fake.log().back(), "async: frame-back-step");
   EXPECT_EQ(state().seek_generation.load(), 5u);
+
+  // A number too small for a double is finite: 0.
+  ASSERT_TRUE(run({"seek", "1e-400", "absolute"}).ok());
+  EXPECT_EQ(state().seek_target.copy(), 0);
+  EXPECT_EQ(fake.log().back(), "async: seek 1e-400 absolute");
+}
+
+// Every seek has a watchdog, but they share one thread: only the newest seek can still need a
+// repair, and a quick run of seeks must not start a thread each.
+TEST_F(PageCommands, ManySeeksShareOneWatchdogThread) {
+  const auto threads = [] {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+      ++n;
+    return n;
+  };
+  position(20, 100);
+  const std::size_t before = threads();
+  for (int i = 0; i < 1000; ++i)
+    ASSERT_TRUE(run({"seek", "1"}).ok()) << i;
+  EXPECT_LE(threads(), before + 1);
+  EXPECT_EQ(state().seek_generation.load(), 1000u);
 }
 
 TEST_F(PageCommands, ASeekTheEngineRefusesKeepsItsTargetButNoStartOrWatchdog) {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
+#include <thread>
+
 #include "engine/engine_options.h"
 #include "support/temp_dir.h"
 
@@ -22,9 +26,10 @@ TEST(PlayerState, InitialValues) {
 
 TEST(PlayerState, StartupHandlesReplaceWithoutJoining) {
   auto state = new_player_state(error("x"), {}, "/data", Settings{});
-  std::atomic<bool> release{false};
-  auto slow = spawn_joinable<ReadAheadResult>([&] {
-    while (!release)
+  // The released thread outlives the test: it owns what it reads.
+  auto release = std::make_shared<std::atomic<bool>>(false);
+  auto slow = spawn_joinable<ReadAheadResult>([release] {
+    while (!*release)
       std::this_thread::yield();
     return ReadAheadResult();
   });
@@ -37,7 +42,7 @@ TEST(PlayerState, StartupHandlesReplaceWithoutJoining) {
   ASSERT_TRUE(quick.ok());
   store_startup_handles(*state, {StartupAudioStatus::Kind::Applied, "pulse/x"},
                         std::move(quick).value());
-  release = true;
+  *release = true;
   EXPECT_EQ(state->audio_status.copy(),
             (StartupAudioStatus{StartupAudioStatus::Kind::Applied, "pulse/x"}));
   auto scanned = state->previous_scan.with([](auto& slot) { return slot->join(); });

@@ -4,11 +4,16 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <thread>
 
+#include "app/quit.h"
 #include "engine/engine_calls.h"
 #include "engine/events.h"
 #include "engine/open_file.h"
+#include "engine/player_commands.h"
 #include "support/media.h"
 #include "support/player.h"
 
@@ -67,7 +72,15 @@ TEST_F(PlayerTest, StartUpFileGivesFileStartPropsAndOneLaunchReadyReport) {
   EXPECT_EQ(player.app->main_window()->shows(), 1);
   EXPECT_TRUE(player.state->last_ready.copy().has_value());
 
-  std::this_thread::sleep_for(300ms);
+  // A seek's restart comes after every restart of the open itself: once its position has
+  // been reported, a second ready report would have come before it.
+  ASSERT_TRUE(run_player_command(player.state, {"seek", "10", "absolute+exact"}).ok());
+  ASSERT_TRUE(player.recorder.wait_for("player://prop", [](const RecordedEvent& e) {
+    const auto v = e.value();
+    const auto* value = v.find("value");
+    return prop_named(e, "time-pos") && value->kind() == json::Kind::Float &&
+           value->as_float() >= 9.9 && value->as_float() < 11;
+  }));
   EXPECT_EQ(player.recorder.named("player://ready").size(), 1u);
   EXPECT_EQ(player.state->warnings.copy(), std::vector<std::string>{});
 }
@@ -110,6 +123,7 @@ TEST_F(PlayerTest, OpenRefusalTexts) {
   TestPlayer player;
   fs::create_directories(player.dir() / "folder.mp4");
   testing::write_file(player.dir() / "Movie.LNK", "not a shortcut we can read");
+  testing::write_file(player.dir() / "clip.mp4", "x");
   struct Case {
     std::string path;
     std::string text;
@@ -120,7 +134,11 @@ TEST_F(PlayerTest, OpenRefusalTexts) {
       {(player.dir() / "gone.mp4").string(),
        "File not found: " + (player.dir() / "gone.mp4").string()},
       {(player.dir() / "Movie.LNK").string(), "This shortcut couldn't be read."},
-      {std::string("a\0b", 3), "text contains a NUL character: \"a\\0b\""},
+      // The system would read such a name only up to its NUL: it names no file.
+      {(player.dir() / "clip.mp4").string() + std::string("\0b", 2),
+       "File not found: " + (player.dir() / "clip.mp4").string() + std::string("\0b", 2)},
+      {std::string("a\0b", 3),
+       "File not found: " + (fs::current_path() / "a").string() + std::string("\0b", 2)},
   };
   for (const auto& c : cases) {
     const Status s = load_file(player.state, c.path, false);
@@ -192,6 +210,79 @@ TEST_F(PlayerTest, PositionIsResumedAndSurvivesLeavingBeforeTheFirstFrame) {
   EXPECT_NEAR(resumed->as_float(), 8.0, 0.6);
   const auto* timing = report.find("timing");
   EXPECT_EQ(text_of(timing->find("kind")), "open");
+}
+
+// The one resume entry in a data folder: its text, or none.
+std::optional<std::string> resume_entry(const fs::path& data_dir) {
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(data_dir / "watch_later", ec)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  return std::nullopt;
+}
+
+TEST_F(PlayerTest, AResumeEntryOutlivesLeavingRightAfterTheOpen) {
+  testing::TempDir data;
+  {
+    TestPlayer player(media("clip.mp4"), Settings{}, data.path());
+    ASSERT_TRUE(player.recorder.wait_for("player://ready"));
+    ASSERT_TRUE(engine_command(*player.state->engine, {"seek", "8", "absolute", "exact"}).ok());
+    ASSERT_TRUE(player.recorder.wait_for("player://prop", [](const RecordedEvent& e) {
+      const auto v = e.value();
+      const auto* value = v.find("value");
+      return prop_named(e, "time-pos") && value->kind() == json::Kind::Float &&
+             value->as_float() >= 8.0;
+    }));
+    save_watch_later(*player.state);
+  }
+  const auto saved = resume_entry(data.path());
+  ASSERT_TRUE(saved);
+
+  enum class Leave { OpenAnother, Quit };
+  struct Case {
+    const char* what;
+    Leave leave;
+    std::chrono::milliseconds after;
+  };
+  const Case cases[] = {
+      {"open another at once", Leave::OpenAnother, 0ms},
+      {"open another after 10 ms", Leave::OpenAnother, 10ms},
+      {"quit at once", Leave::Quit, 0ms},
+      {"quit after 10 ms", Leave::Quit, 10ms},
+  };
+  for (const auto& c : cases) {
+    std::optional<TestPlayer> kept;
+    if (c.leave == Leave::OpenAnother) kept.emplace(std::nullopt, Settings{}, data.path());
+    int lost = 0;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+      std::optional<TestPlayer> fresh;
+      if (c.leave == Leave::Quit) fresh.emplace(std::nullopt, Settings{}, data.path());
+      TestPlayer& player = kept ? *kept : *fresh;
+      player.recorder.clear();
+      ASSERT_TRUE(load_file(player.state, media("clip.mp4"), false).ok());
+      std::this_thread::sleep_for(c.after);
+      if (c.leave == Leave::OpenAnother) {
+        ASSERT_TRUE(load_file(player.state, media("other.mp4"), false).ok());
+        ASSERT_TRUE(player.recorder.wait_for("player://ready", [&](const RecordedEvent& e) {
+          return text_of(e.value().find("path")) == media("other.mp4");
+        }));
+      } else {
+        ASSERT_TRUE(handle_close_request(player.app));
+        ASSERT_EQ(player.app->wait_for_exit(10s), 0);
+      }
+      if (resume_entry(data.path()) != saved) ++lost;
+    }
+    EXPECT_EQ(lost, 0) << c.what;
+  }
+
+  TestPlayer player(media("clip.mp4"), Settings{}, data.path());
+  auto ready = player.recorder.wait_for("player://ready");
+  ASSERT_TRUE(ready);
+  const auto report = ready->value();
+  const auto* resumed = report.find("resumedFrom");
+  ASSERT_EQ(resumed->kind(), json::Kind::Float) << ready->payload;
+  EXPECT_NEAR(resumed->as_float(), 8.0, 0.6);
 }
 
 TEST_F(PlayerTest, NeighboursFollowNaturalOrderAndStepping) {

@@ -38,6 +38,9 @@ class FakeEngine {
         reinterpret_cast<decltype(fail_commands_)>(::dlsym(library, "fake_mpv_fail_commands"));
     on_async_ =
         reinterpret_cast<decltype(on_async_)>(::dlsym(library, "fake_mpv_on_command_async"));
+    before_command_ =
+        reinterpret_cast<decltype(before_command_)>(::dlsym(library, "fake_mpv_before_command"));
+    set_hang_ = reinterpret_cast<decltype(set_hang_)>(::dlsym(library, "fake_mpv_set_hang"));
     log_ = reinterpret_cast<decltype(log_)>(::dlsym(library, "fake_mpv_log"));
     clear_log_ = reinterpret_cast<decltype(clear_log_)>(::dlsym(library, "fake_mpv_clear_log"));
     push_event_ = reinterpret_cast<decltype(push_event_)>(::dlsym(library, "fake_mpv_push_event"));
@@ -58,6 +61,13 @@ class FakeEngine {
   // Commands whose text (arguments joined by blanks) starts with `prefix` fail.
   void fail_commands(const std::string& prefix) { fail_commands_(handle_, prefix.c_str(), -12); }
   void on_command_async(void (*hook)(void*), void* data) { on_async_(handle_, hook, data); }
+  // Runs `hook(data)` once, before the first command starting with `prefix` is answered.
+  void before_command(const std::string& prefix, void (*hook)(void*), void* data) {
+    before_command_(handle_, prefix.c_str(), hook, data);
+  }
+
+  // A stuck engine: commands and property reads wait until it is switched off again.
+  void hang(bool on) { set_hang_(handle_, on ? 1 : 0); }
 
   // "sync: ARGS" for a waited-for command, "async: ARGS" for a queued one.
   std::vector<std::string> log() const {
@@ -95,6 +105,8 @@ class FakeEngine {
   void (*set_property_)(void*, const char*, const char*) = nullptr;
   void (*fail_commands_)(void*, const char*, int) = nullptr;
   void (*on_async_)(void*, void (*)(void*), void*) = nullptr;
+  void (*before_command_)(void*, const char*, void (*)(void*), void*) = nullptr;
+  void (*set_hang_)(void*, int) = nullptr;
   const char* (*log_)(void*) = nullptr;
   void (*clear_log_)(void*) = nullptr;
   void (*push_event_)(void*, int, std::uint64_t, int, std::int64_t, int) = nullptr;

@@ -22,9 +22,10 @@ namespace zuvan::testing {
 
 class TestPlayer {
  public:
+  // The data folder is a new one unless `data_dir` names one (to share it between players).
   explicit TestPlayer(std::optional<std::string> start_file = std::nullopt,
-                      Settings settings = Settings{}) {
-    data_dir_ = dir_ / "data";
+                      Settings settings = Settings{}, std::filesystem::path data_dir = {}) {
+    data_dir_ = data_dir.empty() ? dir_ / "data" : std::move(data_dir);
     auto loaded = create_player_engine(data_dir_, settings, headless_engine_profile());
     state = new_player_state(std::move(loaded.engine), loaded.warnings, data_dir_, settings);
     store_startup_handles(*state, loaded.audio_status, std::nullopt);
