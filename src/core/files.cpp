@@ -64,7 +64,7 @@ Result<std::string> read_regular_file(const std::filesystem::path& path, std::si
 }
 
 Status write_new_file(const std::filesystem::path& path, std::string_view text, mode_t mode) {
-  Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode));
+  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode));
   if (fd.get() < 0) return error(system_error_text(errno));
   ssize_t n = -1;
   do {

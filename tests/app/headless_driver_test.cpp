@@ -184,9 +184,10 @@ TEST(HeadlessDriver, AStuckEngineHoldsUpNeitherTheSnapshotNorTheQuit) {
   fs::create_directories(home / "bin");
   fs::copy_file(ZUVAN_HEADLESS, home / "bin" / "zuvan-headless");
   fs::copy_file(FAKE_MPV_RECORDING, home / "bin" / "libmpv.so.2");
-  HeadlessDriver driver(
-      home, {},
-      {.env = {"FAKE_MPV_HANG=1"}, .program = (home / "bin" / "zuvan-headless").string()});
+  testing::HeadlessOptions options;
+  options.env = {"FAKE_MPV_HANG=1"};
+  options.program = (home / "bin" / "zuvan-headless").string();
+  HeadlessDriver driver(home, {}, options);
   const auto snapshot = driver.call(1, "get_snapshot");
   ASSERT_TRUE(snapshot.find("ok")) << json::to_json(snapshot);
   EXPECT_TRUE(snapshot.find("ok")->find("engineError")->is_null());

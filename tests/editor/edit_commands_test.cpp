@@ -219,7 +219,9 @@ TEST(EditCommands, WithoutTheToolsBesideTheProgramEveryQuerySaysSo) {
   const auto program = home / "zuvan-headless";
   fs::copy_file(ZUVAN_HEADLESS, program);
   const std::string raw = json::to_string_literal(testing::raw_h264_stream().string());
-  testing::HeadlessDriver driver(home, {}, {.program = program.string()});
+  testing::HeadlessOptions options;
+  options.program = program.string();
+  testing::HeadlessDriver driver(home, {}, options);
   const std::string missing = "err: Zuvan's editing tools are missing. Please reinstall Zuvan.";
   EXPECT_EQ(answer_text(driver.call(1, "edit_info", R"({"path":)" + raw + "}")), missing);
   EXPECT_EQ(answer_text(driver.call(2, "edit_plan",
@@ -238,7 +240,9 @@ TEST(EditCommands, NamesLikeOptionsOrProtocolsAreProbedAndPlanned) {
   fs::create_directory(folder);
   for (const char* name : {"-x.mp4", "a:b.mp4"})
     fs::copy_file(source, folder / name);
-  testing::HeadlessDriver driver(home, {}, {.cwd = folder.string()});
+  testing::HeadlessOptions options;
+  options.cwd = folder.string();
+  testing::HeadlessDriver driver(home, {}, options);
   int id = 1;
   for (const char* name : {"-x.mp4", "a:b.mp4"}) {
     const std::string path = json::to_string_literal(name);
