@@ -172,8 +172,48 @@ export interface EditEvent {
   error?: string;
 }
 
-/** The probe result of `edit_info`; the editor reads its members. */
-export type MediaInfo = Record<string, unknown>;
+export type StreamKind = "video" | "audio" | "subtitle" | "attachment" | "data";
 
-/** The plan of `edit_plan`; the editor reads its members. */
-export type EditPlan = Record<string, unknown>;
+/** One stream of a probed file; absent optionals come as null. */
+export interface StreamInfo {
+  index: number;
+  kind: StreamKind;
+  codec: string;
+  lang: string | null;
+  title: string | null;
+  channels: number | null;
+  sampleRate: number | null;
+  width: number | null;
+  height: number | null;
+  bitRate: number | null;
+  hasBFrames: boolean;
+  attachedPic: boolean;
+  rotationCw: number;
+}
+
+/** The probe result of `edit_info`. */
+export interface MediaInfo {
+  path: string;
+  format: string;
+  start: number;
+  duration: number;
+  streams: StreamInfo[];
+  raw: boolean;
+}
+
+/** One kept stretch of a plan: copying starts at `start` (a key frame), the user asked for `wanted`. */
+export interface PlanSegment {
+  start: number;
+  end: number;
+  wanted: number;
+}
+
+/** The plan of `edit_plan` (or the editor's own plan of the whole file). */
+export interface EditPlan {
+  segments: PlanSegment[];
+  /** Stretches to silence, as [from, to] pairs. */
+  mutes: [number, number][];
+  duration: number;
+  outputDuration: number;
+  whole: boolean;
+}

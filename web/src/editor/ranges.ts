@@ -1,0 +1,123 @@
+// The editor's range algebra: the user's operations become the stretches kept, removed and
+// muted, exactly as the native planner's first stage makes them (its cuts then move to key
+// frames). Also the choice between these exact cuts and the native plan for display, the
+// preview's skip rule and the marked part. Every function is pure.
+
+import type { EditOp, EditPlan } from "../bridge/records";
+
+/** [from, to] in seconds of the file, from below to. */
+export type Range = readonly [number, number];
+
+/** The shortest piece that is kept, and the shortest marked part. */
+export const MIN_PIECE = 0.1;
+/** Instants this close count as one; ranges this close touch. */
+export const TOLERANCE = 0.0005;
+
+/** A preview position this far before a removed stretch already counts as inside it. */
+const SKIP_LEAD = 0.02;
+/** A position in the last this many seconds of a removed stretch no longer counts. */
+const SKIP_TAIL = 0.05;
+/** Float slack of the marked part's length, so that marks set 0.1 s apart count as a part. */
+const MARK_SLACK = 1e-9;
+/** A plan speaks of the editor's file when its duration is this close to the editor's. */
+const PLAN_DURATION_SLACK = 0.5;
+
+/** from..to (in either order) within [0, duration]; null when not finite or no longer than the tolerance. */
+export function clampRange(from: number, to: number, duration: number): Range | null {
+  if (!Number.isFinite(from) || !Number.isFinite(to)) return null;
+  const low = Math.max(0, Math.min(from, to));
+  const high = Math.min(duration, Math.max(from, to));
+  return high - low > TOLERANCE ? [low, high] : null;
+}
+
+/** Sorted by start, with ranges that overlap or touch (within the tolerance) joined. */
+export function mergeRanges(list: readonly Range[]): Range[] {
+  const sorted = [...list].sort((a, b) => a[0] - b[0]);
+  const out: [number, number][] = [];
+  for (const [start, end] of sorted) {
+    const last = out[out.length - 1];
+    if (last && start <= last[1] + TOLERANCE) last[1] = Math.max(last[1], end);
+    else out.push([start, end]);
+  }
+  return out;
+}
+
+function clampedOf(ops: readonly EditOp[], type: EditOp["type"], duration: number): Range[] {
+  const out: Range[] = [];
+  for (const op of ops) {
+    if (op.type !== type) continue;
+    const range = clampRange(op.from, op.to, duration);
+    if (range) out.push(range);
+  }
+  return out;
+}
+
+/** The stretches kept: the keeps (or the whole file), with each remove cut out, pieces under 0.1 s dropped. */
+export function keptRanges(ops: readonly EditOp[], duration: number): Range[] {
+  const keeps = clampedOf(ops, "keep", duration);
+  let pieces: Range[] = keeps.length > 0 ? mergeRanges(keeps) : [[0, duration]];
+  for (const op of ops) {
+    if (op.type !== "remove") continue;
+    const cut = clampRange(op.from, op.to, duration);
+    if (!cut) continue;
+    const [a, b] = cut;
+    pieces = pieces.flatMap(([s, e]): Range[] => {
+      if (b <= s || a >= e) return [[s, e]];
+      const left: Range[] = a > s ? [[s, a]] : [];
+      return b < e ? [...left, [b, e]] : left;
+    });
+  }
+  return pieces.filter(([s, e]) => e - s >= MIN_PIECE);
+}
+
+/** The stretches silenced: the mutes, merged; removes do not cut them. */
+export function mutedRanges(ops: readonly EditOp[], duration: number): Range[] {
+  return mergeRanges(clampedOf(ops, "mute", duration));
+}
+
+/** The gaps between the kept stretches (and before and after them) that are longer than the tolerance. */
+export function removedRanges(kept: readonly Range[], duration: number): Range[] {
+  const out: Range[] = [];
+  let cursor = 0;
+  for (const [s, e] of kept) {
+    if (s - cursor > TOLERANCE) out.push([cursor, s]);
+    cursor = Math.max(cursor, e);
+  }
+  if (duration - cursor > TOLERANCE) out.push([cursor, duration]);
+  return out;
+}
+
+/**
+ * What the editor shows as kept: the native plan's segments (its cuts lie on key frames) when
+ * the plan speaks of a file of this length, else the exact cuts of the operations.
+ */
+export function effectiveKept(ops: readonly EditOp[], duration: number, plan: EditPlan | null): Range[] {
+  if (plan && Math.abs(plan.duration - duration) < PLAN_DURATION_SLACK) {
+    return plan.segments.map((segment): Range => [segment.start, segment.end]);
+  }
+  return keptRanges(ops, duration);
+}
+
+export function totalLength(list: readonly Range[]): number {
+  return list.reduce((sum, [from, to]) => sum + (to - from), 0);
+}
+
+/** Where the preview jumps from this position: the end of the removed stretch it is in, or null. */
+export function skipTarget(position: number, removed: readonly Range[], duration: number): number | null {
+  for (const [a, b] of removed) {
+    if (a - SKIP_LEAD <= position && position < b - SKIP_TAIL) return Math.min(b, duration);
+  }
+  return null;
+}
+
+export function inRanges(position: number, list: readonly Range[]): boolean {
+  return list.some(([a, b]) => a <= position && position < b);
+}
+
+/** The marked part: the two marks in order when both are set and at least 0.1 s apart. */
+export function selectionRange(markIn: number | null, markOut: number | null): Range | null {
+  if (markIn === null || markOut === null || !Number.isFinite(markIn) || !Number.isFinite(markOut)) return null;
+  const low = Math.min(markIn, markOut);
+  const high = Math.max(markIn, markOut);
+  return high - low >= MIN_PIECE - MARK_SLACK ? [low, high] : null;
+}
