@@ -1,14 +1,18 @@
-// What the player screen and its input need of the editor: a reactive record that the editor
-// fills in when it is loaded; until then edit mode is never on and its actions do nothing.
+// What the player screen and its input need of the editor: edit mode, the save dialog, the
+// running export, and the actions that keys, bars and the screen's own rules call.
 
-export type EditOpType = "remove" | "keep" | "mute";
+import { editor, editorActions } from "../editor";
+import { drawsSaveDialog } from "../editor/save-dialog";
+import type { EditOp } from "../bridge/records";
+
+export type EditOpType = EditOp["type"];
 /** The save dialog's tabs that the controls bar opens. */
 export type SaveTab = "video" | "audio" | "split" | "join";
 
 export interface EditorLink {
   /** Edit mode is on. */
   active: boolean;
-  /** The editor's save dialog is open. */
+  /** The editor's save dialog is open (and the page draws it). */
   dialogOpen: boolean;
   /** An export job runs. */
   jobRunning: boolean;
@@ -30,19 +34,29 @@ export interface EditorLink {
   reapplyPreviewMute(): void;
 }
 
-export const editorLink: EditorLink = $state({
-  active: false,
-  dialogOpen: false,
-  jobRunning: false,
-  raw: false,
-  setEditMode: () => Promise.resolve(),
-  openSaveDialog: () => {},
-  closeDialog: () => {},
-  markStart: () => {},
-  markEnd: () => {},
-  addOp: () => {},
-  undoOp: () => {},
-  followPlayerPath: () => {},
-  previewTick: () => {},
-  reapplyPreviewMute: () => {},
-});
+export const editorLink: EditorLink = {
+  get active() {
+    return editor.active;
+  },
+  get dialogOpen() {
+    return editor.panel !== null && drawsSaveDialog();
+  },
+  get jobRunning() {
+    return editor.job !== null;
+  },
+  get raw() {
+    return editor.raw;
+  },
+  setEditMode: editorActions.setEditMode,
+  openSaveDialog: editorActions.openSaveTab,
+  closeDialog() {
+    editor.panel = null;
+  },
+  markStart: editorActions.markStart,
+  markEnd: editorActions.markEnd,
+  addOp: editorActions.addOp,
+  undoOp: editorActions.undoOp,
+  followPlayerPath: editorActions.followPlayerPath,
+  previewTick: editorActions.previewTick,
+  reapplyPreviewMute: editorActions.reapplyPreviewMute,
+};
