@@ -214,9 +214,14 @@ export const tests = [
         { menu: "chapters", click: "<b>Middle</b> part", sends: ["set chapter 1"] },
         { menu: "chapters", click: "Chapter 3", sends: ["set chapter 2"] },
         { menu: "more", click: "Edit video" },
-        { menu: "more", click: "Save sound only\u2026" },
-        { menu: "more", click: "File info" },
       ]);
+      // The editor's rows enter edit mode, whose bar takes the controls bar's place; E leaves it.
+      await page.locator(".edit-bar").waitFor();
+      await page.keyboard.press("e");
+      await runSteps(opened, [{ menu: "more", click: "Save sound only\u2026" }]);
+      await page.locator(".toast", { hasText: "Saving edits isn't available in this version of Zuvan." }).waitFor();
+      await page.keyboard.press("e");
+      await runSteps(opened, [{ menu: "more", click: "File info" }]);
 
       // The picture sliders: every input sends the level, a double click puts it back.
       await openMenu(page, "picture");

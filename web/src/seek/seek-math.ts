@@ -62,4 +62,11 @@ export class WheelSkip {
     }
     return 0;
   }
+
+  /** Takes a wheel event over a bar that skips: the page does not scroll, and a skip is made when due. */
+  take(event: WheelEvent, onwheelskip: (direction: 1 | -1) => void, now: number): void {
+    event.preventDefault();
+    const direction = this.feed(event, now);
+    if (direction !== 0) onwheelskip(direction);
+  }
 }

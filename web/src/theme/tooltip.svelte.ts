@@ -7,6 +7,8 @@ export interface TooltipParams {
   text: string;
   /** The key shown beside the text, such as "Space" or "Ctrl+M"; empty or absent for none. */
   key?: string;
+  /** The accessible label where it is to differ from the tip's text and key. */
+  label?: string;
 }
 
 export interface TooltipState {
@@ -90,7 +92,7 @@ function hasKeyboardFocus(element: Element): boolean {
 /** Element action: labels the element and shows its tip on hover and keyboard focus. */
 export function tooltip(element: HTMLElement, params: TooltipParams) {
   let current = params;
-  const label = () => element.setAttribute("aria-label", tooltipLabel(current));
+  const label = () => element.setAttribute("aria-label", current.label ?? tooltipLabel(current));
   paramsOf.set(element, current);
   label();
 
