@@ -20,13 +20,9 @@ using testing::pump_until;
 
 class DesktopPlayerScreen : public testing::DesktopTest {
  protected:
-  // Presses keys in the window as a user would, while the main loop keeps running.
+  // Presses keys and lets the page and the engine act on them.
   void press(const std::string& keys) {
-    // The main window is the active one (it was focused when it was shown). The keys are
-    // typed without naming a window, so that they come as real input rather than as sent
-    // events, which the web view ignores.
-    ASSERT_TRUE(gtk_window_is_active(GTK_WINDOW(main->window())));
-    ASSERT_TRUE(testing::run_pumping("xdotool key --delay 80 " + keys));
+    ASSERT_NO_FATAL_FAILURE(press_keys(keys));
     pump_for(300ms);
   }
 

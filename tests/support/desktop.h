@@ -217,6 +217,15 @@ class DesktopTest : public ::testing::Test {
     });
   }
 
+  // Presses keys in the main window as a user would (through the X server's test extension),
+  // while the main loop keeps running. The window must be the active one (it was focused when
+  // it was shown): the keys are typed without naming a window, so that they come as real
+  // input rather than as sent events, which the web view ignores.
+  void press_keys(const std::string& keys) {
+    ASSERT_TRUE(gtk_window_is_active(GTK_WINDOW(main->window())));
+    ASSERT_TRUE(run_pumping("xdotool key --delay 80 " + keys));
+  }
+
   // Stops the engine and destroys the window, so that another test can start its own.
   void stop_engine() {
     if (player && player->engine && main) close_desktop(*player, main->window());
