@@ -7,11 +7,13 @@ import App from "../src/App.svelte";
 import type { EditPlan, MediaInfo, Snapshot } from "../src/bridge/records";
 import { editor } from "../src/editor";
 import { Texts } from "../src/editor/actions";
+import { saveDialog } from "../src/editor/save-dialog";
 import { player, ui, UiState } from "../src/stores";
 import { resetPageEditor } from "./support/editor-store";
 import { mediaInfo, SOUND_STREAM } from "./support/media-info";
 import { FakeNative, installFakeNative } from "./support/fake-native";
 import { snapshot } from "./support/startup-harness";
+import TestPanel from "./support/TestPanel.svelte";
 
 const FILM = "/home/ann/Videos/film.mkv";
 
@@ -92,6 +94,7 @@ beforeEach(() => {
 afterEach(() => {
   if (component) unmount(component);
   component = null;
+  saveDialog.component = null;
   vi.restoreAllMocks();
 });
 
@@ -213,6 +216,25 @@ describe("edit mode on the player screen", () => {
     flushSync();
     expect(ui.toast?.text).toBe(Texts.savingUnavailable);
     await markAt(5, "i");
+    expect(editor.markIn).toBe(5);
+  });
+});
+
+describe("the save dialog", () => {
+  it("once there is one, is drawn over the player: it holds the editor's keys back until Escape closes it", async () => {
+    saveDialog.component = TestPanel;
+    await start();
+    await enterEditMode();
+    byLabel("Save the edited video as a new file (the original is never changed)")!.click();
+    flushSync();
+    expect(editor.panel).toBe("video");
+    expect(q('[role="dialog"]')).not.toBeNull();
+    await markAt(5, "i");
+    expect(editor.markIn).toBeNull();
+    press("Escape");
+    expect(q('[role="dialog"]')).toBeNull();
+    expect(q(".edit-bar")).not.toBeNull();
+    press("i");
     expect(editor.markIn).toBe(5);
   });
 });
