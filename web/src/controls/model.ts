@@ -4,6 +4,7 @@
 
 import { Limits } from "../actions/player/limits";
 import type { PictureLevel } from "../actions/player/picture";
+import type { SkipSettings } from "../bridge/records";
 import { chapterTitle, formatTime, MINUS, round, TIMES, type ChapterLike } from "../format";
 import type { EditorLink, SaveTab } from "../screen/editor-link.svelte";
 
@@ -22,6 +23,17 @@ export const DeinterlaceModes = Object.freeze(["auto", "yes", "no"] as const);
 
 /** The top of the volume slider's range. */
 export const VOLUME_MAX = Limits.volume.max;
+
+/** The play button of the bar and the mini player: play again at the end, else play or pause. */
+export function playButton(eof: boolean, paused: boolean): { icon: "reset" | "play" | "pause"; text: string } {
+  if (eof) return { icon: "reset", text: "Play again" };
+  return paused ? { icon: "play", text: "Play" } : { icon: "pause", text: "Pause" };
+}
+
+/** A wheel step over a seek bar skips as the arrow keys do: forward (1) or back (-1). */
+export function wheelSkipSeconds(skip: SkipSettings, direction: 1 | -1): number {
+  return direction > 0 ? skip.arrowForward : -skip.arrowBack;
+}
 
 /** A speed menu row: "Normal" for 1, else the number and ×. */
 export function speedChoiceLabel(speed: number): string {
