@@ -1,5 +1,6 @@
 // The window: the controls lock, full screen and the mini player.
 
+import { Timeout } from "../../stores/clock";
 import { hideTooltip } from "../../theme/tooltip.svelte";
 import type { ActionContext } from "./context";
 
@@ -14,15 +15,11 @@ export interface WindowActions {
 
 export function createWindowActions({ ui, player, api, shell, messages }: ActionContext): WindowActions {
   const { showOsd, toastError } = messages;
-  let unlockHintTimer: ReturnType<typeof setTimeout> | undefined;
+  const unlockHintEnd = new Timeout();
 
   function showUnlockHint() {
     ui.unlockHint = true;
-    if (unlockHintTimer !== undefined) clearTimeout(unlockHintTimer);
-    unlockHintTimer = setTimeout(() => {
-      unlockHintTimer = undefined;
-      ui.unlockHint = false;
-    }, UNLOCK_HINT_MS);
+    unlockHintEnd.start(UNLOCK_HINT_MS, () => (ui.unlockHint = false));
   }
 
   function setLocked(on: boolean) {
@@ -35,8 +32,7 @@ export function createWindowActions({ ui, player, api, shell, messages }: Action
       showOsd("Controls locked", "lock");
       showUnlockHint();
     } else {
-      if (unlockHintTimer !== undefined) clearTimeout(unlockHintTimer);
-      unlockHintTimer = undefined;
+      unlockHintEnd.cancel();
       ui.unlockHint = false;
       showOsd("Controls unlocked", "unlock");
     }
