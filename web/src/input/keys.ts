@@ -134,7 +134,8 @@ export function mapKey(event: KeyInput, skip: SkipSettings, editMode = false): K
   const shift = event.shiftKey;
   const alt = event.altKey;
 
-  // 1. Edit mode's own keys.
+  // The rules are tried in this order, and the first that matches decides. Edit mode's own
+  // keys come first: they take Ctrl+Z, I, O and Delete from the player.
   if (editMode && !alt) {
     if (ctrl && !shift && (key === "z" || key === "Z")) return simple("undo");
     if (!ctrl) {
@@ -144,9 +145,9 @@ export function mapKey(event: KeyInput, skip: SkipSettings, editMode = false): K
     }
   }
 
-  // 2. Skipping.
+  // The arrows skip with every modifier; Alt alone would be the web view's back and forward.
   if (key === "ArrowLeft" || key === "ArrowRight") {
-    if (alt && !ctrl && !shift) return simple("swallow"); // the web view's back and forward
+    if (alt && !ctrl && !shift) return simple("swallow");
     const right = key === "ArrowRight";
     const amount = ctrl
       ? right ? skip.ctrlForward : skip.ctrlBack
@@ -156,7 +157,7 @@ export function mapKey(event: KeyInput, skip: SkipSettings, editMode = false): K
     return { type: "skip", seconds: right ? amount : -amount };
   }
 
-  // 3. With Ctrl.
+  // With Ctrl only the player's own shortcuts act; those the web view would act on are swallowed.
   if (ctrl) {
     const lower = key.toLowerCase();
     if (lower === "o") return simple("open");
@@ -166,10 +167,10 @@ export function mapKey(event: KeyInput, skip: SkipSettings, editMode = false): K
     return null;
   }
 
-  // 4. Alt with anything else is the window's.
+  // Alt with anything else is the window's.
   if (alt) return null;
 
-  // 5. By the exact key value.
+  // Then the key value itself, with no modifier rule of its own.
   if (Object.hasOwn(PLAIN_KEYS, key)) return PLAIN_KEYS[key];
   switch (key) {
     case "x":
@@ -184,7 +185,7 @@ export function mapKey(event: KeyInput, skip: SkipSettings, editMode = false): K
   }
   if (SWALLOWED.has(key)) return simple("swallow");
 
-  // 6. A digit jumps to its tenth of the file.
+  // A digit jumps to its tenth of the file.
   if (/^[0-9]$/.test(key)) return { type: "percent", value: Number(key) * 10 };
   return null;
 }
