@@ -10,7 +10,7 @@ import type { EditOp, EditPlan } from "../bridge/records";
 import type { Messages } from "../actions/messages";
 import { clamp } from "../format";
 import type { PlayerMirror, UiState } from "../stores";
-import { monotonicNow, type Clock } from "../stores/clock";
+import { monotonicNow, Timeout, type Clock } from "../stores/clock";
 import { formatEditTime } from "./edit-texts";
 import { inRanges, keptRanges, MIN_PIECE, mutedRanges, skipTarget } from "./ranges";
 import { HISTORY_LIMIT, type EditorStore, type ExportTab } from "./store.svelte";
@@ -91,7 +91,7 @@ export function createEditorActions(deps: EditorActionDeps): EditorActions {
 
   /** The path of the last `edit_info` request that has not failed. */
   let infoRequestedPath: string | null = null;
-  let planTimer: ReturnType<typeof setTimeout> | undefined;
+  const planTimer = new Timeout();
   let planSequence = 0;
   /** The mute state last sent to the native side. */
   let previewMuted = false;
@@ -99,8 +99,7 @@ export function createEditorActions(deps: EditorActionDeps): EditorActions {
 
   /** Drops the pending plan request and makes any answer still on its way stale. */
   function cancelPlan() {
-    if (planTimer !== undefined) clearTimeout(planTimer);
-    planTimer = undefined;
+    planTimer.cancel();
     planSequence += 1;
     store.planning = false;
   }
@@ -287,8 +286,7 @@ export function createEditorActions(deps: EditorActionDeps): EditorActions {
     const sequence = planSequence;
     store.plan = null;
     store.planning = true;
-    planTimer = setTimeout(() => {
-      planTimer = undefined;
+    planTimer.start(PLAN_DELAY_MS, () => {
       api.editPlan(path, ops, false).then(
         (plan) => {
           if (sequence !== planSequence) return;
@@ -305,7 +303,7 @@ export function createEditorActions(deps: EditorActionDeps): EditorActions {
           store.planError = failureText(failure);
         },
       );
-    }, PLAN_DELAY_MS);
+    });
   }
 
   function setPreviewMute(muted: boolean) {

@@ -1,30 +1,19 @@
-// What the edit bar says: the play button's look, the result line, the Save button's label
-// and tips, and why an action button is off.
+// What the edit bar says: the result line, the Save button's label and tips, and why an
+// action button is off.
 
 import type { EditOp } from "../bridge/records";
+import { isLongFormat } from "../controls/model";
 import { formatEditTime } from "./edit-texts";
 import type { ExportTab } from "./store.svelte";
 
-/** A file this long or longer shows its times with hours. */
-export const LONG_FORMAT_SECONDS = 3600;
 /** A removed total this small is not worth mentioning. */
 const REMOVED_WORTH_SAYING = 0.05;
 
 export const NO_MARK_TIP = "Mark a part first: I at its start, O at its end";
 
-export function isLong(duration: number): boolean {
-  return duration >= LONG_FORMAT_SECONDS;
-}
-
-/** The play button: "Play again" at the end of the file, "Play" while paused, else "Pause". */
-export function playButtonLook(eof: boolean, paused: boolean): { icon: string; text: string } {
-  if (eof) return { icon: "reset", text: "Play again" };
-  return paused ? { icon: "play", text: "Play" } : { icon: "pause", text: "Pause" };
-}
-
 /** "Result: 4:12.6 long, 1:03.0 removed, 2 muted parts." */
 export function resultText(keptLength: number, duration: number, mutedCount: number): string {
-  const long = isLong(duration);
+  const long = isLongFormat(duration);
   let text = `Result: ${formatEditTime(keptLength, long)} long`;
   const removed = duration - keptLength;
   if (removed > REMOVED_WORTH_SAYING) text += `, ${formatEditTime(removed, long)} removed`;
