@@ -160,7 +160,9 @@ export const tests = [
       await opened.deliver("player://prop", { name: "pause", value: false });
       await opened.deliver("player://prop", { name: "time-pos", value: 4.99 });
       await opened.deliver("player://prop", { name: "time-pos", value: 6 });
-      await page.waitForTimeout(50);
+      // The read-out and the preview follow the position in the same update: once it shows
+      // 0:06.0, the preview has seen the position inside the removed stretch.
+      await page.waitForFunction(() => document.querySelector(".edit-bar .time")?.textContent.trim().startsWith("0:06.0"));
       const seeks = async () => (await opened.callsOf("mpv_command")).filter((call) => call.args.args[0] === "seek");
       assert.deepEqual(await seeks(), []);
 
