@@ -334,4 +334,28 @@ describe("the bar's buttons", () => {
     expect(text(".menu .hint")).toBe("No changes yet. Mark a part with I and O, then remove, keep or mute it.");
     expect(text(".menu .item.add")).toBe("Undo");
   });
+
+  // The Changes menu is one of the screen's menus: whatever closes those closes it.
+  it.each([
+    ["Escape, and edit mode stays", () => press("Escape"), true],
+    ["its own button", () => byLabel("Your changes, and preview options")!.click(), true],
+    ["a click on another button of the bar", () => byLabel("Mark the start of a part here (I)")!.click(), true],
+    ["a click on the picture", () => q(".stage")!.click(), true],
+    ["opening a save tab", () => byLabel(actionLabels.split)!.click(), true],
+    ["Done", () => byLabel("Leave edit mode (your marks stay until you open another video) (E)")!.click(), false],
+    ["leaving edit mode by its key", () => press("e"), false],
+    ["another file", () => emit("player://prop", { name: "path", value: "/home/ann/Videos/other.mkv" }), false],
+  ] as const)("closes the Changes menu with %s", async (_name, act, stillEditing) => {
+    await start();
+    await enterEditMode();
+    byLabel("Your changes, and preview options")!.click();
+    flushSync();
+    expect(q(".menu")).not.toBeNull();
+    expect(byLabel("Your changes, and preview options")!.classList.contains("on")).toBe(true);
+    act();
+    flushSync();
+    expect(ui.menu).toBeNull();
+    expect(q(".menu")).toBeNull();
+    expect(editor.active).toBe(stillEditing);
+  });
 });

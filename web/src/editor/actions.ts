@@ -116,12 +116,18 @@ export function createEditorActions(deps: EditorActionDeps): EditorActions {
       showOsd(Texts.editModeOn, "scissors");
       void loadEditInfo();
     } else {
-      store.active = false;
-      store.panel = null;
+      leaveEditMode();
       setPreviewMute(false);
       api.editPreview(false).catch(ignore);
       showOsd(Texts.editModeOff, "scissors");
     }
+  }
+
+  /** Edit mode off, with the save dialog and the edit bar's Changes menu closed. */
+  function leaveEditMode() {
+    store.active = false;
+    store.panel = null;
+    if (ui.menu === "changes") ui.menu = null;
   }
 
   function resetEditor(path: string | null) {
@@ -142,8 +148,7 @@ export function createEditorActions(deps: EditorActionDeps): EditorActions {
     if (store.path === path) return;
     if (store.active) {
       // Opening another file ends the native preview by itself.
-      store.active = false;
-      store.panel = null;
+      leaveEditMode();
       previewMuted = false;
     }
     resetEditor(null);

@@ -11,7 +11,8 @@ import type {
 } from "../bridge/records";
 import { copyDefaultSettings } from "./defaults";
 
-export type MenuName = "subs" | "audio" | "speed" | "picture" | "more" | "chapters";
+/** The open menu of the bottom bar: the controls bar's, or the edit bar's Changes menu. */
+export type MenuName = "subs" | "audio" | "speed" | "picture" | "more" | "chapters" | "changes";
 export type PanelName = "settings" | "info" | "help" | "subStyle";
 
 export interface OsdMessage {
