@@ -1,7 +1,7 @@
 // End-to-end tests of edit mode in Chromium with the fake native side: entering it with the
 // bar's button, marking with the keys, removing and muting, the drawn stretches and the new
-// length, and the preview's skip while playing. The edit bar is photographed to e2e/output/,
-// over a stand-in for the video.
+// length, dragging a mark and seeking with the pointer, and the preview's skip while playing.
+// The edit bar is photographed to e2e/output/, over a stand-in for the video.
 
 import assert from "node:assert/strict";
 import { join } from "node:path";
@@ -79,6 +79,16 @@ async function markAt(opened, seconds, key) {
   await opened.page.keyboard.press(key);
 }
 
+/** Opens the file, enters edit mode with its key and marks from..to. */
+async function markedInEditMode(openPage, from, to) {
+  const opened = await openFile(openPage);
+  await opened.page.keyboard.press("e");
+  await opened.page.locator(".edit-bar").waitFor();
+  await markAt(opened, from, "i");
+  await markAt(opened, to, "o");
+  return opened;
+}
+
 const statusText = async (page) => (await page.locator(".edit-bar .status").textContent()).replace(/\s+/g, " ").trim();
 
 export const tests = [
@@ -141,14 +151,51 @@ export const tests = [
     },
   },
   {
+    name: "editor: the pointer drags a mark by its handle and seeks by the bar",
+    async run({ openPage }) {
+      const opened = await markedInEditMode(openPage, 10, 20);
+      const { page } = opened;
+      const bar = await page.locator(".timeline").boundingBox();
+      const timeAt = (x) => ((x - bar.x) / bar.width) * 60;
+      const seeks = async () =>
+        (await opened.callsOf("mpv_command")).map((call) => call.args.args).filter((args) => args[0] === "seek");
+
+      // The end handle stands over the marked part's box; the press takes it, not the bar.
+      const handle = await page.locator(".timeline .handle.out").boundingBox();
+      const from = handle.x + handle.width / 2;
+      const y = handle.y + handle.height / 2;
+      await page.mouse.move(from, y);
+      await page.mouse.down();
+      await page.mouse.move(from + 60, y, { steps: 4 });
+      // The pointer leaves the bar upwards: the capture keeps the drag going.
+      await page.mouse.move(from + 100, y - 80, { steps: 4 });
+      await page.mouse.up();
+      await page.waitForFunction(() => document.querySelector(".edit-bar .marked-part")?.textContent.includes("0:25."));
+      const end = await page.evaluate(() => document.querySelector(".edit-bar .marked-part").textContent);
+      const shown = /\u2013 0:(\d\d\.\d)/.exec(end);
+      assert.ok(shown, end);
+      assert.ok(Math.abs(Number(shown[1]) - timeAt(from + 100)) <= 0.1, `${end} is not near ${timeAt(from + 100)}`);
+      const dragged = await seeks();
+      assert.ok(dragged.length >= 2, JSON.stringify(dragged));
+      assert.deepEqual(dragged.slice(0, -1).map((args) => args[2]), dragged.slice(0, -1).map(() => "absolute+keyframes"));
+      assert.equal(dragged.at(-1)[2], "absolute+exact");
+      assert.ok(Math.abs(Number(dragged.at(-1)[1]) - timeAt(from + 100)) < 0.01, dragged.at(-1)[1]);
+
+      // A click on the bar away from the marks seeks there exactly.
+      const before = (await opened.callsOf("mpv_command")).length;
+      await page.mouse.click(bar.x + bar.width * 0.75, bar.y + bar.height / 2);
+      await opened.waitForCall("mpv_command", before + 2);
+      const clicked = (await seeks()).at(-1);
+      assert.equal(clicked[2], "absolute+exact");
+      assert.ok(Math.abs(Number(clicked[1]) - 45) < 0.1, clicked[1]);
+      assert.match(await page.locator(".edit-bar .marked-part").textContent(), /^0:10\.0/);
+    },
+  },
+  {
     name: "editor: with the preview on, playing into a removed stretch sends the skip to its end",
     async run({ openPage }) {
-      const opened = await openFile(openPage);
+      const opened = await markedInEditMode(openPage, 5, 10);
       const { page } = opened;
-      await page.keyboard.press("e");
-      await page.locator(".edit-bar").waitFor();
-      await markAt(opened, 5, "i");
-      await markAt(opened, 10, "o");
       await page.keyboard.press("Delete");
       await page.waitForFunction(() => document.querySelector(".edit-bar .status")?.textContent.includes("0:53.0"));
 
