@@ -1,10 +1,33 @@
-// The seek bar's arithmetic: the time under the pointer, where the tip goes, and turning
-// wheel and touchpad movement into skips.
+// The seek bar's arithmetic: the time under the pointer, where the tip goes, the seeks of a
+// drag, and turning wheel and touchpad movement into skips.
 
 import { clamp } from "../format";
 
 /** A drag sends at most one key-frame seek per this many milliseconds. */
 export const DRAG_SEEK_INTERVAL_MS = 60;
+
+/**
+ * The seeks of one pointer drag over a bar: the press seeks at once and the moves at most once
+ * per DRAG_SEEK_INTERVAL_MS, both to key frames; the end of the drag seeks exactly.
+ */
+export class DragSeeks {
+  #lastAt = 0;
+
+  start(t: number, onseek: (time: number, exact: boolean) => void, now: number): void {
+    this.#lastAt = now;
+    onseek(t, false);
+  }
+
+  move(t: number, onseek: (time: number, exact: boolean) => void, now: number): void {
+    if (now - this.#lastAt <= DRAG_SEEK_INTERVAL_MS) return;
+    this.#lastAt = now;
+    onseek(t, false);
+  }
+
+  end(t: number, onseek: (time: number, exact: boolean) => void): void {
+    onseek(t, true);
+  }
+}
 
 /** The time at pointer x over a bar whose left edge and width are given; 0 without a duration. */
 export function timeAtX(x: number, left: number, width: number, duration: number | null): number {
