@@ -217,6 +217,8 @@ export const tests = [
         { menu: "more", click: "Save sound only\u2026" },
         { menu: "more", click: "File info" },
       ]);
+      await page.getByRole("dialog", { name: "File info and open speed" }).waitFor();
+      await page.keyboard.press("Escape");
 
       // The picture sliders: every input sends the level, a double click puts it back.
       await openMenu(page, "picture");
