@@ -6,6 +6,9 @@ import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { chromium } from "playwright-core";
 import { serve } from "./server.mjs";
+import { snapshot } from "./snapshot.mjs";
+
+export { snapshot };
 
 const here = dirname(fileURLToPath(import.meta.url));
 export const webDir = join(here, "..");
@@ -26,25 +29,6 @@ const CHROMIUM_FLAGS = [
 ];
 /** The main window's inner size. */
 export const VIEWPORT = { width: 1100, height: 650 };
-
-export function defaultSettings() {
-  return {
-    skip: { arrowBack: 5, arrowForward: 5, shiftBack: 30, shiftForward: 30, ctrlBack: 60, ctrlForward: 60 },
-    preciseSkip: true, volume: 100, muted: false, subScale: 1, rememberPosition: true, showTiming: true,
-    diagnosticLog: false, autoplayNext: true, nightMode: false, hardwareDecoding: true,
-    subStyle: { preset: "classic", font: "", color: "#FFFFFF", outline: 3, boxed: false, boxStrength: 70, overrideStyled: false },
-    miniRect: null, audioDevice: null,
-  };
-}
-
-export function snapshot(overrides = {}) {
-  return {
-    engineError: null, warnings: [], props: {}, settings: defaultSettings(), lastReady: null, lastError: null,
-    opening: null, engineVersion: "mpv 0.35.1", ffmpegVersion: "5.1.6", debugBuild: false,
-    dataDir: "/home/ann/.config/com.brenic.zuvan", neighbors: { prev: null, next: null }, raw: null, mini: false,
-    ...overrides,
-  };
-}
 
 /**
  * Stops the page's clock a moment after its present time. The clock flows meanwhile, so on a

@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
 # The page's tests: type check, unit and component tests (Vitest + jsdom), the production
 # build into dist/, and the end-to-end tests of the built page in Chromium.
-# Expects node_modules (npm ci) and Debian's chromium; scripts/setup.sh installs both.
+# Expects node_modules (npm ci) and Debian's chromium, which scripts/setup.sh installs, and the
+# native build's headless program (scripts/test.sh builds it before it runs this).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 echo "-- type check (svelte-check)"
 npx --no-install svelte-check --tsconfig ./tsconfig.json --fail-on-warnings --output human
+
+# Some unit tests ask the native headless program itself (tests/support/headless.mjs): the one
+# the native build leaves in build/, unless ZUVAN_HEADLESS names another.
+export ZUVAN_HEADLESS="${ZUVAN_HEADLESS:-$(cd .. && pwd)/build/src/zuvan-headless}"
 
 echo "-- unit and component tests (vitest)"
 npx --no-install vitest run

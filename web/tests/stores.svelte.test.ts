@@ -173,16 +173,6 @@ describe("UiState and defaultSettings", () => {
     expect(new UiState().settings).toEqual(copyDefaultSettings());
   });
 
-  it("holds the native side's defaults", () => {
-    expect(copyDefaultSettings()).toEqual({
-      skip: { arrowBack: 5, arrowForward: 5, shiftBack: 30, shiftForward: 30, ctrlBack: 60, ctrlForward: 60 },
-      preciseSkip: true, volume: 100, muted: false, subScale: 1, rememberPosition: true, showTiming: true,
-      diagnosticLog: false, autoplayNext: true, nightMode: false, hardwareDecoding: true,
-      subStyle: { preset: "classic", font: "", color: "#FFFFFF", outline: 3, boxed: false, boxStrength: 70, overrideStyled: false },
-      miniRect: null, audioDevice: null,
-    });
-  });
-
   it("makes a change of one settings member observable", () => {
     const ui = new UiState();
     const seen: boolean[] = [];

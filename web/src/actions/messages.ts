@@ -4,6 +4,7 @@
 
 import { failureText } from "../bridge/native";
 import { ui as pageUi, type UiState } from "../stores";
+import { Timeout } from "../stores/clock";
 import type { ToastAction } from "../stores/ui.svelte";
 
 export type ToastKind = "info" | "error";
@@ -21,25 +22,17 @@ export interface Messages {
 }
 
 export function createMessages(ui: UiState): Messages {
-  let osdTimer: ReturnType<typeof setTimeout> | undefined;
-  let toastTimer: ReturnType<typeof setTimeout> | undefined;
+  const osdClear = new Timeout();
+  const toastClear = new Timeout();
 
   function showOsd(text: string, icon = "") {
     ui.osd = { text, icon };
-    if (osdTimer !== undefined) clearTimeout(osdTimer);
-    osdTimer = setTimeout(() => {
-      osdTimer = undefined;
-      ui.osd = null;
-    }, OSD_MS);
+    osdClear.start(OSD_MS, () => (ui.osd = null));
   }
 
   function showToast(text: string, kind: ToastKind = "info", milliseconds = TOAST_MS, ...actions: ToastAction[]) {
     ui.toast = { text, kind, actions };
-    if (toastTimer !== undefined) clearTimeout(toastTimer);
-    toastTimer = setTimeout(() => {
-      toastTimer = undefined;
-      ui.toast = null;
-    }, milliseconds);
+    toastClear.start(milliseconds, () => (ui.toast = null));
   }
 
   function toastError(failure: unknown) {

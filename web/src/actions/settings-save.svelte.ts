@@ -7,6 +7,7 @@ import { Api, type ApiTable } from "../bridge/api";
 import type { Settings } from "../bridge/records";
 import { round } from "../format";
 import { player as pagePlayer, ui as pageUi, type PlayerMirror, type UiState } from "../stores";
+import { Timeout } from "../stores/clock";
 import { toastError as pageToastError } from "./messages";
 
 export const SAVE_DELAY_MS = 400;
@@ -49,7 +50,7 @@ export interface SettingsSaverDeps {
 export function createSettingsSaver({ ui, player, api, toastError, wallNow = Date.now }: SettingsSaverDeps): SettingsSaver {
   const status = new SaveStatus();
   let sequence = 0;
-  let timer: ReturnType<typeof setTimeout> | undefined;
+  const delayedSend = new Timeout();
   let sending = false;
   /** The delay of a change ran out while a save was on its way: send once it is answered. */
   let sendAfterAnswer = false;
@@ -71,7 +72,7 @@ export function createSettingsSaver({ ui, player, api, toastError, wallNow = Dat
     if (sendAfterAnswer) {
       sendAfterAnswer = false;
       void send();
-    } else if (timer === undefined) {
+    } else if (!delayedSend.pending) {
       status.saving = false;
     }
   }
@@ -79,13 +80,11 @@ export function createSettingsSaver({ ui, player, api, toastError, wallNow = Dat
   function saveSettingsSoon(change: (settings: Settings) => void, delay = SAVE_DELAY_MS) {
     change(ui.settings);
     sequence += 1;
-    if (timer !== undefined) clearTimeout(timer);
     status.saving = true;
-    timer = setTimeout(() => {
-      timer = undefined;
+    delayedSend.start(delay, () => {
       if (sending) sendAfterAnswer = true;
       else void send();
-    }, delay);
+    });
   }
 
   function persistPlayerSettings() {

@@ -99,7 +99,7 @@ export function runStartup(deps: StartupDeps): Startup {
       else startupQueue.push(() => body(payload));
     };
 
-  // Step 1: window listeners.
+  // The window's key, pointer and click listeners act from the start, snapshot or not.
   const keyDown = (event: KeyboardEvent) => handlers.onKeyDown(event);
   const pointerUp = (event: PointerEvent) => handlers.onPointerUpCapture(event);
   const click = (event: MouseEvent) => handlers.onWindowClick(event);
@@ -235,7 +235,8 @@ export function runStartup(deps: StartupDeps): Startup {
   }
 
   async function start() {
-    // Step 2: every subscription in place before any command is called.
+    // Every subscription is in place before the first command, so that no event the native
+    // side sends from then on is missed.
     const settled = await Promise.allSettled(subscriptions);
     for (const outcome of settled) {
       if (outcome.status === "fulfilled") {
@@ -247,7 +248,7 @@ export function runStartup(deps: StartupDeps): Startup {
     }
     if (disposed) return;
 
-    // Steps 3 and 4: the snapshot.
+    // The snapshot; without one the screen says that the player core can't be reached.
     try {
       const snapshot = await api.snapshot();
       if (disposed) return;
@@ -257,14 +258,13 @@ export function runStartup(deps: StartupDeps): Startup {
       ui.engineError = CORE_UNREACHABLE + failureText(failure);
     }
 
-    // Step 5: replay what waited, in arrival order.
+    // The events that arrived meanwhile are applied after the snapshot, in arrival order.
     snapshotApplied = true;
     for (const body of startupQueue.splice(0)) runSafely(body);
 
-    // Step 6: draw.
     deps.onStarted();
 
-    // Step 7: once drawn, tell the native side, which shows the window; then take the focus.
+    // Once drawn, tell the native side, which shows the window; then take the focus.
     const told = afterFirstDrawnFrame().then(async () => {
       if (disposed) return;
       try {
@@ -275,7 +275,7 @@ export function runStartup(deps: StartupDeps): Startup {
       if (!disposed) shell.focusWebview().catch(() => {});
     });
 
-    // Step 8.
+    // The controls show at first, and hide after their usual time.
     handlers.wakeControls();
     await told;
   }

@@ -2,21 +2,19 @@
 // rules they run: opening and closing a menu, and opening one of the editor's save tabs from
 // the More menu.
 
-import { chapterTitle, formatTime, round, type ChapterLike } from "../format";
+import { Limits } from "../actions/player/limits";
+import type { PictureLevel } from "../actions/player/picture";
+import type { SkipSettings } from "../bridge/records";
+import { chapterTitle, formatTime, MINUS, round, TIMES, type ChapterLike } from "../format";
 import type { EditorLink, SaveTab } from "../screen/editor-link.svelte";
 
 export type { SaveTab };
 import type { MenuName, UiState } from "../stores";
 
-const MINUS = "\u2212";
-const TIMES = "\u00d7";
-
 /** The speed menu's choices, in order. */
 export const SpeedChoices: readonly number[] = Object.freeze([0.25, 0.5, 0.75, 1, 1.25, 1.5, 1.75, 2]);
 
-export type PictureProperty = "brightness" | "contrast";
-
-export const PictureSliders: readonly { property: PictureProperty; label: string }[] = Object.freeze([
+export const PictureSliders: readonly { property: PictureLevel; label: string }[] = Object.freeze([
   { property: "brightness", label: "Brightness" },
   { property: "contrast", label: "Contrast" },
 ]);
@@ -24,7 +22,18 @@ export const PictureSliders: readonly { property: PictureProperty; label: string
 export const DeinterlaceModes = Object.freeze(["auto", "yes", "no"] as const);
 
 /** The top of the volume slider's range. */
-export const VOLUME_MAX = 130;
+export const VOLUME_MAX = Limits.volume.max;
+
+/** The play button of the bar and the mini player: play again at the end, else play or pause. */
+export function playButton(eof: boolean, paused: boolean): { icon: "reset" | "play" | "pause"; text: string } {
+  if (eof) return { icon: "reset", text: "Play again" };
+  return paused ? { icon: "play", text: "Play" } : { icon: "pause", text: "Pause" };
+}
+
+/** A wheel step over a seek bar skips as the arrow keys do: forward (1) or back (-1). */
+export function wheelSkipSeconds(skip: SkipSettings, direction: 1 | -1): number {
+  return direction > 0 ? skip.arrowForward : -skip.arrowBack;
+}
 
 /** A speed menu row: "Normal" for 1, else the number and ×. */
 export function speedChoiceLabel(speed: number): string {
@@ -85,11 +94,6 @@ export function outputMissing(chosen: string, current: string): boolean {
 /** The subtitle position as the menu reads it: "Bottom" at 100 or more, else how far up. */
 export function subPositionText(position: number): string {
   return position >= 100 ? "Bottom" : `${100 - position} up`;
-}
-
-/** A picture level: a plus before positive values; negative ones keep their own sign. */
-export function signedLevel(value: number): string {
-  return value > 0 ? `+${value}` : String(value);
 }
 
 /** The volume slider's and the read-out's value: 0 while muted. */

@@ -3,7 +3,10 @@
 import { CodecNames, LanguageNames, SubtitleExtensions } from "./labels";
 import { round, roundTenths } from "./numbers";
 
-const MINUS = "\u2212";
+/** The minus sign of shown numbers. */
+export const MINUS = "\u2212";
+/** The multiplication sign of speeds ("2×"). */
+export const TIMES = "\u00d7";
 const DOT = " \u00b7 ";
 const EN_DASH = "\u2013";
 
@@ -164,4 +167,9 @@ export function trackLabel(track: LabelledTrack): string {
 export function slowMotionSpeed(fps: number | null | undefined): number | null {
   if (typeof fps !== "number" || !Number.isFinite(fps) || fps < 100) return null;
   return round((30 / fps) * 1000) / 1000;
+}
+
+/** A level with its sign: a plus before positive values; negative ones keep their own sign. */
+export function signedLevel(value: number): string {
+  return value > 0 ? `+${value}` : String(value);
 }

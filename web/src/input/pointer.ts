@@ -7,6 +7,7 @@
 import type { PlayerActions } from "../actions/player";
 import type { ResizeDirection, ShellTable } from "../bridge/shell";
 import type { PlayerMirror, UiState } from "../stores";
+import { Timeout } from "../stores/clock";
 import { isTextField } from "./dispatch";
 
 export const CLICK_WAIT_MS = 250;
@@ -32,12 +33,8 @@ export interface StagePointer {
 export function createStagePointer({ ui, player, actions, shell }: StagePointerDeps): StagePointer {
   let dragStart: { x: number; y: number } | null = null;
   let dragged = false;
-  let clickTimer: ReturnType<typeof setTimeout> | undefined;
-
-  function cancelClick() {
-    if (clickTimer !== undefined) clearTimeout(clickTimer);
-    clickTimer = undefined;
-  }
+  /** A single click waits this long for a second one before it toggles playback. */
+  const singleClick = new Timeout();
 
   return {
     onPointerDown(event) {
@@ -55,7 +52,7 @@ export function createStagePointer({ ui, player, actions, shell }: StagePointerD
       if (distance < DRAG_START_PX) return;
       dragStart = null;
       dragged = true;
-      cancelClick();
+      singleClick.cancel();
       shell.startDragging().catch(() => {});
     },
 
@@ -71,19 +68,16 @@ export function createStagePointer({ ui, player, actions, shell }: StagePointerD
         return;
       }
       if (!player.hasFile) return;
-      if (clickTimer !== undefined) {
-        cancelClick(); // the second click of a double click
+      if (singleClick.pending) {
+        singleClick.cancel(); // the second click of a double click
         return;
       }
-      clickTimer = setTimeout(() => {
-        clickTimer = undefined;
-        actions.togglePlayback();
-      }, CLICK_WAIT_MS);
+      singleClick.start(CLICK_WAIT_MS, () => actions.togglePlayback());
     },
 
     onDoubleClick() {
       if (ui.locked) return;
-      cancelClick();
+      singleClick.cancel();
       if (ui.mini) void actions.setMiniMode(false);
       else if (player.hasFile) void actions.toggleFullscreen();
     },

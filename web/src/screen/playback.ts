@@ -4,6 +4,7 @@
 import type { PlaybackError, RawInfo, ReadyReport } from "../bridge/records";
 import { isSubtitleFile, roundTenths } from "../format";
 import { player as pagePlayer, ui as pageUi, type PlayerMirror, type UiState } from "../stores";
+import { Timeout } from "../stores/clock";
 import { showToast as pageShowToast, type Messages } from "../actions/messages";
 import { loadSubtitle as pageLoadSubtitle, openPath as pageOpenPath } from "../actions/open";
 import { wakeControls as pageWakeControls } from "./controls.svelte";
@@ -32,7 +33,7 @@ export interface PlaybackDeps {
 
 export function createPlaybackHandlers(deps: PlaybackDeps): PlaybackHandlers {
   const { ui, player, showToast, wakeControls } = deps;
-  let resumeTimer: ReturnType<typeof setTimeout> | undefined;
+  const resumeOfferEnd = new Timeout();
   let rawNotePath: string | null = null;
   /**
    * Subtitle files dropped together with a video. They belong to that video: they are added
@@ -44,15 +45,9 @@ export function createPlaybackHandlers(deps: PlaybackDeps): PlaybackHandlers {
     ui.ready = report;
     ui.opening = null;
     ui.error = null;
-    if (resumeTimer !== undefined) clearTimeout(resumeTimer);
-    resumeTimer = undefined;
+    resumeOfferEnd.cancel();
     ui.resumeOffer = report.resumedFrom ?? null;
-    if (ui.resumeOffer !== null) {
-      resumeTimer = setTimeout(() => {
-        resumeTimer = undefined;
-        ui.resumeOffer = null;
-      }, RESUME_OFFER_MS);
-    }
+    if (ui.resumeOffer !== null) resumeOfferEnd.start(RESUME_OFFER_MS, () => (ui.resumeOffer = null));
     const pending = pendingSubtitles;
     pendingSubtitles = null;
     if (pending && pending.video === report.path) {

@@ -47,7 +47,7 @@ export class UpNextCountdown {
 }
 
 export class ScreenState {
-  /** The pointer is over the bottom bar (shared with the controls bar and the edit bar). */
+  /** The pointer is over the bottom bar; the controls bar sets it. */
   hovering = $state(false);
   /** The countdown was cancelled for this end of the file. */
   upNextDismissed = $state(false);

@@ -1,4 +1,7 @@
-// The page's copy of the settings defaults; they equal the native side's.
+// The settings the page starts from, before the native side's snapshot brings the real ones.
+// They are the native defaults: tests/native-settings.test.ts checks them against the record
+// the native headless program reports for an empty data folder, and `satisfies` keeps every
+// member of the record type here.
 
 import type { Settings, SubStyle } from "../bridge/records";
 
@@ -10,7 +13,7 @@ export const defaultSubStyle: Readonly<SubStyle> = Object.freeze({
   boxed: false,
   boxStrength: 70,
   overrideStyled: false,
-});
+} satisfies SubStyle);
 
 export const defaultSettings: Readonly<Settings> = Object.freeze({
   skip: Object.freeze({
@@ -34,7 +37,7 @@ export const defaultSettings: Readonly<Settings> = Object.freeze({
   subStyle: defaultSubStyle,
   miniRect: null,
   audioDevice: null,
-}) as Readonly<Settings>;
+} satisfies Settings);
 
 /** A fresh, mutable copy of the defaults. */
 export function copyDefaultSettings(): Settings {

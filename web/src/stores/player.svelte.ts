@@ -39,22 +39,41 @@ function finite(value: unknown): number | null {
   return typeof value === "number" && Number.isFinite(value) ? value : null;
 }
 
+/**
+ * The values that properties rest at: before the engine reports them, and when it reports
+ * none (an empty text or a value that is not a finite number).
+ */
+const Resting = {
+  speed: 1,
+  sid: "no",
+  aid: "no",
+  subDelay: 0,
+  subScale: 1,
+  subPos: 100,
+  audioDelay: 0,
+  brightness: 0,
+  contrast: 0,
+  deinterlace: "auto",
+  chapter: -1,
+  audioDevice: "auto",
+};
+
 export class PlayerMirror {
   pause = $state(true);
   timePos = $state<number | null>(null);
   duration = $state<number | null>(null);
   volume = $state(100);
   mute = $state(false);
-  speed = $state(1);
+  speed = $state(Resting.speed);
   eof = $state(false);
   idle = $state(true);
   seeking = $state(false);
   tracks = $state<Track[]>([]);
-  sid = $state("no");
-  aid = $state("no");
-  subDelay = $state(0);
-  subScale = $state(1);
-  subPos = $state(100);
+  sid = $state(Resting.sid);
+  aid = $state(Resting.aid);
+  subDelay = $state(Resting.subDelay);
+  subScale = $state(Resting.subScale);
+  subPos = $state(Resting.subPos);
   subVisible = $state(true);
   title = $state("");
   path = $state<string | null>(null);
@@ -65,13 +84,13 @@ export class PlayerMirror {
   height = $state<number | null>(null);
   fps = $state<number | null>(null);
   hwdec = $state("");
-  audioDelay = $state(0);
-  brightness = $state(0);
-  contrast = $state(0);
-  deinterlace = $state("auto");
+  audioDelay = $state(Resting.audioDelay);
+  brightness = $state(Resting.brightness);
+  contrast = $state(Resting.contrast);
+  deinterlace = $state(Resting.deinterlace);
   chapters = $state<Chapter[]>([]);
-  chapter = $state(-1);
-  audioDevice = $state("auto");
+  chapter = $state(Resting.chapter);
+  audioDevice = $state(Resting.audioDevice);
 
   hasFile = $derived(this.path !== null && !this.idle);
   subTracks = $derived(this.tracks.filter((track) => track.type === "sub"));
@@ -110,7 +129,7 @@ export class PlayerMirror {
       case "duration": this.duration = number; break;
       case "volume": this.volume = number ?? this.volume; break;
       case "mute": this.mute = flag; break;
-      case "speed": this.speed = number ?? 1; break;
+      case "speed": this.speed = number ?? Resting.speed; break;
       case "eof-reached": this.eof = flag; break;
       case "idle-active": this.idle = flag; break;
       case "seeking": this.seeking = flag; break;
@@ -118,11 +137,11 @@ export class PlayerMirror {
         // Entries that are not records carry nothing the page could read.
         this.tracks = Array.isArray(value) ? (value.filter(isRecord) as Track[]) : [];
         break;
-      case "sid": this.sid = text || "no"; break;
-      case "aid": this.aid = text || "no"; break;
-      case "sub-delay": this.subDelay = number ?? 0; break;
-      case "sub-scale": this.subScale = number ?? 1; break;
-      case "sub-pos": this.subPos = number ?? 100; break;
+      case "sid": this.sid = text || Resting.sid; break;
+      case "aid": this.aid = text || Resting.aid; break;
+      case "sub-delay": this.subDelay = number ?? Resting.subDelay; break;
+      case "sub-scale": this.subScale = number ?? Resting.subScale; break;
+      case "sub-pos": this.subPos = number ?? Resting.subPos; break;
       case "sub-visibility": this.subVisible = value !== false; break;
       case "media-title": this.title = text; break;
       case "path": this.path = text || null; break;
@@ -133,17 +152,17 @@ export class PlayerMirror {
       case "height": this.height = number; break;
       case "container-fps": this.fps = number; break;
       case "hwdec-current": this.hwdec = text; break;
-      case "audio-delay": this.audioDelay = number ?? 0; break;
-      case "brightness": this.brightness = number ?? 0; break;
-      case "contrast": this.contrast = number ?? 0; break;
-      case "deinterlace": this.deinterlace = text || "auto"; break;
+      case "audio-delay": this.audioDelay = number ?? Resting.audioDelay; break;
+      case "brightness": this.brightness = number ?? Resting.brightness; break;
+      case "contrast": this.contrast = number ?? Resting.contrast; break;
+      case "deinterlace": this.deinterlace = text || Resting.deinterlace; break;
       case "chapter-list":
         this.chapters = Array.isArray(value)
           ? (value.filter((entry) => isRecord(entry) && finite(entry.time) !== null) as Chapter[])
           : [];
         break;
-      case "chapter": this.chapter = number ?? -1; break;
-      case "audio-device": this.audioDevice = text || "auto"; break;
+      case "chapter": this.chapter = number ?? Resting.chapter; break;
+      case "audio-device": this.audioDevice = text || Resting.audioDevice; break;
       case "audio-device-list":
         this.#ui.audioDevices = Array.isArray(value)
           ? (value.filter(

@@ -3,6 +3,8 @@
 // and a running 400 ms timer) and shown (an owner, visible). A newer request always replaces
 // an older one: there is never more than one owner and one timer.
 
+import { Timeout } from "../stores/clock";
+
 export interface TooltipParams {
   text: string;
   /** The key shown beside the text, such as "Space" or "Ctrl+M"; empty or absent for none. */
@@ -34,15 +36,10 @@ export const tooltipState: TooltipState = $state({
   visible: false,
 });
 
-let timer: ReturnType<typeof setTimeout> | undefined;
+const delayedReveal = new Timeout();
 let owner: Element | null = null;
 /** The current parameters of each element with the action, so a late reveal shows the newest. */
 const paramsOf = new WeakMap<Element, TooltipParams>();
-
-function cancelTimer(): void {
-  if (timer !== undefined) clearTimeout(timer);
-  timer = undefined;
-}
 
 /** The accessible label: the text, then the key in parentheses when there is one. */
 export function tooltipLabel(params: TooltipParams): string {
@@ -58,10 +55,9 @@ export function placeTooltip(element: Element): void {
 }
 
 export function showTooltip(element: Element, params: TooltipParams, immediately: boolean): void {
-  cancelTimer();
+  delayedReveal.cancel();
   owner = element;
   const reveal = () => {
-    timer = undefined;
     if (owner !== element || !element.isConnected) return;
     const current = paramsOf.get(element) ?? params;
     tooltipState.text = current.text;
@@ -70,11 +66,11 @@ export function showTooltip(element: Element, params: TooltipParams, immediately
     tooltipState.visible = true;
   };
   if (immediately || tooltipState.visible) reveal();
-  else timer = setTimeout(reveal, TOOLTIP_DELAY_MS);
+  else delayedReveal.start(TOOLTIP_DELAY_MS, reveal);
 }
 
 export function hideTooltip(): void {
-  cancelTimer();
+  delayedReveal.cancel();
   owner = null;
   tooltipState.visible = false;
 }
