@@ -5,9 +5,10 @@
 
 import assert from "node:assert/strict";
 import { join } from "node:path";
-import { defaultSettings, outputDir, snapshot } from "./harness.mjs";
+import { outputDir, snapshot } from "./harness.mjs";
 
 const FILM = "/home/ann/Videos/Holiday 2024/film.mkv";
+const defaults = () => snapshot().settings;
 
 const TIMING = {
   kind: "launch",
@@ -121,7 +122,7 @@ export const tests = [
   {
     name: "panels: a changed skip amount is saved once, 400 ms after the typing, and the arrow key uses it",
     async run({ openPage }) {
-      const saved = { ...defaultSettings(), skip: { ...defaultSettings().skip, arrowForward: 7.5 } };
+      const saved = { ...defaults(), skip: { ...defaults().skip, arrowForward: 7.5 } };
       const opened = await openFile(openPage, { answers: { save_settings: { ok: saved } }, clock: true });
       const { page } = opened;
       await page.keyboard.press("Control+,");
@@ -165,28 +166,20 @@ export const tests = [
   {
     name: "panels: each quick subtitle style sends set_sub_style with its record; Large sets the size",
     async run({ openPage }) {
-      const opened = await openFile(openPage);
-      const { page } = opened;
-      // The native side stores what it is sent.
-      await page.evaluate(() => {
-        const bridge = window.webkit.messageHandlers.zuvan;
-        const post = bridge.postMessage.bind(bridge);
-        bridge.postMessage = (text) => {
-          const { cmd, args } = JSON.parse(text);
-          if (cmd !== "set_sub_style") return post(text);
-          window.__fake.calls.push({ cmd, args, at: performance.now() });
-          return Promise.resolve(JSON.stringify({ ok: { subStyle: args.style } }));
-        };
-      });
-      await page.getByRole("button", { name: "Subtitles (C)", exact: true }).click();
-      await page.locator(".menu .item", { hasText: "Subtitle style" }).click();
-      const base = defaultSettings().subStyle;
+      const base = defaults().subStyle;
       const styles = [
         ["Boxed", { ...base, preset: "boxed", boxed: true }],
         ["Yellow", { ...base, preset: "yellow", color: "#FFE14D" }],
         ["Large", { ...base, preset: "large" }],
         ["Classic", base],
       ];
+      const custom = { ...base, preset: "custom", color: "#7FE7FF" };
+      // The native side answers the stored settings with each record.
+      const stored = [...styles.map(([, style]) => style), custom].map((style) => ({ ok: { ...defaults(), subStyle: style } }));
+      const opened = await openFile(openPage, { answers: { set_sub_style: stored } });
+      const { page } = opened;
+      await page.getByRole("button", { name: "Subtitles (C)", exact: true }).click();
+      await page.locator(".menu .item", { hasText: "Subtitle style" }).click();
       for (const [name, style] of styles) {
         await page.locator(".preset", { hasText: name }).click();
         await page.locator(".preset.sel", { hasText: name }).waitFor();
@@ -200,7 +193,7 @@ export const tests = [
       // A colour of one's own: the whole style as "custom".
       await page.getByRole("button", { name: "Light blue" }).click();
       await page.locator(".custom", { hasText: "Custom style" }).waitFor();
-      assert.deepEqual((await opened.callsOf("set_sub_style")).at(-1).args, { style: { ...base, preset: "custom", color: "#7FE7FF" } });
+      assert.deepEqual((await opened.callsOf("set_sub_style")).at(-1).args, { style: custom });
     },
   },
 ];
