@@ -1,6 +1,6 @@
-// What the controls bar and its menus show, worked out from the stores' values, and the two
-// rules they run: opening and closing a menu, and opening one of the editor's save tabs from
-// the More menu.
+// What the controls bar, its menus and the mini player show, worked out from the stores'
+// values, and the rules they run: the wheel's skip over a seek bar, opening and closing a menu,
+// and opening one of the editor's save tabs from the More menu.
 
 import { Limits } from "../actions/player/limits";
 import type { PictureLevel } from "../actions/player/picture";
