@@ -161,6 +161,17 @@ export const tests = [
       await page.getByRole("button", { name: "Open default apps settings" }).click();
       await page.locator(".toast.error", { hasText: refusal }).waitFor();
       assert.equal((await opened.callsOf("open_default_apps")).length, 1);
+      // The message lies over the panel and its backdrop, where it can be read.
+      const covered = await page.evaluate(() => {
+        const box = document.querySelector(".toast").getBoundingClientRect();
+        const points = [
+          [box.left + 4, box.top + 4], [box.right - 4, box.top + 4], [box.left + 4, box.bottom - 4],
+          [box.right - 4, box.bottom - 4], [(box.left + box.right) / 2, (box.top + box.bottom) / 2],
+        ];
+        return points.filter(([x, y]) => !document.elementFromPoint(x, y)?.closest(".toast"));
+      });
+      assert.deepEqual(covered, []);
+      await shoot(page, "panel-settings-refused");
     },
   },
   {
