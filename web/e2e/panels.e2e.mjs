@@ -175,6 +175,36 @@ export const tests = [
     },
   },
   {
+    name: "panels: by keyboard, each control of the settings panel comes into view as it takes the focus",
+    async run({ openPage }) {
+      const { page } = await openFile(openPage);
+      await page.keyboard.press("Control+,");
+      await page.getByRole("spinbutton", { name: "Arrow keys back seconds" }).focus();
+      const seen = [];
+      for (;;) {
+        const focused = await page.evaluate(() => {
+          const element = document.activeElement;
+          const body = document.querySelector(".panel .body");
+          if (!element || !body.contains(element)) return null;
+          const area = body.getBoundingClientRect();
+          const box = element.getBoundingClientRect();
+          const name = element.getAttribute("aria-label") ?? element.closest("label")?.querySelector("b")?.textContent ?? element.textContent.trim();
+          return { name, inView: box.top >= area.top && box.bottom <= area.bottom };
+        });
+        if (focused === null) break;
+        seen.push(focused);
+        await page.keyboard.press("Tab");
+      }
+      assert.deepEqual(seen.map((focused) => focused.name), [
+        "Arrow keys back seconds", "Arrow keys forward seconds", "With Shift back seconds", "With Shift forward seconds",
+        "With Ctrl back seconds", "With Ctrl forward seconds", "Land exactly on the time", "Reset skip settings",
+        "Continue where I left off", "Play the next video automatically", "Use the graphics card to decode video",
+        "Open default apps settings", "Show open speed", "Write a diagnostic log",
+      ]);
+      assert.deepEqual(seen.filter((focused) => !focused.inView).map((focused) => focused.name), []);
+    },
+  },
+  {
     name: "panels: each quick subtitle style sends set_sub_style with its record; Large sets the size",
     async run({ openPage }) {
       const base = defaults().subStyle;
