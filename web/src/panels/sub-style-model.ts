@@ -68,6 +68,12 @@ export const SubColours: readonly { value: string; name: string }[] = Object.fre
   { value: "#9BFF8A", name: "Light green" },
 ]);
 
+/** The two backgrounds of a style of one's own: an outline about the letters or a dark box. */
+export const Backgrounds: readonly { value: boolean; label: string }[] = Object.freeze([
+  { value: false, label: "Outline" },
+  { value: true, label: "Dark box" },
+]);
+
 export function fontStack(font: string): string {
   return (SubFonts.find((choice) => choice.value === font) ?? SubFonts[0]).stack;
 }
