@@ -70,6 +70,19 @@ class DesktopPanels : public testing::DesktopTest {
     testing::save_window(main->window(), name);
   }
 
+  // Photographs the open panel with its body scrolled to the end as well, when it scrolls.
+  void photograph_whole(const std::string& name) {
+    ASSERT_NO_FATAL_FAILURE(photograph(name));
+    const std::string scrolled =
+        page_call(view(),
+                  "const body = document.querySelector('[role=\"dialog\"] .body');"
+                  "if (body.scrollHeight <= body.clientHeight) return false;"
+                  "body.scrollTop = body.scrollHeight; return true;");
+    if (scrolled == "true") {
+      ASSERT_NO_FATAL_FAILURE(photograph(name + "-end"));
+    }
+  }
+
   void close_panel() {
     ASSERT_NO_FATAL_FAILURE(press("Escape"));
     ASSERT_TRUE(pump_until([&] { return !exists(view(), "[role=\"dialog\"]"); }));
@@ -105,7 +118,7 @@ TEST_F(DesktopPanels, TheInfoPanelListsThisLaunchsStepsThatAddUpToTheTotal) {
   EXPECT_EQ(timing.kind, "launch");
 
   ASSERT_NO_FATAL_FAILURE(open_panel("i", false, "File info and open speed"));
-  photograph("panel-info");
+  photograph_whole("panel-info");
 
   // The steps of this launch, as the native side measured them, each in whole milliseconds.
   std::vector<std::string> labels;
@@ -133,7 +146,7 @@ TEST_F(DesktopPanels, TheInfoPanelListsThisLaunchsStepsThatAddUpToTheTotal) {
   // The shortcuts panel replaces it from its key.
   ASSERT_NO_FATAL_FAILURE(open_panel("?", false, "Keyboard shortcuts"));
   EXPECT_FALSE(panel_open("File info and open speed"));
-  photograph("panel-shortcuts");
+  photograph_whole("panel-shortcuts");
   close_panel();
   stop_engine();
 }
@@ -201,7 +214,7 @@ TEST_F(DesktopPanels, TheLargeStyleMakesTheSubtitlesBiggerOnScreen) {
     // The engine keeps the size as a single-precision number.
     return scale && std::abs(scale->number_as_double() - 1.4) < 1e-3;
   }));
-  photograph("panel-sub-style");
+  photograph_whole("panel-sub-style");
   close_panel();
 
   locked_and_clear();
@@ -240,7 +253,7 @@ TEST_F(DesktopPanels, ASkipAmountTypedInTheSettingsSurvivesARestart) {
   };
   ASSERT_TRUE(pump_until(saved));
   ASSERT_TRUE(pump_until([&] { return testing::text_of(view(), ".status") == "\"Saved\""; }));
-  photograph("panel-settings");
+  photograph_whole("panel-settings");
   stop_engine();
 
   ASSERT_NO_FATAL_FAILURE(start_page(data, tmp / "clip.mp4"));
