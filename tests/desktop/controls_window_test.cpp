@@ -8,67 +8,25 @@
 #include <string>
 
 #include "core/json_reader.h"
-#include "core/json_writer.h"
 #include "support/desktop.h"
 #include "support/media.h"
+#include "support/page_dom.h"
 #include "support/temp_dir.h"
 
 namespace zuvan {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::click;
+using testing::exists;
+using testing::js_text;
 using testing::page_call;
 using testing::pump_until;
+using testing::save_window;
+using testing::snapshot_prop;
+using testing::text_of;
 
 using DesktopWindow = testing::DesktopTest;
-
-std::string js_text(const std::string& text) {
-  return json::to_json(json::Value::string(text));
-}
-
-// Clicks the first element that matches `selector` and whose text contains `text`; false
-// when there is none.
-bool click(WebKitWebView* view, const std::string& selector, const std::string& text = "") {
-  return page_call(view, "const found = [...document.querySelectorAll(" + js_text(selector) +
-                             ")].find((e) => e.textContent.includes(" + js_text(text) +
-                             ")); if (!found) return false; found.click(); return true;") == "true";
-}
-
-bool exists(WebKitWebView* view, const std::string& selector) {
-  return page_call(view, "return document.querySelector(" + js_text(selector) + ") !== null;") ==
-         "true";
-}
-
-// The text of the first element that matches, trimmed; null (as JSON) when there is none.
-std::string text_of(WebKitWebView* view, const std::string& selector) {
-  return page_call(view, "return document.querySelector(" + js_text(selector) +
-                             ")?.textContent.trim() ?? null;");
-}
-
-// One engine property as the page's get_snapshot reports it.
-std::optional<json::Value> snapshot_prop(WebKitWebView* view, const std::string& name) {
-  auto snapshot =
-      json::parse(page_call(view, "return await window.__ZUVAN__.invoke('get_snapshot', {});"));
-  if (!snapshot) return std::nullopt;
-  const json::Value* props = snapshot->find("props");
-  const json::Value* value = props != nullptr ? props->find(name) : nullptr;
-  if (value == nullptr) return std::nullopt;
-  return *value;
-}
-
-// Writes what the window shows to test-output/{name}.png in the build folder.
-void save_window(GtkWidget* window, const std::string& name) {
-  const std::filesystem::path folder = ZUVAN_TEST_OUTPUT_DIR;
-  std::filesystem::create_directories(folder);
-  GdkPixbuf* shot = testing::capture_window(window);
-  ASSERT_NE(shot, nullptr);
-  GError* e = nullptr;
-  const std::string path = (folder / (name + ".png")).string();
-  EXPECT_TRUE(gdk_pixbuf_save(shot, path.c_str(), "png", &e, nullptr))
-      << path << ": " << (e != nullptr ? e->message : "?");
-  if (e != nullptr) g_error_free(e);
-  g_object_unref(shot);
-}
 
 struct MenuCase {
   const char* name;    // of the picture

@@ -20,6 +20,8 @@
 #include <thread>
 
 #include "app/app_context.h"
+#include "app/settings.h"
+#include "app/settings_sanitize.h"
 #include "app/setup.h"
 #include "commands/dispatcher.h"
 #include "commands/mini_state.h"
@@ -104,9 +106,9 @@ inline std::string page_call(WebKitWebView* view, const std::string& body) {
   return outcome.text;
 }
 
-// The shell with the main window set up as the program does it, opening `start_file` when
-// given; the engine runs with a real video and sound output. Null (and a test failure) when
-// the set-up failed.
+// The shell with the main window set up as the program does it, with the settings saved in
+// `data_dir` and opening `start_file` when given; the engine runs with a real video and sound
+// output. Null (and a test failure) when the set-up failed.
 inline std::shared_ptr<GtkShell> start_desktop(const std::filesystem::path& data_dir,
                                                std::optional<std::string> start_file) {
   auto shell = GtkShell::create(create_app_context());
@@ -118,10 +120,13 @@ inline std::shared_ptr<GtkShell> start_desktop(const std::filesystem::path& data
   launch.run_started = now_ms();  // as the program's start does, for the start-up timing
   launch.data_dir = data_dir;
   launch.start_file = std::move(start_file);
-  launch.engine_loader =
-      std::move(spawn_joinable<EngineLoadResult>([dir = launch.data_dir] {
-                  return create_player_engine(dir, Settings{}, window_engine_profile());
-                }).value());
+  // The settings saved in the data folder, as the program reads them at start.
+  launch.settings = load_settings(data_dir);
+  sanitize_settings(launch.settings);
+  launch.engine_loader = std::move(
+      spawn_joinable<EngineLoadResult>([dir = launch.data_dir, settings = launch.settings] {
+        return create_player_engine(dir, settings, window_engine_profile());
+      }).value());
   const Status set_up = setup_app(shell, std::move(launch));
   if (!set_up.ok()) {
     ADD_FAILURE() << "setup_app: " << set_up.error();

@@ -50,6 +50,25 @@ inline bool make_clip_with_tracks(const std::filesystem::path& out) {
   return std::system(command.c_str()) == 0;
 }
 
+// A Matroska clip of `seconds` (under a minute) of a plain dark grey picture (640x360) with a tone
+// and one subtitle track whose one line, `line`, shows from 0.2 s to 0.2 s before the end: bright
+// letters that stand out from the picture. The subtitle source is written beside it.
+inline bool make_clip_with_subtitle(const std::filesystem::path& out, int seconds,
+                                    const std::string& line) {
+  const auto srt = out.parent_path() / (out.stem().string() + "-subtitle.srt");
+  const int end = seconds - 1;
+  std::ofstream(srt) << "1\n00:00:00,200 --> 00:00:" << (end < 10 ? "0" : "") << end << ",800\n"
+                     << line << "\n";
+  const std::string s = std::to_string(seconds);
+  const std::string command =
+      "ffmpeg -nostdin -loglevel error -y -f lavfi -i "
+      "color=c=0x303030:size=640x360:rate=25:duration=" +
+      s + " -f lavfi -i sine=frequency=440:duration=" + s + " -i '" + srt.string() +
+      "' -map 0:v -map 1:a -map 2:s -c:v libx264 -preset ultrafast -g 25 -c:a aac -c:s srt '" +
+      out.string() + "'";
+  return std::system(command.c_str()) == 0;
+}
+
 // A container-less H.264 or HEVC stream (by the name's extension: .h264 or .hevc) of
 // `seconds` of moving test picture at `rate` (such as "25" or "30000/1001"), encoded with
 // libx264 or libx265 and `codec_options` (for example "-bf 3 -g 50"). Returns false when

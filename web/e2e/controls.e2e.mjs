@@ -222,6 +222,8 @@ export const tests = [
       await page.locator(".toast", { hasText: "Saving edits isn't available in this version of Zuvan." }).waitFor();
       await page.keyboard.press("e");
       await runSteps(opened, [{ menu: "more", click: "File info" }]);
+      await page.getByRole("dialog", { name: "File info and open speed" }).waitFor();
+      await page.keyboard.press("Escape");
 
       // The picture sliders: every input sends the level, a double click puts it back.
       await openMenu(page, "picture");

@@ -220,38 +220,6 @@ export const tests = [
     },
   },
   {
-    name: "keys and clicks: panel keys and rows with no panel to draw leave the keys and the bars working",
-    async run({ openPage }) {
-      const opened = await openPage(
-        { answers: { get_snapshot: { ok: snapshot({ props: fileProps({ pause: false }) }) } } },
-        { clock: true },
-      );
-      const { page } = opened;
-      await page.locator(".controls").waitFor();
-      const toast = page.locator(".toast .text");
-      for (const [combo, text] of [
-        ["i", "The file info panel isn't available in this version of Zuvan."],
-        ["?", "The keyboard shortcuts panel isn't available in this version of Zuvan."],
-        ["Control+,", "The settings panel isn't available in this version of Zuvan."],
-      ]) {
-        await page.keyboard.press(combo);
-        assert.equal(await toast.textContent(), text, combo);
-      }
-      await page.getByRole("button", { name: "Subtitles (C)", exact: true }).click();
-      await page.locator(".menu .item", { hasText: "Subtitle style" }).click();
-      assert.equal(await toast.textContent(), "The subtitle style panel isn't available in this version of Zuvan.");
-      assert.equal(await page.getByRole("dialog").count(), 0);
-
-      await page.keyboard.press("ArrowRight");
-      await page.keyboard.press("m");
-      const commands = async () => (await opened.callsOf("mpv_command")).map((call) => call.args.args.join(" "));
-      assert.deepEqual(await commands(), ["seek 5 relative+exact", "set mute yes"]);
-      await page.mouse.move(550, 300);
-      await opened.runFor(2600);
-      assert.equal(await page.locator(".bottom.hidden").count(), 1);
-    },
-  },
-  {
     name: "screenshots: slow-motion note, message, toast, lock, error card, opening; titles as text",
     async run({ openPage }) {
       const opened = await openPage({

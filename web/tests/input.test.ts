@@ -8,7 +8,6 @@ import { Api } from "../src/bridge/api";
 import { Shell } from "../src/bridge/shell";
 import { createKeyDispatch, isTextField, LOCK_IN_EDIT_MODE } from "../src/input/dispatch";
 import { closeMenuOnOutsideClick, createStagePointer, releasePointerFocus, startResize } from "../src/input/pointer";
-import { canDrawPanel, type DrawsPanel } from "../src/panels/registry";
 import type { EditorLink } from "../src/screen/editor-link.svelte";
 import { PlayerMirror, UiState } from "../src/stores";
 import { FakeNative, installFakeNative, settle } from "./support/fake-native";
@@ -38,8 +37,7 @@ function fakeEditor(): EditorLink {
 
 let editor: EditorLink;
 
-/** drawsPanel: which panels count as drawn; by default every one, as once they are built. */
-function setup(script?: (native: FakeNative) => void, drawsPanel: DrawsPanel = () => true) {
+function setup(script?: (native: FakeNative) => void) {
   const native = installFakeNative(new FakeNative());
   script?.(native);
   const ui = new UiState();
@@ -50,7 +48,7 @@ function setup(script?: (native: FakeNative) => void, drawsPanel: DrawsPanel = (
   editor = fakeEditor();
   const upNext = { seconds: null as number | null };
   const dismissUpNext = vi.fn(() => (upNext.seconds = null));
-  const keys = createKeyDispatch({ ui, player, actions, open, messages, editor, upNext, dismissUpNext, drawsPanel });
+  const keys = createKeyDispatch({ ui, player, actions, open, messages, editor, upNext, dismissUpNext });
   window.addEventListener("keydown", keys.onKeyDown, true);
   cleanups.push(() => window.removeEventListener("keydown", keys.onKeyDown, true));
   const stage = createStagePointer({ ui, player, actions, shell: Shell });
@@ -153,23 +151,11 @@ describe("key dispatch", () => {
     expect(native.calls).toEqual([]);
   });
 
-  it("opens no panel the page cannot draw, and holds no key back for one that is not drawn", async () => {
-    const { native, ui, withFile } = setup(undefined, canDrawPanel);
+  it("holds no key back for a save-dialog flag with no dialog drawn", async () => {
+    const { native, ui, withFile } = setup();
     withFile();
     ui.fullscreen = true;
-    const refusals = [
-      ["i", "The file info panel isn't available in this version of Zuvan."],
-      ["Shift+?", "The keyboard shortcuts panel isn't available in this version of Zuvan."],
-      ["Ctrl+,", "The settings panel isn't available in this version of Zuvan."],
-    ];
-    for (const [combo, text] of refusals) {
-      key(combo);
-      await settle();
-      expect(ui.panel, combo).toBeNull();
-      expect(ui.toast?.text, combo).toBe(text);
-    }
-    // A panel name, or a save-dialog flag outside edit mode, with nothing drawn for it.
-    ui.panel = "help";
+    // The flag outside edit mode: nothing is drawn for it.
     editor.dialogOpen = true;
     expect(key(" ").defaultPrevented).toBe(true);
     key("Escape");

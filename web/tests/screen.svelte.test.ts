@@ -5,29 +5,13 @@ import { flushSync, mount, unmount } from "svelte";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import App from "../src/App.svelte";
 import type { Snapshot } from "../src/bridge/records";
-import { panelComponents } from "../src/panels/registry";
-import { copyDefaultSettings, player, ui, UiState } from "../src/stores";
+import { copyDefaultSettings, player, ui } from "../src/stores";
 import { FakeNative, installFakeNative } from "./support/fake-native";
+import { resetStores } from "./support/page-stores";
 import { snapshot } from "./support/startup-harness";
-import TestPanel from "./support/TestPanel.svelte";
 
 let native: FakeNative;
 let component: ReturnType<typeof mount> | null = null;
-
-/** Puts the page-wide stores back to their start values. */
-function resetStores() {
-  const fresh = new UiState() as unknown as Record<string, unknown>;
-  for (const [name, descriptor] of Object.entries(Object.getOwnPropertyDescriptors(UiState.prototype))) {
-    if (descriptor.set) (ui as unknown as Record<string, unknown>)[name] = fresh[name];
-  }
-  Object.assign(player, {
-    pause: true, timePos: null, duration: null, volume: 100, mute: false, speed: 1, eof: false, idle: true,
-    seeking: false, tracks: [], sid: "no", aid: "no", subDelay: 0, subScale: 1, subPos: 100, subVisible: true,
-    title: "", path: null, fileFormat: "", videoCodec: "", audioCodec: "", width: null, height: null, fps: null,
-    hwdec: "", audioDelay: 0, brightness: 0, contrast: 0, deinterlace: "auto", chapters: [], chapter: -1,
-    audioDevice: "auto",
-  });
-}
 
 const videoTracks = [{ id: 1, type: "video" }, { id: 1, type: "audio" }];
 const playing = (path = "/home/ann/Videos/film.mkv", extra: Record<string, unknown> = {}) => ({
@@ -71,12 +55,10 @@ afterEach(() => {
   component = null;
   vi.restoreAllMocks();
   Reflect.deleteProperty(document, "elementFromPoint");
-  for (const name of Object.keys(panelComponents)) delete panelComponents[name as keyof typeof panelComponents];
 });
 
 describe("top bar and window title", () => {
   it("names the file in the bar and the window, and shows how fast it opened", async () => {
-    panelComponents.info = TestPanel;
     await start({ props: playing(), lastReady: { path: "/home/ann/Videos/film.mkv", resumedFrom: null, timing: timing("launch", 812.4) } });
     expect(text(".top .title")).toBe("film.mkv");
     expect(titles().at(-1)).toBe("film.mkv \u2013 Zuvan");
@@ -87,7 +69,7 @@ describe("top bar and window title", () => {
     badge.click();
     flushSync();
     expect(ui.panel).toBe("info");
-    expect(q('[role="dialog"]')).not.toBeNull();
+    expect(q('[role="dialog"]')!.getAttribute("aria-label")).toBe("File info and open speed");
 
     emit("player://ready", { path: "/v/b.mkv", resumedFrom: null, timing: timing("open", 1500) });
     expect(text(".top .badge")).toBe("Opened in 1500 ms");
@@ -180,11 +162,10 @@ describe("the controls bar", () => {
 
 describe("panels", () => {
   it("draws the open panel over the player; it holds the bars up and closes from its frame", async () => {
-    panelComponents.help = TestPanel;
     await start({ props: playing() });
     press("?");
     await wait(0);
-    expect(q('[role="dialog"]')!.getAttribute("aria-label")).toBe("Test panel");
+    expect(q('[role="dialog"]')!.getAttribute("aria-label")).toBe("Keyboard shortcuts");
     await wait(5000);
     expect(bottomHidden()).toBe(false);
     q<HTMLButtonElement>('[role="dialog"] button[aria-label="Close (Esc)"]')!.click();
@@ -192,26 +173,33 @@ describe("panels", () => {
     expect([ui.panel, q('[role="dialog"]')]).toEqual([null, null]);
   });
 
-  it("without a panel drawn, its keys and rows say so and the keys, bars and countdown go on", async () => {
-    await start({ props: playing("/v/a.mkv"), neighbors: { prev: null, next: "/v/b.mkv" } });
-    press("i");
+  it.each([
+    ["i", "info", "File info and open speed"],
+    ["?", "help", "Keyboard shortcuts"],
+    ["Ctrl+,", "settings", "Settings"],
+  ])("the key %s opens the %s panel and Escape closes it", async (combo, name, title) => {
+    await start({ props: playing() });
+    const [key, ctrl] = combo === "Ctrl+," ? [",", true] : [combo, false];
+    window.dispatchEvent(new KeyboardEvent("keydown", { key, ctrlKey: ctrl, bubbles: true, cancelable: true }));
     await wait(0);
-    expect(text(".toast .text")).toBe("The file info panel isn't available in this version of Zuvan.");
-    q<HTMLButtonElement>('.controls button[aria-label^="More:"]')!.click();
-    flushSync();
-    [...document.querySelectorAll<HTMLButtonElement>(".menu .item")].find((item) => item.textContent?.includes("Settings"))!.click();
-    flushSync();
-    expect(text(".toast .text")).toBe("The settings panel isn't available in this version of Zuvan.");
+    expect([ui.panel, q('[role="dialog"]')!.getAttribute("aria-label")]).toEqual([name, title]);
+    press("Escape");
+    await wait(0);
     expect([ui.panel, q('[role="dialog"]')]).toEqual([null, null]);
-    await wait(2500);
-    expect(bottomHidden()).toBe(true);
-    press("ArrowLeft");
-    await wait(0);
-    expect(native.callsOf("mpv_command").map((call) => call.args.args)).toEqual([["seek", "-5", "relative+exact"]]);
-    emit("player://prop", { name: "eof-reached", value: true });
-    press("?");
-    await wait(1000);
-    expect(text(".up-next .label")).toBe("Up next in 9 s");
+  });
+
+  it.each([
+    ["More:", "File info", "File info and open speed"],
+    ["More:", "Keyboard shortcuts", "Keyboard shortcuts"],
+    ["More:", "Settings", "Settings"],
+    ["Subtitles", "Subtitle style", "Subtitle style"],
+  ])("the %s menu's row %s opens its panel and closes the menu", async (toggle, row, title) => {
+    await start({ props: playing() });
+    q<HTMLButtonElement>(`.controls button[aria-label^="${toggle}"]`)!.click();
+    flushSync();
+    [...document.querySelectorAll<HTMLButtonElement>(".menu .item")].find((item) => item.textContent?.includes(row))!.click();
+    flushSync();
+    expect([ui.menu, q('[role="dialog"]')!.getAttribute("aria-label")]).toEqual([null, title]);
   });
 });
 
@@ -254,7 +242,6 @@ describe("the end of a file", () => {
   });
 
   it("stops the countdown while a panel is open and starts over at 10 when it closes", async () => {
-    panelComponents.help = TestPanel;
     await start({ props: playing("/v/a.mkv"), neighbors: { prev: null, next: "/v/b.mkv" } });
     emit("player://prop", { name: "eof-reached", value: true });
     await wait(4000);

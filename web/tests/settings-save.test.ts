@@ -60,6 +60,25 @@ describe("saveSettingsSoon", () => {
     expect(ui.settings.skip.arrowForward).toBe(12.3);
   });
 
+  // Their own commands answer these; a save's answer holds the stored value of the moment the
+  // native side took the save, which can be older than the page's.
+  it.each<[string, (settings: Settings) => void]>([
+    ["subStyle", (s) => (s.subStyle = { ...s.subStyle, preset: "custom", boxed: true })],
+    ["nightMode", (s) => (s.nightMode = true)],
+    ["audioDevice", (s) => (s.audioDevice = "pulse/usb-headset")],
+  ])("keeps %s as its own command answered it while a save was on its way", async (field, answered) => {
+    const { native, ui, saver, sent } = setup((n) => n.hold("save_settings"));
+    saver.saveSettingsSoon((s) => (s.skip.arrowForward = 12.34), 0);
+    vi.advanceTimersByTime(0);
+    const olderStored = stored(sent()[0]);
+    answered(ui.settings);
+    const expected = JSON.parse(JSON.stringify(ui.settings[field as keyof Settings]));
+    native.settle("save_settings", olderStored);
+    await settle();
+    expect(ui.settings[field as keyof Settings]).toEqual(expected);
+    expect(ui.settings.skip.arrowForward).toBe(12.3);
+  });
+
   it("keeps a change made while a save is on its way, and sends it only after that answer", async () => {
     const { native, ui, saver, sent } = setup((n) => n.hold("save_settings"));
     saver.saveSettingsSoon((s) => (s.skip.arrowForward = 10));

@@ -30,6 +30,16 @@ export function saveStatusText(status: Pick<SaveStatus, "saving" | "savedAt" | "
   return status.savedAt > 0 ? "Saved" : "";
 }
 
+/**
+ * A save's answer with the page's own values of the members that their own commands set and
+ * answer (set_sub_style, set_night_mode, set_audio_device). A save keeps the stored ones
+ * whatever it sends, so its answer holds them as they were when the native side took the
+ * save: older than the page's when one of those commands was answered meanwhile.
+ */
+function withOwnCommandMembers(stored: Settings, page: Settings): Settings {
+  return { ...stored, subStyle: page.subStyle, nightMode: page.nightMode, audioDevice: page.audioDevice };
+}
+
 export interface SettingsSaver {
   readonly status: SaveStatus;
   /** Applies change to the page's settings now and saves the whole record after delay ms. */
@@ -61,7 +71,7 @@ export function createSettingsSaver({ ui, player, api, toastError, wallNow = Dat
     try {
       const stored = await api.saveSettings(ui.settings);
       // A change made since this record was sent must not be undone by its answer.
-      if (number === sequence && stored) ui.settings = stored;
+      if (number === sequence && stored) ui.settings = withOwnCommandMembers(stored, ui.settings);
       status.savedAt = wallNow();
       status.failed = false;
     } catch (failure) {

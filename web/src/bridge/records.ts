@@ -60,9 +60,9 @@ export interface StartupTiming {
 }
 
 export interface ReadyReport {
-  path: string;
+  path: string | null;
   resumedFrom: number | null;
-  timing: StartupTiming;
+  timing: StartupTiming | null;
 }
 
 export interface PlaybackError {

@@ -4,7 +4,6 @@
 import type { Messages } from "../actions/messages";
 import type { OpenActions } from "../actions/open";
 import type { PlayerActions } from "../actions/player";
-import { openPanel, type DrawsPanel } from "../panels/registry";
 import type { EditorLink } from "../screen/editor-link.svelte";
 import { overPlayer } from "../screen/over-player";
 import type { PlayerMirror, UiState } from "../stores";
@@ -38,8 +37,6 @@ export interface KeyDispatchDeps {
   upNext: { readonly seconds: number | null };
   /** Cancels the up-next countdown for this end of the file. */
   dismissUpNext(): void;
-  /** Whether the page draws the named panel; only a drawn panel holds keys back. */
-  drawsPanel: DrawsPanel;
 }
 
 export interface KeyDispatch {
@@ -49,12 +46,10 @@ export interface KeyDispatch {
 }
 
 export function createKeyDispatch(deps: KeyDispatchDeps): KeyDispatch {
-  const { ui, player, actions, open, messages, editor, upNext, drawsPanel } = deps;
-  const shown = () => overPlayer(ui.panel, editor, drawsPanel);
+  const { ui, player, actions, open, messages, editor, upNext } = deps;
+  const shown = () => overPlayer(ui.panel, editor);
 
   async function togglePanel(name: PanelName) {
-    // A panel the page cannot draw says so, and mini mode stays as it is.
-    if (ui.panel !== name && !drawsPanel(name)) return openPanel(ui, messages, name, drawsPanel);
     if (ui.mini) await actions.setMiniMode(false);
     ui.panel = ui.panel === name ? null : name;
   }

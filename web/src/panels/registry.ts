@@ -1,34 +1,23 @@
-// The panels the page draws, by name. A panel is drawn only when its component is here, so a
-// panel name without one never counts as open: opening it says that it isn't available and
-// changes nothing, and the keys and the bars never wait on a panel that isn't on screen.
+// The panels the page draws over the player, by name. App draws the one that UiState.panel
+// names; the rows, keys and the open-speed badge open them through openPanel.
 
 import type { Component } from "svelte";
-import type { Messages } from "../actions/messages";
 import type { PanelName, UiState } from "../stores";
+import InfoPanel from "./InfoPanel.svelte";
+import SettingsPanel from "./SettingsPanel.svelte";
+import ShortcutsPanel from "./ShortcutsPanel.svelte";
+import SubStylePanel from "./SubStylePanel.svelte";
 
 export type PanelComponent = Component<{ onclose: () => void }>;
 
-/** The panel components by name; a panel takes its place here when it is built. */
-export const panelComponents: Partial<Record<PanelName, PanelComponent>> = {};
+export const panelComponents: Readonly<Record<PanelName, PanelComponent>> = Object.freeze({
+  settings: SettingsPanel,
+  info: InfoPanel,
+  help: ShortcutsPanel,
+  subStyle: SubStylePanel,
+});
 
-const Unavailable: Record<PanelName, string> = {
-  settings: "The settings panel isn't available in this version of Zuvan.",
-  info: "The file info panel isn't available in this version of Zuvan.",
-  help: "The keyboard shortcuts panel isn't available in this version of Zuvan.",
-  subStyle: "The subtitle style panel isn't available in this version of Zuvan.",
-};
-
-export type DrawsPanel = (name: PanelName) => boolean;
-
-export const canDrawPanel: DrawsPanel = (name) => panelComponents[name] !== undefined;
-
-/** Opens a panel the page can draw; for one it cannot, says so and leaves the screen as it is. */
-export function openPanel(
-  ui: Pick<UiState, "panel">,
-  messages: Pick<Messages, "showToast">,
-  name: PanelName,
-  drawsPanel: DrawsPanel = canDrawPanel,
-): void {
-  if (drawsPanel(name)) ui.panel = name;
-  else messages.showToast(Unavailable[name], "info");
+/** Opens the named panel in place of any other. */
+export function openPanel(ui: Pick<UiState, "panel">, name: PanelName): void {
+  ui.panel = name;
 }

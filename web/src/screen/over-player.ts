@@ -1,9 +1,8 @@
 // What is drawn over the player that takes its keys: the open panel, or the editor's save
-// dialog (drawn in edit mode while no panel is). Only what is on screen counts, so a panel
-// name or a dialog flag with nothing drawn for it leaves the keys and the bars working.
+// dialog (drawn in edit mode while no panel is). Only what is on screen counts, so a dialog
+// flag with nothing drawn for it leaves the keys and the bars working.
 
 import type { PanelName } from "../stores";
-import type { DrawsPanel } from "../panels/registry";
 import type { EditorLink } from "./editor-link.svelte";
 
 export interface OverPlayer {
@@ -16,8 +15,6 @@ export interface OverPlayer {
 export function overPlayer(
   panel: PanelName | null,
   editor: Pick<EditorLink, "active" | "dialogOpen">,
-  drawsPanel: DrawsPanel,
 ): OverPlayer {
-  const shown = panel !== null && drawsPanel(panel) ? panel : null;
-  return { panel: shown, saveDialog: shown === null && editor.active && editor.dialogOpen };
+  return { panel, saveDialog: panel === null && editor.active && editor.dialogOpen };
 }

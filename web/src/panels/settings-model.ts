@@ -1,0 +1,29 @@
+// What the settings panel edits: the three rows of skip amounts and how a typed amount is read.
+
+import type { SkipSettings } from "../bridge/records";
+
+export const SKIP_MIN = 0.1;
+export const SKIP_MAX = 3600;
+
+export interface SkipRow {
+  label: string;
+  keys: string;
+  back: keyof SkipSettings;
+  forward: keyof SkipSettings;
+}
+
+export const SkipRows: readonly SkipRow[] = Object.freeze([
+  { label: "Arrow keys", keys: "\u2190 / \u2192", back: "arrowBack", forward: "arrowForward" },
+  { label: "With Shift", keys: "Shift + \u2190 / \u2192", back: "shiftBack", forward: "shiftForward" },
+  { label: "With Ctrl", keys: "Ctrl + \u2190 / \u2192", back: "ctrlBack", forward: "ctrlForward" },
+] satisfies SkipRow[]);
+
+/**
+ * A skip amount as typed: the first comma counts as a decimal point and the number is read
+ * from the start of the text (leading blanks skipped, stopping where it can't go on). Null
+ * unless it is finite and within 0.1 to 3600 seconds.
+ */
+export function readSkipAmount(text: string): number | null {
+  const seconds = Number.parseFloat(text.replace(",", "."));
+  return Number.isFinite(seconds) && seconds >= SKIP_MIN && seconds <= SKIP_MAX ? seconds : null;
+}
