@@ -23,10 +23,11 @@ reference=(mpv --no-config --vo=x11 --ao=null --geometry=1100x650)
 
 # Runs the rest of the calling script on a virtual display of its own (Xvfb 1600x1000 with a
 # window manager, software rendering), so that every machine measures the same path:
-#   on_own_display "$@"   (at the top of a script; returns only on that display)
+#   on_own_display "$@"   (at the top of a script in bench/, run from the repository's root;
+#                          returns only on that display)
 on_own_display() {
   if [ -z "${BENCH_ON_DISPLAY:-}" ]; then
-    BENCH_ON_DISPLAY=1 exec env -u DISPLAY scripts/with-display.sh bash "$0" "$@"
+    BENCH_ON_DISPLAY=1 exec env -u DISPLAY scripts/with-display.sh bash "bench/$(basename "$0")" "$@"
   fi
 }
 
