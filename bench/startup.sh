@@ -1,48 +1,45 @@
 #!/usr/bin/env bash
-# Time from process start to the first video frame: Zuvan's own start-up report (process
-# creation to the frame on screen) beside the mpv command line playing the same file until its
-# first frame (process start to exit after one frame). Median of five runs each.
+# Start-up as the user sees it: from starting the program to its first picture on screen, and
+# to a shown window when it starts with no file, for Zuvan and for the mpv command line, found
+# by watching the display (bench/screen_watch.cpp), never by the program's own report. Median
+# of five runs each, Zuvan's and the reference's runs taking turns.
 #   bench/startup.sh [FILE]
+# FILE must show a magenta box at its centre on its first picture; without it a 1080p30
+# clip is made once under build/bench-media/. Runs on a virtual display of its own.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/common.sh
+on_own_display "$@"
 
-command -v mpv >/dev/null || {
-  echo "bench: installing the mpv command line as the reference"
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends mpv >/dev/null
-}
-cmake --build build --target zuvan >/dev/null
+need_reference
+cmake --build build --target zuvan screen_watch >/dev/null
+file="${1:-$bench_media/startup-1080p.mp4}"
+[ -n "${1:-}" ] || make_clip "$file" 1920 1080 10 startup
 
-file="${1:-build/bench-clip.mp4}"
-if [ ! -f "$file" ]; then
-  ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc2=size=1280x720:rate=30:duration=20 \
-    -f lavfi -i sine=duration=20 -c:v libx264 -preset veryfast -pix_fmt yuv420p -c:a aac \
-    -shortest "$file"
-fi
+runs=5
+declare -a zuvan_picture=() mpv_picture=() zuvan_window=() mpv_window=()
 
-measure() {
-  local runs=5 zuvan=() mpv=()
-  for _ in $(seq $runs); do
-    local log config
-    log=$(mktemp) config=$(mktemp -d)
-    ZUVAN_READY_LOG="$log" XDG_CONFIG_HOME="$config" build/src/zuvan "$file" >/dev/null 2>&1 &
-    local pid=$!
-    for _ in $(seq 300); do [ -s "$log" ] && break; sleep 0.02; done
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-    zuvan+=("$(sed -n 's/.*"totalMs":\([0-9.]*\).*/\1/p' "$log" | head -n 1)")
-    rm -rf "$log" "$config"
-
-    local start end
-    start=$(date +%s%N)
-    mpv --no-config --really-quiet --vo=x11 --ao=null --frames=1 "$file" >/dev/null 2>&1 || true
-    end=$(date +%s%N)
-    mpv+=("$(( (end - start) / 1000000 ))")
-  done
-  median() { printf '%s\n' "$@" | sort -n | sed -n "$(( ($# + 1) / 2 ))p"; }
-  printf '%-34s %10s\n' "start to first frame (median of $runs)" "ms"
-  printf '%-34s %10s\n' "zuvan (its start-up report)" "$(median "${zuvan[@]}")"
-  printf '%-34s %10s\n' "mpv --frames=1 (whole run)" "$(median "${mpv[@]}")"
+# One run of screen_watch MODE with the command after it; its milliseconds.
+watch_ms() {
+  local mode=$1 config
+  shift
+  config=$(mktemp -d)
+  XDG_CONFIG_HOME="$config" build/bench/screen_watch "$mode" -- "$@" | sed -n 's/^ms //p'
+  rm -rf "$config"
 }
 
-export -f measure
-file="$file" scripts/with-display.sh bash -c "file='$file'; $(declare -f measure); measure"
+for run in $(seq $runs); do
+  echo "bench: run $run of $runs" >&2
+  zuvan_picture+=("$(watch_ms picture build/src/zuvan "$file")")
+  mpv_picture+=("$(watch_ms picture "${reference[@]}" "$file")")
+  zuvan_window+=("$(watch_ms window build/src/zuvan)")
+  mpv_window+=("$(watch_ms window "${reference[@]}" --idle --force-window)")
+done
+
+echo
+echo "Start-up, spawn to what is on screen (ms, median of $runs); reference: ${reference[*]}"
+table_header
+table_row "first picture on screen, 1080p (ms)" "$(median "${zuvan_picture[@]}")" \
+  "$(median "${mpv_picture[@]}")"
+table_row "shown window, no file (ms; reference --idle --force-window)" \
+  "$(median "${zuvan_window[@]}")" "$(median "${mpv_window[@]}")"

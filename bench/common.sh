@@ -1,0 +1,92 @@
+# shellcheck shell=bash
+# Shared by the benchmark scripts (sourced from the repository's root): the reference player,
+# the test clips, the virtual display, medians and the table of figures.
+
+# shellcheck disable=SC2034 # used by the scripts that source this file
+bench_media=build/bench-media
+
+# The mpv command line, the reference that the figures are set beside; installed from Debian
+# when missing. Nothing of it but its command line is used.
+need_reference() {
+  command -v mpv >/dev/null && return
+  echo "bench: installing the mpv command line as the reference" >&2
+  local sudo_cmd=()
+  if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends \
+    mpv >/dev/null
+}
+
+# The reference's command line as the benchmarks run it: X11 video output without sound, in a
+# window of the player's default size (1100x650), so that both scale the picture alike.
+# shellcheck disable=SC2034
+reference=(mpv --no-config --vo=x11 --ao=null --geometry=1100x650)
+
+# Runs the rest of the calling script on a virtual display of its own (Xvfb 1600x1000 with a
+# window manager, software rendering), so that every machine measures the same path:
+#   on_own_display "$@"   (at the top of a script in bench/, run from the repository's root;
+#                          returns only on that display)
+on_own_display() {
+  if [ -z "${BENCH_ON_DISPLAY:-}" ]; then
+    BENCH_ON_DISPLAY=1 exec env -u DISPLAY scripts/with-display.sh bash "bench/$(basename "$0")" "$@"
+  fi
+}
+
+# make_clip FILE WIDTH HEIGHT SECONDS KIND: an H.264 clip at 30 frames per second with AAC
+# sound, made once. Over ffmpeg's moving test picture it has at its centre:
+#   startup  a magenta box (a quarter of the width, a third of the height), which the
+#            start-up benchmark looks for on screen;
+#   patch    a patch of the same size whose left half is flat grey at level 16 + 31 * (frame
+#            number modulo 8) and whose right half is lines alternating between that level
+#            and its inverse: the playback benchmark reads the frame number from the left half
+#            and counts pictures by the changes of both (a field deinterlacer makes two
+#            different pictures of each frame out of the lines).
+make_clip() {
+  local file=$1 width=$2 height=$3 seconds=$4 kind=$5
+  [ -f "$file" ] && return
+  mkdir -p "$(dirname "$file")"
+  echo "bench: making $file (once)" >&2
+  local pw=$(((width / 8) * 2)) ph=$(((height / 6) * 2)) graph level  # even sizes
+  local px=$(((width - pw) / 2)) py=$(((height - ph) / 2))
+  if [ "$kind" = startup ]; then
+    graph="[0:v]drawbox=x=$px:y=$py:w=$pw:h=$ph:color=0xFF00FF:t=fill[v]"
+  else
+    level='16+31*mod(N,8)'
+    graph="color=c=black:s=$((pw / 2))x$ph:r=30:d=$seconds,format=yuv420p,"
+    graph+="geq=lum='$level':cb=128:cr=128[flat];"
+    graph+="color=c=black:s=$((pw / 2))x$ph:r=30:d=$seconds,format=yuv420p,"
+    graph+="geq=lum='if(mod(Y,2),249-($level),$level)':cb=128:cr=128[lines];"
+    graph+="[0:v][flat]overlay=x=$px:y=${py}[a];[a][lines]overlay=x=$((px + pw / 2)):y=${py}[v]"
+  fi
+  ffmpeg -nostdin -loglevel error -y \
+    -f lavfi -i "testsrc2=size=${width}x$height:rate=30:duration=$seconds" \
+    -f lavfi -i "sine=frequency=440:duration=$seconds" \
+    -filter_complex "$graph" -map '[v]' -map 1:a \
+    -c:v libx264 -preset veryfast -crf 18 -pix_fmt yuv420p -c:a aac -shortest "$file.part.mp4"
+  mv "$file.part.mp4" "$file"
+}
+
+# The median of the numbers given ("-" when there are none).
+median() {
+  if [ $# -eq 0 ]; then
+    echo -
+    return
+  fi
+  printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END {
+    if (NR % 2) print v[(NR + 1) / 2]; else printf "%g\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+# The header of the table every benchmark prints, with the date and the machine's load.
+table_header() {
+  printf '%s, %s CPUs, load average %s (a shared machine)\n\n' "$(date -u '+%Y-%m-%d %H:%M UTC')" \
+    "$(nproc)" "$(cut -d' ' -f1-3 /proc/loadavg)"
+  echo "| measure | zuvan | reference | ratio |"
+  echo "| --- | --- | --- | --- |"
+}
+
+# table_row MEASURE ZUVAN REFERENCE: one row, with Zuvan's figure over the reference's.
+table_row() {
+  local ratio
+  ratio=$(awk -v z="$2" -v r="$3" 'BEGIN {
+    if (z ~ /^[0-9.]+$/ && r ~ /^[0-9.]+$/ && r > 0) printf "%.2fx", z / r; else print "-" }')
+  printf '| %s | %s | %s | %s |\n' "$1" "$2" "$3" "$ratio"
+}
