@@ -12,12 +12,10 @@
 #include <vector>
 
 #include "app/app_context.h"
-#include "app/data_dir.h"
 #include "app/quit.h"
 #include "app/second_launch.h"
-#include "app/settings.h"
-#include "app/settings_sanitize.h"
 #include "app/setup.h"
+#include "app/single_instance.h"
 #include "app/start_file.h"
 #include "app/termination_signals.h"
 #include "commands/dispatcher.h"
@@ -25,10 +23,12 @@
 #include "core/clock.h"
 #include "core/join_handle.h"
 #include "core/utf8.h"
+#include "desktop/gtk_shell.h"
 #include "editor/edit_state.h"
 #include "engine/engine_options.h"
-#include "shell/gtk_shell.h"
-#include "shell/single_instance.h"
+#include "settings/data_dir.h"
+#include "settings/settings.h"
+#include "settings/settings_sanitize.h"
 
 namespace zuvan {
 

@@ -4,10 +4,10 @@
 
 #include "app/second_launch.h"
 #include "core/clock.h"
+#include "desktop/gtk_shell.h"
+#include "desktop/mpv_video_surface.h"
 #include "engine/player_start.h"
 #include "engine/player_state.h"
-#include "shell/gtk_shell.h"
-#include "shell/mpv_video_surface.h"
 
 namespace zuvan {
 

@@ -7,11 +7,11 @@
 #include <optional>
 #include <string>
 
-#include "app/settings.h"
 #include "core/join_handle.h"
 #include "core/result.h"
 #include "engine/engine_options.h"
 #include "engine/neighbors.h"
+#include "settings/settings.h"
 
 namespace zuvan {
 

@@ -18,10 +18,7 @@
 #include <string>
 #include <thread>
 
-#include "app/data_dir.h"
 #include "app/quit.h"
-#include "app/settings.h"
-#include "app/settings_sanitize.h"
 #include "app/start_file.h"
 #include "app/termination_signals.h"
 #include "commands/dispatcher.h"
@@ -36,7 +33,10 @@
 #include "engine/open_file.h"
 #include "engine/player_start.h"
 #include "engine/player_state.h"
-#include "shell/headless_shell.h"
+#include "headless/headless_shell.h"
+#include "settings/data_dir.h"
+#include "settings/settings.h"
+#include "settings/settings_sanitize.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // One running instance per user and data folder: where its socket lives, and a later launch
 // handing over to the first.
-#include "shell/single_instance.h"
+#include "app/single_instance.h"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>

@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "app/app_context.h"
-#include "shell/assets.h"
+#include "desktop/assets.h"
 #include "support/temp_dir.h"
 
 namespace zuvan {

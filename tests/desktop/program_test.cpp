@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 // Before the X11 headers, which define Status as a macro.
-#include "shell/single_instance.h"
+#include "app/single_instance.h"
 
 // After gtest: the X11 headers define names (None) that gtest declares.
 #include <gdk/gdkx.h>

@@ -25,11 +25,11 @@
 #include "commands/mini_state.h"
 #include "core/clock.h"
 #include "core/join_handle.h"
+#include "desktop/gtk_shell.h"
 #include "editor/edit_state.h"
 #include "engine/engine_calls.h"
 #include "engine/engine_options.h"
 #include "engine/player_state.h"
-#include "shell/gtk_shell.h"
 
 namespace zuvan::testing {
 

@@ -1,4 +1,4 @@
-#include "shell/gtk_shell.h"
+#include "desktop/gtk_shell.h"
 
 #include <libsoup/soup.h>
 
@@ -11,8 +11,8 @@
 #include "core/json_record.h"
 #include "core/json_writer.h"
 #include "core/utf8.h"
-#include "shell/assets.h"
-#include "shell/window_state.h"
+#include "desktop/assets.h"
+#include "settings/window_state.h"
 
 namespace zuvan {
 

@@ -1,4 +1,4 @@
-#include "shell/assets.h"
+#include "desktop/assets.h"
 
 #include <brotli/decode.h>
 

@@ -1,4 +1,4 @@
-#include "app/data_dir.h"
+#include "settings/data_dir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/settings_sanitize.h"
+#include "settings/settings_sanitize.h"
 
 #include <array>
 #include <cmath>

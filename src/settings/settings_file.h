@@ -5,9 +5,9 @@
 
 #include <filesystem>
 
-#include "app/settings.h"
 #include "core/guarded.h"
 #include "core/result.h"
+#include "settings/settings.h"
 
 namespace zuvan {
 

@@ -1,4 +1,4 @@
-#include "app/data_dir.h"
+#include "settings/data_dir.h"
 
 #include <pwd.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/temp_files.h"
-#include "shell/window_state.h"
+#include "settings/window_state.h"
 
 namespace zuvan {
 

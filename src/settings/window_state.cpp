@@ -1,4 +1,4 @@
-#include "shell/window_state.h"
+#include "settings/window_state.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "shell/mpv_video_surface.h"
+#include "desktop/mpv_video_surface.h"
 
 #include <mpv/render.h>
 

@@ -1,4 +1,4 @@
-#include "app/settings.h"
+#include "settings/settings.h"
 
 #include "core/files.h"
 #include "core/json_reader.h"
