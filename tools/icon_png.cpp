@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/app_context.h"
+#include "desktop/window_icon.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

@@ -109,7 +109,7 @@ void run(int argc, char** argv) {
   if (!gtk_init_check(&argc, &argv)) {
     fail("error while running Zuvan: the display could not be opened");
   }
-  auto shell = GtkShell::create(std::move(*context));
+  auto shell = create_desktop_shell(*context);
   shell->states().mini.set(std::make_shared<MiniState>());
   shell->states().edit.set(std::make_shared<EditState>());
   shell->set_command_handler(dispatch_command);

@@ -11,6 +11,10 @@
 
 namespace zuvan {
 
+std::shared_ptr<GtkShell> create_desktop_shell(const AppContext& context) {
+  return GtkShell::create({content_security_policy(context.config), context.main_capability});
+}
+
 Status setup_app(const std::shared_ptr<GtkShell>& shell, LaunchInfo launch) {
   auto main = shell->build_main_window(MainWindowAttributes{});
   if (!main) return std::move(main).take_error();

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "app/app_context.h"
 #include "core/join_handle.h"
 #include "core/result.h"
 #include "engine/engine_options.h"
@@ -17,6 +18,10 @@ namespace zuvan {
 
 class GtkShell;
 class WaitingFiles;
+
+// The desktop shell for this context: its security policy and the page's capability. After
+// gtk_init, on the main thread.
+std::shared_ptr<GtkShell> create_desktop_shell(const AppContext& context);
 
 // What process start hands to the setup step.
 struct LaunchInfo {

@@ -12,6 +12,7 @@
 #include "core/json_writer.h"
 #include "core/utf8.h"
 #include "desktop/assets.h"
+#include "desktop/window_icon.h"
 #include "settings/window_state.h"
 
 namespace zuvan {
@@ -127,10 +128,8 @@ Status GtkMainWindow::set_fullscreen(bool on) {
 
 // ---- the shell ----------------------------------------------------------------------------
 
-std::shared_ptr<GtkShell> GtkShell::create(AppContext context) {
-  auto shell = std::shared_ptr<GtkShell>(new GtkShell(std::move(context)));
-  shell->policy_ = content_security_policy(shell->context_.config);
-  return shell;
+std::shared_ptr<GtkShell> GtkShell::create(ShellConfig config) {
+  return std::shared_ptr<GtkShell>(new GtkShell(std::move(config)));
 }
 
 void GtkShell::post(std::function<void()> work) {
@@ -388,7 +387,8 @@ void GtkShell::serve(WebKitURISchemeRequest* request) {
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Content-Type", asset->mime_type.c_str());
   if (asset->path.ends_with(".html")) {
-    soup_message_headers_append(headers, "Content-Security-Policy", policy_.c_str());
+    soup_message_headers_append(headers, "Content-Security-Policy",
+                                config_.content_security_policy.c_str());
   }
   soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
   webkit_uri_scheme_response_set_http_headers(response, headers);
@@ -464,7 +464,7 @@ void GtkShell::on_script_message(JSCValue* value, WebKitScriptMessageReply* repl
   json::Value arguments = args != nullptr ? *args : json::Value::object();
 
   if (name.starts_with("shell:")) {
-    if (!context_.main_capability.contains(name)) {
+    if (!config_.main_capability.contains(name)) {
       answer(error(name + " not allowed on window main"));
       return;
     }

@@ -14,9 +14,10 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
+#include <string_view>
 
-#include "app/app_context.h"
 #include "commands/command_call.h"
 #include "shell/app_handle.h"
 
@@ -63,10 +64,22 @@ struct MainWindowAttributes {
   int min_width = 480, min_height = 300;
 };
 
+// The page's own scheme and origin: the shell serves the page under it, and only a page from
+// it may load or call.
+inline constexpr std::string_view kAppScheme = "zuvan";
+inline constexpr std::string_view kAppOrigin = "zuvan://app";
+
+// What the shell is built with: the security policy sent with the page's documents, and the
+// shell built-ins that the page of the window "main" may call.
+struct ShellConfig {
+  std::string content_security_policy;
+  std::set<std::string> main_capability;
+};
+
 class GtkShell final : public AppHandle, public std::enable_shared_from_this<GtkShell> {
  public:
   // After gtk_init, on the main thread.
-  static std::shared_ptr<GtkShell> create(AppContext context);
+  static std::shared_ptr<GtkShell> create(ShellConfig config);
 
   void emit(std::string_view event, std::string payload_json) override;
   void run_on_ui_thread(std::function<void()> work) override;
@@ -93,10 +106,8 @@ class GtkShell final : public AppHandle, public std::enable_shared_from_this<Gtk
   // Runs the main loop until exit() is asked; gives the exit code.
   int run_event_loop();
 
-  const AppContext& context() const { return context_; }
-
  private:
-  explicit GtkShell(AppContext context) : context_(std::move(context)) {}
+  explicit GtkShell(ShellConfig config) : config_(std::move(config)) {}
 
   // Work for the main loop, in the order it was posted (events and answers included).
   void post(std::function<void()> work);
@@ -128,14 +139,13 @@ class GtkShell final : public AppHandle, public std::enable_shared_from_this<Gtk
   static void on_drag_data(GtkWidget*, GdkDragContext* context, gint x, gint y,
                            GtkSelectionData* data, guint info, guint time, gpointer self);
 
-  AppContext context_;
+  ShellConfig config_;
   ManagedStates states_;
   std::function<bool(Call)> commands_;
   std::function<bool()> on_close_;
   std::function<void()> on_resize_;
   std::filesystem::path state_folder_;
   std::shared_ptr<GtkMainWindow> main_;
-  std::string policy_;
   bool dragging_over_ = false;
   int last_width_ = -1, last_height_ = -1;
 

@@ -5,6 +5,7 @@
 
 #include "app/app_context.h"
 #include "desktop/assets.h"
+#include "desktop/window_icon.h"
 #include "support/temp_dir.h"
 
 namespace zuvan {

@@ -109,7 +109,7 @@ inline std::string page_call(WebKitWebView* view, const std::string& body) {
 // the set-up failed.
 inline std::shared_ptr<GtkShell> start_desktop(const std::filesystem::path& data_dir,
                                                std::optional<std::string> start_file) {
-  auto shell = GtkShell::create(create_app_context());
+  auto shell = create_desktop_shell(create_app_context());
   shell->states().mini.set(std::make_shared<MiniState>());
   shell->states().edit.set(std::make_shared<EditState>());
   shell->set_command_handler(dispatch_command);
