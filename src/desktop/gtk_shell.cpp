@@ -5,13 +5,11 @@
 #include <array>
 #include <utility>
 
-#include "commands/dispatcher.h"
 #include "commands/mini_state.h"
 #include "core/json_reader.h"
-#include "core/json_record.h"
-#include "core/json_writer.h"
-#include "core/utf8.h"
 #include "desktop/assets.h"
+#include "desktop/drag_drop.h"
+#include "desktop/file_dialog.h"
 #include "desktop/window_icon.h"
 #include "settings/window_state.h"
 
@@ -23,58 +21,6 @@ const std::string kPageUri = std::string(kAppOrigin) + "/index.html";
 
 bool is_app_uri(const char* uri) {
   return uri != nullptr && std::string_view(uri).starts_with(std::string(kAppOrigin) + "/");
-}
-
-std::string envelope(const Answer& a) {
-  if (a.ok()) return "{\"ok\":" + a.value() + "}";
-  return "{\"err\":" + json::to_string_literal(a.error()) + "}";
-}
-
-// A pattern that matches the extension in any letter case ("*.[mM][kK][vV]").
-std::string any_case_pattern(std::string_view extension) {
-  std::string pattern = "*.";
-  for (const char c : extension) {
-    const char lower = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    const char upper = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-    if (lower == upper) {
-      pattern.push_back(c);
-    } else {
-      pattern += std::string("[") + lower + upper + "]";
-    }
-  }
-  return pattern;
-}
-
-bool offers_uri_list(GdkDragContext* context) {
-  const GdkAtom uri_list = gdk_atom_intern_static_string("text/uri-list");
-  for (GList* t = gdk_drag_context_list_targets(context); t != nullptr; t = t->next) {
-    if (GDK_POINTER_TO_ATOM(t->data) == uri_list) return true;
-  }
-  return false;
-}
-
-std::string drag_payload(const char* type, int x, int y,
-                         const std::vector<std::string>* paths = nullptr) {
-  json::Writer out;
-  out.begin_object();
-  out.key("type");
-  out.string(type);
-  if (paths != nullptr) {
-    out.key("paths");
-    out.begin_array();
-    for (const auto& p : *paths)
-      out.string(p);
-    out.end_array();
-  }
-  out.key("position");
-  out.begin_object();
-  out.key("x");
-  out.integer(x);
-  out.key("y");
-  out.integer(y);
-  out.end_object();
-  out.end_object();
-  return out.take();
 }
 
 }  // namespace
@@ -127,6 +73,15 @@ Status GtkMainWindow::set_fullscreen(bool on) {
 }
 
 // ---- the shell ----------------------------------------------------------------------------
+
+GtkShell::GtkShell(ShellConfig config)
+    : config_(std::move(config)),
+      router_([this](Call call) { return commands_ && commands_(std::move(call)); },
+              bridge::ShellBuiltins{config_.main_capability,
+                                    [this](const std::string& name, const json::Value& args,
+                                           std::function<void(Answer)> reply) {
+                                      answer_shell_call(name, args, std::move(reply));
+                                    }}) {}
 
 std::shared_ptr<GtkShell> GtkShell::create(ShellConfig config) {
   return std::shared_ptr<GtkShell>(new GtkShell(std::move(config)));
@@ -319,10 +274,8 @@ Result<std::shared_ptr<GtkMainWindow>> GtkShell::build_main_window(const MainWin
                                   WebKitHitTestResult*, gpointer) -> gboolean { return TRUE; }),
                    nullptr);
   g_signal_connect(web_view, "size-allocate", G_CALLBACK(&GtkShell::on_size_allocate), this);
-  g_signal_connect(web_view, "drag-motion", G_CALLBACK(&GtkShell::on_drag_motion), this);
-  g_signal_connect(web_view, "drag-leave", G_CALLBACK(&GtkShell::on_drag_leave), this);
-  g_signal_connect(web_view, "drag-drop", G_CALLBACK(&GtkShell::on_drag_drop), this);
-  g_signal_connect(web_view, "drag-data-received", G_CALLBACK(&GtkShell::on_drag_data), this);
+  forward_file_drops(
+      web_view, [this](std::string payload) { emit("shell://drag-drop", std::move(payload)); });
 
   GtkWidget* video = gtk_drawing_area_new();
   GtkWidget* overlay = gtk_overlay_new();
@@ -430,7 +383,7 @@ void GtkShell::on_script_message(JSCValue* value, WebKitScriptMessageReply* repl
   g_object_ref(js);
   auto answered = std::make_shared<bool>(false);
   std::function<void(Answer)> answer = [self = shared_from_this(), reply, js, answered](Answer a) {
-    self->post([reply, js, answered, text = envelope(a)] {
+    self->post([reply, js, answered, text = bridge::answer_json(a)] {
       if (*answered) return;
       *answered = true;
       JSCValue* v = jsc_value_new_string(js, text.c_str());
@@ -454,26 +407,12 @@ void GtkShell::on_script_message(JSCValue* value, WebKitScriptMessageReply* repl
     g_free(s);
   }
   auto message = json::parse(text);
-  const json::Value* cmd = message ? message->find("cmd") : nullptr;
-  if (cmd == nullptr || cmd->kind() != json::Kind::String) {
+  auto call = message ? bridge::read_call(*message) : std::nullopt;
+  if (!call) {
     answer(error("a call is {\"cmd\": name, \"args\": {...}}"));
     return;
   }
-  const json::Value* args = message->find("args");
-  const std::string name = cmd->as_string();
-  json::Value arguments = args != nullptr ? *args : json::Value::object();
-
-  if (name.starts_with("shell:")) {
-    if (!config_.main_capability.contains(name)) {
-      answer(error(name + " not allowed on window main"));
-      return;
-    }
-    answer_shell_call(name, arguments, answer);
-    return;
-  }
-  if (!commands_ || !commands_(Call{name, std::move(arguments), shared_from_this(), answer})) {
-    answer(error(command_not_found(name)));
-  }
+  router_.route(std::move(*call), shared_from_this(), std::move(answer));
 }
 
 void GtkShell::answer_shell_call(const std::string& name, const json::Value& args,
@@ -481,7 +420,7 @@ void GtkShell::answer_shell_call(const std::string& name, const json::Value& arg
   GtkWindow* window = GTK_WINDOW(main_->window_);
   const auto arg = [&](const char* key) { return args.find(key); };
   const auto invalid = [&](const char* key, const std::string& message) {
-    reply(error("invalid args `" + std::string(key) + "` for command `" + name + "`: " + message));
+    reply(error(invalid_args_text(name, key, message)));
   };
 
   if (name == "shell:window_set_fullscreen") {
@@ -540,70 +479,7 @@ void GtkShell::answer_shell_call(const std::string& name, const json::Value& arg
     gtk_widget_grab_focus(GTK_WIDGET(main_->web_view_));
     return reply(std::string("null"));
   }
-  if (name == "shell:dialog_open") {
-    const json::Value* title = arg("title");
-    const json::Value* multiple = arg("multiple");
-    const bool many =
-        multiple != nullptr && multiple->kind() == json::Kind::Bool && multiple->as_bool();
-    GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
-        title != nullptr && title->kind() == json::Kind::String ? title->as_string().c_str()
-                                                                : "Open",
-        window, GTK_FILE_CHOOSER_ACTION_OPEN, "_Open", "_Cancel");
-    gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(dialog), many);
-    if (const json::Value* filters = arg("filters");
-        filters != nullptr && filters->kind() == json::Kind::Array) {
-      for (const auto& f : filters->items()) {
-        const json::Value* label = f.find("name");
-        const json::Value* extensions = f.find("extensions");
-        if (label == nullptr || label->kind() != json::Kind::String || extensions == nullptr ||
-            extensions->kind() != json::Kind::Array) {
-          continue;
-        }
-        GtkFileFilter* filter = gtk_file_filter_new();
-        gtk_file_filter_set_name(filter, label->as_string().c_str());
-        for (const auto& e : extensions->items()) {
-          if (e.kind() != json::Kind::String) continue;
-          const std::string pattern = e.as_string() == "*" ? "*" : any_case_pattern(e.as_string());
-          gtk_file_filter_add_pattern(filter, pattern.c_str());
-        }
-        gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(dialog), filter);
-      }
-    }
-    auto* pending = new std::function<void(Answer)>(std::move(reply));
-    g_object_set_data(G_OBJECT(dialog), "zuvan-many", GINT_TO_POINTER(many ? 1 : 0));
-    g_signal_connect(dialog, "response",
-                     G_CALLBACK(+[](GtkNativeDialog* d, gint response, gpointer data) {
-                       auto* answer = static_cast<std::function<void(Answer)>*>(data);
-                       const bool many = g_object_get_data(G_OBJECT(d), "zuvan-many") != nullptr;
-                       json::Writer out;
-                       std::vector<std::string> paths;
-                       if (response == GTK_RESPONSE_ACCEPT) {
-                         GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(d));
-                         for (GSList* f = files; f != nullptr; f = f->next) {
-                           const std::string path = static_cast<char*>(f->data);
-                           // A name that is not UTF-8 cannot reach the page intact.
-                           if (utf8::is_valid(path)) paths.push_back(path);
-                         }
-                         g_slist_free_full(files, g_free);
-                       }
-                       if (paths.empty()) {
-                         out.null();
-                       } else if (many) {
-                         out.begin_array();
-                         for (const auto& p : paths)
-                           out.string(p);
-                         out.end_array();
-                       } else {
-                         out.string(paths.front());
-                       }
-                       (*answer)(out.take());
-                       delete answer;
-                       g_object_unref(d);
-                     }),
-                     pending);
-    gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
-    return;
-  }
+  if (name == "shell:dialog_open") return open_file_dialog(window, args, std::move(reply));
   reply(error(name + " not allowed on window main"));
 }
 
@@ -637,54 +513,6 @@ void GtkShell::on_size_allocate(GtkWidget* widget, GdkRectangle* allocation, gpo
   self->last_height_ = height;
   self->emit("shell://resized",
              "{\"width\":" + std::to_string(width) + ",\"height\":" + std::to_string(height) + "}");
-}
-
-gboolean GtkShell::on_drag_motion(GtkWidget* widget, GdkDragContext* context, gint x, gint y,
-                                  guint time, gpointer self_ptr) {
-  if (!offers_uri_list(context)) return FALSE;  // the page's own dragging
-  auto* self = static_cast<GtkShell*>(self_ptr);
-  self->emit("shell://drag-drop", drag_payload(self->dragging_over_ ? "over" : "enter", x, y));
-  self->dragging_over_ = true;
-  gdk_drag_status(context, GDK_ACTION_COPY, time);
-  g_signal_stop_emission_by_name(widget, "drag-motion");
-  return TRUE;
-}
-
-void GtkShell::on_drag_leave(GtkWidget* widget, GdkDragContext* context, guint, gpointer self_ptr) {
-  if (!offers_uri_list(context)) return;
-  auto* self = static_cast<GtkShell*>(self_ptr);
-  if (self->dragging_over_) self->emit("shell://drag-drop", drag_payload("leave", 0, 0));
-  self->dragging_over_ = false;
-  g_signal_stop_emission_by_name(widget, "drag-leave");
-}
-
-gboolean GtkShell::on_drag_drop(GtkWidget* widget, GdkDragContext* context, gint, gint, guint time,
-                                gpointer) {
-  if (!offers_uri_list(context)) return FALSE;
-  gtk_drag_get_data(widget, context, gdk_atom_intern_static_string("text/uri-list"), time);
-  g_signal_stop_emission_by_name(widget, "drag-drop");
-  return TRUE;
-}
-
-void GtkShell::on_drag_data(GtkWidget* widget, GdkDragContext* context, gint x, gint y,
-                            GtkSelectionData* data, guint, guint time, gpointer self_ptr) {
-  if (!offers_uri_list(context)) return;
-  auto* self = static_cast<GtkShell*>(self_ptr);
-  std::vector<std::string> paths;
-  if (gchar** uris = gtk_selection_data_get_uris(data)) {
-    for (gchar** u = uris; *u != nullptr; ++u) {
-      if (gchar* file = g_filename_from_uri(*u, nullptr, nullptr)) {
-        // A name that is not UTF-8 cannot reach the page intact: it is left out.
-        if (utf8::is_valid(file)) paths.emplace_back(file);
-        g_free(file);
-      }
-    }
-    g_strfreev(uris);
-  }
-  self->dragging_over_ = false;
-  self->emit("shell://drag-drop", drag_payload("drop", x, y, &paths));
-  gtk_drag_finish(context, TRUE, FALSE, time);
-  g_signal_stop_emission_by_name(widget, "drag-data-received");
 }
 
 }  // namespace zuvan

@@ -1,6 +1,6 @@
 // The desktop shell: a GTK window whose web view (WebKitGTK) draws the page over the video
 // surface. It serves the page from the compiled-in asset table under the "zuvan" scheme with
-// the security policy, answers the page's calls through a script-message bridge, delivers
+// the security policy, answers the page's script messages through the bridge, delivers
 // events in order on the main loop, and grants the page a short list of window built-ins.
 #pragma once
 
@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 
+#include "bridge/bridge.h"
 #include "commands/command_call.h"
 #include "shell/app_handle.h"
 
@@ -107,7 +108,7 @@ class GtkShell final : public AppHandle, public std::enable_shared_from_this<Gtk
   int run_event_loop();
 
  private:
-  explicit GtkShell(ShellConfig config) : config_(std::move(config)) {}
+  explicit GtkShell(ShellConfig config);
 
   // Work for the main loop, in the order it was posted (events and answers included).
   void post(std::function<void()> work);
@@ -131,13 +132,6 @@ class GtkShell final : public AppHandle, public std::enable_shared_from_this<Gtk
   void restore_window_state();
   void save_window_state_now();
   static void on_size_allocate(GtkWidget*, GdkRectangle* allocation, gpointer self);
-  static gboolean on_drag_motion(GtkWidget*, GdkDragContext*, gint x, gint y, guint time,
-                                 gpointer self);
-  static void on_drag_leave(GtkWidget*, GdkDragContext*, guint time, gpointer self);
-  static gboolean on_drag_drop(GtkWidget* widget, GdkDragContext* context, gint x, gint y,
-                               guint time, gpointer self);
-  static void on_drag_data(GtkWidget*, GdkDragContext* context, gint x, gint y,
-                           GtkSelectionData* data, guint info, guint time, gpointer self);
 
   ShellConfig config_;
   ManagedStates states_;
@@ -145,8 +139,8 @@ class GtkShell final : public AppHandle, public std::enable_shared_from_this<Gtk
   std::function<bool()> on_close_;
   std::function<void()> on_resize_;
   std::filesystem::path state_folder_;
+  bridge::Router router_;
   std::shared_ptr<GtkMainWindow> main_;
-  bool dragging_over_ = false;
   int last_width_ = -1, last_height_ = -1;
 
   std::mutex queue_mutex_;
