@@ -28,7 +28,6 @@
 #include "engine/engine_options.h"
 #include "settings/data_dir.h"
 #include "settings/settings.h"
-#include "settings/settings_sanitize.h"
 
 namespace zuvan {
 

@@ -31,7 +31,6 @@
 #include "headless/request_lines.h"
 #include "settings/data_dir.h"
 #include "settings/settings.h"
-#include "settings/settings_sanitize.h"
 
 namespace {
 

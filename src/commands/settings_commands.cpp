@@ -6,7 +6,6 @@
 #include "engine/player_state.h"
 #include "settings/settings.h"
 #include "settings/settings_file.h"
-#include "settings/settings_sanitize.h"
 
 namespace zuvan {
 

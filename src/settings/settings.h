@@ -1,7 +1,8 @@
 // The user's settings record (settings.json), its defaults and its JSON forms: a reader of
 // the file's text, a reader of a command's parsed argument, a compact writer for the page and
-// a pretty writer for the file. Readers check JSON types only; ranges and allowed values are
-// the sanitisers' job (settings_sanitize.h).
+// a pretty writer for the file. One table lists every field with its key, its JSON type and the
+// range or list of values it is kept to: adding a setting is a member here and a line there.
+// Readers check JSON types only; sanitize_settings brings the values into range.
 #pragma once
 
 #include <cstddef>
@@ -82,8 +83,6 @@ Result<Settings> read_settings(std::string_view text);
 Result<Settings> read_settings(const json::Value& argument);
 // The `style` argument of a command (argument form) or a nested member (either form).
 Result<SubStyle> read_sub_style(const json::Value& v, json::Form form = json::Form::Argument);
-Result<SkipSettings> read_skip_settings(const json::Value& v, json::Form form);
-Result<std::optional<MiniRect>> read_mini_rect(const json::Value& v, json::Form form);
 
 // The declaration number of a key, or the number after the last field (14, 6, 7) for a key
 // that is skipped.
@@ -97,10 +96,15 @@ Settings load_settings(const std::filesystem::path& data_dir);
 
 // Writers. Every member, always, in declaration order; absent optionals as null.
 void write_settings_json(json::Writer& out, const Settings& s);
-void write_sub_style_json(json::Writer& out, const SubStyle& s);
-void write_mini_rect_json(json::Writer& out, const MiniRect& r);
 std::string settings_to_json(const Settings& s);
 // The text of settings.json: two-space indents, no line feed after the final brace.
 std::string settings_to_pretty_json(const Settings& s);
+
+// Bringing a record into the ranges and lists the rest of the program relies on. They never
+// fail: a number out of range is clamped to it and rounded to its steps, a value that is not
+// finite or not in its list goes back to its default, an unusable mini window rectangle or
+// sound output is dropped.
+void sanitize_settings(Settings& s);
+void sanitize_sub_style(SubStyle& s);
 
 }  // namespace zuvan

@@ -1,5 +1,4 @@
-// Bringing a settings record into the ranges and lists the rest of the program relies on.
-// The sanitisers never fail: whatever is out of bounds is replaced.
+// The checks behind the settings' ranges that are more than a range or a list of values.
 #pragma once
 
 #include <string_view>
@@ -8,11 +7,12 @@
 
 namespace zuvan {
 
-void sanitize_settings(Settings& s);
-
 // A usable engine name of an audio output: not empty, not "auto" (which means no
 // preference), at most 512 bytes and free of C0 and C1 control characters.
 bool valid_audio_device_name(std::string_view name);
-void sanitize_sub_style(SubStyle& s);
+
+// A mini window rectangle the program can place: its size within
+// 120x68 and 4000x4000, its position within 20000 pixels of the origin.
+bool usable_mini_rect(const MiniRect& r);
 
 }  // namespace zuvan

@@ -1,4 +1,4 @@
-#include "settings/settings_sanitize.h"
+#include "settings/settings.h"
 
 #include <gtest/gtest.h>
 
