@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include "core/build.h"
 #include "core/numbers.h"
 #include "core/system_error.h"
 
@@ -36,9 +37,9 @@ Result<SemanticVersion> parse_semantic_version(std::string_view text) {
 
 AppContext create_app_context() {
   AppContext c;
-  c.config.product_name = "Zuvan";
-  c.config.version = "0.2.2";
-  c.config.identifier = "com.brenic.zuvan";
+  c.config.product_name = kProductName;
+  c.config.version = kAppVersion;
+  c.config.identifier = kAppIdentifier;
   // The page talks to the native side through script messages, not through any address.
   const std::string connect = "'self' ipc:";
   c.config.csp = {
@@ -57,7 +58,7 @@ AppContext create_app_context() {
   c.config.csp_exceptions = {"style-src"};
   c.config.dev_address = "http://localhost:5174/";
 
-  c.package.name = "Zuvan";
+  c.package.name = kProductName;
   c.package.version = *parse_semantic_version(c.config.version);
   c.package.authors = "Brenic";
   c.package.description = "A fast, light media player with a built-in editor.";

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/build.h"
 #include "core/clock.h"
 #include "core/files.h"
 #include "core/json_reader.h"
@@ -114,7 +115,7 @@ InstancePlace SingleInstance::place_for(const std::filesystem::path& data_dir) {
     static constexpr char kHex[] = "0123456789abcdef";
     for (int shift = 60; shift >= 0; shift -= 4)
       key.push_back(kHex[(h >> shift) & 0xF]);
-    return {runtime, "com.brenic.zuvan-" + key};
+    return {runtime, std::string(kAppIdentifier) + "-" + key};
   }
   return {data_dir, ".instance"};
 }

@@ -20,6 +20,7 @@
 
 #include "bridge/bridge.h"
 #include "commands/command_call.h"
+#include "core/build.h"
 #include "shell/app_handle.h"
 
 namespace zuvan {
@@ -60,7 +61,7 @@ class GtkMainWindow final : public Window {
 };
 
 struct MainWindowAttributes {
-  std::string title = "Zuvan";
+  std::string title = std::string(kProductName);
   int width = 1100, height = 650;  // inner size, logical pixels
   int min_width = 480, min_height = 300;
 };

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/build.h"
 #include "core/temp_files.h"
 #include "settings/window_state.h"
 

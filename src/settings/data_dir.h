@@ -8,12 +8,10 @@
 
 namespace zuvan {
 
-// The application's identifier; it names the data folder.
-inline constexpr std::string_view kAppIdentifier = "com.brenic.zuvan";
-
-// $XDG_CONFIG_HOME/com.brenic.zuvan when that variable is an absolute path, else
-// ~/.config/com.brenic.zuvan. Never the temporary folder: any local user could plant files
-// there. Empty when no home folder is known either. The folder is not created here.
+// $XDG_CONFIG_HOME/{identifier} when that variable is an absolute path, else
+// ~/.config/{identifier} (kAppIdentifier, core/build.h). Never the temporary folder: any local user
+// could plant files there. Empty when no home folder is known either. The folder is not created
+// here.
 std::filesystem::path data_dir();
 
 // The same rule over given values: an unset, empty or relative variable counts as unset.

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
 #include <string_view>
+
+#include "core/build.h"
 
 namespace zuvan {
 namespace {
@@ -13,20 +16,18 @@ TEST(DataDir, ConfigHomeThenHomeAndNeverARelativePath) {
   struct Case {
     Opt xdg;
     Opt home;
-    const char* expected;
+    const char* parent;  // of the data folder; empty: none
   };
   const Case cases[] = {
-      {"/cfg", "/home/u", "/cfg/com.brenic.zuvan"},
-      {std::nullopt, "/home/u", "/home/u/.config/com.brenic.zuvan"},
-      {"", "/home/u", "/home/u/.config/com.brenic.zuvan"},
-      {"relative/cfg", "/home/u", "/home/u/.config/com.brenic.zuvan"},
-      {"/cfg", std::nullopt, "/cfg/com.brenic.zuvan"},
-      {std::nullopt, "", ""},
-      {std::nullopt, "home", ""},
-      {std::nullopt, std::nullopt, ""},
+      {"/cfg", "/home/u", "/cfg"},        {std::nullopt, "/home/u", "/home/u/.config"},
+      {"", "/home/u", "/home/u/.config"}, {"relative/cfg", "/home/u", "/home/u/.config"},
+      {"/cfg", std::nullopt, "/cfg"},     {std::nullopt, "", ""},
+      {std::nullopt, "home", ""},         {std::nullopt, std::nullopt, ""},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(data_dir_from(c.xdg, c.home).string(), c.expected)
+    const std::string expected =
+        *c.parent == '\0' ? "" : std::string(c.parent) + "/" + std::string(kAppIdentifier);
+    EXPECT_EQ(data_dir_from(c.xdg, c.home).string(), expected)
         << c.xdg.value_or("(unset)") << " " << c.home.value_or("(unset)");
   }
 }
@@ -37,7 +38,7 @@ TEST(DataDir, FromTheEnvironment) {
   const auto dir = data_dir();
   ASSERT_FALSE(dir.empty());
   EXPECT_TRUE(dir.is_absolute());
-  EXPECT_EQ(dir.filename(), "com.brenic.zuvan");
+  EXPECT_EQ(dir.filename(), kAppIdentifier);
 }
 
 }  // namespace
