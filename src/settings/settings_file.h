@@ -1,6 +1,6 @@
 // Saving the live settings record as settings.json: the whole text goes to a new temporary
-// file beside it, is flushed to the disk and renamed over the old file, so settings.json is
-// only ever replaced whole. All saves of the process are serialised.
+// file beside it, is flushed to the disk and renamed over the old file (core/atomic_write.h),
+// so settings.json is only ever replaced whole. All saves of the process are serialised.
 #pragma once
 
 #include <filesystem>

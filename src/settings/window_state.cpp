@@ -1,14 +1,10 @@
 #include "settings/window_state.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
+#include "core/atomic_write.h"
 #include "core/files.h"
 #include "core/json_reader.h"
 #include "core/json_record.h"
 #include "core/json_writer.h"
-#include "core/system_error.h"
-#include "core/temp_files.h"
 
 namespace zuvan {
 
@@ -65,18 +61,8 @@ Status save_window_state(const std::filesystem::path& data_dir, const WindowStat
   out.end_object();
   const std::string text = out.take() + "\n";
 
-  const auto target = data_dir / kWindowStateFile;
-  const auto temp = data_dir / temp_file_name(kWindowStateFile, ::getpid());
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return error(system_error_text(errno));
-  const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-  const bool closed = ::close(fd) == 0;
-  if (!written || !closed || ::rename(temp.c_str(), target.c_str()) != 0) {
-    const int err = errno;
-    ::unlink(temp.c_str());
-    return error(system_error_text(err));
-  }
-  return {};
+  // Only the window's own thread saves it: one temporary name per process.
+  return write_file_atomically(data_dir / kWindowStateFile, text, TempNaming::PerProcess);
 }
 
 }  // namespace zuvan

@@ -23,7 +23,7 @@ inline constexpr const char* kWindowStateFile = ".window-state.json";
 // The saved state of the window "main"; none when the file is missing, malformed or holds
 // a size that is not positive.
 std::optional<WindowState> load_window_state(const std::filesystem::path& data_dir);
-// Writes the state of the window "main" (through a temporary file and a rename).
+// Writes the state of the window "main", replacing the file whole (core/atomic_write.h).
 Status save_window_state(const std::filesystem::path& data_dir, const WindowState& state);
 
 }  // namespace zuvan

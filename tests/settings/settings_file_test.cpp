@@ -17,16 +17,10 @@ namespace zuvan {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::names_in;
 using testing::read_file;
 using testing::TempDir;
 using testing::write_file;
-
-std::vector<std::string> names_in(const fs::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir))
-    names.push_back(e.path().filename());
-  return names;
-}
 
 TEST(WriteSettingsFile, CreatesAMissingFolderWithItsParents) {
   TempDir tmp;
