@@ -1,6 +1,6 @@
-// The application context: the record the shell is built from at start. Identity and
-// version, the page's security policy and the shell built-ins the page may call. Everything is
-// constant; nothing is read from disk or the environment.
+// The application context: identity and version, the page's security policy and the shell
+// built-ins the page may call; the setup step fills the shell's record from it. Everything is
+// built in (the identity from core/build.h); nothing is read from disk or the environment.
 #pragma once
 
 #include <cstddef>
