@@ -1,12 +1,13 @@
 // Build step: writes the program's icon as PNG files of the usual sizes, for the desktop entry.
-//   icon_png OUTPUT_FOLDER   (writes OUTPUT_FOLDER/NxN/apps/com.brenic.zuvan.png)
+//   icon_png OUTPUT_FOLDER   (writes OUTPUT_FOLDER/NxN/apps/{identifier}.png)
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
-#include "app/app_context.h"
+#include "core/build.h"
+#include "desktop/window_icon.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -22,7 +23,8 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(folder);
     GdkPixbuf* scaled = gdk_pixbuf_scale_simple(icon, size, size, GDK_INTERP_BILINEAR);
     GError* e = nullptr;
-    if (!gdk_pixbuf_save(scaled, (folder / "com.brenic.zuvan.png").c_str(), "png", &e, nullptr)) {
+    if (!gdk_pixbuf_save(scaled, (folder / (std::string(zuvan::kAppIdentifier) + ".png")).c_str(),
+                         "png", &e, nullptr)) {
       std::fprintf(stderr, "icon_png: %s\n", e->message);
       return 1;
     }

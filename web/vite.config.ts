@@ -1,6 +1,17 @@
 import { svelte } from "@sveltejs/vite-plugin-svelte";
 import type { Plugin } from "vite";
 import { defineConfig } from "vitest/config";
+// The program's name, identifier and version: one file for the native build and the page's.
+import identity from "../config/identity.json" with { type: "json" };
+import npmPackage from "./package.json" with { type: "json" };
+
+/** The version, after checking that npm's in package.json is the same. */
+function version(): string {
+  if (npmPackage.version !== identity.version) {
+    throw new Error(`web/package.json says version ${npmPackage.version}, config/identity.json says ${identity.version}`);
+  }
+  return identity.version;
+}
 
 /** Fails the build when it would not be exactly one script bundle and one stylesheet. */
 function onePagePerFile(): Plugin {
@@ -20,8 +31,10 @@ function onePagePerFile(): Plugin {
 
 // The built page is one HTML file, one script bundle and one stylesheet under "assets/",
 // referred to relatively, so that the native program can serve them from its asset table.
+// The page reads the version through `__ZUVAN_VERSION__` (src/app-info.ts).
 export default defineConfig(({ mode }) => ({
   plugins: [svelte(), onePagePerFile()],
+  define: { __ZUVAN_VERSION__: JSON.stringify(version()) },
   base: "./",
   build: {
     outDir: "dist",

@@ -1,10 +1,9 @@
-// The application context: the record the shell is built from at start. Identity and
-// version, the page's security policy, the shell built-ins the page may call, and the window
-// icon. Everything is constant; nothing is read from disk or the environment.
+// The application context: identity and version, the page's security policy and the shell
+// built-ins the page may call; the setup step fills the shell's record from it. Everything is
+// built in (the identity from core/build.h); nothing is read from disk or the environment.
 #pragma once
 
-#include <array>
-#include <cstdint>
+#include <cstddef>
 #include <map>
 #include <set>
 #include <string>
@@ -45,20 +44,12 @@ struct PackageInfo {
   std::string internal_name;
 };
 
-// 32 x 32 pixels, 4 bytes each (red, green, blue, straight alpha), rows from the top.
-using IconPixels = std::array<std::uint8_t, 32 * 32 * 4>;
-const IconPixels& window_icon();
-
 struct AppContext {
   AppConfig config;
   PackageInfo package;
   // The shell built-ins that the page of the window "main" may call.
   std::set<std::string> main_capability;
 };
-
-// The shell's own origin and the page's path under it.
-inline constexpr std::string_view kAppScheme = "zuvan";
-inline constexpr std::string_view kAppOrigin = "zuvan://app";
 
 AppContext create_app_context();
 

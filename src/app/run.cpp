@@ -12,12 +12,10 @@
 #include <vector>
 
 #include "app/app_context.h"
-#include "app/data_dir.h"
 #include "app/quit.h"
 #include "app/second_launch.h"
-#include "app/settings.h"
-#include "app/settings_sanitize.h"
 #include "app/setup.h"
+#include "app/single_instance.h"
 #include "app/start_file.h"
 #include "app/termination_signals.h"
 #include "commands/dispatcher.h"
@@ -25,10 +23,11 @@
 #include "core/clock.h"
 #include "core/join_handle.h"
 #include "core/utf8.h"
+#include "desktop/gtk_shell.h"
 #include "editor/edit_state.h"
 #include "engine/engine_options.h"
-#include "shell/gtk_shell.h"
-#include "shell/single_instance.h"
+#include "settings/data_dir.h"
+#include "settings/settings.h"
 
 namespace zuvan {
 
@@ -109,7 +108,7 @@ void run(int argc, char** argv) {
   if (!gtk_init_check(&argc, &argv)) {
     fail("error while running Zuvan: the display could not be opened");
   }
-  auto shell = GtkShell::create(std::move(*context));
+  auto shell = create_desktop_shell(*context);
   shell->states().mini.set(std::make_shared<MiniState>());
   shell->states().edit.set(std::make_shared<EditState>());
   shell->set_command_handler(dispatch_command);

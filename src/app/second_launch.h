@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "shell/single_instance.h"
+#include "app/single_instance.h"
 
 namespace zuvan {
 

@@ -4,12 +4,16 @@
 
 #include "app/second_launch.h"
 #include "core/clock.h"
+#include "desktop/gtk_shell.h"
+#include "desktop/mpv_video_surface.h"
 #include "engine/player_start.h"
 #include "engine/player_state.h"
-#include "shell/gtk_shell.h"
-#include "shell/mpv_video_surface.h"
 
 namespace zuvan {
+
+std::shared_ptr<GtkShell> create_desktop_shell(const AppContext& context) {
+  return GtkShell::create({content_security_policy(context.config), context.main_capability});
+}
 
 Status setup_app(const std::shared_ptr<GtkShell>& shell, LaunchInfo launch) {
   auto main = shell->build_main_window(MainWindowAttributes{});

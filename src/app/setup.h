@@ -7,16 +7,21 @@
 #include <optional>
 #include <string>
 
-#include "app/settings.h"
+#include "app/app_context.h"
 #include "core/join_handle.h"
 #include "core/result.h"
 #include "engine/engine_options.h"
 #include "engine/neighbors.h"
+#include "settings/settings.h"
 
 namespace zuvan {
 
 class GtkShell;
 class WaitingFiles;
+
+// The desktop shell for this context: its security policy and the page's capability. After
+// gtk_init, on the main thread.
+std::shared_ptr<GtkShell> create_desktop_shell(const AppContext& context);
 
 // What process start hands to the setup step.
 struct LaunchInfo {

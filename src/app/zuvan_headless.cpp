@@ -18,61 +18,23 @@
 #include <string>
 #include <thread>
 
-#include "app/data_dir.h"
 #include "app/quit.h"
-#include "app/settings.h"
-#include "app/settings_sanitize.h"
 #include "app/start_file.h"
 #include "app/termination_signals.h"
-#include "commands/dispatcher.h"
 #include "commands/mini_state.h"
 #include "core/clock.h"
-#include "core/json_reader.h"
-#include "core/json_writer.h"
-#include "core/numbers.h"
 #include "editor/edit_state.h"
-#include "engine/engine_calls.h"
 #include "engine/engine_options.h"
-#include "engine/open_file.h"
 #include "engine/player_start.h"
 #include "engine/player_state.h"
-#include "shell/headless_shell.h"
+#include "headless/headless_shell.h"
+#include "headless/request_lines.h"
+#include "settings/data_dir.h"
+#include "settings/settings.h"
 
 namespace {
 
 using namespace zuvan;
-
-void answer(const json::Value& id, const Answer& a) {
-  std::string line = "{\"id\":" + json::to_json(id);
-  if (a.ok()) {
-    line += ",\"ok\":" + a.value() + "}";
-  } else {
-    line += ",\"err\":" + json::to_string_literal(a.error()) + "}";
-  }
-  write_stdout_line(line);
-}
-
-void handle_line(const std::string& line, const std::shared_ptr<HeadlessApp>& app) {
-  if (line.find_first_not_of(" \t\r") == std::string::npos) return;
-  auto request = json::parse(line);
-  if (!request || request->kind() != json::Kind::Object) {
-    answer(json::Value(), error("a request is one JSON object: " +
-                                (request ? std::string("not an object") : request.error())));
-    return;
-  }
-  const json::Value* id = request->find("id");
-  const json::Value* cmd = request->find("cmd");
-  const json::Value* args = request->find("args");
-  const json::Value id_value = id != nullptr ? *id : json::Value();
-  if (cmd == nullptr || cmd->kind() != json::Kind::String) {
-    answer(id_value, error("a request needs \"cmd\", the command's name"));
-    return;
-  }
-  Call call{cmd->as_string(), args != nullptr ? *args : json::Value::object(), app,
-            [id_value](Answer a) { answer(id_value, a); }};
-  const std::string name = call.name;
-  if (!dispatch_command(std::move(call))) answer(id_value, error(command_not_found(name)));
-}
 
 // The window's close request: a running edit job is stopped, the position is saved, the
 // engine quits, and the process ends with the code the quit asks for. The end of input and a
@@ -146,6 +108,6 @@ int main(int argc, char** argv) {
 
   std::string line;
   while (std::getline(std::cin, line))
-    handle_line(line, app);
+    answer_request_line(line, app);
   close_and_exit(app);
 }

@@ -32,9 +32,14 @@ Result<std::shared_ptr<EditState>> CommandCall::edit_state() const {
   return lookup(call_.app->states().edit, "state", call_.name);
 }
 
+std::string invalid_args_text(std::string_view command, std::string_view key,
+                              std::string_view message) {
+  return "invalid args `" + std::string(key) + "` for command `" + std::string(command) +
+         "`: " + std::string(message);
+}
+
 Error CommandCall::invalid_args(std::string_view key, std::string_view message) const {
-  return error("invalid args `" + std::string(key) + "` for command `" + call_.name +
-               "`: " + std::string(message));
+  return error(invalid_args_text(call_.name, key, message));
 }
 
 Result<const json::Value*> CommandCall::value(std::string_view key) const {

@@ -30,6 +30,11 @@ struct Call {
   std::function<void(Answer)> reply;  // called exactly once
 };
 
+// "invalid args `{key}` for command `{command}`: {message}", the text of an argument that a
+// command cannot take.
+std::string invalid_args_text(std::string_view command, std::string_view key,
+                              std::string_view message);
+
 // Takes what a body needs from its call; each getter fails with the text the page receives.
 class CommandCall {
  public:

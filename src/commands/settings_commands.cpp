@@ -1,12 +1,11 @@
 #include "commands/settings_commands.h"
 
-#include "app/settings.h"
-#include "app/settings_file.h"
-#include "app/settings_sanitize.h"
 #include "core/text.h"
 #include "engine/engine_calls.h"
 #include "engine/engine_options.h"
 #include "engine/player_state.h"
+#include "settings/settings.h"
+#include "settings/settings_file.h"
 
 namespace zuvan {
 

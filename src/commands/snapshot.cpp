@@ -1,6 +1,5 @@
 #include "commands/snapshot.h"
 
-#include "app/settings.h"
 #include "commands/mini_state.h"
 #include "core/build.h"
 #include "core/utf8.h"
@@ -8,6 +7,7 @@
 #include "engine/neighbors.h"
 #include "engine/player_state.h"
 #include "raw/raw_info.h"
+#include "settings/settings.h"
 
 namespace zuvan {
 

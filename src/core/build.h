@@ -1,5 +1,8 @@
-// Facts about how the program was built.
+// Facts about the program as it was built: its name, identifier and version (core/identity.h,
+// generated from config/identity.json) and the kind of build.
 #pragma once
+
+#include "core/identity.h"
 
 namespace zuvan {
 

@@ -1,5 +1,6 @@
 #include "core/json_record.h"
 
+#include <cmath>
 #include <limits>
 
 #include "core/numbers.h"
@@ -92,6 +93,17 @@ Result<std::int32_t> read_i32(const Value& v) {
 }
 Result<std::uint32_t> read_u32(const Value& v) {
   return read_integer<std::uint32_t>(v, "u32");
+}
+Result<std::uint64_t> read_u64(const Value& v) {
+  return read_integer<std::uint64_t>(v, "u64");
+}
+
+void Clamp::apply(double& value, double fallback) const {
+  if (!std::isfinite(value)) {
+    value = fallback;
+    return;
+  }
+  value = numbers::round_half_away(numbers::clamp(value, lo, hi) * steps_per_unit) / steps_per_unit;
 }
 
 }  // namespace zuvan::json

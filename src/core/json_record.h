@@ -1,6 +1,12 @@
-// Decoding records from parsed JSON values, with defaults, required fields and fixed
-// error texts. A record comes as an object (members by key, unknown keys skipped with
-// their whole value, a repeated field refused) or as an array (fields in declaration order).
+// Records and their JSON forms, one table per record. A table lists the record's fields in
+// declaration order, each with its key and how it is read, written and kept in range, so that a
+// field is one line.
+//   Reading: a record comes as an object (members by key, unknown keys skipped with their whole
+//   value, a repeated field refused) or as an array (fields in declaration order), over
+//   defaults, with required fields and fixed error texts.
+//   Writing: every field, in declaration order, absent optionals as null.
+//   Keeping in range: each field's rule replaces a value the rest of the program cannot use;
+//   it never fails.
 //
 // The texts follow five templates, {found} describing the offending value:
 //   "invalid type: {found}, expected {what}"     "invalid value: {found}, expected {what}"
@@ -16,10 +22,13 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "core/json_value.h"
+#include "core/json_writer.h"
 #include "core/result.h"
+#include "core/text.h"
 
 namespace zuvan::json {
 
@@ -38,21 +47,33 @@ Error invalid_length(std::size_t n, std::string_view what);
 Error missing_field(std::string_view key);
 Error duplicate_field(std::string_view key);
 
-// Member readers. f64 takes any number (an integer becomes the nearest double); i32 and u32
-// take only JSON integers (225.0 is refused); bool and string take only their own kind.
+// Member readers. f64 takes any number (an integer becomes the nearest double); i32, u32 and
+// u64 take only JSON integers (225.0 is refused); bool and string take only their own kind.
 Result<double> read_f64(const Value& v);
 Result<bool> read_bool(const Value& v);
 Result<std::string> read_string(const Value& v);
 Result<std::int32_t> read_i32(const Value& v);
 Result<std::uint32_t> read_u32(const Value& v);
+Result<std::uint64_t> read_u64(const Value& v);
 
-// One field of a record: its key, whether it must be present, and how its value is read
-// into the record.
+// One field of a record: its key, whether it must be present, how its value is read into the
+// record (none: the table is only written, and the key is skipped as unknown), how it is
+// written (none: the table is only read) and how it is kept in range (none: any value read is
+// kept). There is no empty field, so a table that lists fewer fields than its size does not
+// compile.
 template <class Record>
 struct Field {
+  constexpr Field(std::string_view key, bool required,
+                  Status (*read)(const Value& v, Form form, Record& into),
+                  void (*write)(Writer& out, const Record& from),
+                  void (*keep_in_range)(Record& record))
+      : key(key), required(required), read(read), write(write), keep_in_range(keep_in_range) {}
+
   std::string_view key;
   bool required;
   Status (*read)(const Value& v, Form form, Record& into);
+  void (*write)(Writer& out, const Record& from);
+  void (*keep_in_range)(Record& record);
 };
 
 // A record's name as the error texts give it ("struct Settings") and its fields in
@@ -72,6 +93,15 @@ struct MemberOf<M C::*> {
   using Record = C;
   using Type = M;
 };
+template <auto Member>
+using MemberType = typename MemberOf<decltype(Member)>::Type;
+template <auto Member>
+using RecordOf = typename MemberOf<decltype(Member)>::Record;
+
+template <class T>
+struct IsOptional : std::false_type {};
+template <class T>
+struct IsOptional<std::optional<T>> : std::true_type {};
 
 template <auto Reader>
 auto call_reader(const Value& v, Form form) {
@@ -84,20 +114,6 @@ auto call_reader(const Value& v, Form form) {
 
 }  // namespace detail
 
-// A field stored in the member `Member`, read by `Reader` (which takes the value, and the
-// form when it reads a nested record).
-template <auto Member, auto Reader>
-constexpr Field<typename detail::MemberOf<decltype(Member)>::Record> field(std::string_view key,
-                                                                           bool required = false) {
-  using Record = typename detail::MemberOf<decltype(Member)>::Record;
-  return {key, required, [](const Value& v, Form form, Record& into) -> Status {
-            auto result = detail::call_reader<Reader>(v, form);
-            if (!result) return std::move(result).take_error();
-            into.*Member = std::move(result).value();
-            return {};
-          }};
-}
-
 // A reader of an optional member: null gives none, anything else goes to `Reader`.
 template <auto Reader>
 auto read_optional(const Value& v, Form form)
@@ -109,11 +125,157 @@ auto read_optional(const Value& v, Form form)
   return std::optional<T>(std::move(result).value());
 }
 
-// The declaration number of the field with this key, or N when the key is not a field.
+// How a member's type is read and written, for the types fields hold directly.
+template <class T>
+struct Codec;
+template <>
+struct Codec<double> {
+  static constexpr auto read = read_f64;
+  static void write(Writer& out, double d) { out.number(d); }
+};
+template <>
+struct Codec<bool> {
+  static constexpr auto read = read_bool;
+  static void write(Writer& out, bool b) { out.boolean(b); }
+};
+template <>
+struct Codec<std::string> {
+  static constexpr auto read = read_string;
+  static void write(Writer& out, const std::string& s) { out.string(s); }
+};
+template <>
+struct Codec<std::int32_t> {
+  static constexpr auto read = read_i32;
+  static void write(Writer& out, std::int32_t i) { out.integer(i); }
+};
+template <>
+struct Codec<std::uint32_t> {
+  static constexpr auto read = read_u32;
+  static void write(Writer& out, std::uint32_t u) { out.unsigned_integer(u); }
+};
+template <>
+struct Codec<std::uint64_t> {
+  static constexpr auto read = read_u64;
+  static void write(Writer& out, std::uint64_t u) { out.unsigned_integer(u); }
+};
+// Null stands for none.
+template <class T>
+struct Codec<std::optional<T>> {
+  static constexpr auto read = read_optional<Codec<T>::read>;
+  static void write(Writer& out, const std::optional<T>& v) { out.optional(v, Codec<T>::write); }
+};
+
+// The rules that keep a member in range. Each replaces a value it cannot use with the fallback,
+// the member's value in a default-built record.
+
+// Any value is kept.
+struct KeepAny {};
+
+// A finite number clamped to [lo, hi] and rounded to steps of 1 / steps_per_unit (halves away
+// from zero); a number that is not finite is replaced.
+struct Clamp {
+  double lo;
+  double hi;
+  double steps_per_unit;
+  void apply(double& value, double fallback) const;
+};
+
+enum class Case { Exact, Ignore };
+
+// A text that is one of `Allowed` (an array of texts), else replaced. With Case::Ignore, ASCII
+// letters match in either case and the list's spelling is kept.
+template <auto& Allowed, Case How = Case::Exact>
+struct OneOf {
+  void apply(std::string& value, const std::string& fallback) const {
+    for (std::string_view allowed : Allowed) {
+      if (How == Case::Exact ? value == allowed : equals_ignore_ascii_case(value, allowed)) {
+        value = allowed;
+        return;
+      }
+    }
+    value = fallback;
+  }
+};
+
+// A value that `Usable` accepts, else replaced. For an optional member `Usable` judges the
+// value that is present; none is kept.
+template <auto Usable>
+struct Valid {
+  template <class T>
+  void apply(T& value, const T& fallback) const {
+    if constexpr (detail::IsOptional<T>::value) {
+      if (value && !Usable(*value)) value = fallback;
+    } else {
+      if (!Usable(value)) value = fallback;
+    }
+  }
+};
+
+namespace detail {
+
+template <auto Member, auto Reader>
+Status read_member(const Value& v, Form form, RecordOf<Member>& into) {
+  auto result = call_reader<Reader>(v, form);
+  if (!result) return std::move(result).take_error();
+  into.*Member = std::move(result).value();
+  return {};
+}
+
+template <auto Member, auto Write>
+void write_member(Writer& out, const RecordOf<Member>& from) {
+  Write(out, from.*Member);
+}
+
+template <auto Member, auto Rule>
+void keep_member_in_range(RecordOf<Member>& record) {
+  Rule.apply(record.*Member, RecordOf<Member>{}.*Member);
+}
+
+template <class T>
+constexpr bool kIsRule = std::is_class_v<T>;
+
+}  // namespace detail
+
+// A field stored in the member `Member`. `How` is either
+// - a rule (KeepAny, Clamp, OneOf, Valid): the member is read and written as its type says
+//   (numbers, booleans, texts, and optionals of those, null being none) and kept in range by the
+//   rule; or
+// - a reader (taking the value, and the form when it reads a nested record): the member is read
+//   by it, never written, and any value read is kept.
+template <auto Member, auto How = KeepAny{}>
+constexpr Field<detail::RecordOf<Member>> field(std::string_view key, bool required = false) {
+  using Type = detail::MemberType<Member>;
+  if constexpr (!detail::kIsRule<decltype(How)>) {
+    return {key, required, detail::read_member<Member, How>, nullptr, nullptr};
+  } else if constexpr (std::is_same_v<std::remove_cvref_t<decltype(How)>, KeepAny>) {
+    return {key, required, detail::read_member<Member, Codec<Type>::read>,
+            detail::write_member<Member, Codec<Type>::write>, nullptr};
+  } else {
+    return {key, required, detail::read_member<Member, Codec<Type>::read>,
+            detail::write_member<Member, Codec<Type>::write>,
+            detail::keep_member_in_range<Member, How>};
+  }
+}
+
+// A field read by `Reader` (nullptr: the table is only written) and written by `Write` (taking
+// the writer and the member); any value read is kept.
+template <auto Member, auto Reader, auto Write>
+constexpr Field<detail::RecordOf<Member>> custom_field(std::string_view key,
+                                                       bool required = false) {
+  if constexpr (std::is_null_pointer_v<decltype(Reader)>) {
+    return {key, required, nullptr, detail::write_member<Member, Write>, nullptr};
+  } else {
+    return {key, required, detail::read_member<Member, Reader>, detail::write_member<Member, Write>,
+            nullptr};
+  }
+}
+
+// The declaration number of the field with this key, or N when the key is not a field that is
+// read.
 template <class Record, std::size_t N>
 std::size_t field_index(const RecordShape<Record, N>& shape, std::string_view key) {
   for (std::size_t i = 0; i < N; ++i) {
-    if (shape.fields[i].key == key) return i;
+    if (shape.fields[i].read != nullptr && shape.fields[i].key == key) return i;
   }
   return N;
 }
@@ -159,6 +321,7 @@ Result<Record> read_record(const Value& v, Form form, const RecordShape<Record, 
         }
         continue;
       }
+      if (shape.fields[i].read == nullptr) continue;
       if (Status s = shape.fields[i].read(items[i], form, start); !s) {
         return std::move(s).take_error();
       }
@@ -168,6 +331,97 @@ Result<Record> read_record(const Value& v, Form form, const RecordShape<Record, 
   }
 
   return invalid_type(v, shape.name);
+}
+
+// How a record is written: an object of its fields' keys, or an array of its fields' values.
+enum class Layout { Object, Array };
+
+// Writes every field, in declaration order. Every field of the table must have a writer.
+template <class Record, std::size_t N>
+void write_record(Writer& out, const Record& record, const RecordShape<Record, N>& shape,
+                  Layout layout = Layout::Object) {
+  if (layout == Layout::Array) {
+    out.begin_array();
+    for (const auto& f : shape.fields)
+      f.write(out, record);
+    out.end_array();
+    return;
+  }
+  out.begin_object();
+  for (const auto& f : shape.fields) {
+    out.key(f.key);
+    f.write(out, record);
+  }
+  out.end_object();
+}
+
+// Applies every field's rule, in declaration order.
+template <class Record, std::size_t N>
+void keep_in_range(Record& record, const RecordShape<Record, N>& shape) {
+  for (const auto& f : shape.fields) {
+    if (f.keep_in_range != nullptr) f.keep_in_range(record);
+  }
+}
+
+namespace detail {
+
+// A nested record of the table `Shape`, or an optional one (null being none).
+template <class Record, auto& Shape>
+struct Nested {
+  static Result<Record> read(const Value& v, Form form) {
+    return read_record(v, form, Shape, Record{});
+  }
+  static void write(Writer& out, const Record& r) { write_record(out, r, Shape); }
+  static void keep_in_range(Record& r) { json::keep_in_range(r, Shape); }
+};
+template <class Record, auto& Shape>
+struct Nested<std::optional<Record>, Shape> {
+  static constexpr auto read = read_optional<Nested<Record, Shape>::read>;
+  static void write(Writer& out, const std::optional<Record>& r) {
+    out.optional(r, Nested<Record, Shape>::write);
+  }
+  static void keep_in_range(std::optional<Record>& r) {
+    if (r) json::keep_in_range(*r, Shape);
+  }
+};
+
+template <auto Member, auto& Shape, auto Rule>
+void keep_nested_in_range(RecordOf<Member>& record) {
+  Nested<MemberType<Member>, Shape>::keep_in_range(record.*Member);
+  if constexpr (!std::is_same_v<std::remove_cvref_t<decltype(Rule)>, KeepAny>) {
+    Rule.apply(record.*Member, RecordOf<Member>{}.*Member);
+  }
+}
+
+template <auto& Shape, Layout L, class Record>
+void write_list(Writer& out, const std::vector<Record>& list) {
+  out.begin_array();
+  for (const auto& r : list)
+    write_record(out, r, Shape, L);
+  out.end_array();
+}
+
+}  // namespace detail
+
+// A field whose member is a record of the table `Shape`, or an optional one (null being none):
+// read over a default-built record, written as an object, kept in range by its own fields'
+// rules and then by `Rule`.
+template <auto Member, auto& Shape, auto Rule = KeepAny{}>
+constexpr Field<detail::RecordOf<Member>> record_field(std::string_view key,
+                                                       bool required = false) {
+  using Nested = detail::Nested<detail::MemberType<Member>, Shape>;
+  return {key, required, detail::read_member<Member, Nested::read>,
+          detail::write_member<Member, Nested::write>,
+          detail::keep_nested_in_range<Member, Shape, Rule>};
+}
+
+// A field whose member is a list of records of the table `Shape`, each written in `L`; the table
+// that holds it is only written.
+template <auto Member, auto& Shape, Layout L = Layout::Object>
+constexpr Field<detail::RecordOf<Member>> list_field(std::string_view key) {
+  using Record = typename detail::MemberType<Member>::value_type;
+  return {key, false, nullptr, detail::write_member<Member, detail::write_list<Shape, L, Record>>,
+          nullptr};
 }
 
 }  // namespace zuvan::json

@@ -4,12 +4,12 @@
 #include <chrono>
 #include <thread>
 
-#include "app/settings_sanitize.h"
 #include "core/json_reader.h"
 #include "core/json_record.h"
 #include "core/text.h"
 #include "engine/engine_calls.h"
 #include "engine/player_state.h"
+#include "settings/settings_sanitize.h"
 
 namespace zuvan {
 

@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "app/settings.h"
 #include "core/result.h"
 #include "engine/engine_api.h"
 #include "engine/startup_audio.h"
+#include "settings/settings.h"
 
 namespace zuvan {
 

@@ -24,7 +24,6 @@
 #include <string>
 #include <vector>
 
-#include "app/settings.h"
 #include "core/guarded.h"
 #include "core/join_handle.h"
 #include "core/json_value.h"
@@ -35,6 +34,7 @@
 #include "engine/ready_report.h"
 #include "engine/startup_audio.h"
 #include "raw/raw_stream.h"
+#include "settings/settings.h"
 #include "shell/app_handle.h"
 
 namespace zuvan {

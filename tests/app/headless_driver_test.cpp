@@ -10,6 +10,7 @@
 #include <functional>
 #include <thread>
 
+#include "core/build.h"
 #include "core/json_reader.h"
 #include "core/json_writer.h"
 #include "support/headless.h"
@@ -70,7 +71,7 @@ TEST(HeadlessDriver, SnapshotOpenSeekAndSiblings) {
                                       "lastError", "opening", "engineVersion", "ffmpegVersion",
                                       "debugBuild", "dataDir", "neighbors", "raw", "mini"}));
   EXPECT_EQ(snapshot.find("ok")->find("dataDir")->as_string(),
-            (home / "config" / "com.brenic.zuvan").string());
+            (home / "config" / kAppIdentifier).string());
 
   const std::string& ep2 = show[1];
   // The engine starts beside the first commands; until then they answer that it is starting.
@@ -249,7 +250,7 @@ TEST(HeadlessDriver, TerminationSignalsSaveThePositionLikeAClose) {
 
     ASSERT_EQ(::kill(driver.process().pid(), signal), 0);
     EXPECT_EQ(driver.process().wait(10s), 0);
-    EXPECT_NEAR(saved_position(home / "config" / "com.brenic.zuvan"), 12, 0.3);
+    EXPECT_NEAR(saved_position(home / "config" / kAppIdentifier), 12, 0.3);
   }
 }
 
@@ -257,7 +258,7 @@ TEST(HeadlessDriver, TerminationSignalsSaveThePositionLikeAClose) {
 // removes those of processes that no longer run, and keeps a save that is still under way.
 TEST(HeadlessDriver, TemporaryFilesOfKilledSavesAreRemovedAtStart) {
   testing::TempDir home;
-  const auto data = home / "config" / "com.brenic.zuvan";
+  const auto data = home / "config" / kAppIdentifier;
   fs::create_directories(data);
   const pid_t ended = ::fork();
   if (ended == 0) ::_exit(0);

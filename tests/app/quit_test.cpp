@@ -6,12 +6,12 @@
 #include <thread>
 
 #include "app/second_launch.h"
+#include "app/single_instance.h"
 #include "commands/mini_state.h"
 #include "editor/edit_state.h"
 #include "engine/player_state.h"
-#include "shell/headless_shell.h"
-#include "shell/single_instance.h"
-#include "shell/window_state.h"
+#include "headless/headless_shell.h"
+#include "settings/window_state.h"
 #include "support/fake_engine.h"
 #include "support/media.h"
 #include "support/player.h"

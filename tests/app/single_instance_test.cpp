@@ -1,6 +1,6 @@
 // One running instance per user and data folder: where its socket lives, and a later launch
 // handing over to the first.
-#include "shell/single_instance.h"
+#include "app/single_instance.h"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -15,6 +15,7 @@
 #include <mutex>
 #include <optional>
 
+#include "core/build.h"
 #include "support/temp_dir.h"
 
 namespace zuvan {
@@ -112,7 +113,7 @@ TEST(SingleInstance, AFolderOpenToOthersIsNeverUsed) {
 // data folder does.
 TEST(SingleInstance, TheSocketGoesToThePrivateRuntimeFolderElseTheDataFolder) {
   testing::TempDir tmp;
-  const fs::path data = tmp / "config" / "com.brenic.zuvan";
+  const fs::path data = tmp / "config" / kAppIdentifier;
   const fs::path runtime = tmp / "run";
   fs::create_directories(runtime);
   const char* saved = std::getenv("XDG_RUNTIME_DIR");

@@ -3,10 +3,10 @@
 
 #include <thread>
 
-#include "app/settings.h"
 #include "core/numbers.h"
 #include "engine/engine_calls.h"
 #include "engine/engine_options.h"
+#include "settings/settings.h"
 #include "support/media.h"
 #include "support/player.h"
 

@@ -11,7 +11,7 @@
 #include "core/task_pool.h"
 #include "editor/edit_state.h"
 #include "engine/player_state.h"
-#include "shell/headless_shell.h"
+#include "headless/headless_shell.h"
 
 namespace zuvan {
 namespace {

@@ -4,7 +4,9 @@
 #include <filesystem>
 
 #include "app/app_context.h"
-#include "shell/assets.h"
+#include "core/build.h"
+#include "desktop/assets.h"
+#include "desktop/window_icon.h"
 #include "support/temp_dir.h"
 
 namespace zuvan {
@@ -61,9 +63,12 @@ TEST(PageAssets, FallbacksEndAtTheEntryDocument) {
 
 TEST(AppContext, IdentityPolicyAndCapability) {
   const AppContext c = create_app_context();
-  EXPECT_EQ(c.config.identifier, "com.brenic.zuvan");
-  EXPECT_EQ(c.package.version, (SemanticVersion{0, 2, 2, "", ""}));
-  EXPECT_EQ(c.config.version, "0.2.2");
+  EXPECT_EQ(c.config.identifier, kAppIdentifier);
+  EXPECT_EQ(c.config.product_name, kProductName);
+  EXPECT_EQ(c.config.version, kAppVersion);
+  const auto version = parse_semantic_version(kAppVersion);
+  ASSERT_TRUE(version.ok()) << version.error();
+  EXPECT_EQ(c.package.version, *version);
   // The program's header and the page's test server send the same policy.
   std::string file = testing::read_file(ZUVAN_CSP_FILE);
   while (!file.empty() && (file.back() == '\n' || file.back() == '\r'))

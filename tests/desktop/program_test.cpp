@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 // Before the X11 headers, which define Status as a macro.
-#include "shell/single_instance.h"
+#include "app/single_instance.h"
+#include "core/build.h"
 
 // After gtest: the X11 headers define names (None) that gtest declares.
 #include <gdk/gdkx.h>
@@ -80,7 +81,7 @@ TEST(DesktopProgram, OpensAClipShowsItAndClosesCleanly) {
   std::this_thread::sleep_for(5s);  // resume positions are kept from 5 s on
   ASSERT_EQ(std::system(("wmctrl -i -c " + id).c_str()), 0);
   EXPECT_EQ(zuvan.wait(10s), 0);
-  EXPECT_FALSE(std::filesystem::is_empty(tmp / "config" / "com.brenic.zuvan" / "watch_later"));
+  EXPECT_FALSE(std::filesystem::is_empty(tmp / "config" / kAppIdentifier / "watch_later"));
 }
 
 TEST(DesktopProgram, ASecondLaunchHandsItsFileToTheFirst) {
@@ -235,7 +236,7 @@ TEST(DesktopProgram, AnotherUserCannotTakeTheInstanceOver) {
   for (const std::string& runtime : {(tmp / "run").string(), std::string()}) {
     SCOPED_TRACE(runtime.empty() ? "in the data folder" : "in the runtime folder");
     const auto config = tmp / (runtime.empty() ? "config-data" : "config-run");
-    const auto data_dir = config / "com.brenic.zuvan";
+    const auto data_dir = config / kAppIdentifier;
     const auto log = config / "ready.log";
     std::filesystem::create_directories(config);
     const std::vector<std::string> env = {"XDG_CONFIG_HOME=" + config.string(),

@@ -27,11 +27,11 @@
 #include "commands/mini_state.h"
 #include "core/clock.h"
 #include "core/join_handle.h"
+#include "desktop/gtk_shell.h"
 #include "editor/edit_state.h"
 #include "engine/engine_calls.h"
 #include "engine/engine_options.h"
 #include "engine/player_state.h"
-#include "shell/gtk_shell.h"
 
 namespace zuvan::testing {
 
@@ -111,7 +111,7 @@ inline std::string page_call(WebKitWebView* view, const std::string& body) {
 // output. Null (and a test failure) when the set-up failed.
 inline std::shared_ptr<GtkShell> start_desktop(const std::filesystem::path& data_dir,
                                                std::optional<std::string> start_file) {
-  auto shell = GtkShell::create(create_app_context());
+  auto shell = create_desktop_shell(create_app_context());
   shell->states().mini.set(std::make_shared<MiniState>());
   shell->states().edit.set(std::make_shared<EditState>());
   shell->set_command_handler(dispatch_command);

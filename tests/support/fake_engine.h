@@ -16,7 +16,7 @@
 
 #include "engine/engine_api.h"
 #include "engine/player_state.h"
-#include "shell/headless_shell.h"
+#include "headless/headless_shell.h"
 #include "support/recorder.h"
 
 namespace zuvan::testing {

@@ -14,7 +14,7 @@
 #include "engine/engine_options.h"
 #include "engine/player_start.h"
 #include "engine/player_state.h"
-#include "shell/headless_shell.h"
+#include "headless/headless_shell.h"
 #include "support/recorder.h"
 #include "support/temp_dir.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/json_reader.h"
-#include "shell/headless_shell.h"
+#include "headless/headless_shell.h"
 
 namespace zuvan::testing {
 

@@ -1,8 +1,9 @@
 // End-to-end tests of the built page in Chromium, with the fake native side.
 
 import assert from "node:assert/strict";
+import { readFile } from "node:fs/promises";
 import { join } from "node:path";
-import { outputDir, snapshot, VIEWPORT } from "./harness.mjs";
+import { outputDir, snapshot, VIEWPORT, webDir } from "./harness.mjs";
 
 /** Lets the page run many animation frames, so that a late extra call would have happened. */
 async function settleFrames(page, frames = 20) {
@@ -15,6 +16,12 @@ async function settleFrames(page, frames = 20) {
       }),
     frames,
   );
+}
+
+/** The version in config/identity.json, which the page's build puts on the home screen. */
+async function identityVersion() {
+  const file = join(webDir, "..", "config", "identity.json");
+  return JSON.parse(await readFile(file, "utf8")).version;
 }
 
 async function assertNoPolicyViolations(opened) {
@@ -32,7 +39,7 @@ export const tests = [
 
       await page.locator(".home").waitFor();
       assert.equal(await page.locator("h1").textContent(), "Zuvan");
-      assert.equal(await page.locator(".tag").textContent(), "0.2.2");
+      assert.equal(await page.locator(".tag").textContent(), await identityVersion());
       assert.equal((await page.locator("button.open").textContent()).trim(), "Open video");
       assert.equal(await page.getByRole("button", { name: "Choose a video file (Ctrl+O)" }).count(), 1);
       assert.equal(await page.title(), "Zuvan");

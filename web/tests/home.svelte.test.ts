@@ -1,6 +1,7 @@
 // The home screen and the root component's start-up drawing, against a fake native side.
 import { flushSync, mount, unmount } from "svelte";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import identity from "../../config/identity.json";
 import App from "../src/App.svelte";
 import HomeScreen from "../src/panels/HomeScreen.svelte";
 import { player, ui } from "../src/stores";
@@ -30,7 +31,7 @@ describe("HomeScreen", () => {
     component = mount(HomeScreen, { target: document.body });
     flushSync();
     expect(text("h1")).toBe("Zuvan");
-    expect(text(".tag")).toBe("0.2.2");
+    expect(text(".tag")).toBe(identity.version);
     const open = document.querySelector<HTMLButtonElement>("button.open")!;
     expect(open.textContent?.trim()).toBe("Open video");
     expect(open.getAttribute("aria-label")).toBe("Choose a video file (Ctrl+O)");

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/json_record.h"
 #include "editor/model/key_frames.h"
 
 namespace zuvan {
@@ -161,37 +162,39 @@ std::string raw_change_error() {
   return "Raw video streams can only be converted to MP4 (no cuts or other changes).";
 }
 
+namespace {
+
+using json::field;
+
+constexpr json::RecordShape<PlanSegment, 3> kSegmentShape{"struct PlanSegment",
+                                                          {{
+                                                              field<&PlanSegment::start>("start"),
+                                                              field<&PlanSegment::end>("end"),
+                                                              field<&PlanSegment::wanted>("wanted"),
+                                                          }}};
+
+// Written as [start, end].
+constexpr json::RecordShape<TimeRange, 2> kRangeShape{"struct TimeRange",
+                                                      {{
+                                                          field<&TimeRange::start>("start"),
+                                                          field<&TimeRange::end>("end"),
+                                                      }}};
+
+// The key frames stay with the native side.
+constexpr json::RecordShape<EditPlan, 5> kPlanShape{
+    "struct EditPlan",
+    {{
+        json::list_field<&EditPlan::segments, kSegmentShape>("segments"),
+        json::list_field<&EditPlan::mutes, kRangeShape, json::Layout::Array>("mutes"),
+        field<&EditPlan::duration>("duration"),
+        field<&EditPlan::output_duration>("outputDuration"),
+        field<&EditPlan::whole>("whole"),
+    }}};
+
+}  // namespace
+
 void write_edit_plan(json::Writer& out, const EditPlan& plan) {
-  out.begin_object();
-  out.key("segments");
-  out.begin_array();
-  for (const auto& s : plan.segments) {
-    out.begin_object();
-    out.key("start");
-    out.number(s.start);
-    out.key("end");
-    out.number(s.end);
-    out.key("wanted");
-    out.number(s.wanted);
-    out.end_object();
-  }
-  out.end_array();
-  out.key("mutes");
-  out.begin_array();
-  for (const auto& m : plan.mutes) {
-    out.begin_array();
-    out.number(m.start);
-    out.number(m.end);
-    out.end_array();
-  }
-  out.end_array();
-  out.key("duration");
-  out.number(plan.duration);
-  out.key("outputDuration");
-  out.number(plan.output_duration);
-  out.key("whole");
-  out.boolean(plan.whole);
-  out.end_object();
+  json::write_record(out, plan, kPlanShape);
 }
 
 }  // namespace zuvan

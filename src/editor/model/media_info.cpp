@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "core/json_record.h"
+
 namespace zuvan {
 
 std::string_view stream_kind_name(StreamKind kind) {
@@ -20,64 +22,45 @@ const StreamInfo* real_video_stream(const MediaInfo& info) {
 
 namespace {
 
-void write_u32(json::Writer& out, std::uint32_t v) {
-  out.unsigned_integer(v);
-}
-void write_u64(json::Writer& out, std::uint64_t v) {
-  out.unsigned_integer(v);
+using json::field;
+
+void write_stream_kind(json::Writer& out, StreamKind kind) {
+  out.string(stream_kind_name(kind));
 }
 
-void write_stream(json::Writer& out, const StreamInfo& s) {
-  out.begin_object();
-  out.key("index");
-  out.unsigned_integer(s.index);
-  out.key("kind");
-  out.string(stream_kind_name(s.kind));
-  out.key("codec");
-  out.string(s.codec);
-  out.key("lang");
-  out.optional_string(s.lang);
-  out.key("title");
-  out.optional_string(s.title);
-  out.key("channels");
-  out.optional(s.channels, write_u32);
-  out.key("sampleRate");
-  out.optional(s.sample_rate, write_u32);
-  out.key("width");
-  out.optional(s.width, write_u32);
-  out.key("height");
-  out.optional(s.height, write_u32);
-  out.key("bitRate");
-  out.optional(s.bit_rate, write_u64);
-  out.key("hasBFrames");
-  out.boolean(s.has_b_frames);
-  out.key("attachedPic");
-  out.boolean(s.attached_pic);
-  out.key("rotationCw");
-  out.integer(s.rotation_cw);
-  out.end_object();
-}
+constexpr json::RecordShape<StreamInfo, 13> kStreamShape{
+    "struct StreamInfo",
+    {{
+        field<&StreamInfo::index>("index"),
+        json::custom_field<&StreamInfo::kind, nullptr, write_stream_kind>("kind"),
+        field<&StreamInfo::codec>("codec"),
+        field<&StreamInfo::lang>("lang"),
+        field<&StreamInfo::title>("title"),
+        field<&StreamInfo::channels>("channels"),
+        field<&StreamInfo::sample_rate>("sampleRate"),
+        field<&StreamInfo::width>("width"),
+        field<&StreamInfo::height>("height"),
+        field<&StreamInfo::bit_rate>("bitRate"),
+        field<&StreamInfo::has_b_frames>("hasBFrames"),
+        field<&StreamInfo::attached_pic>("attachedPic"),
+        field<&StreamInfo::rotation_cw>("rotationCw"),
+    }}};
+
+constexpr json::RecordShape<MediaInfo, 6> kMediaInfoShape{
+    "struct MediaInfo",
+    {{
+        field<&MediaInfo::path>("path"),
+        field<&MediaInfo::format>("format"),
+        field<&MediaInfo::start>("start"),
+        field<&MediaInfo::duration>("duration"),
+        json::list_field<&MediaInfo::streams, kStreamShape>("streams"),
+        field<&MediaInfo::raw>("raw"),
+    }}};
 
 }  // namespace
 
 void write_media_info(json::Writer& out, const MediaInfo& info) {
-  out.begin_object();
-  out.key("path");
-  out.string(info.path);
-  out.key("format");
-  out.string(info.format);
-  out.key("start");
-  out.number(info.start);
-  out.key("duration");
-  out.number(info.duration);
-  out.key("streams");
-  out.begin_array();
-  for (const auto& s : info.streams)
-    write_stream(out, s);
-  out.end_array();
-  out.key("raw");
-  out.boolean(info.raw);
-  out.end_object();
+  json::write_record(out, info, kMediaInfoShape);
 }
 
 }  // namespace zuvan

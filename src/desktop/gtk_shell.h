@@ -1,0 +1,153 @@
+// The desktop shell: a GTK window whose web view (WebKitGTK) draws the page over the video
+// surface. It serves the page from the compiled-in asset table under the "zuvan" scheme with
+// the security policy, answers the page's script messages through the bridge, delivers
+// events in order on the main loop, and grants the page a short list of window built-ins.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "bridge/bridge.h"
+#include "commands/command_call.h"
+#include "core/build.h"
+#include "shell/app_handle.h"
+
+namespace zuvan {
+
+class GtkShell;
+
+// The main window: a GtkOverlay holding the video surface (a drawing area) under the
+// transparent web view.
+class GtkMainWindow final : public Window {
+ public:
+  Status show() override;
+  Status hide() override;
+  Status set_focus() override;
+  Status unminimize() override;
+  Status set_fullscreen(bool on) override;
+  Result<bool> is_fullscreen() override { return fullscreen_.load(); }
+  Result<bool> is_maximized() override { return maximized_.load(); }
+
+  GtkWidget* window() const { return window_; }
+  GtkWidget* video_area() const { return video_; }
+  WebKitWebView* web_view() const { return web_view_; }
+
+ private:
+  friend class GtkShell;
+  std::weak_ptr<GtkShell> shell_;
+  GtkWidget* window_ = nullptr;
+  GtkWidget* video_ = nullptr;
+  WebKitWebView* web_view_ = nullptr;
+  // Kept by the window's state events, so that any thread may ask.
+  std::atomic<bool> fullscreen_{false};
+  std::atomic<bool> maximized_{false};
+  // The last size and position while neither maximised, full screen nor in mini mode.
+  struct Geometry {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool known = false;
+  } normal_;
+  void run(std::function<void(GtkWindow*)> op);
+};
+
+struct MainWindowAttributes {
+  std::string title = std::string(kProductName);
+  int width = 1100, height = 650;  // inner size, logical pixels
+  int min_width = 480, min_height = 300;
+};
+
+// The page's own scheme and origin: the shell serves the page under it, and only a page from
+// it may load or call.
+inline constexpr std::string_view kAppScheme = "zuvan";
+inline constexpr std::string_view kAppOrigin = "zuvan://app";
+
+// What the shell is built with: the security policy sent with the page's documents, and the
+// shell built-ins that the page of the window "main" may call.
+struct ShellConfig {
+  std::string content_security_policy;
+  std::set<std::string> main_capability;
+};
+
+class GtkShell final : public AppHandle, public std::enable_shared_from_this<GtkShell> {
+ public:
+  // After gtk_init, on the main thread.
+  static std::shared_ptr<GtkShell> create(ShellConfig config);
+
+  void emit(std::string_view event, std::string payload_json) override;
+  void run_on_ui_thread(std::function<void()> work) override;
+  std::shared_ptr<Window> find_window(std::string_view label) override;
+  void exit(int code) override;
+  ManagedStates& states() override { return states_; }
+
+  // The page's own commands go to this handler (false: no such command).
+  void set_command_handler(std::function<bool(Call)> handler) { commands_ = std::move(handler); }
+  // A close request of the main window: answer true to hold it back.
+  void set_close_handler(std::function<bool()> handler) { on_close_ = std::move(handler); }
+  // The main window was resized.
+  void set_resize_handler(std::function<void()> handler) { on_resize_ = std::move(handler); }
+  // Where the main window's size, position and maximised state are kept between runs.
+  void set_window_state_folder(std::filesystem::path folder) { state_folder_ = std::move(folder); }
+
+  // A close request from outside the window (a termination signal): handled like the
+  // window's own; one that is not held back closes the window.
+  void request_close();
+
+  // Builds the main window, hidden, with its page loading. On the UI thread.
+  Result<std::shared_ptr<GtkMainWindow>> build_main_window(const MainWindowAttributes& a);
+
+  // Runs the main loop until exit() is asked; gives the exit code.
+  int run_event_loop();
+
+ private:
+  explicit GtkShell(ShellConfig config);
+
+  // Work for the main loop, in the order it was posted (events and answers included).
+  void post(std::function<void()> work);
+  static gboolean drain(gpointer self);
+
+  void deliver(const std::string& event, const std::string& payload);
+  void on_script_message(JSCValue* value, WebKitScriptMessageReply* reply);
+  void answer_shell_call(const std::string& name, const json::Value& args,
+                         std::function<void(Answer)> reply);
+  void serve(WebKitURISchemeRequest* request);
+
+  static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
+  static gboolean on_message(WebKitUserContentManager*, JSCValue* value,
+                             WebKitScriptMessageReply* reply, gpointer self);
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                   WebKitPolicyDecisionType type, gpointer self);
+  static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
+  static gboolean on_focus(GtkWidget*, GdkEventFocus* event, gpointer self);
+  static gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self);
+  static gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer self);
+  void restore_window_state();
+  void save_window_state_now();
+  static void on_size_allocate(GtkWidget*, GdkRectangle* allocation, gpointer self);
+
+  ShellConfig config_;
+  ManagedStates states_;
+  std::function<bool(Call)> commands_;
+  std::function<bool()> on_close_;
+  std::function<void()> on_resize_;
+  std::filesystem::path state_folder_;
+  bridge::Router router_;
+  std::shared_ptr<GtkMainWindow> main_;
+  int last_width_ = -1, last_height_ = -1;
+
+  std::mutex queue_mutex_;
+  std::deque<std::function<void()>> queue_;
+  bool drain_scheduled_ = false;
+  std::optional<int> exit_code_;
+};
+
+}  // namespace zuvan

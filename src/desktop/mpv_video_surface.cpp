@@ -1,0 +1,155 @@
+#include "desktop/mpv_video_surface.h"
+
+#include <mpv/render.h>
+
+#include "engine/engine_api.h"
+#include "engine/engine_calls.h"
+
+namespace zuvan {
+
+std::shared_ptr<MpvVideoSurface> MpvVideoSurface::create(GtkWidget* area) {
+  auto surface = std::shared_ptr<MpvVideoSurface>(new MpvVideoSurface(area));
+  g_signal_connect(area, "draw", G_CALLBACK(&MpvVideoSurface::on_draw), surface.get());
+  g_signal_connect(area, "size-allocate", G_CALLBACK(&MpvVideoSurface::on_size), surface.get());
+  GtkAllocation allocation;
+  gtk_widget_get_allocation(area, &allocation);
+  surface->scale_ = gtk_widget_get_scale_factor(area);
+  surface->width_ = allocation.width * surface->scale_;
+  surface->height_ = allocation.height * surface->scale_;
+  return surface;
+}
+
+MpvVideoSurface::~MpvVideoSurface() {
+  stop();
+  if (front_ != nullptr) cairo_surface_destroy(front_);
+}
+
+Status MpvVideoSurface::attach(EngineApi& engine) {
+  const auto& api = engine.render_api;
+  if (api.context_create == nullptr || api.set_update_callback == nullptr ||
+      api.update == nullptr || api.render == nullptr || api.free == nullptr) {
+    return error("the engine library has no render API");
+  }
+  engine_ = &engine;
+  char sw[] = MPV_RENDER_API_TYPE_SW;
+  mpv_render_param params[] = {{MPV_RENDER_PARAM_API_TYPE, sw},
+                               {MPV_RENDER_PARAM_INVALID, nullptr}};
+  auto created =
+      engine.with_handle([&](mpv_handle* h) { return api.context_create(&context_, h, params); });
+  if (!created) return std::move(created).take_error();
+  if (*created < 0) {
+    return error("the render context could not be created: " +
+                 engine_error_text(engine.mpv_error_string, *created));
+  }
+  api.set_update_callback(context_, &MpvVideoSurface::on_update, this);
+  thread_ = std::thread([this] { render_loop(); });
+  // Stopped and freed while the engine still exists, right before it is destroyed.
+  engine.before_destroy([self = shared_from_this()] { self->stop(); });
+  return engine_command(engine, {"set", "force-window", "yes"});
+}
+
+void MpvVideoSurface::stop() {
+  {
+    std::lock_guard lock(mutex_);
+    if (stopping_) return;
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  if (thread_.joinable()) thread_.join();
+  if (context_ != nullptr) {
+    engine_->render_api.free(context_);
+    context_ = nullptr;
+  }
+}
+
+void MpvVideoSurface::on_update(void* self_ptr) {
+  // Called from the engine's threads: only signal.
+  auto* self = static_cast<MpvVideoSurface*>(self_ptr);
+  {
+    std::lock_guard lock(self->mutex_);
+    self->update_ = true;
+  }
+  self->wake_.notify_one();
+}
+
+void MpvVideoSurface::on_size(GtkWidget* widget, GdkRectangle* allocation, gpointer self_ptr) {
+  auto* self = static_cast<MpvVideoSurface*>(self_ptr);
+  {
+    std::lock_guard lock(self->mutex_);
+    self->scale_ = gtk_widget_get_scale_factor(widget);
+    self->width_ = allocation->width * self->scale_;
+    self->height_ = allocation->height * self->scale_;
+    self->resized_ = true;  // a paused picture is drawn again at the new size
+  }
+  self->wake_.notify_one();
+}
+
+void MpvVideoSurface::render_loop() {
+  cairo_surface_t* back = nullptr;
+  while (true) {
+    int width = 0, height = 0, scale = 1;
+    bool resized = false;
+    {
+      std::unique_lock lock(mutex_);
+      wake_.wait(lock, [this] { return stopping_ || update_ || resized_; });
+      if (stopping_) break;
+      update_ = false;
+      resized = std::exchange(resized_, false);
+      width = width_;
+      height = height_;
+      scale = scale_;
+    }
+    const std::uint64_t flags = engine_->render_api.update(context_);
+    if (!(flags & MPV_RENDER_UPDATE_FRAME) && !resized) continue;
+    if (width <= 0 || height <= 0) continue;
+
+    if (back == nullptr || cairo_image_surface_get_width(back) != width ||
+        cairo_image_surface_get_height(back) != height) {
+      if (back != nullptr) cairo_surface_destroy(back);
+      back = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    }
+    int size[2] = {width, height};
+    char format[] = "bgr0";
+    std::size_t stride = static_cast<std::size_t>(cairo_image_surface_get_stride(back));
+    int block = 0;  // never wait for the frame's display time here
+    cairo_surface_flush(back);
+    mpv_render_param params[] = {
+        {MPV_RENDER_PARAM_SW_SIZE, size},
+        {MPV_RENDER_PARAM_SW_FORMAT, format},
+        {MPV_RENDER_PARAM_SW_STRIDE, &stride},
+        {MPV_RENDER_PARAM_SW_POINTER, cairo_image_surface_get_data(back)},
+        {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &block},
+        {MPV_RENDER_PARAM_INVALID, nullptr},
+    };
+    if (engine_->render_api.render(context_, params) < 0) continue;
+    cairo_surface_mark_dirty(back);
+    cairo_surface_set_device_scale(back, scale, scale);
+    {
+      std::lock_guard lock(frame_mutex_);
+      std::swap(front_, back);
+    }
+    frames_.fetch_add(1);
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        +[](gpointer area) -> gboolean {
+          gtk_widget_queue_draw(GTK_WIDGET(area));
+          return G_SOURCE_REMOVE;
+        },
+        g_object_ref(area_), g_object_unref);
+  }
+  if (back != nullptr) cairo_surface_destroy(back);
+}
+
+gboolean MpvVideoSurface::on_draw(GtkWidget*, cairo_t* cr, gpointer self_ptr) {
+  auto* self = static_cast<MpvVideoSurface*>(self_ptr);
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  cairo_paint(cr);
+  std::lock_guard lock(self->frame_mutex_);
+  if (self->front_ != nullptr) {
+    cairo_set_source_surface(cr, self->front_, 0, 0);
+    cairo_paint(cr);
+  }
+  return TRUE;
+}
+
+}  // namespace zuvan

@@ -1,0 +1,157 @@
+#include "headless/headless_shell.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "core/json_writer.h"
+
+namespace zuvan {
+
+void HeadlessWindow::record(std::string operation) {
+  operations_.push_back(std::move(operation));
+}
+
+Status HeadlessWindow::show() {
+  std::lock_guard lock(mutex_);
+  visible_ = true;
+  record("show");
+  return {};
+}
+
+Status HeadlessWindow::hide() {
+  std::lock_guard lock(mutex_);
+  visible_ = false;
+  record("hide");
+  return {};
+}
+
+Status HeadlessWindow::set_focus() {
+  std::lock_guard lock(mutex_);
+  record("focus");
+  return {};
+}
+
+Status HeadlessWindow::unminimize() {
+  std::lock_guard lock(mutex_);
+  record("unminimize");
+  return {};
+}
+
+Status HeadlessWindow::set_fullscreen(bool on) {
+  std::lock_guard lock(mutex_);
+  fullscreen_ = on;
+  record(on ? "fullscreen on" : "fullscreen off");
+  return {};
+}
+
+Result<bool> HeadlessWindow::is_fullscreen() {
+  std::lock_guard lock(mutex_);
+  return fullscreen_;
+}
+
+Result<bool> HeadlessWindow::is_maximized() {
+  std::lock_guard lock(mutex_);
+  return maximized_;
+}
+
+void HeadlessWindow::set_maximized(bool on) {
+  std::lock_guard lock(mutex_);
+  maximized_ = on;
+}
+
+int HeadlessWindow::shows() const {
+  std::lock_guard lock(mutex_);
+  return static_cast<int>(std::count(operations_.begin(), operations_.end(), "show"));
+}
+
+int HeadlessWindow::focuses() const {
+  std::lock_guard lock(mutex_);
+  return static_cast<int>(std::count(operations_.begin(), operations_.end(), "focus"));
+}
+
+std::vector<std::string> HeadlessWindow::operations() const {
+  std::lock_guard lock(mutex_);
+  return operations_;
+}
+
+HeadlessApp::HeadlessApp(Sink sink) : sink_(std::move(sink)), ui_thread_([this] { ui_loop(); }) {}
+
+HeadlessApp::~HeadlessApp() {
+  {
+    std::lock_guard lock(ui_mutex_);
+    stopping_ = true;
+  }
+  ui_cv_.notify_all();
+  ui_thread_.join();
+}
+
+void HeadlessApp::emit(std::string_view event, std::string payload_json) {
+  // One emit at a time, so that the sink sees events in the order they were sent.
+  std::lock_guard lock(emit_mutex_);
+  if (sink_) sink_(event, payload_json);
+}
+
+void HeadlessApp::run_on_ui_thread(std::function<void()> work) {
+  {
+    std::lock_guard lock(ui_mutex_);
+    ui_queue_.push_back(std::move(work));
+  }
+  ui_cv_.notify_all();
+}
+
+std::shared_ptr<Window> HeadlessApp::find_window(std::string_view label) {
+  if (label == "main") return window_;
+  return nullptr;
+}
+
+void HeadlessApp::exit(int code) {
+  {
+    std::lock_guard lock(ui_mutex_);
+    if (!exit_code_) exit_code_ = code;
+  }
+  ui_cv_.notify_all();
+}
+
+std::optional<int> HeadlessApp::wait_for_exit(std::chrono::milliseconds limit) {
+  std::unique_lock lock(ui_mutex_);
+  ui_cv_.wait_for(lock, limit, [this] { return exit_code_.has_value(); });
+  return exit_code_;
+}
+
+void HeadlessApp::ui_loop() {
+  std::unique_lock lock(ui_mutex_);
+  while (true) {
+    ui_cv_.wait(lock, [this] { return stopping_ || !ui_queue_.empty(); });
+    if (ui_queue_.empty()) return;  // stopping, nothing left
+    auto work = std::move(ui_queue_.front());
+    ui_queue_.pop_front();
+    lock.unlock();
+    try {
+      work();
+    } catch (...) {
+      // A failing closure ends only itself.
+    }
+    lock.lock();
+  }
+}
+
+void write_stdout_line(std::string_view line) {
+  static std::mutex stdout_mutex;
+  std::lock_guard lock(stdout_mutex);
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+HeadlessApp::Sink json_lines_sink() {
+  return [](std::string_view event, const std::string& payload) {
+    std::string line = "{\"event\":";
+    json::append_string(line, event);
+    line += ",\"payload\":";
+    line += payload.empty() ? "null" : payload;
+    line += "}";
+    write_stdout_line(line);
+  };
+}
+
+}  // namespace zuvan

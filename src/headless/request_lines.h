@@ -1,0 +1,18 @@
+// The headless program's framing of the page's calls: each line of its standard input is a
+// request {"id":N,"cmd":"name","args":{...}}, answered by one line {"id":N,"ok":ANSWER} or
+// {"id":N,"err":"text"} on its standard output. The calls go through the bridge as the
+// window's page's do.
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+namespace zuvan {
+
+class HeadlessApp;
+
+// Answers one request line (a blank line is passed over); a line that is no request is
+// answered with the id null, or its own id when it has one.
+void answer_request_line(std::string_view line, const std::shared_ptr<HeadlessApp>& app);
+
+}  // namespace zuvan
