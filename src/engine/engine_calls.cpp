@@ -111,6 +111,11 @@ std::optional<std::string> engine_get_property_string(const EngineApi& api, std:
   return std::move(value).value();
 }
 
+std::optional<double> engine_get_property_number(const EngineApi& api, std::string_view name) {
+  const auto text = engine_get_property_string(api, name);
+  return text ? numbers::parse_double(*text) : std::nullopt;
+}
+
 Status engine_set_option(const EngineApi& api, std::string_view name, std::string_view value) {
   if (Status s = check_no_nul(name); !s) return s;
   if (Status s = check_no_nul(value); !s) return s;

@@ -11,6 +11,7 @@
 #include "core/numbers.h"
 #include "core/utf8.h"
 #include "engine/engine_calls.h"
+#include "engine/property_names.h"
 #include "engine/video_filters.h"
 
 namespace zuvan {
@@ -227,7 +228,8 @@ EngineLoadResult create_player_engine(const std::filesystem::path& data_dir, Set
     result.audio_status = {StartupAudioStatus::Kind::NotSaved, {}};
   }
   if (result.audio_status.kind == StartupAudioStatus::Kind::Applied) {
-    if (Status set = engine_set_option(api, "audio-device", result.audio_status.name); !set) {
+    if (Status set = engine_set_option(api, property::kAudioDevice, result.audio_status.name);
+        !set) {
       result.warnings.push_back(set.error());
     }
   }

@@ -24,6 +24,8 @@
 #include "engine/open_file.h"
 #include "engine/player_start.h"
 #include "engine/player_state.h"
+#include "engine/property_cache.h"
+#include "engine/property_names.h"
 #include "engine/resume_entries.h"
 #include "engine/taskbar.h"
 #include "engine/video_filters.h"
@@ -47,10 +49,6 @@ json::Value number_or_null(double d) {
   return std::isfinite(d) ? json::Value::floating(d) : json::Value();
 }
 
-bool is_number(const json::Value& v) {
-  return v.kind() == json::Kind::Int || v.kind() == json::Kind::Float;
-}
-
 const char* kBackOn = "Sound is back on ";
 const std::string kDisconnected =
     std::string("Your chosen sound output was disconnected, so sound now plays through the ") +
@@ -66,7 +64,7 @@ json::Value follow_audio_devices(PlayerState& state, const json::Value& engine_l
   if (saved) {
     std::string current;
     if (auto api = engine_ready(state)) {
-      current = engine_get_property_string(**api, "audio-device").value_or("");
+      current = engine_get_property_string(**api, property::kAudioDevice).value_or("");
     }
     const AudioDevice* match = nullptr;
     for (const auto& d : visible) {
@@ -77,7 +75,7 @@ json::Value follow_audio_devices(PlayerState& state, const json::Value& engine_l
     }
     if (match != nullptr) {
       if (current != *saved) {
-        engine_set_property(state, "audio-device", *saved);
+        engine_set_property(state, property::kAudioDevice, *saved);
         if (state.audio_fallback.exchange(false)) {
           emit_notice(
               state,
@@ -85,7 +83,7 @@ json::Value follow_audio_devices(PlayerState& state, const json::Value& engine_l
         }
       }
     } else if (current == *saved) {
-      engine_set_property(state, "audio-device", "auto");
+      engine_set_property(state, property::kAudioDevice, "auto");
       state.audio_fallback = true;
       emit_notice(state, kDisconnected);
     }
@@ -102,7 +100,7 @@ json::Value follow_audio_devices(PlayerState& state, const json::Value& engine_l
 // After a file has loaded: a selected APAC audio track (which the engine cannot decode
 // everywhere) is swapped for the file's first AAC track.
 void prefer_aac_over_apac(const EngineApi& engine) {
-  const auto text = engine_get_property_string(engine, "track-list");
+  const auto text = engine_get_property_string(engine, property::kTrackList);
   if (!text) return;
   auto list = json::parse(*text);
   if (!list || list->kind() != json::Kind::Array) return;
@@ -132,7 +130,7 @@ void prefer_aac_over_apac(const EngineApi& engine) {
   const auto& i = id->as_integer();
   if (i.negative ? i.magnitude > (std::uint64_t{1} << 63) : i.magnitude > INT64_MAX) return;
   const std::string text_id = (i.negative ? "-" : "") + numbers::integer(i.magnitude);
-  (void)engine_command(engine, {"set", "aid", text_id});
+  (void)engine_command(engine, {"set", property::kAid, text_id});
 }
 
 std::optional<std::int64_t> reply_entry_id(const mpv_event& e) {
@@ -209,7 +207,7 @@ class Loop {
   void send_time_pos(json::Value value) {
     held_.reset();
     last_sent_ = Clock::now();
-    emit_prop(app_, "time-pos", value);
+    emit_prop(app_, property::kTimePos, value);
   }
 
   void flush_held() {
@@ -218,33 +216,34 @@ class Loop {
     held_.reset();
     if (seek_settling(state_)) return;
     last_sent_ = Clock::now();
-    emit_prop(app_, "time-pos", value);
+    emit_prop(app_, property::kTimePos, value);
   }
 
   void property_change(const mpv_event_property& p) {
     const std::string name = utf8::to_valid(p.name != nullptr ? p.name : "");
-    if (name == "vf") {
+    if (name == property::kVf) {
       follow_deinterlacing(p);
       return;
     }
     json::Value value = property_value(name, p.format, p.data);
-    if (name == "audio-device-list") value = follow_audio_devices(state_, value);
-    if (name == "time-pos") value = raw_time_offset(state_, std::move(value));
+    if (name == property::kAudioDeviceList) value = follow_audio_devices(state_, value);
+    if (name == property::kTimePos) value = raw_time_offset(state_, std::move(value));
     // A complete raw-stream index supplies "duration"; that index is not kept yet.
 
-    state_.props.with([&](auto& props) { props.insert_or_assign(name, value); });
+    state_.props.with([&](PropertyCache& props) { props.set(name, value); });
 
-    if (name == "brightness" || name == "contrast") {
+    if (name == property::kBrightness || name == property::kContrast) {
       // The picture levels reach the picture through the video filter chain.
       if (Status s = update_video_filters(state_, engine_); !s) log_stderr("vf: " + s.error());
     }
-    if (name == "idle-active" || name == "eof-reached" || name == "pause" || name == "duration") {
+    if (name == property::kIdleActive || name == property::kEofReached ||
+        name == property::kPause || name == property::kDuration) {
       update_taskbar_progress(state_, false);
     }
-    if (name == "eof-reached" && value.kind() == json::Kind::Bool && value.as_bool()) {
+    if (name == property::kEofReached && value.kind() == json::Kind::Bool && value.as_bool()) {
       (void)rescan_neighbors(state_);
     }
-    if (name == "time-pos" && is_number(value)) {
+    if (name == property::kTimePos && value.is_number()) {
       if (seek_settling(state_)) return;
       update_taskbar_progress(state_, false);
       const bool passes =
@@ -266,13 +265,9 @@ class Loop {
     json::Value mode = p.format == MPV_FORMAT_NODE
                            ? deinterlace_in_force(static_cast<const mpv_node*>(p.data))
                            : json::Value();
-    const bool changed = state_.props.with([&](auto& props) {
-      const auto [it, added] = props.try_emplace("deinterlace", mode);
-      if (!added && it->second == mode) return false;
-      it->second = mode;
-      return true;
-    });
-    if (changed) emit_prop(app_, "deinterlace", mode);
+    const bool changed = state_.props.with(
+        [&](PropertyCache& props) { return props.change(property::kDeinterlace, mode); });
+    if (changed) emit_prop(app_, property::kDeinterlace, mode);
   }
 
   void command_reply(const mpv_event& e) {
@@ -358,10 +353,10 @@ class Loop {
     const auto seek = state_.seek_started.with(
         [](auto& started) { return std::exchange(started, std::nullopt); });
     if (seek) {
-      const auto text = engine_get_property_string(engine_, "time-pos");
-      const auto parsed = text ? numbers::parse_double(*text) : std::nullopt;
-      json::Value value = raw_time_offset(state_, parsed ? number_or_null(*parsed) : json::Value());
-      state_.props.with([&](auto& props) { props.insert_or_assign("time-pos", value); });
+      const auto position = engine_get_property_number(engine_, property::kTimePos);
+      json::Value value =
+          raw_time_offset(state_, position ? number_or_null(*position) : json::Value());
+      state_.props.with([&](PropertyCache& props) { props.set(property::kTimePos, value); });
       send_time_pos(std::move(value));
       update_taskbar_progress(state_, true);
       pass_next_ = false;
@@ -392,7 +387,8 @@ json::Value property_value(std::string_view name, mpv_format format, const void*
     case MPV_FORMAT_STRING: {
       const char* text = *static_cast<const char* const*>(data);
       const std::string s = utf8::to_valid(text != nullptr ? text : "");
-      if (name == "track-list" || name == "chapter-list" || name == "audio-device-list") {
+      if (name == property::kTrackList || name == property::kChapterList ||
+          name == property::kAudioDeviceList) {
         auto parsed = json::parse(s);
         return parsed ? std::move(parsed).value() : json::Value::array();
       }
@@ -419,7 +415,7 @@ bool seek_settling(PlayerState& state) {
 }
 
 json::Value raw_time_offset(PlayerState& state, json::Value value) {
-  if (!is_number(value)) return value;
+  if (!value.is_number()) return value;
   return state.raw.with([&](const std::optional<RawStream>& raw) {
     if (!raw) return value;
     const double offset = static_cast<double>(raw->start_frame) * raw->fps.den / raw->fps.num;
@@ -433,9 +429,7 @@ void report_first_frame(PlayerState& state, AppHandle& app) {
   const bool raw = state.raw.with([](const std::optional<RawStream>& r) { return r.has_value(); });
   std::optional<double> position;
   if (!raw && state.engine) {
-    if (const auto text = engine_get_property_string(*state.engine, "time-pos")) {
-      position = numbers::parse_double(*text);
-    }
+    position = engine_get_property_number(*state.engine, property::kTimePos);
   }
   state.marks.with([&](TimingMarks& m) {
     m.first_frame = now;

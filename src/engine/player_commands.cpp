@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <initializer_list>
 #include <limits>
-#include <map>
 #include <mutex>
 
 #include "core/json_reader.h"
@@ -15,6 +14,7 @@
 #include "engine/engine_calls.h"
 #include "engine/neighbors.h"
 #include "engine/player_state.h"
+#include "engine/property_cache.h"
 #include "engine/video_filters.h"
 #include "raw/raw_stream.h"
 
@@ -132,14 +132,10 @@ std::string_view seek_mode(const std::vector<std::string>& args) {
   return args.size() > 2 ? std::string_view(args[2]) : std::string_view("relative");
 }
 
-bool is_number(const json::Value& v) {
-  return v.kind() == json::Kind::Int || v.kind() == json::Kind::Float;
-}
-
 // A number member of a JSON object, or `fallback` when it is missing or no number.
 double number_member(const json::Value& object, const char* key, double fallback) {
   const json::Value* member = object.find(key);
-  return member != nullptr && is_number(*member) ? member->number_as_double() : fallback;
+  return member != nullptr && member->is_number() ? member->number_as_double() : fallback;
 }
 
 // Whether the demuxer's cache already holds `target`: some element of "seekable-ranges" has
@@ -341,15 +337,8 @@ bool parse_track_arg(std::string_view text) {
 }
 
 TimeAndDuration cached_time_and_duration(const PlayerState& state) {
-  return state.props.with([](const std::map<std::string, json::Value>& props) {
-    TimeAndDuration out;
-    if (const auto it = props.find("time-pos"); it != props.end() && is_number(it->second)) {
-      out.time_pos = it->second.number_as_double();
-    }
-    if (const auto it = props.find("duration"); it != props.end() && is_number(it->second)) {
-      out.duration = it->second.number_as_double();
-    }
-    return out;
+  return state.props.with([](const PropertyCache& props) {
+    return TimeAndDuration{props.time_pos().value_or(0), props.duration()};
   });
 }
 

@@ -82,7 +82,7 @@ class PageCommands : public ::testing::Test {
   PlayerState& state() { return *fake.state; }
   Status run(const Args& args) { return run_player_command(fake.state, args, held.sleep()); }
   void set_prop(const std::string& name, json::Value v) {
-    state().props.with([&](auto& props) { props.insert_or_assign(name, std::move(v)); });
+    state().props.with([&](auto& props) { props.set(name, std::move(v)); });
   }
   void position(double time_pos, std::optional<double> duration) {
     set_prop("time-pos", json::Value::floating(time_pos));
@@ -328,8 +328,8 @@ TEST(CachedTimeAndDuration, NumbersOnly) {
   for (const auto& c : cases) {
     auto state = new_player_state(error("none"), {}, "/nonexistent", Settings{});
     state->props.with([&](auto& props) {
-      if (c.time_pos) props.insert_or_assign("time-pos", *c.time_pos);
-      if (c.duration) props.insert_or_assign("duration", *c.duration);
+      if (c.time_pos) props.set("time-pos", *c.time_pos);
+      if (c.duration) props.set("duration", *c.duration);
     });
     const TimeAndDuration got = cached_time_and_duration(*state);
     EXPECT_EQ(got.time_pos, c.time);
@@ -419,8 +419,8 @@ TEST(PageSeekWatchdog, EverySentSeekStartsAWatchdogForItsTarget) {
   testing::FakeEngine fake;
   ASSERT_TRUE(fake.ok());
   fake.state->props.with([](auto& props) {
-    props.insert_or_assign("time-pos", json::Value::floating(10));
-    props.insert_or_assign("duration", json::Value::floating(60));
+    props.set("time-pos", json::Value::floating(10));
+    props.set("duration", json::Value::floating(60));
   });
   // Waits that return at once; the engine never restarts, so the watchdog repairs and gives up.
   ASSERT_TRUE(run_player_command(fake.state, {"seek", "2.5", "relative+exact"},
