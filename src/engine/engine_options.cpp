@@ -9,6 +9,7 @@
 #include "core/clock.h"
 #include "core/files.h"
 #include "core/numbers.h"
+#include "core/text.h"
 #include "core/utf8.h"
 #include "engine/engine_calls.h"
 #include "engine/property_names.h"
@@ -43,12 +44,7 @@ EngineProfile headless_engine_profile() {
 }
 
 std::string join_filters(const std::vector<std::string>& filters) {
-  std::string chain;
-  for (std::size_t i = 0; i < filters.size(); ++i) {
-    if (i > 0) chain.push_back(',');
-    chain += filters[i];
-  }
-  return chain;
+  return joined(filters, ',');
 }
 
 std::string audio_filter_chain(bool night, bool edit, bool edit_muted) {
