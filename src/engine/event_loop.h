@@ -33,9 +33,6 @@ bool seek_settling(PlayerState& state);
 // A time of the engine plus the offset of a reopened raw stream (none open: unchanged).
 json::Value raw_time_offset(PlayerState& state, json::Value value);
 
-// The first frame of an open: marks, ready report, "player://ready".
-void report_first_frame(PlayerState& state, AppHandle& app);
-
 // The JSON value of a property change as the page receives it.
 json::Value property_value(std::string_view name, mpv_format format, const void* data);
 
