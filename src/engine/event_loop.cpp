@@ -27,6 +27,7 @@
 #include "engine/resume_entries.h"
 #include "engine/taskbar.h"
 #include "engine/video_filters.h"
+#include "raw/raw_seek.h"
 #include "shell/app_handle.h"
 
 namespace zuvan {
@@ -368,8 +369,7 @@ json::Value raw_time_offset(PlayerState& state, json::Value value) {
   if (!value.is_number()) return value;
   return state.raw.with([&](const std::optional<RawStream>& raw) {
     if (!raw) return value;
-    const double offset = static_cast<double>(raw->start_frame) * raw->fps.den / raw->fps.num;
-    return number_or_null(value.number_as_double() + offset);
+    return number_or_null(value.number_as_double() + raw_start_offset(*raw));
   });
 }
 

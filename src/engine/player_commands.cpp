@@ -1,11 +1,8 @@
 #include "engine/player_commands.h"
 
-#include <array>
 #include <chrono>
-#include <cmath>
 #include <cstdint>
 #include <limits>
-#include <mutex>
 
 #include "core/json_reader.h"
 #include "core/numbers.h"
@@ -16,21 +13,13 @@
 #include "engine/player_state.h"
 #include "engine/property_cache.h"
 #include "engine/video_filters.h"
-#include "raw/raw_stream.h"
+#include "raw/raw_seek.h"
 
 namespace zuvan {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using namespace std::chrono_literals;
-
-// A raw stream reopened this recently is not reopened again by a key-frame seek: a dragged
-// seek bar sends a stream of them.
-constexpr auto kReloadGuard = 250ms;
-// Key-point times within this of a position count as at the position.
-constexpr double kKeyPointSlack = 0.000001;
-constexpr double kDefaultRawFps = 25;
 
 constexpr const char* kNoBackStepInRaw =
     "Stepping back a frame isn't possible in raw video streams.";
@@ -116,60 +105,13 @@ Status engine_seek(const std::shared_ptr<PlayerState>& state, const std::vector<
   return start_seek_watchdog(state, generation, target, std::move(watchdog_sleep));
 }
 
-double frame_rate(const RawIndexData& index) {
-  if (!index.fps || index.fps->num == 0 || index.fps->den == 0) return kDefaultRawFps;
-  return static_cast<double>(index.fps->num) / index.fps->den;
-}
-
-struct ChosenKeyPoint {
-  KeyPoint point;
-  double time = 0;
-};
-
-// The key point to reopen a raw stream at for a seek from `base` to `target`: backwards, the
-// last one at or before the target (else the first); forwards, the one ahead of `base`
-// closest to the target (the earlier on a tie), else the last one at or before the target.
-std::optional<ChosenKeyPoint> choose_key_point(const RawIndexData& index, double base,
-                                               double target) {
-  if (index.keypoints.empty()) return std::nullopt;
-  const double fps = frame_rate(index);
-  const auto time = [fps](const KeyPoint& k) { return static_cast<double>(k.frame) / fps; };
-  const auto last_at_or_before_target = [&]() -> const KeyPoint* {
-    const KeyPoint* found = nullptr;
-    for (const auto& k : index.keypoints) {
-      if (time(k) <= target + kKeyPointSlack) found = &k;
-    }
-    return found;
-  };
-
-  const KeyPoint* chosen = nullptr;
-  if (base > target) {
-    chosen = last_at_or_before_target();
-    if (chosen == nullptr) chosen = &index.keypoints.front();
-  } else {
-    double best = std::numeric_limits<double>::infinity();
-    for (const auto& k : index.keypoints) {
-      if (time(k) <= base + kKeyPointSlack) continue;
-      const double distance = std::abs(time(k) - target);
-      if (distance < best) {
-        best = distance;
-        chosen = &k;
-      }
-    }
-    if (chosen == nullptr) chosen = last_at_or_before_target();
-    if (chosen == nullptr) return std::nullopt;
-  }
-  return ChosenKeyPoint{*chosen, time(*chosen)};
-}
-
 struct Reopen {
   std::string path;
-  FrameRate fps;
-  KeyPoint point;
+  std::string demuxer_options;
 };
 
-// A seek in a raw stream: the engine cannot seek there, so the file is reopened at a key
-// point, skipping the bytes before it. A seek that finds no usable key point does nothing.
+// A seek in a raw stream reopens the file at a key point (raw/raw_seek.h); one that finds no
+// usable key point does nothing.
 Status raw_seek(PlayerState& state, const std::vector<std::string>& args) {
   if (args[0] == "frame-back-step") {
     emit_notice(state, kNoBackStepInRaw);
@@ -182,31 +124,18 @@ Status raw_seek(PlayerState& state, const std::vector<std::string>& args) {
   const bool keyframe_jump = contains_text(mode, "keyframes") && mode.starts_with("absolute");
 
   const auto reopen = state.raw.with([&](std::optional<RawStream>& raw) -> std::optional<Reopen> {
-    if (!raw || !raw->index) return std::nullopt;
+    if (!raw) return std::nullopt;
     const auto reopened_now = Clock::now();
-    if (keyframe_jump && raw->reloaded_at && reopened_now - *raw->reloaded_at < kReloadGuard) {
-      return std::nullopt;
-    }
-    const auto chosen = [&] {
-      std::lock_guard lock(raw->index->mutex);
-      return choose_key_point(raw->index->data, base, target);
-    }();
-    if (!chosen) return std::nullopt;
-    // A forward seek must land ahead of where playback is.
-    if (base < target && chosen->time <= base + kKeyPointSlack) return std::nullopt;
-    state.seek_target.set(chosen->time);
-    raw->start_frame = chosen->point.frame;
+    const auto plan = plan_raw_reopen(*raw, base, target, keyframe_jump, reopened_now);
+    if (!plan) return std::nullopt;
+    state.seek_target.set(plan->time);
+    raw->start_frame = plan->point.frame;
     raw->reloaded_at = reopened_now;
-    return Reopen{raw->path, raw->fps, chosen->point};
+    return Reopen{raw->path, raw_reopen_demuxer_options(raw->fps, plan->point)};
   });
   if (!reopen) return {};
 
-  std::string options = "framerate=" + numbers::integer(std::uint64_t{reopen->fps.num}) + "/" +
-                        numbers::integer(std::uint64_t{reopen->fps.den});
-  if (reopen->point.offset != 0) {
-    options += ",skip_initial_bytes=" + numbers::integer(reopen->point.offset);
-  }
-  engine_set_property(state, "demuxer-lavf-o", options);
+  engine_set_property(state, "demuxer-lavf-o", reopen->demuxer_options);
   state.raw_reloading = true;
   state.seek_started.set(Clock::now());
   const Status sent = engine_command_async(state, {"loadfile", reopen->path, "replace"});
