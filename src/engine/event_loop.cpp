@@ -179,7 +179,6 @@ class Loop {
     json::Value value = property_value(name, p.format, p.data);
     if (name == property::kAudioDeviceList) value = follow_audio_devices(state_, value);
     if (name == property::kTimePos) value = raw_time_offset(state_, std::move(value));
-    // A complete raw-stream index supplies "duration"; that index is not kept yet.
 
     state_.props.with([&](PropertyCache& props) { props.set(name, value); });
 

@@ -157,8 +157,9 @@ Status load_file(const std::shared_ptr<PlayerState>& state, std::string_view req
   // Deinterlacing back to "auto", in the video filter chain with the levels just reset.
   if (Status s = update_video_filters(*state, api, "auto"); !s) log_stderr("vf: " + s.error());
 
-  // Container-less H.264/HEVC streams get their own demuxer settings and index here; every
-  // other file plays with the engine's own detection.
+  // Every file plays with the engine's own detection, raw H.264/HEVC streams too: the
+  // raw-stream slot is emptied, and the demuxer settings a raw stream's reopen left behind are
+  // cleared. The page learns that no raw stream is open.
   state->raw.set(std::nullopt);
   engine_set_property(*state, "demuxer-lavf-format", "");
   engine_set_property(*state, "demuxer-lavf-o", "");

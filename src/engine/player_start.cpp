@@ -120,8 +120,6 @@ void start_player(std::shared_ptr<VideoSurface> surface, bool headless,
       emit_error(*app, e);
     }
   }
-  // The video surface lies under the page by construction: there is nothing to push below
-  // it, unlike separate video windows.
 }
 
 }  // namespace zuvan
