@@ -166,8 +166,7 @@ class Loop {
     json::Value value = std::move(*held_);
     held_.reset();
     if (seek_settling(state_)) return;
-    last_sent_ = Clock::now();
-    emit_prop(app_, property::kTimePos, value);
+    send_time_pos(std::move(value));
   }
 
   void property_change(const mpv_event_property& p) {
