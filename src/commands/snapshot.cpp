@@ -14,7 +14,7 @@ namespace zuvan {
 std::string snapshot_json(PlayerState& p, MiniState& mini) {
   std::optional<std::string> engine_error, opening, engine_version, ffmpeg_version;
   std::vector<std::string> warnings;
-  std::map<std::string, json::Value> props;
+  PropertyCache props;
   Settings settings;
   std::optional<ReadyReport> last_ready;
   std::optional<PlaybackError> last_error;
@@ -60,7 +60,7 @@ std::string snapshot_json(PlayerState& p, MiniState& mini) {
   out.end_array();
   out.key("props");
   out.begin_object();
-  for (const auto& [name, value] : props) {  // std::map: ascending byte order
+  for (const auto& [name, value] : props.values()) {  // ascending byte order
     out.key(name);
     out.value(value);
   }

@@ -34,6 +34,7 @@ class Value {
 
   Kind kind() const { return kind_; }
   bool is_null() const { return kind_ == Kind::Null; }
+  bool is_number() const { return kind_ == Kind::Int || kind_ == Kind::Float; }
 
   // Accessors for the matching kind; calling one for another kind is a programming error.
   bool as_bool() const { return bool_; }

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zuvan {
 
@@ -13,6 +14,9 @@ std::string debug_quoted(std::string_view text);
 // Writes one line (the text and a line feed) to the standard error stream in one write, so
 // that lines of different threads do not interleave.
 void log_stderr(std::string_view line);
+
+// The parts with the separator between each two.
+std::string joined(const std::vector<std::string>& parts, char separator);
 
 // ASCII-only case-insensitive equality: letters A-Z match a-z, every other byte must match.
 bool equals_ignore_ascii_case(std::string_view a, std::string_view b);

@@ -9,6 +9,7 @@
 #include "core/text.h"
 #include "engine/engine_calls.h"
 #include "engine/player_state.h"
+#include "engine/property_names.h"
 #include "settings/settings_sanitize.h"
 
 namespace zuvan {
@@ -82,7 +83,7 @@ std::vector<AudioDevice> parse_audio_devices(std::string_view json_text) {
 std::vector<AudioDevice> read_audio_devices(PlayerState& state) {
   auto api = engine_ready(state);
   if (!api) return {};
-  const auto text = engine_get_property_string(**api, "audio-device-list");
+  const auto text = engine_get_property_string(**api, property::kAudioDeviceList);
   if (!text) return {};
   return parse_audio_devices(*text);
 }
@@ -147,7 +148,7 @@ void restore_audio_device(PlayerState& state) {
     if (d.name == *saved) listed = true;
   }
   if (listed) {
-    engine_set_property(state, "audio-device", *saved);
+    engine_set_property(state, property::kAudioDevice, *saved);
   } else {
     state.audio_fallback = true;
   }
@@ -159,10 +160,10 @@ void observe_audio_devices(PlayerState& state) {
   Status observed = [&]() -> Status {
     auto api = engine_ready(state);
     if (!api) return std::move(api).take_error();
-    return engine_observe(**api, kAudioListReplyId, "audio-device-list", MPV_FORMAT_STRING);
+    return engine_observe(**api, kAudioListReplyId, property::kAudioDeviceList, MPV_FORMAT_STRING);
   }();
   if (!observed) {
-    log_stderr("audio-device-list: " + observed.error());
+    log_stderr(std::string(property::kAudioDeviceList) + ": " + observed.error());
     state.audio_list_observed = false;
   }
 }

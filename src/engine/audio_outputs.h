@@ -1,5 +1,6 @@
-// The engine's audio outputs: which of them the user gets to see, restoring a saved choice,
-// and following the engine's list of outputs as they come and go.
+// The engine's audio outputs: which of them the user gets to see, restoring a saved choice at
+// start, and observing the engine's list of outputs, which engine/audio_follow.h follows as
+// outputs come and go.
 #pragma once
 
 #include <cstdint>

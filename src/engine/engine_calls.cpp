@@ -36,15 +36,6 @@ std::string engine_error_text(const char* (*mpv_error_string)(int), int code) {
 
 namespace {
 
-std::string joined(const std::vector<std::string>& args) {
-  std::string out;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    if (i > 0) out.push_back(' ');
-    out += args[i];
-  }
-  return out;
-}
-
 // A failed call's text: what was attempted, ": ", the engine's text.
 Status checked(const EngineApi& api, Result<int> code, const std::string& attempted) {
   if (!code) return std::move(code).take_error();
@@ -68,7 +59,7 @@ Status engine_command(const EngineApi& api, const std::vector<std::string>& args
   if (!strings) return std::move(strings).take_error();
   const auto code =
       api.with_handle([&](mpv_handle* h) { return api.mpv_command(h, (*strings)->pointers()); });
-  return checked(api, code, joined(args));
+  return checked(api, code, joined(args, ' '));
 }
 
 Status engine_command_async(PlayerState& state, const std::vector<std::string>& args) {
@@ -84,7 +75,7 @@ Status engine_command_async(PlayerState& state, const std::vector<std::string>& 
     const auto code = (*api)->with_handle([&](mpv_handle* h) {
       return (*api)->mpv_command_async(h, reply_id, (*strings)->pointers());
     });
-    return checked(**api, code, joined(args));
+    return checked(**api, code, joined(args, ' '));
   }();
   if (!sent) state.pending_commands.with([&](auto& pending) { pending.erase(reply_id); });
   return sent;
@@ -109,6 +100,11 @@ std::optional<std::string> engine_get_property_string(const EngineApi& api, std:
   });
   if (!value) return std::nullopt;
   return std::move(value).value();
+}
+
+std::optional<double> engine_get_property_number(const EngineApi& api, std::string_view name) {
+  const auto text = engine_get_property_string(api, name);
+  return text ? numbers::parse_double(*text) : std::nullopt;
 }
 
 Status engine_set_option(const EngineApi& api, std::string_view name, std::string_view value) {

@@ -55,6 +55,8 @@ Status engine_command_async(PlayerState& state, const std::vector<std::string>& 
 // ready; a failure is written to the standard error stream.
 void engine_set_property(PlayerState& state, std::string_view name, std::string_view value);
 std::optional<std::string> engine_get_property_string(const EngineApi& api, std::string_view name);
+// A property read as text and taken as a decimal number; none when either fails.
+std::optional<double> engine_get_property_number(const EngineApi& api, std::string_view name);
 Status engine_set_option(const EngineApi& api, std::string_view name, std::string_view value);
 Status engine_initialize(const EngineApi& api);
 Status engine_observe(const EngineApi& api, std::uint64_t reply_id, std::string_view name,

@@ -9,8 +9,10 @@
 #include "core/clock.h"
 #include "core/files.h"
 #include "core/numbers.h"
+#include "core/text.h"
 #include "core/utf8.h"
 #include "engine/engine_calls.h"
+#include "engine/property_names.h"
 #include "engine/video_filters.h"
 
 namespace zuvan {
@@ -42,12 +44,7 @@ EngineProfile headless_engine_profile() {
 }
 
 std::string join_filters(const std::vector<std::string>& filters) {
-  std::string chain;
-  for (std::size_t i = 0; i < filters.size(); ++i) {
-    if (i > 0) chain.push_back(',');
-    chain += filters[i];
-  }
-  return chain;
+  return joined(filters, ',');
 }
 
 std::string audio_filter_chain(bool night, bool edit, bool edit_muted) {
@@ -227,7 +224,8 @@ EngineLoadResult create_player_engine(const std::filesystem::path& data_dir, Set
     result.audio_status = {StartupAudioStatus::Kind::NotSaved, {}};
   }
   if (result.audio_status.kind == StartupAudioStatus::Kind::Applied) {
-    if (Status set = engine_set_option(api, "audio-device", result.audio_status.name); !set) {
+    if (Status set = engine_set_option(api, property::kAudioDevice, result.audio_status.name);
+        !set) {
       result.warnings.push_back(set.error());
     }
   }

@@ -4,8 +4,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <thread>
@@ -14,19 +12,22 @@
 #include "core/json_reader.h"
 #include "core/json_writer.h"
 #include "core/numbers.h"
-#include "core/platform_texts.h"
 #include "core/text.h"
 #include "core/utf8.h"
-#include "engine/audio_outputs.h"
+#include "engine/audio_follow.h"
 #include "engine/engine_calls.h"
 #include "engine/events.h"
+#include "engine/first_frame.h"
 #include "engine/neighbors.h"
 #include "engine/open_file.h"
 #include "engine/player_start.h"
 #include "engine/player_state.h"
+#include "engine/property_cache.h"
+#include "engine/property_names.h"
 #include "engine/resume_entries.h"
 #include "engine/taskbar.h"
 #include "engine/video_filters.h"
+#include "raw/raw_seek.h"
 #include "shell/app_handle.h"
 
 namespace zuvan {
@@ -47,62 +48,10 @@ json::Value number_or_null(double d) {
   return std::isfinite(d) ? json::Value::floating(d) : json::Value();
 }
 
-bool is_number(const json::Value& v) {
-  return v.kind() == json::Kind::Int || v.kind() == json::Kind::Float;
-}
-
-const char* kBackOn = "Sound is back on ";
-const std::string kDisconnected =
-    std::string("Your chosen sound output was disconnected, so sound now plays through the ") +
-    platform_texts::kSystemDefault + ". It switches back when it's connected again.";
-
-// The engine's list of outputs, reduced to what the page may show; sets the chosen output
-// back when it returns and falls back to the default when it goes away.
-json::Value follow_audio_devices(PlayerState& state, const json::Value& engine_list) {
-  auto devices = parse_audio_devices(json::to_json(engine_list));
-  auto visible = filter_audio_devices(std::move(devices), list_render_endpoints());
-
-  const auto saved = state.settings.with([](const Settings& s) { return s.audio_device; });
-  if (saved) {
-    std::string current;
-    if (auto api = engine_ready(state)) {
-      current = engine_get_property_string(**api, "audio-device").value_or("");
-    }
-    const AudioDevice* match = nullptr;
-    for (const auto& d : visible) {
-      if (d.name == *saved) {
-        match = &d;
-        break;
-      }
-    }
-    if (match != nullptr) {
-      if (current != *saved) {
-        engine_set_property(state, "audio-device", *saved);
-        if (state.audio_fallback.exchange(false)) {
-          emit_notice(
-              state,
-              kBackOn + (match->description.empty() ? match->name : match->description) + ".");
-        }
-      }
-    } else if (current == *saved) {
-      engine_set_property(state, "audio-device", "auto");
-      state.audio_fallback = true;
-      emit_notice(state, kDisconnected);
-    }
-  }
-
-  std::vector<json::Value> items;
-  for (const auto& d : visible) {
-    items.push_back(json::Value::object({{"name", json::Value::string(d.name)},
-                                         {"description", json::Value::string(d.description)}}));
-  }
-  return json::Value::array(std::move(items));
-}
-
 // After a file has loaded: a selected APAC audio track (which the engine cannot decode
 // everywhere) is swapped for the file's first AAC track.
 void prefer_aac_over_apac(const EngineApi& engine) {
-  const auto text = engine_get_property_string(engine, "track-list");
+  const auto text = engine_get_property_string(engine, property::kTrackList);
   if (!text) return;
   auto list = json::parse(*text);
   if (!list || list->kind() != json::Kind::Array) return;
@@ -132,7 +81,7 @@ void prefer_aac_over_apac(const EngineApi& engine) {
   const auto& i = id->as_integer();
   if (i.negative ? i.magnitude > (std::uint64_t{1} << 63) : i.magnitude > INT64_MAX) return;
   const std::string text_id = (i.negative ? "-" : "") + numbers::integer(i.magnitude);
-  (void)engine_command(engine, {"set", "aid", text_id});
+  (void)engine_command(engine, {"set", property::kAid, text_id});
 }
 
 std::optional<std::int64_t> reply_entry_id(const mpv_event& e) {
@@ -209,7 +158,7 @@ class Loop {
   void send_time_pos(json::Value value) {
     held_.reset();
     last_sent_ = Clock::now();
-    emit_prop(app_, "time-pos", value);
+    emit_prop(app_, property::kTimePos, value);
   }
 
   void flush_held() {
@@ -217,34 +166,33 @@ class Loop {
     json::Value value = std::move(*held_);
     held_.reset();
     if (seek_settling(state_)) return;
-    last_sent_ = Clock::now();
-    emit_prop(app_, "time-pos", value);
+    send_time_pos(std::move(value));
   }
 
   void property_change(const mpv_event_property& p) {
     const std::string name = utf8::to_valid(p.name != nullptr ? p.name : "");
-    if (name == "vf") {
+    if (name == property::kVf) {
       follow_deinterlacing(p);
       return;
     }
     json::Value value = property_value(name, p.format, p.data);
-    if (name == "audio-device-list") value = follow_audio_devices(state_, value);
-    if (name == "time-pos") value = raw_time_offset(state_, std::move(value));
-    // A complete raw-stream index supplies "duration"; that index is not kept yet.
+    if (name == property::kAudioDeviceList) value = follow_audio_devices(state_, value);
+    if (name == property::kTimePos) value = raw_time_offset(state_, std::move(value));
 
-    state_.props.with([&](auto& props) { props.insert_or_assign(name, value); });
+    state_.props.with([&](PropertyCache& props) { props.set(name, value); });
 
-    if (name == "brightness" || name == "contrast") {
+    if (name == property::kBrightness || name == property::kContrast) {
       // The picture levels reach the picture through the video filter chain.
       if (Status s = update_video_filters(state_, engine_); !s) log_stderr("vf: " + s.error());
     }
-    if (name == "idle-active" || name == "eof-reached" || name == "pause" || name == "duration") {
+    if (name == property::kIdleActive || name == property::kEofReached ||
+        name == property::kPause || name == property::kDuration) {
       update_taskbar_progress(state_, false);
     }
-    if (name == "eof-reached" && value.kind() == json::Kind::Bool && value.as_bool()) {
+    if (name == property::kEofReached && value.kind() == json::Kind::Bool && value.as_bool()) {
       (void)rescan_neighbors(state_);
     }
-    if (name == "time-pos" && is_number(value)) {
+    if (name == property::kTimePos && value.is_number()) {
       if (seek_settling(state_)) return;
       update_taskbar_progress(state_, false);
       const bool passes =
@@ -266,13 +214,9 @@ class Loop {
     json::Value mode = p.format == MPV_FORMAT_NODE
                            ? deinterlace_in_force(static_cast<const mpv_node*>(p.data))
                            : json::Value();
-    const bool changed = state_.props.with([&](auto& props) {
-      const auto [it, added] = props.try_emplace("deinterlace", mode);
-      if (!added && it->second == mode) return false;
-      it->second = mode;
-      return true;
-    });
-    if (changed) emit_prop(app_, "deinterlace", mode);
+    const bool changed = state_.props.with(
+        [&](PropertyCache& props) { return props.change(property::kDeinterlace, mode); });
+    if (changed) emit_prop(app_, property::kDeinterlace, mode);
   }
 
   void command_reply(const mpv_event& e) {
@@ -358,10 +302,10 @@ class Loop {
     const auto seek = state_.seek_started.with(
         [](auto& started) { return std::exchange(started, std::nullopt); });
     if (seek) {
-      const auto text = engine_get_property_string(engine_, "time-pos");
-      const auto parsed = text ? numbers::parse_double(*text) : std::nullopt;
-      json::Value value = raw_time_offset(state_, parsed ? number_or_null(*parsed) : json::Value());
-      state_.props.with([&](auto& props) { props.insert_or_assign("time-pos", value); });
+      const auto position = engine_get_property_number(engine_, property::kTimePos);
+      json::Value value =
+          raw_time_offset(state_, position ? number_or_null(*position) : json::Value());
+      state_.props.with([&](PropertyCache& props) { props.set(property::kTimePos, value); });
       send_time_pos(std::move(value));
       update_taskbar_progress(state_, true);
       pass_next_ = false;
@@ -392,7 +336,8 @@ json::Value property_value(std::string_view name, mpv_format format, const void*
     case MPV_FORMAT_STRING: {
       const char* text = *static_cast<const char* const*>(data);
       const std::string s = utf8::to_valid(text != nullptr ? text : "");
-      if (name == "track-list" || name == "chapter-list" || name == "audio-device-list") {
+      if (name == property::kTrackList || name == property::kChapterList ||
+          name == property::kAudioDeviceList) {
         auto parsed = json::parse(s);
         return parsed ? std::move(parsed).value() : json::Value::array();
       }
@@ -419,48 +364,11 @@ bool seek_settling(PlayerState& state) {
 }
 
 json::Value raw_time_offset(PlayerState& state, json::Value value) {
-  if (!is_number(value)) return value;
+  if (!value.is_number()) return value;
   return state.raw.with([&](const std::optional<RawStream>& raw) {
     if (!raw) return value;
-    const double offset = static_cast<double>(raw->start_frame) * raw->fps.den / raw->fps.num;
-    return number_or_null(value.number_as_double() + offset);
+    return number_or_null(value.number_as_double() + raw_start_offset(*raw));
   });
-}
-
-void report_first_frame(PlayerState& state, AppHandle& app) {
-  const double now = now_ms();
-  if (state.audio_list_pending.exchange(false)) observe_audio_devices(state);
-  const bool raw = state.raw.with([](const std::optional<RawStream>& r) { return r.has_value(); });
-  std::optional<double> position;
-  if (!raw && state.engine) {
-    if (const auto text = engine_get_property_string(*state.engine, "time-pos")) {
-      position = numbers::parse_double(*text);
-    }
-  }
-  state.marks.with([&](TimingMarks& m) {
-    m.first_frame = now;
-    if (!m.file_loaded) m.file_loaded = now;
-  });
-  reveal_main_window(state, app);
-
-  ReadyReport report;
-  report.resumed_from = resumed_position(position, raw);
-  state.opening.with([&](const std::optional<std::string>& opening) {
-    report.path = opening;
-    report.timing = state.marks.with([](const TimingMarks& m) { return build_startup_timing(m); });
-  });
-  state.last_ready.set(report);
-  json::Writer out;
-  write_ready_report(out, report);
-  // For measurements: ZUVAN_READY_LOG names a file that receives every ready report.
-  static const char* ready_log = std::getenv("ZUVAN_READY_LOG");
-  if (ready_log != nullptr) {
-    if (std::FILE* f = std::fopen(ready_log, "a")) {
-      std::fprintf(f, "%s\n", out.text().c_str());
-      std::fclose(f);
-    }
-  }
-  app.emit(events::kReady, out.take());
 }
 
 void engine_event_loop(PlayerState& state, AppHandle& app, EngineApi& engine, OneShot& done) {

@@ -1,7 +1,8 @@
 // The "mpv-events" thread: the only reader of the engine's event queue. It turns engine
 // events into page events, keeps the property cache, limits "time-pos" to one event per
-// 100 ms and holds it back while a seek settles, reports the first frame of each open and
-// end-of-file errors, follows the audio outputs, and destroys the engine at shutdown.
+// 100 ms and holds it back while a seek settles, reports end-of-file errors, hands the first
+// frame of each open to engine/first_frame.h and the list of audio outputs to
+// engine/audio_follow.h, and destroys the engine at shutdown.
 #pragma once
 
 #include <memory>
@@ -32,9 +33,6 @@ bool seek_settling(PlayerState& state);
 
 // A time of the engine plus the offset of a reopened raw stream (none open: unchanged).
 json::Value raw_time_offset(PlayerState& state, json::Value value);
-
-// The first frame of an open: marks, ready report, "player://ready".
-void report_first_frame(PlayerState& state, AppHandle& app);
 
 // The JSON value of a property change as the page receives it.
 json::Value property_value(std::string_view name, mpv_format format, const void* data);

@@ -13,6 +13,7 @@
 #include "core/paths.h"
 #include "core/text.h"
 #include "core/utf8.h"
+#include "engine/events.h"
 #include "engine/player_state.h"
 
 namespace zuvan {
@@ -269,13 +270,13 @@ void emit_neighbors(PlayerState& state, const Neighbors& n) {
   if (!app) return;
   json::Writer out;
   write_neighbors(out, n);
-  app->emit("player://neighbors", out.take());
+  app->emit(events::kNeighbors, out.take());
 }
 
 void emit_notice(PlayerState& state, std::string_view text) {
   const std::shared_ptr<AppHandle> app = state.app.get();
   if (!app) return;
-  app->emit("player://notice", json::to_string_literal(text));
+  app->emit(events::kNotice, json::to_string_literal(text));
 }
 
 }  // namespace zuvan

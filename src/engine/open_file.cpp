@@ -15,6 +15,8 @@
 #include "engine/events.h"
 #include "engine/neighbors.h"
 #include "engine/player_state.h"
+#include "engine/property_cache.h"
+#include "engine/property_names.h"
 #include "engine/resume_entries.h"
 #include "engine/shortcut.h"
 #include "engine/video_filters.h"
@@ -50,17 +52,6 @@ namespace {
 const char* kNoEarlier = "No earlier video in this folder.";
 const char* kNoMore = "No more videos in this folder.";
 
-std::optional<double> number_of(const json::Value* v) {
-  if (v == nullptr || (v->kind() != json::Kind::Int && v->kind() != json::Kind::Float)) {
-    return std::nullopt;
-  }
-  return v->number_as_double();
-}
-
-bool is_true(const json::Value* v) {
-  return v != nullptr && v->kind() == json::Kind::Bool && v->as_bool();
-}
-
 void set_or_log(const EngineApi& api, std::string_view property, std::string_view value) {
   const Status s = engine_command(api, {"set", std::string(property), std::string(value)});
   if (!s) log_stderr(std::string(property) + ": " + s.error());
@@ -68,20 +59,13 @@ void set_or_log(const EngineApi& api, std::string_view property, std::string_vie
 
 }  // namespace
 
-ResumeAction resume_action(const std::map<std::string, json::Value>& props, bool remember) {
-  const auto find = [&](const char* name) -> const json::Value* {
-    const auto it = props.find(name);
-    return it == props.end() ? nullptr : &it->second;
-  };
-  const json::Value* path = find("path");
-  if (path == nullptr || path->kind() != json::Kind::String || is_true(find("idle-active"))) {
-    return ResumeAction::None;
-  }
+ResumeAction resume_action(const PropertyCache& props, bool remember) {
+  if (!props.path() || props.idle_active()) return ResumeAction::None;
   // No position known yet (the file is still loading): leave its saved entry alone.
-  const auto t = number_of(find("time-pos"));
+  const auto t = props.time_pos();
   if (!t) return ResumeAction::None;
-  const auto d = number_of(find("duration"));
-  const bool eof = is_true(find("eof-reached"));
+  const auto d = props.duration();
+  const bool eof = props.eof_reached();
   const bool keep = remember && *t >= 5 && !eof && !(d && *t > *d - 10);
   return keep ? ResumeAction::Write : ResumeAction::Delete;
 }
@@ -102,9 +86,9 @@ void save_watch_later(PlayerState& state) {
 
   std::string path;
   // props, then settings: the lock order of the player state (remember was read before).
-  const ResumeAction action = state.props.with([&](const auto& props) {
+  const ResumeAction action = state.props.with([&](const PropertyCache& props) {
     const auto decided = resume_action(props, remember);
-    if (decided != ResumeAction::None) path = props.at("path").as_string();
+    if (decided != ResumeAction::None) path = *props.path();
     return decided;
   });
   if (action == ResumeAction::None) return;
@@ -155,14 +139,14 @@ Status load_file(const std::shared_ptr<PlayerState>& state, std::string_view req
   const std::string offset = ts_like ? "10" : "0";
   const std::vector<EngineOption> per_file = adapt_engine_options(
       {
-          {"pause", "no"},
-          {"speed", "1"},
-          {"sub-delay", "0"},
-          {"audio-delay", "0"},
-          {"sid", "auto"},
-          {"aid", "auto"},
-          {"brightness", "0"},
-          {"contrast", "0"},
+          {property::kPause, "no"},
+          {property::kSpeed, "1"},
+          {property::kSubDelay, "0"},
+          {property::kAudioDelay, "0"},
+          {property::kSid, "auto"},
+          {property::kAid, "auto"},
+          {property::kBrightness, "0"},
+          {property::kContrast, "0"},
           {"hwdec", hardware ? "auto-safe" : "no"},
           {"hr-seek-demuxer-offset", offset},
       },
@@ -173,8 +157,9 @@ Status load_file(const std::shared_ptr<PlayerState>& state, std::string_view req
   // Deinterlacing back to "auto", in the video filter chain with the levels just reset.
   if (Status s = update_video_filters(*state, api, "auto"); !s) log_stderr("vf: " + s.error());
 
-  // Container-less H.264/HEVC streams get their own demuxer settings and index here; every
-  // other file plays with the engine's own detection.
+  // Every file plays with the engine's own detection, raw H.264/HEVC streams too: the
+  // raw-stream slot is emptied, and the demuxer settings a raw stream's reopen left behind are
+  // cleared. The page learns that no raw stream is open.
   state->raw.set(std::nullopt);
   engine_set_property(*state, "demuxer-lavf-format", "");
   engine_set_property(*state, "demuxer-lavf-o", "");
@@ -215,7 +200,7 @@ Status load_file(const std::shared_ptr<PlayerState>& state, std::string_view req
   // Every open plays. A file left at its end, where the engine keeps it open and paused, may
   // be paused again between the reset above and the load request (it is still at its end);
   // once the next file is queued nothing pauses at the end any more.
-  set_or_log(api, "pause", "no");
+  set_or_log(api, property::kPause, "no");
   one_open.unlock();
 
   std::optional<JoinHandle<ReadAheadResult>> read_ahead;

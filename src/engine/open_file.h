@@ -6,14 +6,12 @@
 
 #include <chrono>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "core/json_value.h"
 #include "core/paths.h"
 #include "core/result.h"
 
@@ -22,6 +20,7 @@ namespace zuvan {
 class AppHandle;
 class EngineApi;
 class PlayerState;
+class PropertyCache;
 
 // Transport-stream-like files seek with a demuxer offset.
 bool is_ts_like(std::string_view path);
@@ -35,7 +34,7 @@ enum class ResumeAction { None, Write, Delete };
 // Whether the position of the file playing now is kept: from 5 s on, not at the end and not
 // within the last 10 s, with remembering on. None while the engine is idle or no position is
 // known yet (a file still loading, whose saved entry must survive).
-ResumeAction resume_action(const std::map<std::string, json::Value>& props, bool remember);
+ResumeAction resume_action(const PropertyCache& props, bool remember);
 
 // Writes or deletes the resume position of the file playing now. An open still on its way to
 // its first frame keeps the entry its file had before the open (put back when the engine has

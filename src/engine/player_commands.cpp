@@ -1,145 +1,37 @@
 #include "engine/player_commands.h"
 
-#include <array>
 #include <chrono>
-#include <cmath>
 #include <cstdint>
-#include <initializer_list>
 #include <limits>
-#include <map>
-#include <mutex>
 
 #include "core/json_reader.h"
 #include "core/numbers.h"
 #include "core/text.h"
+#include "engine/command_allow_list.h"
 #include "engine/engine_calls.h"
 #include "engine/neighbors.h"
 #include "engine/player_state.h"
+#include "engine/property_cache.h"
 #include "engine/video_filters.h"
-#include "raw/raw_stream.h"
+#include "raw/raw_seek.h"
 
 namespace zuvan {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using namespace std::chrono_literals;
-
-// The accepted third arguments of "seek"; two arguments count as "relative".
-constexpr std::array<std::string_view, 9> kSeekModes = {
-    "relative",
-    "absolute",
-    "relative+exact",
-    "absolute+exact",
-    "absolute-percent",
-    "relative+keyframes",
-    "absolute+keyframes",
-    "absolute-percent+exact",
-    "absolute-percent+keyframes",
-};
-
-// Properties that "add" and "set" may change to any finite number.
-constexpr std::array<std::string_view, 8> kNumericProperties = {
-    "speed", "volume", "sub-pos", "contrast", "sub-delay", "sub-scale", "brightness", "audio-delay",
-};
-
-// A raw stream reopened this recently is not reopened again by a key-frame seek: a dragged
-// seek bar sends a stream of them.
-constexpr auto kReloadGuard = 250ms;
-// Key-point times within this of a position count as at the position.
-constexpr double kKeyPointSlack = 0.000001;
-constexpr double kDefaultRawFps = 25;
 
 constexpr const char* kNoBackStepInRaw =
     "Stepping back a frame isn't possible in raw video streams.";
-
-bool one_of(std::string_view value, std::initializer_list<std::string_view> choices) {
-  for (std::string_view c : choices) {
-    if (value == c) return true;
-  }
-  return false;
-}
-
-template <std::size_t N>
-bool one_of(std::string_view value, const std::array<std::string_view, N>& choices) {
-  for (std::string_view c : choices) {
-    if (value == c) return true;
-  }
-  return false;
-}
-
-// A decimal floating-point number that is finite: no hexadecimal, no words for infinity or
-// not-a-number, nothing beyond the range of a double.
-bool is_finite_number(std::string_view text) {
-  const auto value = numbers::parse_double(text);
-  return value && std::isfinite(*value);
-}
-
-// A decimal unsigned 32-bit number with an optional leading "+" (leading zeros allowed).
-std::optional<std::uint32_t> parse_u32(std::string_view text) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty()) return std::nullopt;
-  std::uint64_t value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + static_cast<std::uint64_t>(c - '0');
-    if (value > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
-  }
-  return static_cast<std::uint32_t>(value);
-}
-
-bool allowed_set(std::string_view property, std::string_view value) {
-  if (one_of(property, kNumericProperties)) return is_finite_number(value);
-  if (property == "chapter") return parse_u32(value).has_value();
-  if (property == "sid" || property == "aid") return parse_track_arg(value);
-  if (one_of(property, {"pause", "mute", "sub-visibility"})) return one_of(value, {"yes", "no"});
-  if (property == "deinterlace") return one_of(value, {"no", "yes", "auto"});
-  return false;
-}
-
-bool allowed(const std::vector<std::string>& args) {
-  switch (args.size()) {
-    case 1:
-      return one_of(args[0], {"frame-step", "frame-back-step"});
-    case 2:
-      if (args[0] == "cycle")
-        return one_of(args[1], {"sid", "aid", "mute", "pause", "sub-visibility"});
-      if (args[0] == "seek") return is_finite_number(args[1]);
-      return false;
-    case 3:
-      if (args[0] == "seek") return is_finite_number(args[1]) && one_of(args[2], kSeekModes);
-      if (args[0] == "add") {
-        if (one_of(args[1], kNumericProperties)) return is_finite_number(args[2]);
-        return args[1] == "chapter" && one_of(args[2], {"1", "-1"});
-      }
-      if (args[0] == "set") return allowed_set(args[1], args[2]);
-      return false;
-    default:
-      return false;
-  }
-}
-
-std::string refusal(const std::vector<std::string>& args) {
-  std::string text = "command not allowed: ";
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    if (i > 0) text.push_back(' ');
-    text += args[i];
-  }
-  return text;
-}
 
 std::string_view seek_mode(const std::vector<std::string>& args) {
   return args.size() > 2 ? std::string_view(args[2]) : std::string_view("relative");
 }
 
-bool is_number(const json::Value& v) {
-  return v.kind() == json::Kind::Int || v.kind() == json::Kind::Float;
-}
-
 // A number member of a JSON object, or `fallback` when it is missing or no number.
 double number_member(const json::Value& object, const char* key, double fallback) {
   const json::Value* member = object.find(key);
-  return member != nullptr && is_number(*member) ? member->number_as_double() : fallback;
+  return member != nullptr && member->is_number() ? member->number_as_double() : fallback;
 }
 
 // Whether the demuxer's cache already holds `target`: some element of "seekable-ranges" has
@@ -213,60 +105,13 @@ Status engine_seek(const std::shared_ptr<PlayerState>& state, const std::vector<
   return start_seek_watchdog(state, generation, target, std::move(watchdog_sleep));
 }
 
-double frame_rate(const RawIndexData& index) {
-  if (!index.fps || index.fps->num == 0 || index.fps->den == 0) return kDefaultRawFps;
-  return static_cast<double>(index.fps->num) / index.fps->den;
-}
-
-struct ChosenKeyPoint {
-  KeyPoint point;
-  double time = 0;
-};
-
-// The key point to reopen a raw stream at for a seek from `base` to `target`: backwards, the
-// last one at or before the target (else the first); forwards, the one ahead of `base`
-// closest to the target (the earlier on a tie), else the last one at or before the target.
-std::optional<ChosenKeyPoint> choose_key_point(const RawIndexData& index, double base,
-                                               double target) {
-  if (index.keypoints.empty()) return std::nullopt;
-  const double fps = frame_rate(index);
-  const auto time = [fps](const KeyPoint& k) { return static_cast<double>(k.frame) / fps; };
-  const auto last_at_or_before_target = [&]() -> const KeyPoint* {
-    const KeyPoint* found = nullptr;
-    for (const auto& k : index.keypoints) {
-      if (time(k) <= target + kKeyPointSlack) found = &k;
-    }
-    return found;
-  };
-
-  const KeyPoint* chosen = nullptr;
-  if (base > target) {
-    chosen = last_at_or_before_target();
-    if (chosen == nullptr) chosen = &index.keypoints.front();
-  } else {
-    double best = std::numeric_limits<double>::infinity();
-    for (const auto& k : index.keypoints) {
-      if (time(k) <= base + kKeyPointSlack) continue;
-      const double distance = std::abs(time(k) - target);
-      if (distance < best) {
-        best = distance;
-        chosen = &k;
-      }
-    }
-    if (chosen == nullptr) chosen = last_at_or_before_target();
-    if (chosen == nullptr) return std::nullopt;
-  }
-  return ChosenKeyPoint{*chosen, time(*chosen)};
-}
-
 struct Reopen {
   std::string path;
-  FrameRate fps;
-  KeyPoint point;
+  std::string demuxer_options;
 };
 
-// A seek in a raw stream: the engine cannot seek there, so the file is reopened at a key
-// point, skipping the bytes before it. A seek that finds no usable key point does nothing.
+// A seek in a raw stream reopens the file at a key point (raw/raw_seek.h); one that finds no
+// usable key point does nothing.
 Status raw_seek(PlayerState& state, const std::vector<std::string>& args) {
   if (args[0] == "frame-back-step") {
     emit_notice(state, kNoBackStepInRaw);
@@ -279,31 +124,18 @@ Status raw_seek(PlayerState& state, const std::vector<std::string>& args) {
   const bool keyframe_jump = contains_text(mode, "keyframes") && mode.starts_with("absolute");
 
   const auto reopen = state.raw.with([&](std::optional<RawStream>& raw) -> std::optional<Reopen> {
-    if (!raw || !raw->index) return std::nullopt;
+    if (!raw) return std::nullopt;
     const auto reopened_now = Clock::now();
-    if (keyframe_jump && raw->reloaded_at && reopened_now - *raw->reloaded_at < kReloadGuard) {
-      return std::nullopt;
-    }
-    const auto chosen = [&] {
-      std::lock_guard lock(raw->index->mutex);
-      return choose_key_point(raw->index->data, base, target);
-    }();
-    if (!chosen) return std::nullopt;
-    // A forward seek must land ahead of where playback is.
-    if (base < target && chosen->time <= base + kKeyPointSlack) return std::nullopt;
-    state.seek_target.set(chosen->time);
-    raw->start_frame = chosen->point.frame;
+    const auto plan = plan_raw_reopen(*raw, base, target, keyframe_jump, reopened_now);
+    if (!plan) return std::nullopt;
+    state.seek_target.set(plan->time);
+    raw->start_frame = plan->point.frame;
     raw->reloaded_at = reopened_now;
-    return Reopen{raw->path, raw->fps, chosen->point};
+    return Reopen{raw->path, raw_reopen_demuxer_options(raw->fps, plan->point)};
   });
   if (!reopen) return {};
 
-  std::string options = "framerate=" + numbers::integer(std::uint64_t{reopen->fps.num}) + "/" +
-                        numbers::integer(std::uint64_t{reopen->fps.den});
-  if (reopen->point.offset != 0) {
-    options += ",skip_initial_bytes=" + numbers::integer(reopen->point.offset);
-  }
-  engine_set_property(state, "demuxer-lavf-o", options);
+  engine_set_property(state, "demuxer-lavf-o", reopen->demuxer_options);
   state.raw_reloading = true;
   state.seek_started.set(Clock::now());
   const Status sent = engine_command_async(state, {"loadfile", reopen->path, "replace"});
@@ -325,7 +157,7 @@ Status set_deinterlace(PlayerState& state, const std::string& mode) {
 
 Status run_player_command(const std::shared_ptr<PlayerState>& state,
                           const std::vector<std::string>& args, SeekSleep watchdog_sleep) {
-  if (!allowed(args)) return error(refusal(args));
+  if (Status allowed = check_allowed_command(args); !allowed) return allowed;
   if (args[0] == "set" && args[1] == "deinterlace") return set_deinterlace(*state, args[2]);
   if (args[0] != "seek" && args[0] != "frame-back-step") return engine_command_async(*state, args);
   const bool raw_open =
@@ -334,22 +166,9 @@ Status run_player_command(const std::shared_ptr<PlayerState>& state,
   return engine_seek(state, args, std::move(watchdog_sleep));
 }
 
-bool parse_track_arg(std::string_view text) {
-  if (text == "no" || text == "auto") return true;
-  const auto number = parse_u32(text);
-  return number && *number != 0;
-}
-
 TimeAndDuration cached_time_and_duration(const PlayerState& state) {
-  return state.props.with([](const std::map<std::string, json::Value>& props) {
-    TimeAndDuration out;
-    if (const auto it = props.find("time-pos"); it != props.end() && is_number(it->second)) {
-      out.time_pos = it->second.number_as_double();
-    }
-    if (const auto it = props.find("duration"); it != props.end() && is_number(it->second)) {
-      out.duration = it->second.number_as_double();
-    }
-    return out;
+  return state.props.with([](const PropertyCache& props) {
+    return TimeAndDuration{props.time_pos().value_or(0), props.duration()};
   });
 }
 

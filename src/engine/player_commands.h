@@ -19,16 +19,11 @@ namespace zuvan {
 
 class PlayerState;
 
-// Runs one page command. A shape outside the allow-list is refused with "command not allowed:
-// " and the arguments joined by single blanks, and changes nothing; otherwise the answer is
-// the engine's. Number arguments must be finite decimal numbers. The watchdog a seek starts
-// waits with `watchdog_sleep`.
+// Runs one page command. A shape outside the allow-list (engine/command_allow_list.h) is
+// refused and changes nothing; otherwise the answer is the engine's. The watchdog a seek
+// starts waits with `watchdog_sleep`.
 Status run_player_command(const std::shared_ptr<PlayerState>& state,
                           const std::vector<std::string>& args, SeekSleep watchdog_sleep = {});
-
-// A track argument: "no", "auto", or a decimal number from 1 to 4294967295 with an optional
-// leading "+".
-bool parse_track_arg(std::string_view text);
 
 struct TimeAndDuration {
   double time_pos = 0;  // 0 when unknown

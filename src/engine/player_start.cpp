@@ -10,46 +10,11 @@
 #include "engine/events.h"
 #include "engine/open_file.h"
 #include "engine/player_state.h"
+#include "engine/property_names.h"
 #include "shell/app_handle.h"
 #include "shell/video_surface.h"
 
 namespace zuvan {
-
-const std::array<ObservedProperty, 32> kObservedProperties = {{
-    {"pause", MPV_FORMAT_FLAG},
-    {"time-pos", MPV_FORMAT_DOUBLE},
-    {"duration", MPV_FORMAT_DOUBLE},
-    {"volume", MPV_FORMAT_DOUBLE},
-    {"mute", MPV_FORMAT_FLAG},
-    {"speed", MPV_FORMAT_DOUBLE},
-    {"eof-reached", MPV_FORMAT_FLAG},
-    {"idle-active", MPV_FORMAT_FLAG},
-    {"seeking", MPV_FORMAT_FLAG},
-    {"track-list", MPV_FORMAT_STRING},
-    {"sid", MPV_FORMAT_STRING},
-    {"aid", MPV_FORMAT_STRING},
-    {"sub-delay", MPV_FORMAT_DOUBLE},
-    {"sub-scale", MPV_FORMAT_DOUBLE},
-    {"sub-pos", MPV_FORMAT_DOUBLE},
-    {"sub-visibility", MPV_FORMAT_FLAG},
-    {"media-title", MPV_FORMAT_STRING},
-    {"path", MPV_FORMAT_STRING},
-    {"file-format", MPV_FORMAT_STRING},
-    {"video-codec", MPV_FORMAT_STRING},
-    {"audio-codec-name", MPV_FORMAT_STRING},
-    {"width", MPV_FORMAT_INT64},
-    {"height", MPV_FORMAT_INT64},
-    {"container-fps", MPV_FORMAT_DOUBLE},
-    {"hwdec-current", MPV_FORMAT_STRING},
-    {"audio-delay", MPV_FORMAT_DOUBLE},
-    {"brightness", MPV_FORMAT_DOUBLE},
-    {"contrast", MPV_FORMAT_DOUBLE},
-    // The video filter chain, which the page sees as "deinterlace" (the mode it holds).
-    {"vf", MPV_FORMAT_NODE},
-    {"chapter-list", MPV_FORMAT_STRING},
-    {"chapter", MPV_FORMAT_INT64},
-    {"audio-device", MPV_FORMAT_STRING},
-}};
 
 void reveal_main_window(PlayerState& state, AppHandle& app) {
   if (state.window_revealed.exchange(true)) return;
@@ -155,8 +120,6 @@ void start_player(std::shared_ptr<VideoSurface> surface, bool headless,
       emit_error(*app, e);
     }
   }
-  // The video surface lies under the page by construction: there is nothing to push below
-  // it, unlike separate video windows.
 }
 
 }  // namespace zuvan

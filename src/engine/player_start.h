@@ -2,27 +2,16 @@
 // thread, act on the saved audio output and open the start-up file.
 #pragma once
 
-#include <array>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include <mpv/client.h>
 
 namespace zuvan {
 
 class AppHandle;
 class PlayerState;
 class VideoSurface;
-
-struct ObservedProperty {
-  const char* name;
-  mpv_format format;
-};
-
-// Observed at start, in this order; each one's reply id is its position (1 to 32).
-extern const std::array<ObservedProperty, 32> kObservedProperties;
 
 // Body of the player-start thread. `surface` is the window's video surface; none for an
 // engine started with null outputs (the headless profile), which draws nowhere.

@@ -26,11 +26,11 @@
 
 #include "core/guarded.h"
 #include "core/join_handle.h"
-#include "core/json_value.h"
 #include "core/result.h"
 #include "engine/engine_api.h"
 #include "engine/neighbors.h"
 #include "engine/playback_error.h"
+#include "engine/property_cache.h"
 #include "engine/ready_report.h"
 #include "engine/startup_audio.h"
 #include "raw/raw_stream.h"
@@ -104,7 +104,7 @@ class PlayerState {
   Guarded<std::optional<std::string>> engine_error;
   Guarded<EngineVersions> engine_versions;
   Guarded<std::vector<std::string>> warnings;
-  Guarded<std::map<std::string, json::Value>> props;
+  Guarded<PropertyCache> props;
   Guarded<Settings> settings;
   Guarded<std::optional<ReadyReport>> last_ready;
   Guarded<std::optional<PlaybackError>> last_error;

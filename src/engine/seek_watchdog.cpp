@@ -13,6 +13,7 @@
 #include "engine/engine_calls.h"
 #include "engine/neighbors.h"
 #include "engine/player_state.h"
+#include "engine/property_cache.h"
 
 namespace zuvan {
 
@@ -28,11 +29,6 @@ constexpr const char* kSwitchedToProcessor =
 constexpr const char* kCouldNotJump =
     "This video couldn't jump to that point. Try a different spot, or reopen it.";
 
-bool is_true(const std::map<std::string, json::Value>& props, const char* name) {
-  const auto it = props.find(name);
-  return it != props.end() && it->second.kind() == json::Kind::Bool && it->second.as_bool();
-}
-
 // What the property cache says about the end of the file and the engine's idleness.
 struct PlaybackFlags {
   bool eof = false;  // at the end of the file, counted only with a known duration
@@ -41,16 +37,11 @@ struct PlaybackFlags {
 };
 
 PlaybackFlags read_flags(const PlayerState& state) {
-  return state.props.with([](const std::map<std::string, json::Value>& props) {
+  return state.props.with([](const PropertyCache& props) {
     PlaybackFlags flags;
-    if (const auto it = props.find("duration"); it != props.end()) {
-      const json::Kind kind = it->second.kind();
-      if (kind == json::Kind::Int || kind == json::Kind::Float) {
-        flags.duration = it->second.number_as_double();
-      }
-    }
-    flags.eof = is_true(props, "eof-reached") && flags.duration.has_value();
-    flags.idle = is_true(props, "idle-active");
+    flags.duration = props.duration();
+    flags.eof = props.eof_reached() && flags.duration.has_value();
+    flags.idle = props.idle_active();
     return flags;
   });
 }
@@ -70,15 +61,6 @@ DemuxerState demuxer_state(const PlayerState& state) {
   const bool fetching =
       underrun != nullptr && underrun->kind() == json::Kind::Bool && underrun->as_bool();
   return fetching ? DemuxerState::Underrun : DemuxerState::Other;
-}
-
-bool hardware_decoding(const PlayerState& state) {
-  return state.props.with([](const std::map<std::string, json::Value>& props) {
-    const auto it = props.find("hwdec-current");
-    if (it == props.end() || it->second.kind() != json::Kind::String) return false;
-    const std::string& name = it->second.as_string();
-    return !name.empty() && name != "no";
-  });
 }
 
 }  // namespace
@@ -112,7 +94,7 @@ void seek_watchdog(const std::shared_ptr<PlayerState>& state, std::uint64_t gene
   (void)engine_command_async(*state, {"seek", position, "absolute+keyframes"});
   if (wait_seek_settled(generation, target, *state, sleep) != SeekOutcome::Stuck) return;
 
-  if (hardware_decoding(*state)) {
+  if (state->props.with([](const PropertyCache& props) { return props.hardware_decoding(); })) {
     // For this file only: the next open sets "hwdec" from the settings again.
     engine_set_property(*state, "hwdec", "no");
     emit_notice(*state, kSwitchedToProcessor);

@@ -8,6 +8,7 @@
 #include "engine/engine_calls.h"
 #include "engine/engine_options.h"
 #include "engine/player_state.h"
+#include "engine/property_names.h"
 
 namespace zuvan {
 
@@ -59,13 +60,13 @@ Status update_video_filters(PlayerState& state, const EngineApi& engine,
                             std::optional<std::string_view> deinterlace) {
   const auto wanted = state.video_filters.lock();
   const auto level = [&](std::string_view name) {
-    const auto value = engine_get_property_string(engine, name);
-    return value ? numbers::parse_double(*value).value_or(0) : 0.0;
+    return engine_get_property_number(engine, name).value_or(0);
   };
   std::string mode = deinterlace ? std::string(*deinterlace) : wanted->deinterlace;
-  const std::string chain = video_filter_chain(level("brightness"), level("contrast"), mode);
+  const std::string chain =
+      video_filter_chain(level(property::kBrightness), level(property::kContrast), mode);
   if (chain != wanted->sent) {
-    if (Status sent = engine_command(engine, {"set", "vf", chain}); !sent) return sent;
+    if (Status sent = engine_command(engine, {"set", property::kVf, chain}); !sent) return sent;
     wanted->sent = chain;
   }
   wanted->deinterlace = std::move(mode);

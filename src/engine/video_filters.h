@@ -1,8 +1,8 @@
 // The picture's video filter chain ("vf"). The software renderer ignores the engine's own
 // equaliser, and the engine's own deinterlacer has no mode that spares progressive frames, so
 // the chain carries both: FFmpeg's "eq" filter for the engine's "brightness" and "contrast"
-// (which the page keeps setting and reading as before), then a deinterlacer for the mode the
-// page chose. The engine's own "deinterlace" stays off.
+// (which the page sets and reads as the engine's properties), then a deinterlacer for the
+// mode the page chose. The engine's own "deinterlace" stays off.
 #pragma once
 
 #include <mpv/client.h>

@@ -90,8 +90,8 @@ TEST(QuitApp, EndsWithinItsBoundWhenTheEngineIsStuck) {
   ASSERT_TRUE(fake.ok());
   // A file is playing at 30 s, so the quit saves its position.
   fake.state->props.with([](auto& props) {
-    props.insert_or_assign("path", json::Value::string("/v/a.mp4"));
-    props.insert_or_assign("time-pos", json::Value::floating(30));
+    props.set("path", json::Value::string("/v/a.mp4"));
+    props.set("time-pos", json::Value::floating(30));
   });
   auto app = app_with_player(fake.state);
   fake.hang(true);

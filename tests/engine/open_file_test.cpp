@@ -38,16 +38,21 @@ TEST(PathExtension, LastDotOfTheLastComponent) {
 }
 
 TEST(ResumeAction, WhenAPositionIsKept) {
-  using P = std::map<std::string, json::Value>;
+  using P = PropertyCache;
   const auto props = [](std::optional<double> t, std::optional<double> d, bool eof = false,
                         bool idle = false) {
-    P p{{"path", json::Value::string("/v/a.mp4")},
-        {"eof-reached", json::Value::boolean(eof)},
-        {"idle-active", json::Value::boolean(idle)}};
-    p["time-pos"] = t ? json::Value::floating(*t) : json::Value();
-    if (d) p["duration"] = json::Value::floating(*d);
+    P p;
+    p.set("path", json::Value::string("/v/a.mp4"));
+    p.set("eof-reached", json::Value::boolean(eof));
+    p.set("idle-active", json::Value::boolean(idle));
+    p.set("time-pos", t ? json::Value::floating(*t) : json::Value());
+    if (d) p.set("duration", json::Value::floating(*d));
     return p;
   };
+  P no_file;
+  no_file.set("time-pos", json::Value::floating(50));
+  P path_not_a_text = props(50, 100);
+  path_not_a_text.set("path", json::Value());
   struct Case {
     const char* what;
     P props;
@@ -63,12 +68,13 @@ TEST(ResumeAction, WhenAPositionIsKept) {
       {"remembering off", props(50, 100), false, ResumeAction::Delete},
       {"idle", props(50, 100, false, true), true, ResumeAction::None},
       {"still loading", props(std::nullopt, std::nullopt), true, ResumeAction::None},
-      {"no file", P{{"time-pos", json::Value::floating(50)}}, true, ResumeAction::None},
+      {"no file", no_file, true, ResumeAction::None},
+      {"path not a text", path_not_a_text, true, ResumeAction::None},
   };
   for (const auto& c : cases)
     EXPECT_EQ(resume_action(c.props, c.remember), c.action) << c.what;
   P whole = props(std::nullopt, std::nullopt);
-  whole["time-pos"] = json::Value::integer(7);  // whole numbers count as numbers
+  whole.set("time-pos", json::Value::integer(7));  // whole numbers count as numbers
   EXPECT_EQ(resume_action(whole, true), ResumeAction::Write);
 }
 

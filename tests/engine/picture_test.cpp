@@ -60,10 +60,7 @@ class PictureTest : public ::testing::Test {
 
   // The deinterlacing mode in the property cache (the snapshot's), as JSON.
   static std::string cached_mode(TestPlayer& player) {
-    return json::to_json(player.state->props.with([](auto& p) {
-      const auto it = p.find("deinterlace");
-      return it != p.end() ? it->second : json::Value();
-    }));
+    return json::to_json(player.state->props.with([](auto& p) { return p.get("deinterlace"); }));
   }
 
   // Waits for the event that tells the page the deinterlacing mode, then checks the cache.
@@ -107,7 +104,7 @@ TEST_F(PictureTest, BrightnessAndContrastFollowIntoTheVideoFilterChain) {
     EXPECT_NE(vf().find("zuvan-deint"), std::string::npos) << vf();
     const double level = numbers::parse_double(c.brightness).value();
     EXPECT_TRUE(testing::wait_until([&] {
-      return player.state->props.with([](auto& p) { return p.at("brightness"); })
+      return player.state->props.with([](auto& p) { return p.get("brightness"); })
                  .number_as_double() == level;
     }));
   }

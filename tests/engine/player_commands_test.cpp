@@ -82,7 +82,7 @@ class PageCommands : public ::testing::Test {
   PlayerState& state() { return *fake.state; }
   Status run(const Args& args) { return run_player_command(fake.state, args, held.sleep()); }
   void set_prop(const std::string& name, json::Value v) {
-    state().props.with([&](auto& props) { props.insert_or_assign(name, std::move(v)); });
+    state().props.with([&](auto& props) { props.set(name, std::move(v)); });
   }
   void position(double time_pos, std::optional<double> duration) {
     set_prop("time-pos", json::Value::floating(time_pos));
@@ -234,25 +234,6 @@ TEST_F(PageCommands, AnEngineFailureIsTheAnswer) {
             "The player is still starting. Please try again in a moment.");
 }
 
-TEST(TrackArgument, NoAutoOrANumberFromOneUp) {
-  struct Case {
-    const char* text;
-    bool accepted;
-  };
-  const Case cases[] = {
-      {"no", true},   {"auto", true},        {"1", true},
-      {"+1", true},   {"007", true},         {"4294967295", true},
-      {"0", false},   {"+0", false},         {"00", false},
-      {"", false},    {"+", false},          {"-", false},
-      {"-1", false},  {"4294967296", false}, {"99999999999999999999", false},
-      {"1.0", false}, {" 1", false},         {"1 ", false},
-      {"No", false},  {"AUTO", false},       {"++1", false},
-      {"0x1", false},
-  };
-  for (const auto& c : cases)
-    EXPECT_EQ(parse_track_arg(c.text), c.accepted) << '"' << c.text << '"';
-}
-
 TEST(ContainsText, ExactByteRuns) {
   struct Case {
     const char* haystack;
@@ -328,8 +309,8 @@ TEST(CachedTimeAndDuration, NumbersOnly) {
   for (const auto& c : cases) {
     auto state = new_player_state(error("none"), {}, "/nonexistent", Settings{});
     state->props.with([&](auto& props) {
-      if (c.time_pos) props.insert_or_assign("time-pos", *c.time_pos);
-      if (c.duration) props.insert_or_assign("duration", *c.duration);
+      if (c.time_pos) props.set("time-pos", *c.time_pos);
+      if (c.duration) props.set("duration", *c.duration);
     });
     const TimeAndDuration got = cached_time_and_duration(*state);
     EXPECT_EQ(got.time_pos, c.time);
@@ -419,8 +400,8 @@ TEST(PageSeekWatchdog, EverySentSeekStartsAWatchdogForItsTarget) {
   testing::FakeEngine fake;
   ASSERT_TRUE(fake.ok());
   fake.state->props.with([](auto& props) {
-    props.insert_or_assign("time-pos", json::Value::floating(10));
-    props.insert_or_assign("duration", json::Value::floating(60));
+    props.set("time-pos", json::Value::floating(10));
+    props.set("duration", json::Value::floating(60));
   });
   // Waits that return at once; the engine never restarts, so the watchdog repairs and gives up.
   ASSERT_TRUE(run_player_command(fake.state, {"seek", "2.5", "relative+exact"},

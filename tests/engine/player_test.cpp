@@ -101,7 +101,7 @@ TEST_F(PlayerTest, TimePosReachesThePageAtMostEvery100Ms) {
     EXPECT_GE(sent[i] - sent[i - 1], 80ms) << "event " << i;
   }
   // The cache holds every change.
-  const auto cached = player.state->props.with([](auto& p) { return p.at("time-pos"); });
+  const auto cached = player.state->props.with([](auto& p) { return p.get("time-pos"); });
   EXPECT_EQ(cached.kind(), json::Kind::Float);
 }
 

@@ -72,7 +72,7 @@ class SeekWatchdog : public ::testing::Test {
 
   PlayerState& state() { return *fake.state; }
   void set_prop(const std::string& name, json::Value v) {
-    state().props.with([&](auto& props) { props.insert_or_assign(name, std::move(v)); });
+    state().props.with([&](auto& props) { props.set(name, std::move(v)); });
   }
   // What the event loop does when the engine reports that playback restarted.
   void restart() { state().restart_generation = 0; }

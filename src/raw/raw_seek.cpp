@@ -1,0 +1,83 @@
+#include "raw/raw_seek.h"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <mutex>
+
+#include "core/numbers.h"
+#include "raw/raw_info.h"
+
+namespace zuvan {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kReloadGuard = 250ms;
+// Key-point times within this of a position count as at the position.
+constexpr double kKeyPointSlack = 0.000001;
+
+std::optional<RawReopen> choose_key_point(const RawIndexData& index, double base, double target) {
+  if (index.keypoints.empty()) return std::nullopt;
+  const double fps = raw_frames_per_second(index);
+  const auto time = [fps](const KeyPoint& k) { return static_cast<double>(k.frame) / fps; };
+  const auto last_at_or_before_target = [&]() -> const KeyPoint* {
+    const KeyPoint* found = nullptr;
+    for (const auto& k : index.keypoints) {
+      if (time(k) <= target + kKeyPointSlack) found = &k;
+    }
+    return found;
+  };
+
+  const KeyPoint* chosen = nullptr;
+  if (base > target) {
+    chosen = last_at_or_before_target();
+    if (chosen == nullptr) chosen = &index.keypoints.front();
+  } else {
+    double best = std::numeric_limits<double>::infinity();
+    for (const auto& k : index.keypoints) {
+      if (time(k) <= base + kKeyPointSlack) continue;
+      const double distance = std::abs(time(k) - target);
+      if (distance < best) {
+        best = distance;
+        chosen = &k;
+      }
+    }
+    if (chosen == nullptr) chosen = last_at_or_before_target();
+    if (chosen == nullptr) return std::nullopt;
+  }
+  return RawReopen{*chosen, time(*chosen)};
+}
+
+}  // namespace
+
+std::optional<RawReopen> plan_raw_reopen(const RawStream& stream, double base, double target,
+                                         bool keyframe_jump,
+                                         std::chrono::steady_clock::time_point now) {
+  if (!stream.index) return std::nullopt;
+  if (keyframe_jump && stream.reloaded_at && now - *stream.reloaded_at < kReloadGuard) {
+    return std::nullopt;
+  }
+  const auto chosen = [&] {
+    std::lock_guard lock(stream.index->mutex);
+    return choose_key_point(stream.index->data, base, target);
+  }();
+  if (!chosen) return std::nullopt;
+  // A forward seek must land ahead of where playback is.
+  if (base < target && chosen->time <= base + kKeyPointSlack) return std::nullopt;
+  return chosen;
+}
+
+std::string raw_reopen_demuxer_options(FrameRate fps, const KeyPoint& point) {
+  std::string options = "framerate=" + numbers::integer(std::uint64_t{fps.num}) + "/" +
+                        numbers::integer(std::uint64_t{fps.den});
+  if (point.offset != 0) options += ",skip_initial_bytes=" + numbers::integer(point.offset);
+  return options;
+}
+
+double raw_start_offset(const RawStream& stream) {
+  return static_cast<double>(stream.start_frame) * stream.fps.den / stream.fps.num;
+}
+
+}  // namespace zuvan

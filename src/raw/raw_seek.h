@@ -1,0 +1,39 @@
+// Seeking in a container-less H.264/HEVC stream, which the engine cannot seek: the stream is
+// reopened at a key point of its index with the bytes before it skipped, and the engine's
+// times then count from that key point.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "raw/frame_rate.h"
+#include "raw/raw_stream.h"
+
+namespace zuvan {
+
+// Where a seek reopens the stream: the key point and its time in seconds.
+struct RawReopen {
+  KeyPoint point;
+  double time = 0;
+};
+
+// The reopen for a seek from `base` to `target` seconds, made at `now`. Backwards, at the
+// last key point at or before the target (else the first); forwards, at the key point ahead of
+// `base` closest to the target (the earlier on a tie). Key points are timed at the index's
+// rate (25 frames/s without one). None, and the seek does nothing, when the stream has no
+// index or the index no key point, when a forward seek finds no key point ahead of `base`,
+// or when a jump to a key frame (`keyframe_jump`) comes less than 250 ms after the last
+// reopen: a dragged seek bar sends a stream of them. Takes the index's lock.
+std::optional<RawReopen> plan_raw_reopen(const RawStream& stream, double base, double target,
+                                         bool keyframe_jump,
+                                         std::chrono::steady_clock::time_point now);
+
+// The demuxer options that open the stream at a key point: the stream's rate, and the bytes
+// to skip when the key point is not at the start.
+std::string raw_reopen_demuxer_options(FrameRate fps, const KeyPoint& point);
+
+// The seconds that the engine's time 0 stands for since the last reopen.
+double raw_start_offset(const RawStream& stream);
+
+}  // namespace zuvan
