@@ -20,8 +20,6 @@
 #include <thread>
 
 #include "app/app_context.h"
-#include "app/settings.h"
-#include "app/settings_sanitize.h"
 #include "app/setup.h"
 #include "commands/dispatcher.h"
 #include "commands/mini_state.h"
@@ -32,6 +30,8 @@
 #include "engine/engine_calls.h"
 #include "engine/engine_options.h"
 #include "engine/player_state.h"
+#include "settings/settings.h"
+#include "settings/settings_sanitize.h"
 
 namespace zuvan::testing {
 
