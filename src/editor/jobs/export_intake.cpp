@@ -18,6 +18,10 @@ namespace zuvan {
 
 namespace {
 
+// The probes of a request run while the job slot is locked; a tool that hangs must not keep
+// it locked for good.
+constexpr std::chrono::minutes kCheckToolLimit{5};
+
 // What the checks hand to the job.
 struct Checked {
   MediaInfo source;
@@ -28,7 +32,7 @@ struct Checked {
 
 Result<Checked> check_request(EditState& state, PlayerState& player, const EditTools& tools,
                               const ExportRequest& request) {
-  ZUVAN_TAKE(source, probe_cached(state, tools, request.path));
+  ZUVAN_TAKE(source, probe_cached(state, tools, request.path, kCheckToolLimit));
   Checked checked{source, std::nullopt, {}, source.duration};
   switch (request.kind) {
     case ExportKind::Video:
@@ -42,8 +46,8 @@ Result<Checked> check_request(EditState& state, PlayerState& player, const EditT
         checked.total = d;
         break;
       }
-      ZUVAN_TAKE(plan,
-                 plan_cuts(tools.ffprobe, source, request.ops, request.kind == ExportKind::Audio));
+      ZUVAN_TAKE(plan, plan_cuts(tools.ffprobe, source, request.ops,
+                                 request.kind == ExportKind::Audio, kCheckToolLimit));
       checked.total = plan.output_duration;
       checked.plan = std::move(plan);
       break;
@@ -51,7 +55,7 @@ Result<Checked> check_request(EditState& state, PlayerState& player, const EditT
     case ExportKind::Split:
       break;
     case ExportKind::Join: {
-      ZUVAN_TAKE(others, probe_join_inputs(state, tools, request.join));
+      ZUVAN_TAKE(others, probe_join_inputs(state, tools, request.join, kCheckToolLimit));
       checked.inputs.push_back(source);
       checked.inputs.insert(checked.inputs.end(), others.begin(), others.end());
       if (auto reason = check_joinable(checked.inputs))
@@ -108,6 +112,8 @@ Status start_export(const std::shared_ptr<AppHandle>& app, EditState& state,
   auto slot = state.job.lock();
   if (*slot) return error("Another save is still running. Wait for it, or cancel it.");
   ZUVAN_TAKE(checked, check_request(state, *player, tools, request));
+  // The quit cancels only a job it finds; one registered after it looked would run on.
+  if (player->quitting) return error("Zuvan is closing, so the save was not started.");
   auto job = std::make_shared<EditJob>(app, request.kind, checked.total);
   *slot = job;
   slot.unlock();

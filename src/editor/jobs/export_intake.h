@@ -17,7 +17,7 @@ class PlayerState;
 // The tools, the running job, the source's probe and the checks of the request's kind, in that
 // order, with the job slot locked from the running-job check until the job is in it; the first
 // failure is the answer and starts nothing. On success the first "running" event has been sent
-// and the job's thread runs.
+// and the job's thread runs. A save is not started once the program is closing.
 Status start_export(const std::shared_ptr<AppHandle>& app, EditState& state,
                     const std::shared_ptr<PlayerState>& player, ExportRequest request);
 
