@@ -33,6 +33,28 @@ void leave_mini_maximized(const std::shared_ptr<AppHandle>& app) {
   leave_mini_in_progress = false;
 }
 
+// Cancels the running edit job and waits a while for its thread to empty the slot. An export
+// still checking its request holds the slot's lock through its probes: the quit waits for the
+// lock only as long as it would wait for a job (the export then sees the quit and starts
+// nothing).
+void stop_edit_job(EditState& edit, const QuitWaits& waits) {
+  using Clock = std::chrono::steady_clock;
+  bool running = false;
+  const bool looked = edit.job.try_with_until(Clock::now() + waits.job, [&](const auto& job) {
+    if (job) cancel_edit_job(*job);
+    running = job != nullptr;
+  });
+  if (!looked || !running) return;
+  const auto deadline = Clock::now() + waits.job;
+  while (Clock::now() < deadline) {
+    bool empty = false;
+    if (!edit.job.try_with_until(deadline, [&](const auto& job) { empty = job == nullptr; }))
+      return;
+    if (empty) return;
+    std::this_thread::sleep_for(waits.poll);
+  }
+}
+
 }  // namespace
 
 bool handle_close_request(const std::shared_ptr<AppHandle>& app) {
@@ -61,19 +83,7 @@ void handle_resize(const std::shared_ptr<AppHandle>& app) {
 void quit_app(const std::shared_ptr<AppHandle>& app, const std::shared_ptr<PlayerState>& player,
               QuitWaits waits) {
   try {
-    if (auto edit = app->states().edit.copy()) {
-      const bool running = edit->job.with([](const std::shared_ptr<EditJob>& job) {
-        if (job) cancel_edit_job(*job);
-        return job != nullptr;
-      });
-      if (running) {
-        const auto start = std::chrono::steady_clock::now();
-        while (edit->job.with([](const auto& job) { return job != nullptr; }) &&
-               std::chrono::steady_clock::now() - start < waits.job) {
-          std::this_thread::sleep_for(waits.poll);
-        }
-      }
-    }
+    if (auto edit = app->states().edit.copy()) stop_edit_job(*edit, waits);
     // A stuck engine never answers: the save and the quit get a bounded time, and whatever
     // is still waiting for the engine then is left behind.
     (void)run_with_limit(

@@ -58,19 +58,6 @@ Answer set_mini(CommandCall& c) {
   return unavailable("The mini player isn't available in this version of Zuvan.");
 }
 
-const char* kNoSaving = "Saving edits isn't available in this version of Zuvan.";
-
-Answer edit_export(CommandCall& c) {
-  ZUVAN_CHECK(c.edit_state());
-  ZUVAN_CHECK(c.player());
-  ZUVAN_CHECK(export_request_arg(c));
-  return unavailable(kNoSaving);
-}
-Answer edit_cancel(CommandCall& c) {
-  ZUVAN_CHECK(c.edit_state());
-  return unavailable(kNoSaving);
-}
-
 // The bodies by name length (8 to 17 bytes), each list in the order names are compared.
 struct Entry {
   std::string_view name;

@@ -1,6 +1,7 @@
 #include "commands/edit_commands.h"
 
 #include "core/json_writer.h"
+#include "editor/jobs/export_intake.h"
 #include "editor/model/request_reader.h"
 #include "editor/run/edit_queries.h"
 
@@ -53,10 +54,20 @@ Answer edit_join_check(CommandCall& c) {
   return reason ? json::to_string_literal(*reason) : std::string("null");
 }
 
-Result<ExportRequest> export_request_arg(CommandCall& c) {
-  return editor_arg(c, "request", [](const json::Value& v) {
-    return read_export_request(v, json::Form::Argument);
-  });
+Answer edit_export(CommandCall& c) {
+  ZUVAN_TAKE(state, c.edit_state());
+  ZUVAN_TAKE(player, c.player());
+  ZUVAN_TAKE(request, editor_arg(c, "request", [](const json::Value& v) {
+               return read_export_request(v, json::Form::Argument);
+             }));
+  ZUVAN_CHECK(start_export(c.app(), *state, player, std::move(request)));
+  return std::string("null");
+}
+
+Answer edit_cancel(CommandCall& c) {
+  ZUVAN_TAKE(state, c.edit_state());
+  cancel_export(*state);
+  return std::string("null");
 }
 
 }  // namespace zuvan

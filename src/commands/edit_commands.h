@@ -1,15 +1,15 @@
-// The bodies of the editor's page commands that answer while the user edits.
+// The bodies of the editor's page commands: what the page asks while the user edits, and
+// starting and cancelling a save.
 #pragma once
 
 #include "commands/command_call.h"
-#include "editor/model/edit_records.h"
 
 namespace zuvan {
 
 Answer edit_info(CommandCall& c);
 Answer edit_plan(CommandCall& c);
 Answer edit_join_check(CommandCall& c);
-// The argument `request` of `edit_export`.
-Result<ExportRequest> export_request_arg(CommandCall& c);
+Answer edit_export(CommandCall& c);
+Answer edit_cancel(CommandCall& c);
 
 }  // namespace zuvan

@@ -21,4 +21,8 @@ std::string joined(const std::vector<std::string>& parts, char separator);
 // ASCII-only case-insensitive equality: letters A-Z match a-z, every other byte must match.
 bool equals_ignore_ascii_case(std::string_view a, std::string_view b);
 
+// The text with its ASCII letters in lower or upper case; every other byte unchanged.
+std::string to_ascii_lower(std::string_view text);
+std::string to_ascii_upper(std::string_view text);
+
 }  // namespace zuvan

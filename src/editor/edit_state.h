@@ -5,22 +5,62 @@
 // other way round. The probe cache is never locked while a tool runs.
 #pragma once
 
-#include <sys/types.h>
-
-#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "core/guarded.h"
+#include "editor/jobs/edit_job.h"
 #include "editor/model/media_info.h"
 
 namespace zuvan {
 
-struct EditJob {
-  std::atomic<bool> cancel{false};
-  Guarded<std::optional<pid_t>> child;  // the editing tool running now
+// The slot of the one running job. An export holds its lock while it checks its request, which
+// can take long; the quit waits for it only within a limit.
+class JobSlot {
+ public:
+  using Job = std::shared_ptr<EditJob>;
+
+  template <class F>
+  decltype(auto) with(F&& f) {
+    std::lock_guard lock(mutex_);
+    return std::forward<F>(f)(job_);
+  }
+  // Runs `f` with the slot when its lock comes free before `deadline`; true when it ran.
+  template <class F>
+  bool try_with_until(std::chrono::steady_clock::time_point deadline, F&& f) {
+    std::unique_lock lock(mutex_, deadline);
+    if (!lock) return false;
+    std::forward<F>(f)(job_);
+    return true;
+  }
+  Job copy() {
+    return with([](const Job& job) { return job; });
+  }
+  void set(Job job) {
+    with([&](Job& held) { held = std::move(job); });
+  }
+
+  // The slot with its lock held until the returned object goes away.
+  class Locked {
+   public:
+    explicit Locked(JobSlot& slot) : lock_(slot.mutex_), job_(slot.job_) {}
+    Job& operator*() const { return job_; }
+    void unlock() { lock_.unlock(); }
+
+   private:
+    std::unique_lock<std::timed_mutex> lock_;
+    Job& job_;
+  };
+  Locked lock() { return Locked(*this); }
+
+ private:
+  std::timed_mutex mutex_;
+  Job job_;
 };
 
 // A file's last-write time, to the nanosecond.
@@ -40,11 +80,8 @@ struct ProbeCacheEntry {
 };
 
 struct EditState {
-  Guarded<std::shared_ptr<EditJob>> job;  // empty while no edit job runs
+  JobSlot job;  // empty while no edit job runs
   Guarded<std::optional<ProbeCacheEntry>> probe_cache;
 };
-
-// Asks a job to stop: sets its cancel flag and kills its running tool. Does not wait.
-void cancel_edit_job(EditJob& job);
 
 }  // namespace zuvan

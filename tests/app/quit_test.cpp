@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <thread>
 
 #include "app/second_launch.h"
@@ -83,6 +84,25 @@ TEST(QuitApp, WaitsForACancelledEditJobAtMostAWhile) {
     }
     if (ender.joinable()) ender.join();
   }
+}
+
+// An export holds the job slot while it probes its file, which can take long: the quit goes
+// on without it.
+TEST(QuitApp, DoesNotWaitForASaveStillCheckingItsRequest) {
+  auto player = new_player_state(error("no engine"), {}, "/nonexistent", Settings{});
+  auto app = app_with_player(player);
+  auto edit = app->states().edit.copy();
+  std::promise<void> held;
+  std::thread checker([&] {
+    auto slot = edit->job.lock();
+    held.set_value();
+    (void)app->wait_for_exit(30s);
+  });
+  held.get_future().wait();
+  std::thread quitter([&] { quit_app(app, player, QuitWaits{200ms, 10ms, 2s}); });
+  EXPECT_EQ(app->wait_for_exit(10s), 0);
+  checker.join();
+  quitter.join();
 }
 
 TEST(QuitApp, EndsWithinItsBoundWhenTheEngineIsStuck) {

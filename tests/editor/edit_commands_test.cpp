@@ -36,7 +36,7 @@ TEST(EditCommands, ReaderErrorsReachThePageAsTheBridgeWritesThem) {
   const Case cases[] = {
       // The request as an object.
       {"edit_export", R"({"request":{"path":"/v/a.mp4","kind":"join"}})",
-       "err: Saving edits isn't available in this version of Zuvan."},
+       "err: File not found: /v/a.mp4"},
       {"edit_export", R"({"request":{}})", request + "missing field `path`"},
       {"edit_export", R"({"request":{"kind":"video"}})", request + "missing field `path`"},
       {"edit_export", R"({"request":{"path":"/v/a.mp4"}})", request + "missing field `kind`"},

@@ -32,16 +32,30 @@ inline std::filesystem::path shared_media(const std::string& name,
   return path;
 }
 
-// A subtitle file of one cue in the shared folder.
-inline std::filesystem::path shared_subtitles() {
-  const auto path = edit_media_dir() / "cue.srt";
+// A text file `name` in the shared folder, written once (under a private name, then renamed).
+inline std::filesystem::path shared_text(const std::string& name, const std::string& text) {
+  const auto path = edit_media_dir() / name;
   if (!std::filesystem::exists(path)) {
     std::filesystem::create_directories(edit_media_dir());
-    const auto partial = edit_media_dir() / (".part-" + std::to_string(::getpid()) + "-cue.srt");
-    std::ofstream(partial) << "1\n00:00:00,500 --> 00:00:01,500\nHello\n";
+    const auto partial = edit_media_dir() / (".part-" + std::to_string(::getpid()) + "-" + name);
+    std::ofstream(partial) << text;
     std::filesystem::rename(partial, path);
   }
   return path;
+}
+
+// A subtitle file of one cue in the shared folder.
+inline std::filesystem::path shared_subtitles() {
+  return shared_text("cue.srt", "1\n00:00:00,500 --> 00:00:01,500\nHello\n");
+}
+
+// Chapters "One" and "Two" that split `seconds` in halves, as ffmpeg's metadata file.
+inline std::filesystem::path shared_chapters(int seconds) {
+  const std::string half = std::to_string(seconds * 500);
+  return shared_text("chapters-" + std::to_string(seconds) + ".txt",
+                     ";FFMETADATA1\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=" + half +
+                         "\ntitle=One\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=" + half +
+                         "\nEND=" + std::to_string(seconds * 1000) + "\ntitle=Two\n");
 }
 
 inline std::string lavfi_picture(int seconds, const std::string& size) {
@@ -62,15 +76,7 @@ inline std::string h264(int gop) {
 // 60 s of 640x360 H.264 with key frames every 2 s, two AAC tracks (English, French), a text
 // subtitle track, a cover picture and two chapters.
 inline std::filesystem::path tracks_clip() {
-  const auto chapters = edit_media_dir() / "chapters.txt";
-  if (!std::filesystem::exists(chapters)) {
-    std::filesystem::create_directories(edit_media_dir());
-    const auto partial = edit_media_dir() / (".part-" + std::to_string(::getpid()) + "-ch.txt");
-    std::ofstream(partial) << ";FFMETADATA1\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=30000\n"
-                              "title=One\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=30000\nEND=60000\n"
-                              "title=Two\n";
-    std::filesystem::rename(partial, chapters);
-  }
+  const auto chapters = shared_chapters(60);
   return shared_media(
       "tracks.mp4",
       lavfi_picture(60, "640x360") + lavfi_tone(60) + lavfi_tone(60, "mono", 44100) + "-i '" +
@@ -79,6 +85,29 @@ inline std::filesystem::path tracks_clip() {
           "' -map 0:v -map 1:a -map 2:a -map 3:s -map 4:v -map_chapters 5 " + h264(50) +
           "-c:v:1 png -disposition:v:1 attached_pic -c:a aac -c:s mov_text "
           "-metadata:s:a:0 language=eng -metadata:s:a:1 language=fra");
+}
+
+// 30 s of 320x240 H.264 with key frames every 2 s, two AAC tracks (English stereo at 48 kHz,
+// French mono at 44.1 kHz), a text subtitle track and two chapters.
+inline std::filesystem::path save_clip() {
+  const auto chapters = shared_chapters(30);
+  return shared_media(
+      "save.mp4",
+      lavfi_picture(30, "320x240") + lavfi_tone(30) + lavfi_tone(30, "mono", 44100) + "-i '" +
+          shared_subtitles().string() + "' -i '" + chapters.string() +
+          "' -map 0:v -map 1:a -map 2:a -map 3:s -map_chapters 4 " + h264(50) +
+          "-c:a aac -c:s mov_text -metadata:s:a:0 language=eng -metadata:s:a:1 language=fra");
+}
+
+// 10 s of H.264 with big-endian PCM sound in a QuickTime file.
+inline std::filesystem::path pcm_mov_clip() {
+  return shared_media("pcm.mov",
+                      lavfi_picture(10, "160x120") + lavfi_tone(10) + h264(25) + "-c:a pcm_s16be");
+}
+
+// 10 s of MP3 sound alone.
+inline std::filesystem::path mp3_clip() {
+  return shared_media("tone.mp3", lavfi_tone(10) + "-c:a libmp3lame");
 }
 
 // 40 s of small H.264 and sound with key frames at 0, 10, 20 and 30 s.

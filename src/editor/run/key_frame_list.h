@@ -8,6 +8,7 @@
 #include "core/result.h"
 #include "editor/model/edit_plan.h"
 #include "editor/model/media_info.h"
+#include "editor/run/media_probe.h"
 
 namespace zuvan {
 
@@ -15,10 +16,12 @@ namespace zuvan {
 // the packets of that stretch. A file without a real video stream has none (ffprobe is not
 // run).
 Result<std::vector<double>> list_key_frames(const std::filesystem::path& ffprobe,
-                                            const MediaInfo& info, double from, double to);
+                                            const MediaInfo& info, double from, double to,
+                                            ToolTimeLimit limit = std::nullopt);
 
 // plan_cuts with the key frames that ffprobe lists.
 Result<EditPlan> plan_cuts(const std::filesystem::path& ffprobe, const MediaInfo& info,
-                           const std::vector<EditOp>& ops, bool sound_only);
+                           const std::vector<EditOp>& ops, bool sound_only,
+                           ToolTimeLimit limit = std::nullopt);
 
 }  // namespace zuvan

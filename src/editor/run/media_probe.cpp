@@ -32,13 +32,16 @@ Status check_edit_path(std::string_view path) {
   return {};
 }
 
-Result<MediaInfo> run_ffprobe(const std::filesystem::path& ffprobe, const std::string& path) {
+Result<MediaInfo> run_ffprobe(const std::filesystem::path& ffprobe, const std::string& path,
+                              ToolTimeLimit limit) {
   ZUVAN_CHECK(check_edit_path(path));
   if (const auto raw = raw_stream_kind(path)) {
     return raw_stream_info(path, *raw, probe_raw_frame_rate(path, *raw));
   }
-  ZUVAN_TAKE(output, run_ffprobe_tool(ffprobe, {"-v", "error", "-show_format", "-show_streams",
-                                                "-of", "json", tool_path_argument(path)}));
+  ZUVAN_TAKE(output, run_ffprobe_tool(ffprobe,
+                                      {"-v", "error", "-show_format", "-show_streams", "-of",
+                                       "json", tool_path_argument(path)},
+                                      nullptr, limit));
   return read_probe_report(output, path);
 }
 
@@ -48,7 +51,8 @@ Result<double> probe_media(const std::filesystem::path& ffprobe,
   return info.duration;
 }
 
-Result<MediaInfo> probe_cached(EditState& state, const EditTools& tools, const std::string& path) {
+Result<MediaInfo> probe_cached(EditState& state, const EditTools& tools, const std::string& path,
+                               ToolTimeLimit limit) {
   ZUVAN_CHECK(check_edit_name(path));
   const auto st = file_status(path);
   if (!st) return not_found(path);
@@ -59,17 +63,18 @@ Result<MediaInfo> probe_cached(EditState& state, const EditTools& tools, const s
                : std::nullopt;
   });
   if (hit) return std::move(*hit);
-  ZUVAN_TAKE(info, run_ffprobe(tools.ffprobe, path));
+  ZUVAN_TAKE(info, run_ffprobe(tools.ffprobe, path, limit));
   state.probe_cache.set(ProbeCacheEntry{path, modified, info});
   return info;
 }
 
 Result<std::vector<MediaInfo>> probe_join_inputs(EditState& state, const EditTools& tools,
-                                                 const std::vector<std::string>& paths) {
+                                                 const std::vector<std::string>& paths,
+                                                 ToolTimeLimit limit) {
   std::vector<MediaInfo> infos;
   infos.reserve(paths.size());
   for (const auto& path : paths) {
-    ZUVAN_TAKE(info, probe_cached(state, tools, path));
+    ZUVAN_TAKE(info, probe_cached(state, tools, path, limit));
     infos.push_back(std::move(info));
   }
   return infos;

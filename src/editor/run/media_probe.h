@@ -3,7 +3,9 @@
 // repeated probes of an unchanged file without running ffprobe again.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,19 +21,25 @@ namespace zuvan {
 // file: "File not found: {path}".
 Status check_edit_path(std::string_view path);
 
+// A tool run stopped at its time limit: "The editing tool took too long and was stopped."
+using ToolTimeLimit = std::optional<std::chrono::milliseconds>;
+
 // One probe of `path`, no cache. A raw stream is judged by its name and never given to
 // ffprobe.
-Result<MediaInfo> run_ffprobe(const std::filesystem::path& ffprobe, const std::string& path);
+Result<MediaInfo> run_ffprobe(const std::filesystem::path& ffprobe, const std::string& path,
+                              ToolTimeLimit limit = std::nullopt);
 
 // Only the length of a file in seconds (for pieces an export has just written).
 Result<double> probe_media(const std::filesystem::path& ffprobe, const std::filesystem::path& path);
 
 // The probe through the state's one-entry cache, keyed on the path as given and the file's
 // last-write time. The cache is locked only to look and to store, never while ffprobe runs.
-Result<MediaInfo> probe_cached(EditState& state, const EditTools& tools, const std::string& path);
+Result<MediaInfo> probe_cached(EditState& state, const EditTools& tools, const std::string& path,
+                               ToolTimeLimit limit = std::nullopt);
 
 // probe_cached on each path in order; the first failure ends the walk.
 Result<std::vector<MediaInfo>> probe_join_inputs(EditState& state, const EditTools& tools,
-                                                 const std::vector<std::string>& paths);
+                                                 const std::vector<std::string>& paths,
+                                                 ToolTimeLimit limit = std::nullopt);
 
 }  // namespace zuvan

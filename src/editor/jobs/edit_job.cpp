@@ -1,0 +1,39 @@
+#include "editor/jobs/edit_job.h"
+
+#include <csignal>
+
+#include "editor/model/edit_event.h"
+#include "editor/model/save_progress.h"
+#include "shell/app_handle.h"
+
+namespace zuvan {
+
+void emit_edit_event(AppHandle& app, const EditEvent& event) {
+  app.emit("player://edit", edit_event_json(event));
+}
+
+ProgressReporter::ProgressReporter(std::weak_ptr<AppHandle> app, ExportKind kind,
+                                   bool indeterminate)
+    : app_(std::move(app)), kind_(kind), indeterminate_(indeterminate) {}
+
+void ProgressReporter::report_at(double fraction, Clock::time_point now) {
+  last_.with([&](Sent& last) {
+    if (!progress_due(now - last.at, last.fraction, fraction)) return;
+    last = {now, fraction};
+    if (auto app = app_.lock()) {
+      emit_edit_event(*app, {EditJobState::Running, kind_, indeterminate_ ? -1 : fraction, {}, {}});
+    }
+  });
+}
+
+EditJob::EditJob(std::weak_ptr<AppHandle> app, ExportKind kind, double length)
+    : progress(std::move(app), kind, !(length > 0)), total(length > 0.001 ? length : 0.001) {}
+
+void cancel_edit_job(EditJob& job) {
+  job.cancel.exchange(true);
+  job.child.with([](const std::optional<pid_t>& pid) {
+    if (pid) ::kill(*pid, SIGKILL);  // one that has already ended is fine
+  });
+}
+
+}  // namespace zuvan

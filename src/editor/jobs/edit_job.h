@@ -1,0 +1,68 @@
+// The running save: its cancel flag, the slot of the editing tool it runs now (where a cancel
+// can kill it), and its progress, which reaches the page as throttled "player://edit" events.
+#pragma once
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <optional>
+
+#include "core/guarded.h"
+#include "editor/model/edit_records.h"
+
+namespace zuvan {
+
+class AppHandle;
+
+// Sends "player://edit" with the event's JSON to every web view; a failed emit is dropped.
+void emit_edit_event(AppHandle& app, const EditEvent& event);
+
+// Turns fractions done into "running" events: the first call always sends, then at most one
+// event per 150 ms unless the fraction rose by 0.02 or reached 1. A job whose length can't be
+// known sends -1.
+class ProgressReporter {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  ProgressReporter() = default;  // sends nothing
+  ProgressReporter(std::weak_ptr<AppHandle> app, ExportKind kind, bool indeterminate);
+  ProgressReporter(const ProgressReporter&) = delete;
+  ProgressReporter& operator=(const ProgressReporter&) = delete;
+
+  void operator()(double fraction) { report_at(fraction, Clock::now()); }
+  void report_at(double fraction, Clock::time_point now);
+
+  ExportKind kind() const { return kind_; }
+  bool indeterminate() const { return indeterminate_; }
+
+ private:
+  struct Sent {
+    Clock::time_point at;
+    double fraction = -1;
+  };
+
+  std::weak_ptr<AppHandle> app_;
+  ExportKind kind_ = ExportKind::Video;
+  bool indeterminate_ = false;
+  Guarded<Sent> last_{Sent{Clock::now() - std::chrono::seconds(1), -1}};
+};
+
+struct EditJob {
+  EditJob() = default;
+  // `length`: the job's whole length in seconds; 0 or less (or not a number) when it can't be
+  // known, and the progress then shows -1.
+  EditJob(std::weak_ptr<AppHandle> app, ExportKind kind, double length);
+
+  std::atomic<bool> cancel{false};
+  Guarded<std::optional<pid_t>> child;  // the editing tool running now
+  ProgressReporter progress;
+  Guarded<double> done;  // seconds of `total` that the finished tool runs covered
+  double total = 0.001;  // at least 0.001
+};
+
+// Asks a job to stop: sets its cancel flag and kills its running tool. Does not wait.
+void cancel_edit_job(EditJob& job);
+
+}  // namespace zuvan

@@ -1,0 +1,23 @@
+// The work of one save, by its kind.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "core/result.h"
+#include "editor/jobs/edit_job.h"
+#include "editor/model/edit_plan.h"
+#include "editor/model/edit_records.h"
+#include "editor/model/media_info.h"
+#include "editor/run/edit_tools.h"
+
+namespace zuvan {
+
+// Video and sound saves run their export with the plan the request's checks made (none: "no
+// plan"). Splits, joins, GIFs and clips are not part of this version and fail with a sentence
+// that says so.
+Result<EditResult> execute_edit(const EditTools& tools, EditJob& job, const ExportRequest& request,
+                                const MediaInfo& source, const std::optional<EditPlan>& plan,
+                                const std::vector<MediaInfo>& inputs);
+
+}  // namespace zuvan

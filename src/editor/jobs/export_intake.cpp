@@ -1,0 +1,147 @@
+#include "editor/jobs/export_intake.h"
+
+#include <chrono>
+#include <system_error>
+#include <thread>
+
+#include "editor/jobs/execute_edit.h"
+#include "editor/model/join_check.h"
+#include "editor/run/edit_tools.h"
+#include "editor/run/key_frame_list.h"
+#include "editor/run/media_probe.h"
+#include "editor/run/raw_duration.h"
+#include "engine/neighbors.h"
+#include "engine/player_state.h"
+#include "shell/app_handle.h"
+
+namespace zuvan {
+
+namespace {
+
+// The probes of a request run while the job slot is locked; a tool that hangs must not keep
+// it locked for good.
+constexpr std::chrono::minutes kCheckToolLimit{5};
+
+// What the checks hand to the job.
+struct Checked {
+  MediaInfo source;
+  std::optional<EditPlan> plan;
+  std::vector<MediaInfo> inputs;  // a join's files, the source first
+  double total = 0;               // the job's whole length in seconds
+};
+
+Result<Checked> check_request(EditState& state, PlayerState& player, const EditTools& tools,
+                              const ExportRequest& request) {
+  ZUVAN_TAKE(source, probe_cached(state, tools, request.path, kCheckToolLimit));
+  Checked checked{source, std::nullopt, {}, source.duration};
+  switch (request.kind) {
+    case ExportKind::Video:
+    case ExportKind::Audio: {
+      if (request.kind == ExportKind::Video && source.raw) {
+        if (!request.ops.empty() || request.rotate != 0 || !request.add_subs.empty()) {
+          return error(raw_change_error());
+        }
+        const double d = raw_stream_duration(player, request.path).value_or(0);
+        checked.plan = EditPlan{{{0, d, 0}}, {}, {}, d, d, true};
+        checked.total = d;
+        break;
+      }
+      ZUVAN_TAKE(plan, plan_cuts(tools.ffprobe, source, request.ops,
+                                 request.kind == ExportKind::Audio, kCheckToolLimit));
+      checked.total = plan.output_duration;
+      checked.plan = std::move(plan);
+      break;
+    }
+    case ExportKind::Split:
+      break;
+    case ExportKind::Join: {
+      ZUVAN_TAKE(others, probe_join_inputs(state, tools, request.join, kCheckToolLimit));
+      checked.inputs.push_back(source);
+      checked.inputs.insert(checked.inputs.end(), others.begin(), others.end());
+      if (auto reason = check_joinable(checked.inputs))
+        return error(join_incompatible_error(*reason));
+      checked.total = 0;
+      for (const auto& input : checked.inputs)
+        checked.total += input.duration;
+      break;
+    }
+    case ExportKind::Gif:
+    case ExportKind::Clip:
+      if (!request.clip) return error("Mark a start and an end for the clip first.");
+      break;
+  }
+  return checked;
+}
+
+EditEvent final_event(ExportKind kind, const Result<EditResult>& outcome, bool cancelled) {
+  if (outcome) return {EditJobState::Done, kind, 1, outcome.value(), std::nullopt};
+  if (cancelled || outcome.error() == "Cancelled.") {
+    return {EditJobState::Cancelled, kind, 0, std::nullopt, std::nullopt};
+  }
+  return {EditJobState::Failed, kind, 0, std::nullopt, outcome.error()};
+}
+
+// The job thread's body: the work, the folder's file list when something was written, the
+// slot emptied, then the final event.
+void run_edit_job(const std::shared_ptr<AppHandle>& app, const std::shared_ptr<PlayerState>& player,
+                  const std::shared_ptr<EditJob>& job, const ExportRequest& request,
+                  const Checked& checked, const EditTools& tools) {
+  Result<EditResult> outcome = error("the save stopped");
+  try {
+    outcome = execute_edit(tools, *job, request, checked.source, checked.plan, checked.inputs);
+  } catch (const std::exception& e) {
+    outcome = error(std::string("the save stopped: ") + e.what());
+  } catch (...) {
+  }
+  if (outcome) {
+    try {
+      (void)rescan_neighbors(*player);
+    } catch (...) {
+    }
+  }
+  const EditEvent event = final_event(request.kind, outcome, job->cancel.load());
+  if (auto state = app->states().edit.copy()) state->job.set(nullptr);
+  emit_edit_event(*app, event);
+}
+
+}  // namespace
+
+Status start_export(const std::shared_ptr<AppHandle>& app, EditState& state,
+                    const std::shared_ptr<PlayerState>& player, ExportRequest request) {
+  ZUVAN_TAKE(tools, find_edit_tools());
+  auto slot = state.job.lock();
+  if (*slot) return error("Another save is still running. Wait for it, or cancel it.");
+  ZUVAN_TAKE(checked, check_request(state, *player, tools, request));
+  // The quit cancels only a job it finds; one registered after it looked would run on.
+  if (player->quitting) return error("Zuvan is closing, so the save was not started.");
+  auto job = std::make_shared<EditJob>(app, request.kind, checked.total);
+  *slot = job;
+  slot.unlock();
+  const ExportKind kind = request.kind;
+  emit_edit_event(*app, {EditJobState::Running, kind, job->progress.indeterminate() ? -1.0 : 0.0,
+                         std::nullopt, std::nullopt});
+  try {
+    std::thread([app, player, job, request = std::move(request), checked = std::move(checked),
+                 tools] {
+      try {
+        run_edit_job(app, player, job, request, checked, tools);
+      } catch (...) {
+        // Whatever went wrong, the slot must not keep the job.
+        if (auto state = app->states().edit.copy()) state->job.set(nullptr);
+      }
+    }).detach();
+  } catch (const std::system_error& e) {
+    state.job.set(nullptr);
+    emit_edit_event(*app, {EditJobState::Failed, kind, 0, std::nullopt,
+                           std::string("could not start the save: ") + e.what()});
+  }
+  return {};
+}
+
+void cancel_export(EditState& state) {
+  state.job.with([](const std::shared_ptr<EditJob>& job) {
+    if (job) cancel_edit_job(*job);
+  });
+}
+
+}  // namespace zuvan

@@ -1,0 +1,40 @@
+#include "editor/jobs/save_steps.h"
+
+#include "core/files.h"
+#include "core/numbers.h"
+#include "core/utf8.h"
+#include "editor/jobs/ffmpeg_run.h"
+#include "editor/model/output_names.h"
+#include "editor/run/ffprobe_run.h"
+#include "editor/run/media_probe.h"
+
+namespace zuvan {
+
+Result<Pieces> write_pieces(const EditTools& tools, EditJob& job, const WorkFolder& folder,
+                            const EditPlan& plan, std::string_view ext, const PieceArgs& args) {
+  Pieces pieces;
+  std::vector<std::string> paths;
+  for (std::size_t n = 0; n < plan.segments.size(); ++n) {
+    const auto& segment = plan.segments[n];
+    const auto piece = folder.work_dir() /
+                       ("piece-" + numbers::integer(std::uint64_t{n}) + "." + std::string(ext));
+    ZUVAN_TAKE(piece_args, args(n, segment, tool_path_argument(piece.string())));
+    ZUVAN_CHECK(run_ffmpeg(job, tools.ffmpeg, std::move(piece_args), segment.end - segment.start));
+    ZUVAN_TAKE(length, probe_media(tools.ffprobe, piece));
+    pieces.lengths.push_back(length);
+    paths.push_back(piece.string());
+  }
+  pieces.list = folder.work_dir() / "pieces.ffconcat";
+  ZUVAN_CHECK(write_new_file(pieces.list, ffconcat_list(paths), 0600));
+  return pieces;
+}
+
+Result<EditResult> finish_save(const WorkFolder& folder, const std::filesystem::path& result,
+                               std::string_view source_path, std::string_view label,
+                               std::string_view ext, std::vector<std::string> notes) {
+  ZUVAN_TAKE(final,
+             save_result(result, folder.out_dir(), split_file_name(source_path), label, ext));
+  return EditResult{{utf8::to_valid(final.string())}, std::move(notes)};
+}
+
+}  // namespace zuvan

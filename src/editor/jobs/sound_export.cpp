@@ -1,0 +1,50 @@
+#include "editor/jobs/sound_export.h"
+
+#include "editor/jobs/ffmpeg_run.h"
+#include "editor/jobs/save_steps.h"
+#include "editor/jobs/work_folder.h"
+#include "editor/model/output_names.h"
+#include "editor/model/request_check.h"
+#include "editor/model/sound_save.h"
+#include "editor/model/stream_args.h"
+#include "editor/run/ffprobe_run.h"
+
+namespace zuvan {
+
+Result<EditResult> export_audio(const EditTools& tools, EditJob& job, const ExportRequest& request,
+                                const std::vector<StreamInfo>& streams, const EditPlan& plan) {
+  ZUVAN_CHECK(check_export_request(request, streams));
+  ZUVAN_TAKE(track, sound_track(request, streams));
+  if (plan.segments.empty()) return error("no plan");
+  const auto result_mutes = map_mutes_to_output(plan.mutes, plan.segments, {});
+  const OutputContainer container = sound_container(track, !result_mutes.empty());
+  ZUVAN_TAKE(folder, create_work_folder(request.path));
+  std::vector<std::string> notes;
+  if (folder.fallback()) notes.push_back(fallback_note(folder.out_dir().string(), false));
+  const auto result_path = folder.work_dir() / ("result." + container.ext);
+  const std::string result = tool_path_argument(result_path.string());
+  const std::string source = tool_path_argument(request.path);
+
+  if (plan.whole || plan.segments.size() == 1) {
+    const PlanSegment& segment = plan.segments.front();
+    ZUVAN_CHECK(run_ffmpeg(job, tools.ffmpeg,
+                           sound_run_args(track, container, plan, result_mutes, source, result),
+                           segment.end - segment.start));
+  } else {
+    ZUVAN_TAKE(pieces,
+               write_pieces(tools, job, folder, plan, "mka",
+                            [&](std::size_t, const PlanSegment& segment,
+                                const std::string& piece) -> Result<std::vector<std::string>> {
+                              return sound_piece_args(track, segment, source, piece);
+                            }));
+    const auto ranges = map_mutes_to_output(plan.mutes, plan.segments, pieces.lengths);
+    const auto filter = ranges.empty() ? std::nullopt : std::optional(mute_filter(ranges));
+    ZUVAN_CHECK(run_ffmpeg(
+        job, tools.ffmpeg,
+        sound_join_args(track, container, filter, tool_path_argument(pieces.list.string()), result),
+        plan.output_duration));
+  }
+  return finish_save(folder, result_path, request.path, "sound", container.ext, std::move(notes));
+}
+
+}  // namespace zuvan

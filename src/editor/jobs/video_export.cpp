@@ -1,0 +1,106 @@
+#include "editor/jobs/video_export.h"
+
+#include "editor/jobs/ffmpeg_run.h"
+#include "editor/jobs/save_steps.h"
+#include "editor/jobs/subtitle_copies.h"
+#include "editor/jobs/work_folder.h"
+#include "editor/model/output_names.h"
+#include "editor/model/stream_args.h"
+#include "editor/model/video_save.h"
+#include "editor/run/ffprobe_run.h"
+#include "raw/frame_rate_probe.h"
+#include "raw/raw_kind.h"
+
+namespace zuvan {
+
+namespace {
+
+std::vector<AddedSubtitle> in_tool_form(std::vector<AddedSubtitle> files) {
+  for (auto& f : files)
+    f.copy = tool_path_argument(f.copy);
+  return files;
+}
+
+struct CutStretch {
+  double seek;  // where the source is opened
+  double end;
+  std::vector<AddedSubtitle> subtitles;  // the added files cut for this stretch
+};
+
+// The source is opened just after the segment's key frame, which makes ffmpeg start at that
+// key frame; the added subtitles are cut to the same stretch and time line.
+Result<CutStretch> cut_stretch(const MediaInfo& media, const EditPlan& plan,
+                               const SubtitleCopies& copies, std::size_t n) {
+  const PlanSegment& segment = plan.segments[n];
+  const double seek =
+      cut_start_time(segment.start, next_key_frame(plan.key_frames, segment.start), media);
+  ZUVAN_TAKE(cut, cut_subtitle_copies(copies, n, segment.start, segment.end, seek));
+  return CutStretch{seek, segment.end, in_tool_form(std::move(cut))};
+}
+
+Status raw_conversion(const EditTools& tools, EditJob& job, const ExportRequest& request,
+                      const EditPlan& plan, const std::string& result) {
+  const auto kind = raw_stream_kind(request.path);
+  if (!kind) return error("not a raw stream");
+  const FrameRate rate = probe_raw_frame_rate(request.path, *kind).value_or(kDefaultRawRate);
+  return run_ffmpeg(job, tools.ffmpeg,
+                    raw_conversion_args(*kind, rate, tool_path_argument(request.path), result),
+                    plan.output_duration > 1 ? plan.output_duration : 1);
+}
+
+}  // namespace
+
+Result<EditResult> export_video(const EditTools& tools, EditJob& job, const ExportRequest& request,
+                                const MediaInfo& media, const EditPlan& plan) {
+  ZUVAN_TAKE(save, prepare_video_save(request, media, plan));
+  if (plan.segments.empty()) return error("no plan");
+  ZUVAN_TAKE(folder, create_work_folder(request.path));
+  if (folder.fallback()) save.notes.push_back(fallback_note(folder.out_dir().string(), false));
+  ZUVAN_TAKE(copies, add_subtitle_files(request.add_subs, folder.work_dir()));
+  ZUVAN_CHECK(check_subtitles_fit(save.container, copies.files.size()));
+  const auto result_path = folder.work_dir() / ("result." + save.container.ext);
+  const std::string result = tool_path_argument(result_path.string());
+  const std::string source = tool_path_argument(request.path);
+
+  switch (video_shape(media, plan, save)) {
+    case VideoShape::RawConversion:
+      ZUVAN_CHECK(raw_conversion(tools, job, request, plan, result));
+      break;
+    case VideoShape::WholeFile:
+      ZUVAN_CHECK(run_ffmpeg(
+          job, tools.ffmpeg,
+          whole_file_args(save, request, media, source, in_tool_form(copies.files), result),
+          media.duration));
+      break;
+    case VideoShape::OneSegment: {
+      ZUVAN_TAKE(cut, cut_stretch(media, plan, copies, 0));
+      ZUVAN_CHECK(run_ffmpeg(
+          job, tools.ffmpeg,
+          one_segment_args(save, request, media, source, cut.seek, cut.end, cut.subtitles, result),
+          plan.segments[0].end - plan.segments[0].start));
+      break;
+    }
+    case VideoShape::Pieces: {
+      ZUVAN_TAKE(pieces,
+                 write_pieces(tools, job, folder, plan, "mkv",
+                              [&](std::size_t n, const PlanSegment&,
+                                  const std::string& piece) -> Result<std::vector<std::string>> {
+                                ZUVAN_TAKE(cut, cut_stretch(media, plan, copies, n));
+                                return piece_args(save, media, source, cut.seek, cut.end,
+                                                  cut.subtitles, piece);
+                              }));
+      const auto ranges = map_mutes_to_output(plan.mutes, plan.segments, pieces.lengths);
+      const auto filter = ranges.empty() ? std::nullopt : std::optional(mute_filter(ranges));
+      ZUVAN_CHECK(
+          run_ffmpeg(job, tools.ffmpeg,
+                     pieces_join_args(save, request, media, copies.files,
+                                      tool_path_argument(pieces.list.string()), filter, result),
+                     plan.output_duration));
+      break;
+    }
+  }
+  return finish_save(folder, result_path, request.path, "edited", save.container.ext,
+                     std::move(save.notes));
+}
+
+}  // namespace zuvan

@@ -1,0 +1,133 @@
+#include "editor/jobs/work_folder.h"
+
+#include <fcntl.h>
+#include <glib.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+
+#include "core/files.h"
+#include "core/paths.h"
+#include "core/system_error.h"
+#include "editor/model/output_names.h"
+
+namespace zuvan {
+
+namespace {
+
+std::atomic<std::uint64_t> work_folder_counter{0};
+
+// Any entry, a dangling link included, takes a name. A name whose entry can't be looked at for
+// another reason counts as free; the move then refuses to replace whatever is there.
+bool entry_exists(const std::filesystem::path& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+WorkFolder::WorkFolder(WorkFolder&& other) noexcept
+    : work_dir_(std::move(other.work_dir_)),
+      out_dir_(std::move(other.out_dir_)),
+      fallback_(other.fallback_) {
+  other.work_dir_.clear();
+}
+
+WorkFolder::~WorkFolder() {
+  if (work_dir_.empty()) return;
+  std::error_code ignored;
+  std::filesystem::remove_all(work_dir_, ignored);
+}
+
+std::filesystem::path fallback_folder() {
+  const char* videos = g_get_user_special_dir(G_USER_DIRECTORY_VIDEOS);
+  const std::filesystem::path base = videos != nullptr && *videos != '\0'
+                                         ? std::filesystem::path(videos)
+                                         : std::filesystem::path(g_get_home_dir()) / "Videos";
+  return base / "Zuvan";
+}
+
+Result<WorkFolder> create_work_folder(std::string_view video_path) {
+  const std::filesystem::path dir = std::filesystem::path(absolute_path(video_path)).parent_path();
+  const std::string name = work_folder_name(::getpid(), work_folder_counter.fetch_add(1));
+  if (::mkdir((dir / name).c_str(), 0700) == 0) return WorkFolder(dir / name, dir, false);
+  const auto out = fallback_folder();
+  if (Status made = create_folders(out, 0777); !made) {
+    return error("could not create " + out.string() + ": " + made.error());
+  }
+  if (::mkdir((out / name).c_str(), 0700) != 0) {
+    return error("could not create a work folder: " + system_error_text(errno));
+  }
+  return WorkFolder(out / name, out, true);
+}
+
+std::filesystem::path unique_output_path(const std::filesystem::path& out_dir,
+                                         std::string_view stem, std::string_view label,
+                                         std::string_view ext) {
+  const std::string clean = clean_stem(stem, label);
+  for (std::uint64_t n = 1;; ++n) {
+    auto candidate = out_dir / result_name(clean, label, n, ext);
+    if (!entry_exists(candidate)) return candidate;
+  }
+}
+
+std::vector<std::filesystem::path> name_split_parts(const std::filesystem::path& out_dir,
+                                                    std::string_view stem, std::string_view ext,
+                                                    std::size_t count) {
+  if (count == 0) return {};
+  for (std::uint64_t attempt = 1;; ++attempt) {
+    std::vector<std::filesystem::path> paths;
+    for (const auto& name : split_part_names(stem, ext, count, attempt))
+      paths.push_back(out_dir / name);
+    if (std::none_of(paths.begin(), paths.end(), entry_exists)) return paths;
+  }
+}
+
+Result<std::vector<std::filesystem::path>> list_split_parts(const std::filesystem::path& work_dir) {
+  std::error_code ec;
+  std::filesystem::directory_iterator it(work_dir, ec);
+  if (ec) return error(system_error_text(ec.value()));
+  std::vector<std::filesystem::path> parts;
+  for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    if (ec) break;
+    if (is_split_part(it->path().filename().string())) parts.push_back(it->path());
+  }
+  std::sort(parts.begin(), parts.end());
+  return parts;
+}
+
+Result<bool> move_if_free(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno == EEXIST) return false;
+  if (errno != EINVAL && errno != ENOSYS) return error(system_error_text(errno));
+  // A file system without that kind of rename: a hard link also never replaces.
+  if (::link(from.c_str(), to.c_str()) == 0) {
+    ::unlink(from.c_str());
+    return true;
+  }
+  if (errno == EEXIST) return false;
+  // Nor hard links: the name was free a moment ago.
+  if (entry_exists(to)) return false;
+  if (::rename(from.c_str(), to.c_str()) == 0) return true;
+  return error(system_error_text(errno));
+}
+
+Result<std::filesystem::path> save_result(const std::filesystem::path& file,
+                                          const std::filesystem::path& out_dir,
+                                          std::string_view stem, std::string_view label,
+                                          std::string_view ext) {
+  // Each name lost to someone else is taken by then, so the next choice differs.
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    auto final = unique_output_path(out_dir, stem, label, ext);
+    auto moved = move_if_free(file, final);
+    if (!moved) return error(result_save_error(moved.error()));
+    if (*moved) return final;
+  }
+  return error(result_save_error(system_error_text(EEXIST)));
+}
+
+}  // namespace zuvan

@@ -1,0 +1,71 @@
+// The hidden work folder of a save, beside the video or in the fallback folder, and the moves
+// that take finished results out of it under names that are free.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/result.h"
+
+namespace zuvan {
+
+// Everything a save writes goes into `work_dir` first; results reach `out_dir` only by a
+// rename. Removing the value removes `work_dir` with whatever is still in it.
+class WorkFolder {
+ public:
+  WorkFolder(std::filesystem::path work_dir, std::filesystem::path out_dir, bool fallback)
+      : work_dir_(std::move(work_dir)), out_dir_(std::move(out_dir)), fallback_(fallback) {}
+  WorkFolder(WorkFolder&& other) noexcept;
+  WorkFolder& operator=(WorkFolder&&) = delete;
+  WorkFolder(const WorkFolder&) = delete;
+  ~WorkFolder();
+
+  const std::filesystem::path& work_dir() const { return work_dir_; }
+  const std::filesystem::path& out_dir() const { return out_dir_; }
+  // The video's folder could not take the work folder; the results go to the fallback folder.
+  bool fallback() const { return fallback_; }
+
+ private:
+  std::filesystem::path work_dir_;
+  std::filesystem::path out_dir_;
+  bool fallback_ = false;
+};
+
+// "Zuvan" in the user's Videos folder (XDG_VIDEOS_DIR, else ~/Videos).
+std::filesystem::path fallback_folder();
+
+// A new work folder ".zuvan-edit-{pid}-{n}" (mode 0700) in the video's folder, or, when that
+// folder refuses it, in the fallback folder. Failures: "could not create {folder}: {}", "could
+// not create a work folder: {}".
+Result<WorkFolder> create_work_folder(std::string_view video_path);
+
+// The first of "{stem} ({label}).{ext}", "{stem} ({label} 2).{ext}", … in `out_dir` under
+// which nothing exists (a dangling link counts), after the stem's clean-up.
+std::filesystem::path unique_output_path(const std::filesystem::path& out_dir,
+                                         std::string_view stem, std::string_view label,
+                                         std::string_view ext);
+
+// `count` part names of one label that are all free.
+std::vector<std::filesystem::path> name_split_parts(const std::filesystem::path& out_dir,
+                                                    std::string_view stem, std::string_view ext,
+                                                    std::size_t count);
+
+// The parts the segment muxer wrote into the work folder, in order.
+Result<std::vector<std::filesystem::path>> list_split_parts(const std::filesystem::path& work_dir);
+
+// Moves `file` into `out_dir` under the first free result name. The move never replaces
+// anything: a name taken between the choice and the move makes it take the next one. Failure:
+// "could not save the result: {}".
+Result<std::filesystem::path> save_result(const std::filesystem::path& file,
+                                          const std::filesystem::path& out_dir,
+                                          std::string_view stem, std::string_view label,
+                                          std::string_view ext);
+
+// Moves `from` to `to` unless something exists there: true when moved, false when the name is
+// taken; other failures give the system's text.
+Result<bool> move_if_free(const std::filesystem::path& from, const std::filesystem::path& to);
+
+}  // namespace zuvan

@@ -1,0 +1,168 @@
+#include "editor/model/output_container.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+
+#include "core/paths.h"
+#include "core/text.h"
+#include "raw/raw_kind.h"
+
+namespace zuvan {
+
+namespace {
+
+using Family = ContainerFamily;
+
+struct ByExtension {
+  std::string_view ext;
+  std::string_view written;  // empty: the source's own extension
+  std::string_view muxer;
+  Family family;
+  bool m2ts = false;
+};
+
+constexpr auto kVideoContainers = std::to_array<ByExtension>({
+    {"mp4", "", "mp4", Family::Mp4},
+    {"m4v", "", "mp4", Family::Mp4},
+    {"f4v", "mp4", "mp4", Family::Mp4},
+    {"mov", "mov", "mov", Family::Mp4},
+    {"3gp", "", "3gp", Family::Mp4},
+    {"3g2", "", "3gp", Family::Mp4},
+    {"mkv", "mkv", "matroska", Family::Matroska},
+    {"webm", "webm", "webm", Family::WebM},
+    {"ts", "", "mpegts", Family::MpegTs},
+    {"tp", "", "mpegts", Family::MpegTs},
+    {"mts", "", "mpegts", Family::MpegTs},
+    {"m2t", "", "mpegts", Family::MpegTs},
+    {"trp", "", "mpegts", Family::MpegTs},
+    {"m2ts", "m2ts", "mpegts", Family::MpegTs, true},
+    {"avi", "", "avi", Family::Avi},
+    {"divx", "", "avi", Family::Avi},
+    {"xvid", "", "avi", Family::Avi},
+    {"wmv", "", "asf", Family::Asf},
+    {"asf", "", "asf", Family::Asf},
+    {"flv", "flv", "flv", Family::Flv},
+    {"mpg", "", "vob", Family::MpegPs},
+    {"mpeg", "", "vob", Family::MpegPs},
+    {"mpe", "", "vob", Family::MpegPs},
+    {"vob", "", "vob", Family::MpegPs},
+    {"ogv", "", "ogg", Family::Ogg},
+    {"ogm", "", "ogg", Family::Ogg},
+});
+
+struct ByCodec {
+  std::string_view codec;
+  std::string_view ext;
+  std::string_view muxer;
+  Family family;
+};
+
+constexpr auto kSoundContainers = std::to_array<ByCodec>({
+    {"aac", "m4a", "ipod", Family::Mp4},
+    {"alac", "m4a", "ipod", Family::Mp4},
+    {"mp3", "mp3", "mp3", Family::Matroska},
+    {"ac3", "ac3", "ac3", Family::Matroska},
+    {"eac3", "eac3", "eac3", Family::Matroska},
+    {"dts", "dts", "dts", Family::Matroska},
+    {"flac", "flac", "flac", Family::Matroska},
+    {"opus", "opus", "opus", Family::Ogg},
+    {"vorbis", "ogg", "ogg", Family::Ogg},
+});
+
+// The PCM kinds each file type holds (measured with ffmpeg 5.1's muxers).
+constexpr std::array<std::string_view, 9> kWavPcm = {"pcm_u8",    "pcm_s16le", "pcm_s24le",
+                                                     "pcm_s32le", "pcm_s64le", "pcm_f32le",
+                                                     "pcm_f64le", "pcm_alaw",  "pcm_mulaw"};
+constexpr std::array<std::string_view, 6> kAiffPcm = {"pcm_s16be", "pcm_s24be", "pcm_s32be",
+                                                      "pcm_f32be", "pcm_f64be", "pcm_s8"};
+
+template <std::size_t N>
+bool listed(const std::array<std::string_view, N>& names, std::string_view name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+constexpr std::array<std::string_view, 8> kMp4Video = {
+    "av1", "h264", "hevc", "mpeg4", "mjpeg", "prores", "mpeg2video", "mpeg1video"};
+constexpr std::array<std::string_view, 8> kMp4Sound = {"aac",  "mp3",  "ac3",  "mp2",
+                                                       "eac3", "alac", "opus", "flac"};
+constexpr std::array<std::string_view, 3> kWebmVideo = {"vp8", "vp9", "av1"};
+constexpr std::array<std::string_view, 2> kWebmSound = {"opus", "vorbis"};
+
+bool sound_copyable(const OutputContainer& container, const std::string& codec) {
+  if (container.family == Family::WebM) return listed(kWebmSound, codec);
+  if (listed(kMp4Sound, codec)) return true;
+  return container.muxer == "mov" && (listed(kWavPcm, codec) || listed(kAiffPcm, codec));
+}
+
+}  // namespace
+
+OutputContainer mp4_container() {
+  return {"mp4", "mp4", false, Family::Mp4};
+}
+
+OutputContainer matroska_container() {
+  return {"mkv", "matroska", false, Family::Matroska};
+}
+
+OutputContainer video_container(std::string_view source_path, ExportFormat format) {
+  if (format == ExportFormat::Mp4) return mp4_container();
+  if (format == ExportFormat::Mkv) return matroska_container();
+  if (const auto ext = path_extension(source_path)) {
+    const std::string lower = to_ascii_lower(*ext);
+    for (const auto& c : kVideoContainers) {
+      if (c.ext != lower) continue;
+      return {c.written.empty() ? lower : std::string(c.written), std::string(c.muxer), c.m2ts,
+              c.family};
+    }
+  }
+  return raw_stream_kind(source_path) ? mp4_container() : matroska_container();
+}
+
+OutputContainer audio_container(std::string_view codec) {
+  for (const auto& c : kSoundContainers) {
+    if (c.codec == codec) return {std::string(c.ext), std::string(c.muxer), false, c.family};
+  }
+  if (listed(kWavPcm, codec)) return {"wav", "wav", false, Family::Matroska};
+  if (listed(kAiffPcm, codec)) return {"aiff", "aiff", false, Family::Matroska};
+  return {"mka", "matroska", false, Family::Matroska};
+}
+
+bool copy_compatible(const OutputContainer& container, bool sound_reencoded,
+                     const StreamInfo& stream) {
+  const bool webm = container.family == Family::WebM;
+  switch (stream.kind) {
+    case StreamKind::Video:
+      return webm ? listed(kWebmVideo, stream.codec) : listed(kMp4Video, stream.codec);
+    case StreamKind::Audio:
+      return sound_reencoded || sound_copyable(container, stream.codec);
+    default:
+      return true;
+  }
+}
+
+std::vector<std::string> uncopyable_codecs(const OutputContainer& container, bool sound_reencoded,
+                                           const ExportRequest& request,
+                                           const std::vector<StreamInfo>& streams) {
+  std::vector<std::string> out;
+  const auto judge = [&](const StreamInfo& s) {
+    if (!copy_compatible(container, sound_reencoded, s)) out.push_back(to_ascii_upper(s.codec));
+  };
+  for (const auto& s : streams) {
+    if (s.kind == StreamKind::Video && !s.attached_pic) {
+      judge(s);
+      break;
+    }
+  }
+  for (const auto& s : streams) {
+    if (s.kind != StreamKind::Audio || s.attached_pic) continue;
+    if (request.audio &&
+        std::find(request.audio->begin(), request.audio->end(), s.index) == request.audio->end()) {
+      continue;
+    }
+    judge(s);
+  }
+  return out;
+}
+
+}  // namespace zuvan

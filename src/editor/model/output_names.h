@@ -1,0 +1,51 @@
+// The names a save gives what it writes: its hidden work folder, the result's name beside the
+// source (the first that is free), the names of split parts, the ffconcat lists through which
+// ffmpeg joins files, and the texts that go with them.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zuvan {
+
+// ".zuvan-edit-{pid}-{n}": hidden by its leading dot, distinct per process and save.
+std::string work_folder_name(pid_t pid, std::uint64_t n);
+
+// The file name without its last extension ("a.b" for "a.b.mp4"; ".mkv" and ".." stay whole);
+// "Video" for a path without a file name. Bytes that are not UTF-8 become U+FFFD.
+std::string split_file_name(std::string_view path);
+
+// The stem without a trailing " ({label})", " ({label} {n})" of an earlier save (blanks allowed
+// before the number), so that saving a result again does not stack labels.
+std::string clean_stem(std::string_view stem, std::string_view label);
+
+// "{stem} ({label}).{ext}" for n = 1, "{stem} ({label} {n}).{ext}" from 2 on.
+std::string result_name(std::string_view stem, std::string_view label, std::uint64_t n,
+                        std::string_view ext);
+
+// The names of `count` split parts in attempt k (1, 2, …): "{stem} (part {i}).{ext}", then
+// "{stem} ({k}, part {i}).{ext}".
+std::vector<std::string> split_part_names(std::string_view stem, std::string_view ext,
+                                          std::size_t count, std::uint64_t attempt);
+
+// Whether a work-folder entry is a part the segment muxer wrote ("part-…").
+bool is_split_part(std::string_view file_name);
+
+// The segment muxer's output pattern "{work_dir}/part-%03d.{ext}", with every "%" of the
+// folder's path doubled so that the muxer takes it literally.
+std::string segment_pattern(std::string_view work_dir, std::string_view ext);
+
+// An ffconcat list of the paths, each quoted with its apostrophes escaped.
+std::string ffconcat_list(const std::vector<std::string>& paths);
+
+// The note of a save whose results went to the fallback folder.
+std::string fallback_note(std::string_view out_dir, bool several_results);
+
+std::string result_save_error(std::string_view system_text);
+std::string part_save_error(std::string_view system_text);
+
+}  // namespace zuvan

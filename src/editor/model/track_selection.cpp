@@ -1,0 +1,139 @@
+#include "editor/model/track_selection.h"
+
+#include <algorithm>
+#include <array>
+
+#include "core/paths.h"
+#include "core/text.h"
+
+namespace zuvan {
+
+namespace {
+
+using Family = ContainerFamily;
+using Kind = SubtitleDecision::Kind;
+
+constexpr std::array<std::string_view, 9> kTextCodecs = {
+    "subrip", "webvtt", "mov_text", "microdvd", "text", "sami", "srt", "ass", "ssa"};
+constexpr std::array<std::string_view, 4> kMatroskaConverts = {"text", "sami", "mov_text",
+                                                               "microdvd"};
+
+template <std::size_t N>
+bool listed(const std::array<std::string_view, N>& names, std::string_view name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+bool chosen(const std::optional<std::vector<std::uint64_t>>& list, std::uint64_t index) {
+  return !list || std::find(list->begin(), list->end(), index) != list->end();
+}
+
+// "Signs, eng, HDMV_PGS_SUBTITLE": the parts the stream has.
+std::string subtitle_name(const StreamInfo& s) {
+  std::string out;
+  const auto add = [&out](std::string_view part) {
+    if (!out.empty()) out += ", ";
+    out += part;
+  };
+  if (s.title) add(*s.title);
+  if (s.lang) add(*s.lang);
+  if (!s.codec.empty()) add(to_ascii_upper(s.codec));
+  return out;
+}
+
+}  // namespace
+
+SubtitleDecision subtitle_codec(ContainerFamily family, std::string_view codec) {
+  const bool text = listed(kTextCodecs, codec);
+  const auto only = [&](std::string_view copied, std::string_view convert_to) -> SubtitleDecision {
+    if (codec == copied) return {Kind::Copy, {}};
+    if (text && !convert_to.empty()) return {Kind::Convert, std::string(convert_to)};
+    return {Kind::NotStorable, {}};
+  };
+  switch (family) {
+    case Family::Mp4:
+      return only("mov_text", "mov_text");
+    case Family::Matroska:
+      if (listed(kMatroskaConverts, codec)) return {Kind::Convert, "srt"};
+      return {Kind::Copy, {}};
+    case Family::WebM:
+      return only("webvtt", "webvtt");
+    case Family::MpegTs:
+      return only("dvb_subtitle", "");
+    case Family::MpegPs:
+      return only("dvd_subtitle", "");
+    default:
+      return {Kind::NotStorable, {}};
+  }
+}
+
+std::string subtitle_file_codec(std::string_view path) {
+  const auto ext = path_extension(path);
+  if (ext == "vtt") return "webvtt";
+  if (ext == "ass" || ext == "ssa") return "ass";
+  return "subrip";
+}
+
+TrackSelection select_tracks(const ExportRequest& request, const std::vector<StreamInfo>& streams,
+                             ContainerFamily family) {
+  TrackSelection out;
+  for (const auto& s : streams) {
+    if (s.kind == StreamKind::Video && !s.attached_pic) {
+      out.kept.push_back({s.index, std::nullopt});
+      break;
+    }
+  }
+  for (const auto& s : streams) {
+    if (s.kind == StreamKind::Audio && !s.attached_pic && chosen(request.audio, s.index)) {
+      out.kept.push_back({s.index, std::nullopt});
+    }
+  }
+  for (const auto& s : streams) {
+    if (s.kind != StreamKind::Subtitle || s.attached_pic || !chosen(request.subs, s.index)) {
+      continue;
+    }
+    const auto decision = subtitle_codec(family, s.codec);
+    if (decision.kind == Kind::NotStorable) {
+      out.notes.push_back("Subtitle track \"" + subtitle_name(s) +
+                          "\" can't be stored in this file type, so it was left out.");
+    } else {
+      out.kept.push_back(
+          {s.index, decision.kind == Kind::Convert ? std::optional(decision.codec) : std::nullopt});
+    }
+  }
+  out.attachments = family == Family::Matroska;
+  return out;
+}
+
+std::vector<KeptStream> matroska_piece_tracks(const std::vector<KeptStream>& kept,
+                                              const std::vector<StreamInfo>& streams) {
+  std::vector<KeptStream> out;
+  for (const auto& k : kept) {
+    const StreamInfo* s = stream_by_index(streams, k.index);
+    KeptStream piece{k.index, std::nullopt};
+    if (s != nullptr && s->kind == StreamKind::Subtitle) {
+      const auto decision = subtitle_codec(Family::Matroska, s->codec);
+      if (decision.kind == Kind::Convert) piece.subtitle_codec = decision.codec;
+    }
+    out.push_back(std::move(piece));
+  }
+  return out;
+}
+
+std::vector<StreamInfo> kept_audio_streams(const std::vector<KeptStream>& kept,
+                                           const std::vector<StreamInfo>& streams) {
+  std::vector<StreamInfo> out;
+  for (const auto& k : kept) {
+    const StreamInfo* s = stream_by_index(streams, k.index);
+    if (s != nullptr && s->kind == StreamKind::Audio) out.push_back(*s);
+  }
+  return out;
+}
+
+const StreamInfo* stream_by_index(const std::vector<StreamInfo>& streams, std::uint64_t index) {
+  for (const auto& s : streams) {
+    if (s.index == index) return &s;
+  }
+  return nullptr;
+}
+
+}  // namespace zuvan

@@ -1,0 +1,60 @@
+// Which of the source's streams go into a copied result, in which order, and what becomes of
+// subtitle streams the result's file type can't hold as they are.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "editor/model/edit_records.h"
+#include "editor/model/media_info.h"
+#include "editor/model/output_container.h"
+
+namespace zuvan {
+
+struct KeptStream {
+  std::uint64_t index = 0;                    // the source stream's index
+  std::optional<std::string> subtitle_codec;  // a subtitle stream converted to this codec
+
+  friend bool operator==(const KeptStream&, const KeptStream&) = default;
+};
+
+struct TrackSelection {
+  std::vector<KeptStream> kept;    // in the result's order
+  std::vector<std::string> notes;  // one for each subtitle stream left out
+  bool attachments = false;        // fonts and other attachments are copied too (Matroska)
+};
+
+// What a subtitle codec becomes in a family: copied, converted to a codec, or left out.
+struct SubtitleDecision {
+  enum class Kind : std::uint8_t { Copy, Convert, NotStorable };
+  Kind kind = Kind::Copy;
+  std::string codec;  // with Convert
+};
+
+SubtitleDecision subtitle_codec(ContainerFamily family, std::string_view codec);
+
+// The codec of an added subtitle file by its (lower-case) extension: "vtt" gives "webvtt",
+// "ass" and "ssa" give "ass", anything else "subrip".
+std::string subtitle_file_codec(std::string_view path);
+
+// The first real video stream, the chosen sound streams and the chosen subtitle streams the
+// family can hold (converted where needed), in stream order.
+TrackSelection select_tracks(const ExportRequest& request, const std::vector<StreamInfo>& streams,
+                             ContainerFamily family);
+
+// The kept list for the Matroska pieces of a several-segment save: the same streams, subtitles
+// converted only where Matroska needs it.
+std::vector<KeptStream> matroska_piece_tracks(const std::vector<KeptStream>& kept,
+                                              const std::vector<StreamInfo>& streams);
+
+// The kept sound streams, in kept order.
+std::vector<StreamInfo> kept_audio_streams(const std::vector<KeptStream>& kept,
+                                           const std::vector<StreamInfo>& streams);
+
+// The stream with this index, or nullptr.
+const StreamInfo* stream_by_index(const std::vector<StreamInfo>& streams, std::uint64_t index);
+
+}  // namespace zuvan

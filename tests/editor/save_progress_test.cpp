@@ -1,0 +1,171 @@
+// A save's progress and its ffmpeg runs: the throttled "running" events, ffmpeg's progress
+// lines, cancelling, and failures, with small shell scripts standing in for ffmpeg.
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <thread>
+
+#include "editor/jobs/edit_job.h"
+#include "editor/jobs/ffmpeg_run.h"
+#include "editor/model/save_progress.h"
+#include "support/recorder.h"
+#include "support/temp_dir.h"
+
+namespace zuvan {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+TEST(SaveProgress, ProgressLinesAndFractions) {
+  struct Line {
+    const char* line;
+    std::optional<double> seconds;
+  };
+  for (const auto& c :
+       {Line{"out_time_us=2500000", 2.5}, Line{"out_time_us= 1000000 ", 1.0},
+        Line{"out_time_us=N/A", {}}, Line{"out_time_us=", {}}, Line{"out_time_ms=2500000", {}},
+        Line{"progress=end", {}}, Line{"out_time_us=-2000000", -2.0}}) {
+    EXPECT_EQ(progress_seconds(c.line), c.seconds) << c.line;
+  }
+  struct Fraction {
+    double seconds, span, offset, total, fraction;
+  };
+  for (const auto& c :
+       {Fraction{5, 10, 0, 20, 0.25}, Fraction{15, 10, 0, 20, 0.5}, Fraction{-3, 10, 10, 20, 0.5},
+        Fraction{5, 10, 20, 20, 1}, Fraction{5, -1, 0, 20, 0}, Fraction{NAN, 10, 0, 20, 0}}) {
+    EXPECT_EQ(run_fraction(c.seconds, c.span, c.offset, c.total), c.fraction) << c.seconds;
+  }
+  EXPECT_EQ(ffmpeg_prefix(), (std::vector<std::string>{"-hide_banner", "-nostdin", "-v", "error",
+                                                       "-y", "-progress", "pipe:1", "-nostats"}));
+}
+
+TEST(SaveProgress, TheThrottle) {
+  struct Case {
+    std::chrono::milliseconds since;
+    double last;
+    double fraction;
+    bool due;
+  };
+  const Case cases[] = {
+      {100ms, 0.001, 0.005, false}, {100ms, 0.001, 0.01, false}, {150ms, 0.5, 0.4, true},
+      {149ms, 0.5, 0.4, false},     {0ms, 0.9, 1.0, true},       {50ms, 0.10, 0.11, false},
+      {50ms, 0.10, 0.13, true},     {0ms, 0.5, NAN, true},       {0ms, -1, 0, true},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(progress_due(c.since, c.last, c.fraction), c.due) << c.last << " " << c.fraction;
+}
+
+std::vector<double> progress_of(const testing::EventRecorder& recorder) {
+  std::vector<double> out;
+  for (const auto& e : recorder.named("player://edit")) {
+    const auto v = e.value();
+    EXPECT_EQ(v.find("state")->as_string(), "running");
+    out.push_back(v.find("progress")->number_as_double());
+  }
+  return out;
+}
+
+TEST(SaveProgress, TheReporterSendsTheFirstCallRisesAndTheEnd) {
+  testing::EventRecorder recorder;
+  auto app = std::make_shared<HeadlessApp>(recorder.sink());
+  const auto t0 = std::chrono::steady_clock::now();
+  ProgressReporter reporter(app, ExportKind::Audio, false);
+  reporter.report_at(0.001, t0);
+  reporter.report_at(0.005, t0 + 40ms);
+  reporter.report_at(0.01, t0 + 90ms);
+  reporter.report_at(0.012, t0 + 250ms);  // by the clock
+  reporter.report_at(0.10, t0 + 260ms);
+  reporter.report_at(0.11, t0 + 310ms);
+  reporter.report_at(0.13, t0 + 320ms);
+  reporter.report_at(1.0, t0 + 321ms);
+  reporter.report_at(1.0, t0 + 322ms);
+  ProgressReporter unknown(app, ExportKind::Video, true);
+  unknown.report_at(0.5, t0);
+  EXPECT_EQ(progress_of(recorder), (std::vector<double>{0.001, 0.012, 0.10, 0.13, 1.0, 1.0, -1}));
+  EXPECT_EQ(recorder.events().back().payload,
+            R"({"state":"running","kind":"video","progress":-1.0})");
+}
+
+// A stand-in for ffmpeg: `body` runs after it has written its arguments to "args".
+class FakeFfmpeg : public ::testing::Test {
+ protected:
+  fs::path tool(const std::string& body) {
+    const auto path = dir / "ffmpeg";
+    testing::write_file(path, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + (dir / "args").string() +
+                                  "'\n" + body + "\n");
+    fs::permissions(path, fs::perms::owner_all);
+    return path;
+  }
+
+  testing::TempDir dir;
+  testing::EventRecorder recorder;
+  std::shared_ptr<HeadlessApp> app = std::make_shared<HeadlessApp>(recorder.sink());
+};
+
+TEST_F(FakeFfmpeg, RunsMapOntoTheirShareOfTheJob) {
+  EditJob job(app, ExportKind::Video, 30);
+  const auto first = tool(
+      "echo out_time_us=3000000; echo out_time_us=abc; echo out_time_us=15000000; echo "
+      "progress=end");
+  ASSERT_TRUE(run_ffmpeg(job, first, {"-i", "in", "out"}, 10).ok());
+  EXPECT_EQ(testing::read_file(dir / "args"),
+            "-hide_banner\n-nostdin\n-v\nerror\n-y\n-progress\npipe:1\n-nostats\n-i\nin\nout\n");
+  EXPECT_EQ(job.done.copy(), 10);
+  const auto second = tool("echo out_time_us=-5000000; echo out_time_us=10000000");
+  ASSERT_TRUE(run_ffmpeg(job, second, {}, 20).ok());
+  EXPECT_EQ(job.done.copy(), 30);
+  // Each value is sent once or more (a repeat only by the clock); none lies outside the runs'
+  // shares.
+  auto sent = progress_of(recorder);
+  sent.erase(std::unique(sent.begin(), sent.end()), sent.end());
+  EXPECT_EQ(sent, (std::vector<double>{0.1, 10.0 / 30, 20.0 / 30, 1.0}));
+}
+
+TEST_F(FakeFfmpeg, FailuresAndCancels) {
+  struct Case {
+    const char* what;
+    std::string body;
+    bool cancel_first;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"a full disk", "echo 'x.mp4: No space left on device' >&2; exit 1", false,
+       "The disk is full."},
+      {"a last line cut inside a character", "printf 'first\\nlast \\303' >&2; exit 1", false,
+       "The editing tool stopped: last \xEF\xBF\xBD"},
+      {"killed by a signal", "kill -9 $$", false, "The editing tool stopped unexpectedly."},
+      {"cancelled before the start", "touch '" + (dir / "ran").string() + "'", true, "Cancelled."},
+  };
+  for (const auto& c : cases) {
+    EditJob job(app, ExportKind::Video, 10);
+    if (c.cancel_first) cancel_edit_job(job);
+    const auto ran = run_ffmpeg(job, tool(c.body), {}, 10);
+    EXPECT_EQ(ran.ok() ? "" : ran.error(), c.error) << c.what;
+    EXPECT_EQ(job.done.copy(), 0) << c.what;
+  }
+  EXPECT_FALSE(fs::exists(dir / "ran"));
+  EditJob job(app, ExportKind::Video, 10);
+  const auto missing = run_ffmpeg(job, dir / "none", {}, 10);
+  EXPECT_EQ(missing.ok() ? "" : missing.error(),
+            "could not start the editing tool: No such file or directory (os error 2)");
+}
+
+TEST_F(FakeFfmpeg, ACancelKillsTheRunningTool) {
+  EditJob job(app, ExportKind::Video, 10);
+  // The tool reports once, then would run for ever.
+  const auto path = tool("echo out_time_us=1000000; while :; do sleep 0.05; done");
+  std::thread canceller([&] {
+    if (recorder.wait_for("player://edit", nullptr, 60s)) cancel_edit_job(job);
+  });
+  const auto ran = run_ffmpeg(job, path, {}, 10);
+  canceller.join();
+  EXPECT_EQ(ran.ok() ? "" : ran.error(), "Cancelled.");
+  EXPECT_EQ(job.done.copy(), 0);
+  EXPECT_FALSE(job.child.copy().has_value());
+}
+
+}  // namespace
+}  // namespace zuvan
