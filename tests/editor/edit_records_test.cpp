@@ -6,12 +6,12 @@
 #include <limits>
 #include <sstream>
 
-#include "core/files.h"
 #include "core/json_reader.h"
 #include "core/json_writer.h"
 #include "core/numbers.h"
 #include "editor/model/edit_event.h"
 #include "editor/model/request_reader.h"
+#include "support/shared_fixture.h"
 
 namespace zuvan {
 namespace {
@@ -191,10 +191,7 @@ bool same_json(const json::Value& a, const json::Value& b) {
 // The page's dialog tests build the same requests from the user's choices: every field the
 // page sends is read as it was meant.
 TEST(ExportRequestReader, ReadsEveryRequestOfTheSaveDialog) {
-  const auto bytes = read_regular_file(
-      std::string(ZUVAN_SOURCE_DIR) + "/tests/fixtures/export-requests.json", 1 << 20);
-  ASSERT_TRUE(bytes.ok()) << bytes.error();
-  const auto fixture = json::parse(*bytes);
+  const auto fixture = testing::shared_fixture("export-requests.json");
   ASSERT_TRUE(fixture.ok()) << fixture.error();
   const auto& cases = fixture->find("cases")->items();
   ASSERT_FALSE(cases.empty());
