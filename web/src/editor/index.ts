@@ -8,7 +8,6 @@ import { Shell } from "../bridge/shell";
 import { player, ui } from "../stores";
 import { createEditorActions } from "./actions";
 import { createExportActions } from "./export-actions";
-import { drawsSaveDialog } from "./save-dialog";
 import { EditorStore } from "./store.svelte";
 
 export const editor = new EditorStore(player, ui);
@@ -19,7 +18,6 @@ export const editorActions = createEditorActions({
   ui,
   api: Api,
   messages,
-  drawsSaveDialog,
 });
 
 export const exportActions = createExportActions({
