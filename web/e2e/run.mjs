@@ -6,9 +6,10 @@ import { startHarness } from "./harness.mjs";
 import { tests as controlsTests } from "./controls.e2e.mjs";
 import { tests as editorTests } from "./editor.e2e.mjs";
 import { tests as pageTests } from "./page.e2e.mjs";
+import { tests as saveTests } from "./save.e2e.mjs";
 import { tests as screenTests } from "./screen.e2e.mjs";
 
-const tests = [...pageTests, ...screenTests, ...controlsTests, ...editorTests];
+const tests = [...pageTests, ...screenTests, ...controlsTests, ...editorTests, ...saveTests];
 
 const filter = process.argv[2];
 const selected = filter ? tests.filter((test) => test.name.includes(filter)) : tests;
