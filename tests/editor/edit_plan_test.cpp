@@ -4,11 +4,11 @@
 
 #include <cmath>
 
-#include "core/files.h"
 #include "core/json_reader.h"
 #include "core/json_writer.h"
 #include "editor/model/edit_plan.h"
 #include "editor/model/request_reader.h"
+#include "support/shared_fixture.h"
 
 namespace zuvan {
 namespace {
@@ -39,10 +39,7 @@ bool same(const std::vector<TimeRange>& a, const std::vector<TimeRange>& b) {
 
 // The page's editor runs the same table: both halves must agree on the first stage.
 TEST(EditPlan, SharedRangeCasesGiveTheirKeptAndMutedStretches) {
-  const auto bytes = read_regular_file(
-      std::string(ZUVAN_SOURCE_DIR) + "/tests/fixtures/edit-ranges.json", 1 << 20);
-  ASSERT_TRUE(bytes.ok()) << bytes.error();
-  const auto fixture = json::parse(*bytes);
+  const auto fixture = testing::shared_fixture("edit-ranges.json");
   ASSERT_TRUE(fixture.ok()) << fixture.error();
   const auto& cases = fixture->find("cases")->items();
   ASSERT_FALSE(cases.empty());

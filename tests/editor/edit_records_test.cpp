@@ -1,4 +1,5 @@
-// Reading the save request in both of its forms, and the "player://edit" payload.
+// Reading the save request in both of its forms, the requests that the page's save dialog
+// sends, and the "player://edit" payload.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -6,9 +7,11 @@
 #include <sstream>
 
 #include "core/json_reader.h"
+#include "core/json_writer.h"
 #include "core/numbers.h"
 #include "editor/model/edit_event.h"
 #include "editor/model/request_reader.h"
+#include "support/shared_fixture.h"
 
 namespace zuvan {
 namespace {
@@ -102,6 +105,104 @@ TEST(ExportRequestReader, ReadsBothFormsWithTheirDefaults) {
       ASSERT_TRUE(request.ok()) << c.json << ": " << request.error();
       EXPECT_EQ(summary(*request), c.read) << c.json;
     }
+  }
+}
+
+// A request as the page writes it: its thirteen keys in order, none as null.
+json::Value request_value(const ExportRequest& r) {
+  using json::Value;
+  const auto numbers = [](const std::vector<double>& list) {
+    std::vector<Value> out;
+    for (double d : list)
+      out.push_back(Value::floating(d));
+    return Value::array(std::move(out));
+  };
+  const auto texts = [](const std::vector<std::string>& list) {
+    std::vector<Value> out;
+    for (const auto& s : list)
+      out.push_back(Value::string(s));
+    return Value::array(std::move(out));
+  };
+  const auto indexes = [](const std::optional<std::vector<std::uint64_t>>& list) {
+    if (!list) return Value();
+    std::vector<Value> out;
+    for (std::uint64_t i : *list)
+      out.push_back(Value::unsigned_integer(i));
+    return Value::array(std::move(out));
+  };
+  std::vector<Value> ops;
+  for (const auto& op : r.ops) {
+    ops.push_back(Value::object({{"type", Value::string(std::string(edit_op_name(op.type)))},
+                                 {"from", Value::floating(op.from)},
+                                 {"to", Value::floating(op.to)}}));
+  }
+  Value clip;
+  if (r.clip) {
+    clip = Value::object({{"from", Value::floating(r.clip->from)},
+                          {"to", Value::floating(r.clip->to)},
+                          {"width", Value::unsigned_integer(r.clip->width)},
+                          {"fps", Value::unsigned_integer(r.clip->fps)},
+                          {"sound", Value::boolean(r.clip->sound)}});
+  }
+  return Value::object({
+      {"path", Value::string(r.path)},
+      {"kind", Value::string(std::string(export_kind_name(r.kind)))},
+      {"ops", Value::array(std::move(ops))},
+      {"audio", indexes(r.audio)},
+      {"subs", indexes(r.subs)},
+      {"addSubs", texts(r.add_subs)},
+      {"format", Value::string(std::string(export_format_name(r.format)))},
+      {"rotate", Value::integer(r.rotate)},
+      {"audioStream", r.audio_stream ? Value::unsigned_integer(*r.audio_stream) : Value()},
+      {"splitAt", numbers(r.split_at)},
+      {"splitEvery", r.split_every ? Value::floating(*r.split_every) : Value()},
+      {"join", texts(r.join)},
+      {"clip", std::move(clip)},
+  });
+}
+
+// Equal JSON, whether a number is written as an integer or not.
+bool same_json(const json::Value& a, const json::Value& b) {
+  const auto is_number = [](const json::Value& v) {
+    return v.kind() == json::Kind::Int || v.kind() == json::Kind::Float;
+  };
+  if (is_number(a) && is_number(b)) return a.number_as_double() == b.number_as_double();
+  if (a.kind() != b.kind()) return false;
+  if (a.kind() == json::Kind::Array) {
+    if (a.items().size() != b.items().size()) return false;
+    for (std::size_t i = 0; i < a.items().size(); ++i) {
+      if (!same_json(a.items()[i], b.items()[i])) return false;
+    }
+    return true;
+  }
+  if (a.kind() == json::Kind::Object) {
+    if (a.members().size() != b.members().size()) return false;
+    for (std::size_t i = 0; i < a.members().size(); ++i) {
+      if (a.members()[i].first != b.members()[i].first ||
+          !same_json(a.members()[i].second, b.members()[i].second)) {
+        return false;
+      }
+    }
+    return true;
+  }
+  return a == b;
+}
+
+// The page's dialog tests build the same requests from the user's choices: every field the
+// page sends is read as it was meant.
+TEST(ExportRequestReader, ReadsEveryRequestOfTheSaveDialog) {
+  const auto fixture = testing::shared_fixture("export-requests.json");
+  ASSERT_TRUE(fixture.ok()) << fixture.error();
+  const auto& cases = fixture->find("cases")->items();
+  ASSERT_FALSE(cases.empty());
+  for (const auto& c : cases) {
+    const std::string name = c.find("name")->as_string();
+    const json::Value& sent = *c.find("request");
+    const auto request = read_export_request(sent, json::Form::Argument);
+    ASSERT_TRUE(request.ok()) << name << ": " << request.error();
+    const json::Value read = request_value(*request);
+    EXPECT_TRUE(same_json(read, sent))
+        << name << ":\n sent " << json::to_json(sent) << "\n read " << json::to_json(read);
   }
 }
 

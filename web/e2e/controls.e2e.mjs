@@ -218,8 +218,11 @@ export const tests = [
       // The editor's rows enter edit mode, whose bar takes the controls bar's place; E leaves it.
       await page.locator(".edit-bar").waitFor();
       await page.keyboard.press("e");
+      // A save row opens the save dialog on its tab; Escape closes it, then E leaves edit mode.
       await runSteps(opened, [{ menu: "more", click: "Save sound only\u2026" }]);
-      await page.locator(".toast", { hasText: "Saving edits isn't available in this version of Zuvan." }).waitFor();
+      await page.locator("[role=dialog] h2", { hasText: "Save sound only" }).waitFor();
+      await page.keyboard.press("Escape");
+      await page.locator(".save-dialog").waitFor({ state: "detached" });
       await page.keyboard.press("e");
       await runSteps(opened, [{ menu: "more", click: "File info" }]);
       await page.getByRole("dialog", { name: "File info and open speed" }).waitFor();

@@ -1,19 +1,18 @@
 // Edit mode on the player screen, drawn by the root component against a fake native side:
 // the swap of the bottom bar, marking with the keys and the handles, removing and undoing,
-// the status line's texts, the stale-plan rule, and the bar's buttons.
+// a save from the bar through the dialog to the job strip and its outcome, the status
+// line's texts, the stale-plan rule, and the bar's buttons.
 import { flushSync, mount, unmount } from "svelte";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import App from "../src/App.svelte";
 import type { EditPlan, MediaInfo, Snapshot } from "../src/bridge/records";
 import { editor } from "../src/editor";
 import { Texts } from "../src/editor/actions";
-import { saveDialog } from "../src/editor/save-dialog";
 import { player, ui, UiState } from "../src/stores";
 import { resetPageEditor } from "./support/editor-store";
 import { mediaInfo, SOUND_STREAM } from "./support/media-info";
 import { FakeNative, installFakeNative } from "./support/fake-native";
 import { snapshot } from "./support/startup-harness";
-import TestPanel from "./support/TestPanel.svelte";
 
 const FILM = "/home/ann/Videos/film.mkv";
 
@@ -94,7 +93,6 @@ beforeEach(() => {
 afterEach(() => {
   if (component) unmount(component);
   component = null;
-  saveDialog.component = null;
   vi.restoreAllMocks();
 });
 
@@ -208,21 +206,10 @@ describe("edit mode on the player screen", () => {
     await enterEditMode();
     expect(q(".marked-part")).toBeNull();
   });
-
-  it("says that saving isn't available yet, and the keys go on working", async () => {
-    await start();
-    await enterEditMode();
-    byLabel("Save the edited video as a new file (the original is never changed)")!.click();
-    flushSync();
-    expect(ui.toast?.text).toBe(Texts.savingUnavailable);
-    await markAt(5, "i");
-    expect(editor.markIn).toBe(5);
-  });
 });
 
 describe("the save dialog", () => {
-  it("once there is one, is drawn over the player: it holds the editor's keys back until Escape closes it", async () => {
-    saveDialog.component = TestPanel;
+  it("is drawn over the player: it holds the editor's keys back until Escape closes it", async () => {
     await start();
     await enterEditMode();
     byLabel("Save the edited video as a new file (the original is never changed)")!.click();
@@ -236,6 +223,122 @@ describe("the save dialog", () => {
     expect(q(".edit-bar")).not.toBeNull();
     press("i");
     expect(editor.markIn).toBe(5);
+  });
+});
+
+const strip = () => text(".job .text");
+const stripCancel = () => q<HTMLButtonElement>(".job .cancel")!;
+const exports = () => commands("edit_export").map((args) => args.request as { kind: string });
+
+/** Edit mode on, 5 s to 10 s removed, and the save dialog open on its video tab. */
+async function dialogWithACut() {
+  await start();
+  await enterEditMode();
+  await markAt(5, "i");
+  await markAt(10, "o");
+  press("Delete");
+  byLabel("Save the edited video as a new file (the original is never changed)")!.click();
+  await wait(0);
+}
+
+describe("a save from the edit bar", () => {
+  it("closes the dialog once the job started and follows it on the strip to its outcome", async () => {
+    await dialogWithACut();
+    expect(q(".save-dialog")).not.toBeNull();
+    expect(q(".job")).toBeNull();
+    q<HTMLButtonElement>(".save-dialog .primary")!.click();
+    await wait(0);
+    expect(exports()).toEqual([expect.objectContaining({ kind: "video", ops: [{ type: "remove", from: 5, to: 10 }] })]);
+    expect(q(".save-dialog")).toBeNull();
+    expect(strip()).toBe("Saving the edited video – 0 %");
+
+    emit("player://edit", { state: "running", kind: "video", progress: 0.42 });
+    expect(strip()).toBe("Saving the edited video – 42 %");
+    expect(q<HTMLElement>(".job .fill")!.style.width).toBe("42%");
+    // The job goes on after edit mode ends.
+    press("e");
+    await wait(0);
+    expect(q(".edit-bar")).toBeNull();
+    expect(q(".job")).not.toBeNull();
+
+    emit("player://edit", { state: "done", kind: "video", progress: 1, result: { outputs: ["/home/ann/Videos/film (edited).mkv"], notes: [] } });
+    expect(q(".job")).toBeNull();
+    expect(text(".toast .text")).toBe("Saved: film (edited).mkv.");
+    [...document.querySelectorAll<HTMLButtonElement>(".toast button")].find((b) => b.textContent === "Show in folder")!.click();
+    await wait(0);
+    expect(native.callsOf("reveal_file").map((call) => call.args)).toEqual([{ path: "/home/ann/Videos/film (edited).mkv" }]);
+  });
+
+  // "player://edit" names no job: were the next save started before the cancelled one's
+  // final event, that event would end the next job's strip.
+  it("after a cancel, keeps Save off until the cancelled job has ended", async () => {
+    await dialogWithACut();
+    q<HTMLButtonElement>(".save-dialog .primary")!.click();
+    await wait(0);
+    emit("player://edit", { state: "running", kind: "video", progress: 0.3 });
+    stripCancel().click();
+    await wait(0);
+    expect(native.callsOf("edit_cancel")).toHaveLength(1);
+    expect(strip()).toBe("Cancelling…");
+    expect(stripCancel().disabled).toBe(true);
+
+    byLabel("Save the edited video as a new file (the original is never changed)")!.click();
+    await wait(0);
+    const save = q<HTMLButtonElement>(".save-dialog .primary")!;
+    expect(save.disabled).toBe(true);
+    expect(save.getAttribute("aria-label")).toBe("Another save is still running");
+    save.click();
+    await wait(0);
+    expect(exports()).toHaveLength(1);
+
+    emit("player://edit", { state: "cancelled", kind: "video", progress: 0 });
+    expect(q(".job")).toBeNull();
+    expect(text(".toast .text")).toBe("Saving cancelled. Nothing was changed.");
+    expect(save.disabled).toBe(false);
+    save.click();
+    await wait(0);
+    expect(exports()).toHaveLength(2);
+  });
+
+  it("shows a refused save as an error and keeps the dialog", async () => {
+    native.fail("edit_export", "The parts left are too short to keep without re-encoding.");
+    await dialogWithACut();
+    q<HTMLButtonElement>(".save-dialog .primary")!.click();
+    await wait(0);
+    expect(q(".save-dialog")).not.toBeNull();
+    expect(q(".job")).toBeNull();
+    expect(ui.toast).toMatchObject({ text: "The parts left are too short to keep without re-encoding.", kind: "error" });
+  });
+});
+
+describe("the job strip", () => {
+  it.each([
+    ["progress that can't be measured", { kind: "clip", progress: -1 }, "Making the clip…", null],
+    ["a fraction", { kind: "clip", progress: 0.07 }, "Making the clip – 7 %", "7%"],
+    ["a split", { kind: "split", progress: 0.125 }, "Splitting the video – 13 %", "13%"],
+    ["a fraction above 1", { kind: "join", progress: 1.3 }, "Joining the videos – 100 %", "100%"],
+    ["the sound", { kind: "audio", progress: 0 }, "Saving the sound – 0 %", "0%"],
+    ["a GIF", { kind: "gif", progress: 0.5 }, "Making the GIF – 50 %", "50%"],
+  ] as const)("shows %s", async (_name, job, shown, fill) => {
+    await start();
+    emit("player://edit", { state: "running", kind: job.kind, progress: job.progress });
+    expect(strip()).toBe(shown);
+    expect(q(".job .fill")?.getAttribute("style") ?? null).toBe(fill === null ? null : `width: ${fill};`);
+    expect(q(".job .bar")!.classList.contains("busy")).toBe(fill === null);
+    expect(q(".job")!.getAttribute("role")).toBe("status");
+  });
+
+  it("shows a job the page did not start, without a file, and hides in mini mode", async () => {
+    await start({ props: fileProps({ path: null, "idle-active": true }) });
+    emit("player://edit", { state: "running", kind: "gif", progress: 0.5 });
+    expect(editor.job).toEqual({ kind: "gif", progress: 0.5, cancelling: false });
+    expect(q(".job")).not.toBeNull();
+    ui.mini = true;
+    flushSync();
+    expect(q(".job")).toBeNull();
+    ui.mini = false;
+    flushSync();
+    expect(q(".job")).not.toBeNull();
   });
 });
 

@@ -31,7 +31,6 @@ let ui: UiState;
 let player: PlayerMirror;
 let store: EditorStore;
 let clock: number;
-let dialog: boolean;
 let actions: ReturnType<typeof createEditorActions>;
 
 function setup(script?: (native: FakeNative) => void) {
@@ -42,14 +41,12 @@ function setup(script?: (native: FakeNative) => void) {
   player = new PlayerMirror(ui);
   store = new EditorStore(player, ui);
   clock = 10_000;
-  dialog = false;
   actions = createEditorActions({
     store,
     player,
     ui,
     api: Api,
     messages: createMessages(ui),
-    drawsSaveDialog: () => dialog,
     now: () => clock,
   });
 }
@@ -460,14 +457,8 @@ describe("the preview while playing", () => {
 });
 
 describe("the save dialog's tabs", () => {
-  it("open only when the page draws the dialog", async () => {
+  it("open on the asked tab, with the file type to preselect when one is given", async () => {
     await editing();
-    actions.openSaveTab("gif");
-    expect(store.panel).toBeNull();
-    expect(ui.toast?.text).toBe(Texts.savingUnavailable);
-    actions.openSaveTab("video", "mp4");
-    expect(store.wantFormat).toBeNull();
-    dialog = true;
     actions.openSaveTab("gif");
     expect(store.panel).toBe("gif");
     actions.openSaveTab("video", "mp4");

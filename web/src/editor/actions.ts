@@ -32,7 +32,6 @@ export const Texts = Object.freeze({
   allCleared: "All changes cleared",
   nothingToUndo: "Nothing to undo",
   undone: "Undone",
-  savingUnavailable: "Saving edits isn't available in this version of Zuvan.",
 });
 
 export const OpOsdTexts: Readonly<Record<EditOp["type"], string>> = Object.freeze({
@@ -61,10 +60,7 @@ export interface EditorActions {
   setPreviewMute(muted: boolean): void;
   previewTick(position: number | null, playing: boolean): void;
   reapplyPreviewMute(): void;
-  /**
-   * Opens the save dialog on a tab (with a file type to preselect once, when one is given),
-   * when the page can draw it; else says that saving isn't available.
-   */
+  /** Opens the save dialog on a tab, with a file type to preselect once when one is given. */
   openSaveTab(tab: ExportTab, wantFormat?: "mp4" | null): void;
 }
 
@@ -74,8 +70,6 @@ export interface EditorActionDeps {
   ui: Pick<UiState, "locked" | "menu">;
   api: Pick<ApiTable, "editInfo" | "editPlan" | "editPreview" | "editPreviewMute" | "command">;
   messages: Pick<Messages, "showOsd" | "showToast">;
-  /** Whether the page draws a save dialog. */
-  drawsSaveDialog(): boolean;
   now?: Clock;
 }
 
@@ -339,10 +333,6 @@ export function createEditorActions(deps: EditorActionDeps): EditorActions {
   }
 
   function openSaveTab(tab: ExportTab, wantFormat?: "mp4" | null) {
-    if (!deps.drawsSaveDialog()) {
-      showToast(Texts.savingUnavailable, "info");
-      return;
-    }
     if (wantFormat !== undefined) store.wantFormat = wantFormat;
     store.panel = tab;
   }

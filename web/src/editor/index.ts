@@ -1,11 +1,13 @@
 // The page's editor: its one record and the actions on it, wired to the page's stores, the
-// command table and the message channels.
+// command table, the shell's file dialog and the message channels.
 
 import { messages } from "../actions/messages";
+import { openPath } from "../actions/open";
 import { Api } from "../bridge/api";
+import { Shell } from "../bridge/shell";
 import { player, ui } from "../stores";
 import { createEditorActions } from "./actions";
-import { drawsSaveDialog } from "./save-dialog";
+import { createExportActions } from "./export-actions";
 import { EditorStore } from "./store.svelte";
 
 export const editor = new EditorStore(player, ui);
@@ -16,5 +18,12 @@ export const editorActions = createEditorActions({
   ui,
   api: Api,
   messages,
-  drawsSaveDialog,
+});
+
+export const exportActions = createExportActions({
+  store: editor,
+  api: Api,
+  shell: Shell,
+  messages,
+  openPath,
 });

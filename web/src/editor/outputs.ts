@@ -1,7 +1,9 @@
 // What an export will make, as the save dialog shows it before saving: the split points and
 // the number of parts a split makes (by the same rules as the native split), the widths
-// offered for a GIF or a clip, and the file type a result is likely to get (the native side
-// decides the real container).
+// offered for a GIF or a clip, the name results are named after, and the file type a result
+// is likely to get (the native side decides the real container).
+
+import { baseName } from "../format";
 
 /** Split points closer than this to the file's ends, or to each other, are left out. */
 const SPLIT_MARGIN = 1;
@@ -78,6 +80,18 @@ export function sameTypeExtension(path: string): string {
   const extension = /[/\\]/.test(after) ? "" : after.toLowerCase();
   if (ToMp4.has(extension)) return "mp4";
   return KeptTypes.has(extension) ? extension : "mkv";
+}
+
+/**
+ * The name the saved files are named after, as the native side makes it: the file's name
+ * without its last extension (a name whose only dot starts it, and "..", stay whole);
+ * "Video" when the path names no file.
+ */
+export function fileStem(path: string | null): string {
+  const name = baseName(path);
+  if (name === "" || /[\\/]$/.test(name)) return "Video";
+  const dot = name.lastIndexOf(".");
+  return dot > 0 && name !== ".." ? name.slice(0, dot) : name;
 }
 
 const Mp4Family = new Set(["mp4", "m4v", "mov", "3gp", "3g2"]);

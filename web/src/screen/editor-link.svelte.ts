@@ -2,7 +2,6 @@
 // running export, and the actions that keys, bars and the screen's own rules call.
 
 import { editor, editorActions } from "../editor";
-import { drawsSaveDialog } from "../editor/save-dialog";
 import type { EditOp } from "../bridge/records";
 
 export type EditOpType = EditOp["type"];
@@ -12,7 +11,7 @@ export type SaveTab = "video" | "audio" | "split" | "join";
 export interface EditorLink {
   /** Edit mode is on. */
   active: boolean;
-  /** The editor's save dialog is open (and the page draws it). */
+  /** The editor's save dialog is open. */
   dialogOpen: boolean;
   /** An export job runs. */
   jobRunning: boolean;
@@ -39,7 +38,7 @@ export const editorLink: EditorLink = {
     return editor.active;
   },
   get dialogOpen() {
-    return editor.panel !== null && drawsSaveDialog();
+    return editor.panel !== null;
   },
   get jobRunning() {
     return editor.job !== null;

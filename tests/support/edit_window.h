@@ -1,0 +1,74 @@
+// Edit mode in the real window: the editor's time texts, the page's texts with their white
+// space folded, seeking the engine exactly and marking a part with the keys I and O, and
+// pictures of the window once the page has painted.
+#pragma once
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "support/desktop.h"
+#include "support/page_dom.h"
+
+namespace zuvan::testing {
+
+// A time as the editor writes it: m:ss and tenths.
+inline std::string edit_time(double seconds) {
+  const long tenths = std::lround(seconds * 10);
+  char text[32];
+  std::snprintf(text, sizeof text, "%ld:%02ld.%ld", tenths / 600, tenths / 10 % 60, tenths % 10);
+  return text;
+}
+
+class EditWindowTest : public DesktopTest {
+ protected:
+  WebKitWebView* view() { return main->web_view(); }
+
+  // The text of the first element that matches, white space folded, as JSON; null when
+  // there is none.
+  std::string text(const std::string& selector) {
+    return page_call(view(), "return document.querySelector(" + js_text(selector) +
+                                 ")?.textContent.replace(/\\s+/g, ' ').trim() ?? null;");
+  }
+
+  bool click(const std::string& selector) { return testing::click(view(), selector); }
+
+  // Seeks the engine exactly and waits until the edit bar's read-out shows the time.
+  void seek_to(double seconds) {
+    const std::string result =
+        page_call(view(), "return await window.__ZUVAN__.invoke('mpv_command', {args: ['seek', '" +
+                              std::to_string(seconds) + "', 'absolute+exact']});");
+    ASSERT_EQ(result, "null");
+    const std::string shown = edit_time(seconds);
+    ASSERT_TRUE(pump_until([&] { return text(".edit-bar .time").starts_with("\"" + shown); }, 10s))
+        << text(".edit-bar .time") << " is not at " << shown;
+  }
+
+  // Marks from..to with the keys I and O.
+  void mark(double from, double to) {
+    seek_to(from);
+    press_keys("i");
+    seek_to(to);
+    press_keys("o");
+    ASSERT_TRUE(pump_until([&] {
+      char length[32];
+      std::snprintf(length, sizeof length, "%.1f", to - from);
+      return text(".marked-part") ==
+             js_text(edit_time(from) + " \u2013 " + edit_time(to) + " (" + length + " s)");
+    })) << text(".marked-part");
+  }
+
+  // Writes what the window shows to test-output/{name}.png in the build folder, once the
+  // page has painted what it holds now (two of its animation frames have passed) and the
+  // on-screen message and the tooltips have gone.
+  void save(const std::string& name) {
+    ASSERT_EQ(page_call(view(),
+                        "await new Promise((done) => requestAnimationFrame(() => "
+                        "requestAnimationFrame(done))); return true;"),
+              "true");
+    pump_for(400ms);
+    save_window(main->window(), name);
+  }
+};
+
+}  // namespace zuvan::testing
