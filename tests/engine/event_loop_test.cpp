@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
 #include <thread>
 #include <utility>
@@ -39,6 +40,18 @@ class EventLoopOnFake : public ::testing::Test {
   }
   std::string new_file() const { return (tmp / "new.mp4").string(); }
 
+  // Opens "new.mp4" and waits for its neighbours: the open's folder scan runs on a thread of
+  // its own that nobody joins, and would otherwise send into the recorder after the test ends.
+  void open_new_file() {
+    const auto sent_before = fake.recorder.named("player://neighbors").size();
+    ASSERT_TRUE(load_file(fake.state, new_file(), false).ok());
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (fake.recorder.named("player://neighbors").size() == sent_before) {
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the neighbours never came";
+      std::this_thread::sleep_for(5ms);
+    }
+  }
+
   testing::FakeEngine fake;
   testing::TempDir tmp;
   std::shared_ptr<OneShot> done = std::make_shared<OneShot>();
@@ -47,7 +60,7 @@ class EventLoopOnFake : public ::testing::Test {
 
 TEST_F(EventLoopOnFake, RestartsAndErrorsOfAFileBeingLeftAreNotTheNewOpens) {
   // The open sends its load request; until its reply arrives, events are the old file's.
-  ASSERT_TRUE(load_file(fake.state, new_file(), false).ok());
+  ASSERT_NO_FATAL_FAILURE(open_new_file());
   const std::uint64_t load_reply = fake.state->next_reply_id.load() - 1;
   ASSERT_EQ(fake.state->pending_commands.copy().at(load_reply), "loadfile");
   fake.push_event(MPV_EVENT_PLAYBACK_RESTART);
@@ -93,7 +106,7 @@ TEST_F(EventLoopOnFake, ASubtitleIsHeldUntilTheNewestFileHasLoaded) {
 
   for (const bool reply_first : {true, false}) {
     SCOPED_TRACE(reply_first ? "reply first" : "loaded first");
-    ASSERT_TRUE(load_file(fake.state, new_file(), false).ok());
+    ASSERT_NO_FATAL_FAILURE(open_new_file());
     const std::uint64_t reply = fake.state->next_reply_id.load() - 1;
     const std::int64_t entry = reply_first ? 7 : 8;
     const auto before = adds_sent();
