@@ -4,6 +4,7 @@
 
 #include "commands/edit_commands.h"
 #include "commands/playback_commands.h"
+#include "commands/screenshot.h"
 #include "commands/settings_commands.h"
 #include "commands/snapshot.h"
 #include "core/task_pool.h"
@@ -29,11 +30,6 @@ Answer unavailable(std::string text) {
   return error(std::move(text));
 }
 
-Answer screenshot(CommandCall& c) {
-  ZUVAN_CHECK(c.player());
-  ZUVAN_CHECK(c.boolean("withSubtitles"));
-  return unavailable("Screenshots aren't available in this version of Zuvan.");
-}
 Answer reveal_file(CommandCall& c) {
   ZUVAN_CHECK(c.string("path"));
   return unavailable("Showing a file in its folder isn't available in this version of Zuvan.");
