@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "commands/desktop_commands.h"
 #include "commands/edit_commands.h"
 #include "commands/playback_commands.h"
 #include "commands/screenshot.h"
@@ -30,13 +31,6 @@ Answer unavailable(std::string text) {
   return error(std::move(text));
 }
 
-Answer reveal_file(CommandCall& c) {
-  ZUVAN_CHECK(c.string("path"));
-  return unavailable("Showing a file in its folder isn't available in this version of Zuvan.");
-}
-Answer open_default_apps(CommandCall&) {
-  return unavailable("Opening the default apps settings isn't available in this version of Zuvan.");
-}
 Answer audio_devices(CommandCall& c) {
   ZUVAN_CHECK(c.player());
   return unavailable("Choosing the sound output isn't available in this version of Zuvan.");
