@@ -4,6 +4,7 @@
 
 #include "commands/desktop_commands.h"
 #include "commands/edit_commands.h"
+#include "commands/mini_player.h"
 #include "commands/playback_commands.h"
 #include "commands/screenshot.h"
 #include "commands/settings_commands.h"
@@ -39,13 +40,6 @@ Answer set_audio_device(CommandCall& c) {
   ZUVAN_CHECK(c.player());
   ZUVAN_CHECK(c.string("name"));
   return unavailable("Choosing the sound output isn't available in this version of Zuvan.");
-}
-Answer set_mini(CommandCall& c) {
-  ZUVAN_CHECK(c.player());
-  ZUVAN_CHECK(c.mini());
-  ZUVAN_CHECK(c.boolean("on"));
-  ZUVAN_CHECK(c.optional_number("aspect"));
-  return unavailable("The mini player isn't available in this version of Zuvan.");
 }
 
 const char* kNoSaving = "Saving edits isn't available in this version of Zuvan.";

@@ -641,6 +641,10 @@ gboolean GtkShell::on_window_state(GtkWidget*, GdkEventWindowState* event, gpoin
     self->main_->fullscreen_ = (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
     self->main_->maximized_ = (event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
   }
+  // A maximised window may have been resized before its new state was known.
+  if ((event->changed_mask & GDK_WINDOW_STATE_MAXIMIZED) != 0 && self->on_resize_) {
+    self->on_resize_();
+  }
   return FALSE;
 }
 
@@ -653,6 +657,7 @@ void GtkShell::on_size_allocate(GtkWidget* widget, GdkRectangle* allocation, gpo
   self->last_height_ = height;
   self->emit("shell://resized",
              "{\"width\":" + std::to_string(width) + ",\"height\":" + std::to_string(height) + "}");
+  if (self->on_resize_) self->on_resize_();
 }
 
 }  // namespace zuvan

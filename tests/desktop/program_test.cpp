@@ -2,8 +2,9 @@
 // window appears with the video, and closing it ends the program with 0.
 #include <gtest/gtest.h>
 
-// Before the X11 headers, which define Status as a macro.
+// Before the X11 headers, which define Status and Bool as macros.
 #include "app/single_instance.h"
+#include "settings/settings.h"
 
 // After gtest: the X11 headers define names (None) that gtest declares.
 #include <gdk/gdkx.h>
@@ -19,6 +20,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "support/capture.h"
 #include "support/media.h"
@@ -307,6 +309,103 @@ TEST(DesktopProgram, TheWindowComesBackWhereItWasLeft) {
   EXPECT_EQ(after, before);
   ASSERT_EQ(std::system(("wmctrl -i -c " + id).c_str()), 0);
   EXPECT_EQ(again.wait(10s), 0);
+}
+
+// "{width}x{height}+{x}+{y}" of a window as the X server has it.
+std::string window_frame(const std::string& id) {
+  return testing::command_output(
+      "xwininfo -id " + id +
+      " | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} /Width/{w=$2} "
+      "/Height/{h=$2} END{print w \"x\" h \"+\" x \"+\" y}'");
+}
+
+// Waits until the window's frame is `wanted`; the last one seen.
+std::string wait_for_frame(const std::string& id, const std::string& wanted) {
+  std::string frame;
+  for (int i = 0; i < 200 && frame != wanted; ++i) {
+    std::this_thread::sleep_for(50ms);
+    frame = window_frame(id);
+  }
+  return frame;
+}
+
+// Waits until the page names the file in the window's title: it is up and takes keys.
+void wait_for_page(const std::string& id, const std::string& file) {
+  std::string title;
+  for (int i = 0; i < 400 && title.find(file) == std::string::npos; ++i) {
+    std::this_thread::sleep_for(50ms);
+    title = testing::command_output("xdotool getwindowname " + id);
+  }
+  ASSERT_NE(title.find(file), std::string::npos) << title;
+}
+
+// Types keys into the program's window as real input.
+void type_into(const std::string& id, const std::string& keys) {
+  ASSERT_EQ(
+      std::system(
+          ("xdotool windowactivate --sync " + id + " && sleep 0.2 && xdotool key " + keys).c_str()),
+      0);
+}
+
+std::optional<MiniRect> saved_mini_rect(const std::filesystem::path& config) {
+  auto settings = read_settings(testing::read_file(config / "com.brenic.zuvan" / "settings.json"));
+  return settings ? settings->mini_rect : std::nullopt;
+}
+
+// The mini window the user moved is where mini mode puts it after a restart; closing in mini
+// mode keeps its place too.
+TEST(DesktopProgram, TheMiniWindowComesBackWhereItWasLeft) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
+  testing::TempDir tmp;
+  ASSERT_TRUE(testing::make_clip(tmp / "wide.mp4", 60, "", "testsrc=size=640x360:rate=25"));
+  const std::string clip = (tmp / "wide.mp4").string();
+  const std::vector<std::string> env = {"XDG_CONFIG_HOME=" + (tmp / "config").string()};
+  {
+    testing::ChildProcess zuvan({ZUVAN_PROGRAM, clip}, env);
+    const std::string id = wait_for_window(zuvan);
+    ASSERT_FALSE(id.empty());
+    wait_for_page(id, "wide.mp4");
+    // Where the window manager has settled the window: the same twice in a row.
+    std::string normal = window_frame(id), last;
+    for (int i = 0; i < 50 && normal != last; ++i) {
+      std::this_thread::sleep_for(200ms);
+      last = std::exchange(normal, window_frame(id));
+    }
+    // The bottom-right corner of the work area, 16 pixels in.
+    int x = 0, y = 0, width = 0, height = 0;
+    ASSERT_EQ(std::sscanf(testing::command_output("xprop -root _NET_WORKAREA").c_str(),
+                          "_NET_WORKAREA(CARDINAL) = %d, %d, %d, %d", &x, &y, &width, &height),
+              4);
+    const std::string corner =
+        "400x225+" + std::to_string(x + width - 416) + "+" + std::to_string(y + height - 241);
+    type_into(id, "ctrl+m");
+    ASSERT_EQ(wait_for_frame(id, corner), corner);
+    ASSERT_EQ(std::system(("xdotool windowmove " + id + " 300 200").c_str()), 0);
+    ASSERT_EQ(wait_for_frame(id, "400x225+300+200"), "400x225+300+200");
+    type_into(id, "ctrl+m");
+    EXPECT_EQ(wait_for_frame(id, normal), normal);
+    EXPECT_EQ(saved_mini_rect(tmp / "config"), (MiniRect{300, 200, 400, 225}));
+    ASSERT_EQ(std::system(("wmctrl -i -c " + id).c_str()), 0);
+    ASSERT_EQ(zuvan.wait(10s), 0);
+  }
+  testing::ChildProcess again({ZUVAN_PROGRAM, clip}, env);
+  const std::string id = wait_for_window(again);
+  ASSERT_FALSE(id.empty());
+  wait_for_page(id, "wide.mp4");
+  type_into(id, "ctrl+m");
+  EXPECT_EQ(wait_for_frame(id, "400x225+300+200"), "400x225+300+200");
+  const std::filesystem::path pictures = ZUVAN_TEST_OUTPUT_DIR;
+  std::filesystem::create_directories(pictures);
+  EXPECT_EQ(
+      std::system(
+          ("import -window root '" + (pictures / "mini-after-restart.png").string() + "'").c_str()),
+      0);
+  // Closed in mini mode: the place is kept, and the program still ends cleanly.
+  ASSERT_EQ(std::system(("xdotool windowmove " + id + " 320 210").c_str()), 0);
+  ASSERT_EQ(wait_for_frame(id, "400x225+320+210"), "400x225+320+210");
+  ASSERT_EQ(std::system(("wmctrl -i -c " + id).c_str()), 0);
+  EXPECT_EQ(again.wait(10s), 0);
+  EXPECT_EQ(saved_mini_rect(tmp / "config"), (MiniRect{320, 210, 400, 225}));
 }
 
 }  // namespace
