@@ -351,6 +351,7 @@ void GtkShell::deliver(const std::string& event, const std::string& payload) {
   webkit_web_view_call_async_javascript_function(main_->web_view_, kBody, -1,
                                                  g_variant_dict_end(&dict), nullptr, nullptr,
                                                  nullptr, nullptr, nullptr);
+  if (on_event_) on_event_(event);
 }
 
 Result<std::shared_ptr<GtkMainWindow>> GtkShell::build_main_window(const MainWindowAttributes& a) {

@@ -121,6 +121,10 @@ class GtkShell final : public AppHandle, public std::enable_shared_from_this<Gtk
       std::function<void(ProgressState, std::optional<std::uint64_t>)> handler) {
     on_progress_ = std::move(handler);
   }
+  // Told the name of each event after it went to the page (on the UI thread).
+  void set_event_observer(std::function<void(const std::string& event)> observer) {
+    on_event_ = std::move(observer);
+  }
   // Where the main window's size, position and maximised state are kept between runs.
   void set_window_state_folder(std::filesystem::path folder) { state_folder_ = std::move(folder); }
 
@@ -170,6 +174,7 @@ class GtkShell final : public AppHandle, public std::enable_shared_from_this<Gtk
   std::function<bool()> on_close_;
   std::function<void()> on_resize_;
   std::function<void(ProgressState, std::optional<std::uint64_t>)> on_progress_;
+  std::function<void(const std::string&)> on_event_;
   std::thread::id ui_thread_ = std::this_thread::get_id();
   std::filesystem::path state_folder_;
   bridge::Router router_;

@@ -25,6 +25,7 @@
 #include "support/capture.h"
 #include "support/media.h"
 #include "support/process.h"
+#include "support/session_bus.h"
 #include "support/temp_dir.h"
 
 namespace zuvan {
@@ -406,6 +407,83 @@ TEST(DesktopProgram, TheMiniWindowComesBackWhereItWasLeft) {
   ASSERT_EQ(std::system(("wmctrl -i -c " + id).c_str()), 0);
   EXPECT_EQ(again.wait(10s), 0);
   EXPECT_EQ(saved_mini_rect(tmp / "config"), (MiniRect{320, 210, 400, 225}));
+}
+
+// The played fraction in the launcher's "Update" signal: 0 < p <= 1 (none when not there).
+std::optional<double> launcher_progress(const std::string& signal) {
+  if (signal.find("com.canonical.Unity.LauncherEntry.Update") == std::string::npos ||
+      signal.find("'application://com.brenic.zuvan.desktop'") == std::string::npos ||
+      signal.find("'progress-visible': <true>") == std::string::npos) {
+    return std::nullopt;
+  }
+  const auto at = signal.find("'progress': <");
+  if (at == std::string::npos) return std::nullopt;
+  return std::stod(signal.substr(at + 13));
+}
+
+// On a private session bus: the media controls step through the folder and pause the
+// player, their changes are signalled, and the launcher hears how far the file has played.
+TEST(DesktopProgram, MediaControlsAndLauncherProgressOnTheSessionBus) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
+  testing::PrivateBus bus;
+  ASSERT_TRUE(bus.ok());
+  testing::SignalLog log(bus.address());
+  ASSERT_TRUE(log.ok());
+  testing::TempDir tmp;
+  ASSERT_TRUE(testing::make_clip(tmp / "a.mp4", 30));
+  std::filesystem::copy_file(tmp / "a.mp4", tmp / "b.mp4");
+  std::filesystem::copy_file(tmp / "a.mp4", tmp / "c.mp4");
+  const auto ready = tmp / "ready.log";
+  testing::ChildProcess zuvan({ZUVAN_PROGRAM, (tmp / "b.mp4").string()},
+                              {"XDG_CONFIG_HOME=" + (tmp / "config").string(),
+                               "ZUVAN_READY_LOG=" + ready.string(), bus.env()});
+  const std::string id = wait_for_window(zuvan);
+  ASSERT_FALSE(id.empty());
+  const auto call = [&](const std::string& method) {
+    return testing::gdbus_call(bus.address(), "org.mpris.MediaPlayer2.zuvan",
+                               "/org/mpris/MediaPlayer2", method);
+  };
+
+  // The played fraction grows while the file plays.
+  double first = 0;
+  const std::string progress = log.signals.wait_for([&](const std::string& s) {
+    const auto p = launcher_progress(s);
+    if (p && *p > 0 && *p <= 1) first = *p;
+    return first > 0;
+  });
+  ASSERT_FALSE(progress.empty()) << "no launcher progress";
+  EXPECT_FALSE(
+      log.signals
+          .wait_for([&](const std::string& s) { return launcher_progress(s).value_or(0) > first; })
+          .empty());
+  ASSERT_NE(call("org.freedesktop.DBus.Properties.Get \"'org.mpris.MediaPlayer2.Player'\" "
+                 "\"'PlaybackStatus'\"")
+                .find("'Playing'"),
+            std::string::npos);
+
+  // Play/pause pauses; the launcher keeps showing the progress while paused.
+  log.signals.clear();
+  EXPECT_EQ(call("org.mpris.MediaPlayer2.Player.PlayPause"), "()");
+  EXPECT_FALSE(log.signals.wait_for_part("'PlaybackStatus': <'Paused'>").empty());
+  EXPECT_FALSE(
+      log.signals.wait_for([](const std::string& s) { return launcher_progress(s).has_value(); })
+          .empty());
+
+  // Next and previous step through the folder; the title follows.
+  EXPECT_EQ(call("org.mpris.MediaPlayer2.Player.Next"), "()");
+  EXPECT_FALSE(log.signals.wait_for_part("'xesam:title': <'c.mp4'>").empty());
+  EXPECT_NE(wait_for_ready(ready, (tmp / "c.mp4").string()).find("c.mp4"), std::string::npos);
+  log.signals.clear();
+  EXPECT_EQ(call("org.mpris.MediaPlayer2.Player.Previous"), "()");
+  EXPECT_FALSE(log.signals.wait_for_part("'xesam:title': <'b.mp4'>").empty());
+  EXPECT_EQ(call("org.mpris.MediaPlayer2.Player.Previous"), "()");
+  EXPECT_FALSE(log.signals.wait_for_part("'xesam:title': <'a.mp4'>").empty());
+  EXPECT_FALSE(log.signals.wait_for_part("'CanGoPrevious': <false>").empty());
+  EXPECT_FALSE(log.signals.wait_for_part("'PlaybackStatus': <'Playing'>").empty());
+
+  EXPECT_EQ(call("org.mpris.MediaPlayer2.Raise"), "()");
+  ASSERT_EQ(std::system(("wmctrl -i -c " + id).c_str()), 0);
+  EXPECT_EQ(zuvan.wait(10s), 0);
 }
 
 }  // namespace

@@ -1,16 +1,20 @@
-// The desktop's services: which settings program opens the default applications, and where
-// the session bus is found (never started).
+// The desktop's services: which settings program opens the default applications, where the
+// session bus is found (never started), and the media controls on a private bus, driven with
+// the command-line client as a user's tools drive them.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 
 #include <cstdlib>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "services/default_apps.h"
+#include "services/media_controls.h"
 #include "services/session_bus.h"
+#include "support/session_bus.h"
 #include "support/temp_dir.h"
 
 namespace zuvan {
@@ -18,6 +22,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using Command = std::optional<std::vector<std::string>>;
+
+const std::string kPlayerInterface = "\"'org.mpris.MediaPlayer2.Player'\"";
 
 TEST(DefaultApps, TheFirstKnownDesktopOfTheListDecides) {
   struct Case {
@@ -105,6 +111,174 @@ TEST(SessionBus, IsFoundOnlyWhereOneRuns) {
     }
   }
   ::close(fd);
+}
+
+// The media controls on a private bus, served from a loop thread of their own, with a status
+// the test sets and the buttons it records.
+class MediaControlsOnBus : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(bus.ok());
+    ASSERT_TRUE(signals.ok());
+    connection = testing::connect_bus(loop, bus.address());
+    ASSERT_NE(connection, nullptr);
+    controls = start(connection);
+    ASSERT_TRUE(controls);
+    ASSERT_EQ(wait_for_name(*controls), kMediaControlsName);
+  }
+  void TearDown() override {
+    loop.run([&] {
+      controls.reset();
+      if (connection != nullptr) g_object_unref(connection);
+      return true;
+    });
+  }
+
+  std::unique_ptr<MediaControls> start(GDBusConnection* on) {
+    return loop.run([&]() -> std::unique_ptr<MediaControls> {
+      MediaControls::Handlers handlers;
+      handlers.press = [this](std::uint32_t b) { pressed.add(std::to_string(b)); };
+      handlers.raise = [this] { pressed.add("raise"); };
+      handlers.status = [this] {
+        std::lock_guard lock(mutex);
+        return status;
+      };
+      auto started = MediaControls::start(on, std::move(handlers));
+      EXPECT_TRUE(started.ok()) << (started.ok() ? "" : started.error());
+      return started.ok() ? std::move(started).value() : nullptr;
+    });
+  }
+
+  std::string wait_for_name(MediaControls& c) {
+    for (int i = 0; i < 400; ++i) {
+      const std::string name = loop.run([&] { return c.name(); });
+      if (!name.empty()) return name;
+      std::this_thread::sleep_for(10ms);
+    }
+    return "";
+  }
+
+  void set_status(MediaStatus s) {
+    std::lock_guard lock(mutex);
+    status = std::move(s);
+  }
+
+  std::string call(const std::string& method, const std::string& args = "") {
+    return testing::gdbus_call(bus.address(), kMediaControlsName, kMediaControlsPath, method, args);
+  }
+
+  testing::PrivateBus bus;
+  testing::SignalLog signals{bus.address()};
+  testing::LoopThread loop;
+  GDBusConnection* connection = nullptr;
+  std::unique_ptr<MediaControls> controls;
+  testing::TextLog pressed;
+  std::mutex mutex;
+  MediaStatus status;
+};
+
+TEST_F(MediaControlsOnBus, ButtonsPressTheRightActionOnlyWhereTheyChangeSomething) {
+  struct Case {
+    const char* method;
+    MediaStatus::Playback playback;
+    std::string pressed;  // empty: nothing
+  };
+  const Case cases[] = {
+      {"Previous", MediaStatus::Playback::Playing, "1"},
+      {"PlayPause", MediaStatus::Playback::Playing, "2"},
+      {"PlayPause", MediaStatus::Playback::Paused, "2"},
+      {"Next", MediaStatus::Playback::Stopped, "3"},
+      {"Pause", MediaStatus::Playback::Playing, "2"},
+      {"Pause", MediaStatus::Playback::Paused, ""},
+      {"Play", MediaStatus::Playback::Paused, "2"},
+      {"Play", MediaStatus::Playback::Stopped, "2"},
+      {"Play", MediaStatus::Playback::Playing, ""},
+      {"Stop", MediaStatus::Playback::Playing, ""},
+  };
+  for (const auto& c : cases) {
+    MediaStatus s;
+    s.playback = c.playback;
+    s.title = "clip.mp4";
+    set_status(s);
+    const std::size_t before = pressed.texts().size();
+    EXPECT_EQ(call(std::string("org.mpris.MediaPlayer2.Player.") + c.method), "()") << c.method;
+    // Each call is answered after its action was taken.
+    const auto after = pressed.texts();
+    EXPECT_EQ(after.size(), before + (c.pressed.empty() ? 0 : 1)) << c.method;
+    if (!c.pressed.empty() && after.size() > before) {
+      EXPECT_EQ(after.back(), c.pressed) << c.method;
+    }
+  }
+  EXPECT_EQ(call("org.mpris.MediaPlayer2.Raise"), "()");
+  EXPECT_EQ(pressed.texts().back(), "raise");
+  EXPECT_NE(call("org.mpris.MediaPlayer2.Player.OpenUri", "\"'file:///tmp/a.mp4'\"")
+                .find("org.freedesktop.DBus.Error.NotSupported"),
+            std::string::npos);
+}
+
+TEST_F(MediaControlsOnBus, PropertiesFollowThePlayerAndChangesAreSignalled) {
+  const std::string player_properties =
+      call("org.freedesktop.DBus.Properties.GetAll", kPlayerInterface);
+  for (const char* part : {"'PlaybackStatus': <'Stopped'>", "'CanGoNext': <false>",
+                           "'CanControl': <true>", "'CanSeek': <false>",
+                           "'mpris:trackid': <objectpath '/org/mpris/MediaPlayer2/TrackList/"
+                           "NoTrack'>",
+                           "'CanPlay': <false>"}) {
+    EXPECT_NE(player_properties.find(part), std::string::npos)
+        << part << " in " << player_properties;
+  }
+  const std::string root =
+      call("org.freedesktop.DBus.Properties.GetAll", "\"'org.mpris.MediaPlayer2'\"");
+  EXPECT_NE(root.find("'Identity': <'Zuvan'>"), std::string::npos) << root;
+  EXPECT_NE(root.find("'DesktopEntry': <'com.brenic.zuvan'>"), std::string::npos) << root;
+  EXPECT_NE(root.find("'CanRaise': <true>"), std::string::npos) << root;
+
+  MediaStatus s;
+  s.playback = MediaStatus::Playback::Playing;
+  s.title = "Trip";
+  s.track = 3;
+  s.can_go_next = true;
+  s.position = 2.5;
+  set_status(s);
+  loop.run([&] {
+    controls->refresh();
+    return true;
+  });
+  const std::string changed = signals.signals.wait_for_part("PropertiesChanged");
+  for (const char* part : {"'org.mpris.MediaPlayer2.Player'", "'PlaybackStatus': <'Playing'>",
+                           "'xesam:title': <'Trip'>", "/com/brenic/zuvan/track/3",
+                           "'CanGoNext': <true>", "'CanPlay': <true>"}) {
+    EXPECT_NE(changed.find(part), std::string::npos) << part << " in " << changed;
+  }
+  EXPECT_EQ(changed.find("CanGoPrevious"), std::string::npos) << "unchanged: " << changed;
+  EXPECT_NE(call("org.freedesktop.DBus.Properties.Get", kPlayerInterface + " \"'Position'\"")
+                .find("<int64 2500000>"),
+            std::string::npos);
+
+  // Only what changed is signalled again.
+  s.playback = MediaStatus::Playback::Paused;
+  set_status(s);
+  loop.run([&] {
+    controls->refresh();
+    return true;
+  });
+  const std::string paused = signals.signals.wait_for_part("<'Paused'>");
+  EXPECT_NE(paused.find("PlaybackStatus"), std::string::npos) << paused;
+  EXPECT_EQ(paused.find("Metadata"), std::string::npos) << paused;
+}
+
+TEST_F(MediaControlsOnBus, ASecondPlayerTakesANameOfItsOwn) {
+  GDBusConnection* other = testing::connect_bus(loop, bus.address());
+  ASSERT_NE(other, nullptr);
+  auto second = start(other);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(wait_for_name(*second),
+            std::string(kMediaControlsName) + ".instance" + std::to_string(::getpid()));
+  loop.run([&] {
+    second.reset();
+    g_object_unref(other);
+    return true;
+  });
 }
 
 }  // namespace
