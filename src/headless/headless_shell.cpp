@@ -1,6 +1,5 @@
 #include "headless/headless_shell.h"
 
-#include <algorithm>
 #include <cstdio>
 
 #include "core/json_writer.h"
@@ -8,12 +7,16 @@
 namespace zuvan {
 
 void HeadlessWindow::record(std::string operation) {
+  // The launcher's progress comes once a second while a file plays: a long run keeps only the
+  // newest operations.
+  if (operations_.size() >= kKeptOperations) operations_.pop_front();
   operations_.push_back(std::move(operation));
 }
 
 Status HeadlessWindow::show() {
   std::lock_guard lock(mutex_);
   visible_ = true;
+  ++shows_;
   record("show");
   return {};
 }
@@ -27,6 +30,7 @@ Status HeadlessWindow::hide() {
 
 Status HeadlessWindow::set_focus() {
   std::lock_guard lock(mutex_);
+  ++focuses_;
   record("focus");
   return {};
 }
@@ -184,17 +188,17 @@ WindowSize HeadlessWindow::min_size() const {
 
 int HeadlessWindow::shows() const {
   std::lock_guard lock(mutex_);
-  return static_cast<int>(std::count(operations_.begin(), operations_.end(), "show"));
+  return shows_;
 }
 
 int HeadlessWindow::focuses() const {
   std::lock_guard lock(mutex_);
-  return static_cast<int>(std::count(operations_.begin(), operations_.end(), "focus"));
+  return focuses_;
 }
 
 std::vector<std::string> HeadlessWindow::operations() const {
   std::lock_guard lock(mutex_);
-  return operations_;
+  return {operations_.begin(), operations_.end()};
 }
 
 HeadlessApp::HeadlessApp(Sink sink) : sink_(std::move(sink)), ui_thread_([this] { ui_loop(); }) {}

@@ -43,11 +43,12 @@ class HeadlessWindow final : public Window {
 
   int shows() const;
   int focuses() const;
-  // "show", "hide", "focus", "unminimize", "fullscreen on", "fullscreen off", "maximize",
-  // "unmaximize", "decorations on", "decorations off", "always on top on", "always on top off",
-  // "min size 200x112", "size 400x225", "position 1504,799", "progress none",
-  // "progress normal 25", "progress paused 25".
+  // The newest operations (at most kKeptOperations), oldest first: "show", "hide", "focus",
+  // "unminimize", "fullscreen on", "fullscreen off", "maximize", "unmaximize", "decorations on",
+  // "decorations off", "always on top on", "always on top off", "min size 200x112", "size 400x225",
+  // "position 1504,799", "progress none", "progress normal 25", "progress paused 25".
   std::vector<std::string> operations() const;
+  static constexpr std::size_t kKeptOperations = 1000;
   void set_maximized_state(bool on);
   // The monitors' work areas and the one that holds the window (none: on no monitor). At
   // first one monitor of 1920 x 1040 at scale 1, holding the window.
@@ -65,7 +66,9 @@ class HeadlessWindow final : public Window {
   void record(std::string operation);
 
   mutable std::mutex mutex_;
-  std::vector<std::string> operations_;
+  std::deque<std::string> operations_;
+  int shows_ = 0;
+  int focuses_ = 0;
   bool fullscreen_ = false;
   bool maximized_ = false;
   bool visible_ = false;

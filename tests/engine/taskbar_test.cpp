@@ -107,6 +107,22 @@ TEST(TaskbarProgress, ReachesTheMainWindow) {
             (Lines{"progress normal 25", "progress paused 25", "progress none"}));
 }
 
+// The headless program's window records each update; a long run keeps only the newest.
+TEST(TaskbarProgress, ALongRunKeepsOnlyTheNewestUpdates) {
+  testing::FakeEngine fake;
+  ASSERT_TRUE(fake.ok());
+  ASSERT_TRUE(fake.app->main_window()->show().ok());
+  const int updates = static_cast<int>(HeadlessWindow::kKeptOperations) + 500;
+  for (int i = 0; i < updates; ++i) {
+    fake.state->props.set(playing(i % 2 == 0 ? 30 : 60, 120));
+    update_taskbar_progress(*fake.state, true);
+  }
+  const Lines ops = fake.app->main_window()->operations();
+  EXPECT_EQ(ops.size(), HeadlessWindow::kKeptOperations);
+  EXPECT_EQ(ops.back(), "progress normal 50");
+  EXPECT_EQ(fake.app->main_window()->shows(), 1);
+}
+
 TEST(MediaButtons, PlayPauseFollowsThePauseAndTheEnd) {
   struct Case {
     const char* what;
