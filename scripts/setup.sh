@@ -16,6 +16,8 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev
   # tests and runs of the real window: a virtual display, a window manager, input and capture
   xvfb xauth openbox xdotool wmctrl x11-utils imagemagick dbus dbus-x11
+  # the session bus tests: a private bus (dbus-run-session) and calls like a user's tools (gdbus)
+  libglib2.0-bin
   # tests that act as another local user (setpriv)
   util-linux
   # the editing tools, also used by the tests to make media
