@@ -18,6 +18,8 @@ packages=(
   xvfb xauth openbox xdotool wmctrl x11-utils imagemagick dbus dbus-x11
   # the benchmarks' display watcher: reading the screen and typing keys (XTEST)
   libx11-dev libxtst-dev
+  # the session bus tests: a private bus (dbus-run-session) and calls like a user's tools (gdbus)
+  libglib2.0-bin
   # tests that act as another local user (setpriv)
   util-linux
   # the editing tools, also used by the tests to make media

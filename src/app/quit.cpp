@@ -3,6 +3,7 @@
 #include <atomic>
 #include <thread>
 
+#include "commands/mini_player.h"
 #include "commands/mini_state.h"
 #include "core/join_handle.h"
 #include "editor/edit_state.h"
@@ -23,13 +24,13 @@ bool mini_mode_on(AppHandle& app) {
   return mini && mini->saved.with([](const auto& saved) { return saved.has_value(); });
 }
 
-// Leaves mini mode, saving the mini window's rectangle, when it is on. The mini player is
-// not part of this build, so mini mode is never on and there is nothing to leave.
-void leave_mini_mode(AppHandle&) {}
-
-// Body of the leave-mini thread, for a mini window that was maximised.
-void leave_mini_maximized(const std::shared_ptr<AppHandle>& app) {
-  leave_mini_mode(*app);
+// Body of the leave-mini thread, for a mini window that was maximised; one runs at a time.
+void leave_mini_thread(const std::shared_ptr<AppHandle>& app) {
+  try {
+    leave_mini_maximized(app);
+  } catch (...) {
+    // The flag is cleared in every case, so that a later maximise is handled again.
+  }
   leave_mini_in_progress = false;
 }
 
@@ -61,7 +62,8 @@ bool handle_close_request(const std::shared_ptr<AppHandle>& app) {
   auto player = app->states().player.copy();
   if (!player) return false;
   if (player->quitting.exchange(true)) return false;  // a later request passes
-  if (app->states().mini.copy()) leave_mini_mode(*app);
+  // On the UI thread, without waiting for a switch of mini mode that may be waiting for it.
+  if (auto mini = app->states().mini.copy()) leave_mini_mode(*app, *player, *mini);
   if (auto window = app->find_window("main")) {
     if (auto full = window->is_fullscreen(); full && *full) (void)window->set_fullscreen(false);
     (void)window->hide();
@@ -77,7 +79,7 @@ void handle_resize(const std::shared_ptr<AppHandle>& app) {
   const auto maximized = window->is_maximized();
   if (!maximized || !*maximized) return;
   if (leave_mini_in_progress.exchange(true)) return;
-  std::thread([app] { leave_mini_maximized(app); }).detach();
+  std::thread([app] { leave_mini_thread(app); }).detach();
 }
 
 void quit_app(const std::shared_ptr<AppHandle>& app, const std::shared_ptr<PlayerState>& player,

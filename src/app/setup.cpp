@@ -6,6 +6,7 @@
 #include "core/clock.h"
 #include "desktop/gtk_shell.h"
 #include "desktop/mpv_video_surface.h"
+#include "desktop/session_services.h"
 #include "engine/player_start.h"
 #include "engine/player_state.h"
 
@@ -39,6 +40,7 @@ Status setup_app(const std::shared_ptr<GtkShell>& shell, LaunchInfo launch) {
     m.engine_loaded = loaded.loaded_at;
   });
   shell->states().player.set(state);
+  start_session_services(shell, state);
 
   // The surface lives as long as the program.
   static std::shared_ptr<MpvVideoSurface> surface;

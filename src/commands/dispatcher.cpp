@@ -2,8 +2,11 @@
 
 #include <utility>
 
+#include "commands/desktop_commands.h"
 #include "commands/edit_commands.h"
+#include "commands/mini_player.h"
 #include "commands/playback_commands.h"
+#include "commands/screenshot.h"
 #include "commands/settings_commands.h"
 #include "commands/snapshot.h"
 #include "core/task_pool.h"
@@ -29,18 +32,6 @@ Answer unavailable(std::string text) {
   return error(std::move(text));
 }
 
-Answer screenshot(CommandCall& c) {
-  ZUVAN_CHECK(c.player());
-  ZUVAN_CHECK(c.boolean("withSubtitles"));
-  return unavailable("Screenshots aren't available in this version of Zuvan.");
-}
-Answer reveal_file(CommandCall& c) {
-  ZUVAN_CHECK(c.string("path"));
-  return unavailable("Showing a file in its folder isn't available in this version of Zuvan.");
-}
-Answer open_default_apps(CommandCall&) {
-  return unavailable("Opening the default apps settings isn't available in this version of Zuvan.");
-}
 Answer audio_devices(CommandCall& c) {
   ZUVAN_CHECK(c.player());
   return unavailable("Choosing the sound output isn't available in this version of Zuvan.");
@@ -49,13 +40,6 @@ Answer set_audio_device(CommandCall& c) {
   ZUVAN_CHECK(c.player());
   ZUVAN_CHECK(c.string("name"));
   return unavailable("Choosing the sound output isn't available in this version of Zuvan.");
-}
-Answer set_mini(CommandCall& c) {
-  ZUVAN_CHECK(c.player());
-  ZUVAN_CHECK(c.mini());
-  ZUVAN_CHECK(c.boolean("on"));
-  ZUVAN_CHECK(c.optional_number("aspect"));
-  return unavailable("The mini player isn't available in this version of Zuvan.");
 }
 
 // The bodies by name length (8 to 17 bytes), each list in the order names are compared.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <optional>
 
 #include "core/guarded.h"
@@ -9,15 +10,20 @@
 namespace zuvan {
 
 struct NormalGeometry {
-  std::int32_t x = 0;
+  std::int32_t x = 0;  // outer position, physical pixels
   std::int32_t y = 0;
-  std::uint32_t width = 0;
+  std::uint32_t width = 0;  // inner size, physical pixels
   std::uint32_t height = 0;
   bool maximized = false;
 };
 
 struct MiniState {
   Guarded<std::optional<NormalGeometry>> saved;  // present while mini mode is on
+  // Held across a whole switch into or out of mini mode by the command and the leave-mini
+  // thread, so that one switch never reads the window while another reshapes it (it would
+  // keep the mini window's geometry as the normal one). Not taken on the UI thread, whose
+  // window queries a switch may be waiting for.
+  std::mutex switching;
 };
 
 }  // namespace zuvan

@@ -63,8 +63,24 @@ Result<std::string> read_regular_file(const std::filesystem::path& path, std::si
   return text;
 }
 
+namespace {
+
+// A new file, never one that exists or is reached through a link; -1 with errno on failure.
+int open_new(const std::filesystem::path& path, mode_t mode) {
+  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+}
+
+}  // namespace
+
+Result<bool> create_new_file(const std::filesystem::path& path, mode_t mode) {
+  UniqueFd fd(open_new(path, mode));
+  if (fd.get() >= 0) return true;
+  if (errno == EEXIST) return false;
+  return error(system_error_text(errno));
+}
+
 Status write_new_file(const std::filesystem::path& path, std::string_view text, mode_t mode) {
-  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode));
+  UniqueFd fd(open_new(path, mode));
   if (fd.get() < 0) return error(system_error_text(errno));
   ssize_t n = -1;
   do {

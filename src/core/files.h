@@ -46,6 +46,11 @@ Result<std::string> read_regular_file(const std::filesystem::path& path, std::si
 // system's text, "File exists" when the name is taken.
 Status write_new_file(const std::filesystem::path& path, std::string_view text, mode_t mode);
 
+// Creates an empty file that must not exist yet (never through a link) with `mode`. False
+// when anything already has the name (a dangling link too); the system's text on any other
+// failure.
+Result<bool> create_new_file(const std::filesystem::path& path, mode_t mode);
+
 // Creates a folder and every missing parent, each with `mode`; an existing folder (or a link
 // to one) is fine and keeps its mode. The error text is the system's (system_error_text).
 Status create_folders(const std::filesystem::path& path, mode_t mode);

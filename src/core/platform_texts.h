@@ -7,5 +7,9 @@ namespace zuvan::platform_texts {
 inline constexpr const char* kSystemStartsProgram = "The system starts the program";
 // The system's own sound output, as opposed to one the user chose.
 inline constexpr const char* kSystemDefault = "system default";
+// A file could not be shown in its folder; the system's reason follows.
+inline constexpr const char* kFileManagerNotOpened = "The file manager couldn't be opened: ";
+// The default-applications settings could not be opened.
+inline constexpr const char* kSettingsNotOpened = "The system settings couldn't be opened.";
 
 }  // namespace zuvan::platform_texts

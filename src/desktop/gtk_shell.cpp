@@ -2,7 +2,10 @@
 
 #include <libsoup/soup.h>
 
+#include <algorithm>
 #include <array>
+#include <climits>
+#include <future>
 #include <utility>
 
 #include "commands/mini_state.h"
@@ -69,6 +72,143 @@ Status GtkMainWindow::set_fullscreen(bool on) {
       gtk_window_unfullscreen(w);
     }
   });
+  return {};
+}
+
+Status GtkMainWindow::set_maximized(bool on) {
+  run([on](GtkWindow* w) {
+    if (on) {
+      gtk_window_maximize(w);
+    } else {
+      gtk_window_unmaximize(w);
+    }
+  });
+  return {};
+}
+
+Status GtkMainWindow::set_decorations(bool on) {
+  run([on](GtkWindow* w) { gtk_window_set_decorated(w, on); });
+  return {};
+}
+
+Status GtkMainWindow::set_always_on_top(bool on) {
+  run([on](GtkWindow* w) { gtk_window_set_keep_above(w, on); });
+  return {};
+}
+
+Status GtkMainWindow::set_min_size(WindowSize logical) {
+  run([logical](GtkWindow* w) {
+    GdkGeometry hints{};
+    hints.min_width = static_cast<int>(logical.width);
+    hints.min_height = static_cast<int>(logical.height);
+    gtk_window_set_geometry_hints(w, nullptr, &hints, GDK_HINT_MIN_SIZE);
+  });
+  return {};
+}
+
+namespace {
+
+// GTK speaks in logical pixels; the window's operations in physical ones.
+int logical(std::int64_t physical, int scale) {
+  return static_cast<int>(
+      std::clamp<std::int64_t>(physical / std::max(scale, 1), INT_MIN, INT_MAX));
+}
+
+std::uint32_t physical_size(int logical_size, int scale) {
+  return static_cast<std::uint32_t>(std::max(logical_size, 0)) *
+         static_cast<std::uint32_t>(std::max(scale, 1));
+}
+
+Monitor monitor_record(GdkMonitor* monitor) {
+  const int scale = gdk_monitor_get_scale_factor(monitor);
+  GdkRectangle area{};
+  gdk_monitor_get_workarea(monitor, &area);
+  return Monitor{static_cast<double>(scale), area.x * scale, area.y * scale,
+                 physical_size(area.width, scale), physical_size(area.height, scale)};
+}
+
+}  // namespace
+
+Status GtkMainWindow::set_size(WindowSize physical) {
+  run([physical](GtkWindow* w) {
+    const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(w));
+    gtk_window_resize(w, std::max(logical(physical.width, scale), 1),
+                      std::max(logical(physical.height, scale), 1));
+  });
+  return {};
+}
+
+Status GtkMainWindow::set_position(WindowPosition physical) {
+  run([physical](GtkWindow* w) {
+    const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(w));
+    gtk_window_move(w, logical(physical.x, scale), logical(physical.y, scale));
+  });
+  return {};
+}
+
+template <class T>
+Result<T> GtkMainWindow::query(std::function<Result<T>(GtkWindow*)> q) {
+  auto shell = shell_.lock();
+  if (!shell) return error("no window");
+  const auto ask = [this, q] {
+    return window_ != nullptr ? q(GTK_WINDOW(window_)) : Result<T>(error("no window"));
+  };
+  if (shell->on_ui_thread()) return ask();
+  auto answer = std::make_shared<std::promise<Result<T>>>();
+  auto future = answer->get_future();
+  shell->run_on_ui_thread([answer, ask] { answer->set_value(ask()); });
+  if (future.wait_for(kQueryLimit) != std::future_status::ready) {
+    return error("the window did not answer");
+  }
+  return future.get();
+}
+
+Result<WindowPosition> GtkMainWindow::outer_position() {
+  return query<WindowPosition>([](GtkWindow* w) -> Result<WindowPosition> {
+    const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(w));
+    int x = 0, y = 0;
+    gtk_window_get_position(w, &x, &y);
+    return WindowPosition{x * scale, y * scale};
+  });
+}
+
+Result<WindowSize> GtkMainWindow::inner_size() {
+  return query<WindowSize>([](GtkWindow* w) -> Result<WindowSize> {
+    const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(w));
+    int width = 0, height = 0;
+    gtk_window_get_size(w, &width, &height);
+    return WindowSize{physical_size(width, scale), physical_size(height, scale)};
+  });
+}
+
+Result<std::optional<Monitor>> GtkMainWindow::current_monitor() {
+  return query<std::optional<Monitor>>([](GtkWindow* w) -> Result<std::optional<Monitor>> {
+    GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(w));
+    if (gdk_window == nullptr) return std::optional<Monitor>();
+    GdkMonitor* monitor =
+        gdk_display_get_monitor_at_window(gtk_widget_get_display(GTK_WIDGET(w)), gdk_window);
+    if (monitor == nullptr) return std::optional<Monitor>();
+    return std::optional<Monitor>(monitor_record(monitor));
+  });
+}
+
+Result<std::vector<Monitor>> GtkMainWindow::available_monitors() {
+  return query<std::vector<Monitor>>([](GtkWindow* w) -> Result<std::vector<Monitor>> {
+    GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(w));
+    std::vector<Monitor> monitors;
+    for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) {
+      monitors.push_back(monitor_record(gdk_display_get_monitor(display, i)));
+    }
+    return monitors;
+  });
+}
+
+Status GtkMainWindow::set_progress_bar(ProgressState state, std::optional<std::uint64_t> percent) {
+  if (auto shell = shell_.lock()) {
+    shell->run_on_ui_thread([shell, state, percent] {
+      if (shell->on_progress_) shell->on_progress_(state, percent);
+    });
+  }
   return {};
 }
 
@@ -211,6 +351,7 @@ void GtkShell::deliver(const std::string& event, const std::string& payload) {
   webkit_web_view_call_async_javascript_function(main_->web_view_, kBody, -1,
                                                  g_variant_dict_end(&dict), nullptr, nullptr,
                                                  nullptr, nullptr, nullptr);
+  if (on_event_) on_event_(event);
 }
 
 Result<std::shared_ptr<GtkMainWindow>> GtkShell::build_main_window(const MainWindowAttributes& a) {
@@ -501,6 +642,10 @@ gboolean GtkShell::on_window_state(GtkWidget*, GdkEventWindowState* event, gpoin
     self->main_->fullscreen_ = (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
     self->main_->maximized_ = (event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
   }
+  // A maximised window may have been resized before its new state was known.
+  if ((event->changed_mask & GDK_WINDOW_STATE_MAXIMIZED) != 0 && self->on_resize_) {
+    self->on_resize_();
+  }
   return FALSE;
 }
 
@@ -513,6 +658,7 @@ void GtkShell::on_size_allocate(GtkWidget* widget, GdkRectangle* allocation, gpo
   self->last_height_ = height;
   self->emit("shell://resized",
              "{\"width\":" + std::to_string(width) + ",\"height\":" + std::to_string(height) + "}");
+  if (self->on_resize_) self->on_resize_();
 }
 
 }  // namespace zuvan

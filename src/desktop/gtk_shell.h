@@ -8,6 +8,8 @@
 #include <webkit2/webkit2.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -17,6 +19,8 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 #include "bridge/bridge.h"
 #include "commands/command_call.h"
@@ -38,6 +42,17 @@ class GtkMainWindow final : public Window {
   Status set_fullscreen(bool on) override;
   Result<bool> is_fullscreen() override { return fullscreen_.load(); }
   Result<bool> is_maximized() override { return maximized_.load(); }
+  Status set_maximized(bool on) override;
+  Status set_decorations(bool on) override;
+  Status set_always_on_top(bool on) override;
+  Status set_min_size(WindowSize logical) override;
+  Status set_size(WindowSize physical) override;
+  Status set_position(WindowPosition physical) override;
+  Result<WindowPosition> outer_position() override;
+  Result<WindowSize> inner_size() override;
+  Result<std::optional<Monitor>> current_monitor() override;
+  Result<std::vector<Monitor>> available_monitors() override;
+  Status set_progress_bar(ProgressState state, std::optional<std::uint64_t> percent) override;
 
   GtkWidget* window() const { return window_; }
   GtkWidget* video_area() const { return video_; }
@@ -58,7 +73,14 @@ class GtkMainWindow final : public Window {
     bool known = false;
   } normal_;
   void run(std::function<void(GtkWindow*)> op);
+  // Answers `q` on the UI thread (at once when called there); fails when the window is gone
+  // or the UI thread does not answer within kQueryLimit.
+  template <class T>
+  Result<T> query(std::function<Result<T>(GtkWindow*)> q);
 };
+
+// How long a window query from another thread waits for the UI thread.
+inline constexpr auto kQueryLimit = std::chrono::seconds(5);
 
 struct MainWindowAttributes {
   std::string title = std::string(kProductName);
@@ -95,6 +117,15 @@ class GtkShell final : public AppHandle, public std::enable_shared_from_this<Gtk
   void set_close_handler(std::function<bool()> handler) { on_close_ = std::move(handler); }
   // The main window was resized.
   void set_resize_handler(std::function<void()> handler) { on_resize_ = std::move(handler); }
+  // The progress the main window asks the desktop to show (on the UI thread).
+  void set_progress_handler(
+      std::function<void(ProgressState, std::optional<std::uint64_t>)> handler) {
+    on_progress_ = std::move(handler);
+  }
+  // Told the name of each event after it went to the page (on the UI thread).
+  void set_event_observer(std::function<void(const std::string& event)> observer) {
+    on_event_ = std::move(observer);
+  }
   // Where the main window's size, position and maximised state are kept between runs.
   void set_window_state_folder(std::filesystem::path folder) { state_folder_ = std::move(folder); }
 
@@ -108,7 +139,11 @@ class GtkShell final : public AppHandle, public std::enable_shared_from_this<Gtk
   // Runs the main loop until exit() is asked; gives the exit code.
   int run_event_loop();
 
+  // True on the thread that created the shell, which runs its main loop.
+  bool on_ui_thread() const { return std::this_thread::get_id() == ui_thread_; }
+
  private:
+  friend class GtkMainWindow;
   explicit GtkShell(ShellConfig config);
 
   // Work for the main loop, in the order it was posted (events and answers included).
@@ -139,6 +174,9 @@ class GtkShell final : public AppHandle, public std::enable_shared_from_this<Gtk
   std::function<bool(Call)> commands_;
   std::function<bool()> on_close_;
   std::function<void()> on_resize_;
+  std::function<void(ProgressState, std::optional<std::uint64_t>)> on_progress_;
+  std::function<void(const std::string&)> on_event_;
+  std::thread::id ui_thread_ = std::this_thread::get_id();
   std::filesystem::path state_folder_;
   bridge::Router router_;
   std::shared_ptr<GtkMainWindow> main_;

@@ -1,6 +1,5 @@
 #include "headless/headless_shell.h"
 
-#include <algorithm>
 #include <cstdio>
 
 #include "core/json_writer.h"
@@ -8,12 +7,16 @@
 namespace zuvan {
 
 void HeadlessWindow::record(std::string operation) {
+  // The launcher's progress comes once a second while a file plays: a long run keeps only the
+  // newest operations.
+  if (operations_.size() >= kKeptOperations) operations_.pop_front();
   operations_.push_back(std::move(operation));
 }
 
 Status HeadlessWindow::show() {
   std::lock_guard lock(mutex_);
   visible_ = true;
+  ++shows_;
   record("show");
   return {};
 }
@@ -27,6 +30,7 @@ Status HeadlessWindow::hide() {
 
 Status HeadlessWindow::set_focus() {
   std::lock_guard lock(mutex_);
+  ++focuses_;
   record("focus");
   return {};
 }
@@ -54,24 +58,147 @@ Result<bool> HeadlessWindow::is_maximized() {
   return maximized_;
 }
 
-void HeadlessWindow::set_maximized(bool on) {
+void HeadlessWindow::set_maximized_state(bool on) {
   std::lock_guard lock(mutex_);
   maximized_ = on;
 }
 
+Status HeadlessWindow::set_maximized(bool on) {
+  std::lock_guard lock(mutex_);
+  maximized_ = on;
+  record(on ? "maximize" : "unmaximize");
+  return {};
+}
+
+Status HeadlessWindow::set_decorations(bool on) {
+  std::lock_guard lock(mutex_);
+  decorated_ = on;
+  record(on ? "decorations on" : "decorations off");
+  return {};
+}
+
+Status HeadlessWindow::set_always_on_top(bool on) {
+  std::lock_guard lock(mutex_);
+  on_top_ = on;
+  record(on ? "always on top on" : "always on top off");
+  return {};
+}
+
+namespace {
+
+std::string size_text(WindowSize s) {
+  return std::to_string(s.width) + "x" + std::to_string(s.height);
+}
+
+}  // namespace
+
+Status HeadlessWindow::set_min_size(WindowSize logical) {
+  std::lock_guard lock(mutex_);
+  min_size_ = logical;
+  record("min size " + size_text(logical));
+  return {};
+}
+
+Status HeadlessWindow::set_size(WindowSize physical) {
+  std::lock_guard lock(mutex_);
+  size_ = physical;
+  record("size " + size_text(physical));
+  return {};
+}
+
+Status HeadlessWindow::set_position(WindowPosition physical) {
+  std::lock_guard lock(mutex_);
+  position_ = physical;
+  record("position " + std::to_string(physical.x) + "," + std::to_string(physical.y));
+  return {};
+}
+
+Result<WindowPosition> HeadlessWindow::outer_position() {
+  std::lock_guard lock(mutex_);
+  if (query_failure_) return error(*query_failure_);
+  return position_;
+}
+
+Result<WindowSize> HeadlessWindow::inner_size() {
+  std::lock_guard lock(mutex_);
+  if (query_failure_) return error(*query_failure_);
+  return size_;
+}
+
+Result<std::optional<Monitor>> HeadlessWindow::current_monitor() {
+  std::lock_guard lock(mutex_);
+  if (!current_monitor_ || *current_monitor_ >= monitors_.size()) {
+    return std::optional<Monitor>();
+  }
+  return std::optional<Monitor>(monitors_[*current_monitor_]);
+}
+
+Result<std::vector<Monitor>> HeadlessWindow::available_monitors() {
+  std::lock_guard lock(mutex_);
+  return monitors_;
+}
+
+Status HeadlessWindow::set_progress_bar(ProgressState state, std::optional<std::uint64_t> percent) {
+  std::lock_guard lock(mutex_);
+  std::string text = "progress ";
+  text += state == ProgressState::Normal   ? "normal"
+          : state == ProgressState::Paused ? "paused"
+                                           : "none";
+  if (percent) text += " " + std::to_string(*percent);
+  record(std::move(text));
+  return {};
+}
+
+void HeadlessWindow::set_monitors(std::vector<Monitor> monitors,
+                                  std::optional<std::size_t> current) {
+  std::lock_guard lock(mutex_);
+  monitors_ = std::move(monitors);
+  current_monitor_ = current;
+}
+
+void HeadlessWindow::fail_geometry_queries(std::optional<std::string> text) {
+  std::lock_guard lock(mutex_);
+  query_failure_ = std::move(text);
+}
+
+WindowPosition HeadlessWindow::position() const {
+  std::lock_guard lock(mutex_);
+  return position_;
+}
+
+WindowSize HeadlessWindow::size() const {
+  std::lock_guard lock(mutex_);
+  return size_;
+}
+
+bool HeadlessWindow::decorated() const {
+  std::lock_guard lock(mutex_);
+  return decorated_;
+}
+
+bool HeadlessWindow::always_on_top() const {
+  std::lock_guard lock(mutex_);
+  return on_top_;
+}
+
+WindowSize HeadlessWindow::min_size() const {
+  std::lock_guard lock(mutex_);
+  return min_size_;
+}
+
 int HeadlessWindow::shows() const {
   std::lock_guard lock(mutex_);
-  return static_cast<int>(std::count(operations_.begin(), operations_.end(), "show"));
+  return shows_;
 }
 
 int HeadlessWindow::focuses() const {
   std::lock_guard lock(mutex_);
-  return static_cast<int>(std::count(operations_.begin(), operations_.end(), "focus"));
+  return focuses_;
 }
 
 std::vector<std::string> HeadlessWindow::operations() const {
   std::lock_guard lock(mutex_);
-  return operations_;
+  return {operations_.begin(), operations_.end()};
 }
 
 HeadlessApp::HeadlessApp(Sink sink) : sink_(std::move(sink)), ui_thread_([this] { ui_loop(); }) {}

@@ -18,7 +18,8 @@
 
 namespace zuvan {
 
-// The stand-in main window: records what it was asked to do, in order.
+// The stand-in main window: records what it was asked to do, in order, and keeps the
+// geometry that those operations give it, on monitors that a test may set.
 class HeadlessWindow final : public Window {
  public:
   Status show() override;
@@ -28,21 +29,57 @@ class HeadlessWindow final : public Window {
   Status set_fullscreen(bool on) override;
   Result<bool> is_fullscreen() override;
   Result<bool> is_maximized() override;
+  Status set_maximized(bool on) override;
+  Status set_decorations(bool on) override;
+  Status set_always_on_top(bool on) override;
+  Status set_min_size(WindowSize logical) override;
+  Status set_size(WindowSize physical) override;
+  Status set_position(WindowPosition physical) override;
+  Result<WindowPosition> outer_position() override;
+  Result<WindowSize> inner_size() override;
+  Result<std::optional<Monitor>> current_monitor() override;
+  Result<std::vector<Monitor>> available_monitors() override;
+  Status set_progress_bar(ProgressState state, std::optional<std::uint64_t> percent) override;
 
   int shows() const;
   int focuses() const;
-  // "show", "hide", "focus", "unminimize", "fullscreen on", "fullscreen off".
+  // The newest operations (at most kKeptOperations), oldest first: "show", "hide", "focus",
+  // "unminimize", "fullscreen on", "fullscreen off", "maximize", "unmaximize", "decorations on",
+  // "decorations off", "always on top on", "always on top off", "min size 200x112", "size 400x225",
+  // "position 1504,799", "progress none", "progress normal 25", "progress paused 25".
   std::vector<std::string> operations() const;
-  void set_maximized(bool on);
+  static constexpr std::size_t kKeptOperations = 1000;
+  void set_maximized_state(bool on);
+  // The monitors' work areas and the one that holds the window (none: on no monitor). At
+  // first one monitor of 1920 x 1040 at scale 1, holding the window.
+  void set_monitors(std::vector<Monitor> monitors, std::optional<std::size_t> current);
+  // Makes the position and size queries fail with `text` (none: they answer again).
+  void fail_geometry_queries(std::optional<std::string> text);
+
+  WindowPosition position() const;
+  WindowSize size() const;
+  bool decorated() const;
+  bool always_on_top() const;
+  WindowSize min_size() const;
 
  private:
   void record(std::string operation);
 
   mutable std::mutex mutex_;
-  std::vector<std::string> operations_;
+  std::deque<std::string> operations_;
+  int shows_ = 0;
+  int focuses_ = 0;
   bool fullscreen_ = false;
   bool maximized_ = false;
   bool visible_ = false;
+  bool decorated_ = true;
+  bool on_top_ = false;
+  WindowPosition position_{100, 100};
+  WindowSize size_{1100, 650};
+  WindowSize min_size_{480, 300};
+  std::vector<Monitor> monitors_{Monitor{1, 0, 0, 1920, 1040}};
+  std::optional<std::size_t> current_monitor_ = 0;
+  std::optional<std::string> query_failure_;
 };
 
 class HeadlessApp final : public AppHandle {

@@ -11,23 +11,9 @@
 
 #include "core/result.h"
 #include "shell/managed_states.h"
+#include "shell/window.h"
 
 namespace zuvan {
-
-// A window of the shell. Operations are carried out on the UI thread in the order asked;
-// queries are answered on the UI thread.
-class Window {
- public:
-  virtual ~Window() = default;
-  virtual Status show() = 0;
-  virtual Status hide() = 0;
-  // Gives the window the keyboard focus; a hidden window stays hidden.
-  virtual Status set_focus() = 0;
-  virtual Status unminimize() = 0;
-  virtual Status set_fullscreen(bool on) = 0;
-  virtual Result<bool> is_fullscreen() = 0;
-  virtual Result<bool> is_maximized() = 0;
-};
 
 class AppHandle {
  public:

@@ -2,9 +2,10 @@
 // window appears with the video, and closing it ends the program with 0.
 #include <gtest/gtest.h>
 
-// Before the X11 headers, which define Status as a macro.
+// Before the X11 headers, which define Status and Bool as macros.
 #include "app/single_instance.h"
 #include "core/build.h"
+#include "settings/settings.h"
 
 // After gtest: the X11 headers define names (None) that gtest declares.
 #include <gdk/gdkx.h>
@@ -20,10 +21,12 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "support/capture.h"
 #include "support/media.h"
 #include "support/process.h"
+#include "support/session_bus.h"
 #include "support/temp_dir.h"
 
 namespace zuvan {
@@ -308,6 +311,180 @@ TEST(DesktopProgram, TheWindowComesBackWhereItWasLeft) {
   EXPECT_EQ(after, before);
   ASSERT_EQ(std::system(("wmctrl -i -c " + id).c_str()), 0);
   EXPECT_EQ(again.wait(10s), 0);
+}
+
+// "{width}x{height}+{x}+{y}" of a window as the X server has it.
+std::string window_frame(const std::string& id) {
+  return testing::command_output(
+      "xwininfo -id " + id +
+      " | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} /Width/{w=$2} "
+      "/Height/{h=$2} END{print w \"x\" h \"+\" x \"+\" y}'");
+}
+
+// Waits until the window's frame is `wanted`; the last one seen.
+std::string wait_for_frame(const std::string& id, const std::string& wanted) {
+  std::string frame;
+  for (int i = 0; i < 200 && frame != wanted; ++i) {
+    std::this_thread::sleep_for(50ms);
+    frame = window_frame(id);
+  }
+  return frame;
+}
+
+// Waits until the page names the file in the window's title: it is up and takes keys.
+void wait_for_page(const std::string& id, const std::string& file) {
+  std::string title;
+  for (int i = 0; i < 400 && title.find(file) == std::string::npos; ++i) {
+    std::this_thread::sleep_for(50ms);
+    title = testing::command_output("xdotool getwindowname " + id);
+  }
+  ASSERT_NE(title.find(file), std::string::npos) << title;
+}
+
+// Types keys into the program's window as real input.
+void type_into(const std::string& id, const std::string& keys) {
+  ASSERT_EQ(
+      std::system(
+          ("xdotool windowactivate --sync " + id + " && sleep 0.2 && xdotool key " + keys).c_str()),
+      0);
+}
+
+std::optional<MiniRect> saved_mini_rect(const std::filesystem::path& config) {
+  auto settings = read_settings(testing::read_file(config / "com.brenic.zuvan" / "settings.json"));
+  return settings ? settings->mini_rect : std::nullopt;
+}
+
+// The mini window the user moved is where mini mode puts it after a restart; closing in mini
+// mode keeps its place too.
+TEST(DesktopProgram, TheMiniWindowComesBackWhereItWasLeft) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
+  testing::TempDir tmp;
+  ASSERT_TRUE(testing::make_clip(tmp / "wide.mp4", 60, "", "testsrc=size=640x360:rate=25"));
+  const std::string clip = (tmp / "wide.mp4").string();
+  const std::vector<std::string> env = {"XDG_CONFIG_HOME=" + (tmp / "config").string()};
+  {
+    testing::ChildProcess zuvan({ZUVAN_PROGRAM, clip}, env);
+    const std::string id = wait_for_window(zuvan);
+    ASSERT_FALSE(id.empty());
+    wait_for_page(id, "wide.mp4");
+    // Where the window manager has settled the window: the same twice in a row.
+    std::string normal = window_frame(id), last;
+    for (int i = 0; i < 50 && normal != last; ++i) {
+      std::this_thread::sleep_for(200ms);
+      last = std::exchange(normal, window_frame(id));
+    }
+    // The bottom-right corner of the work area, 16 pixels in.
+    int x = 0, y = 0, width = 0, height = 0;
+    ASSERT_EQ(std::sscanf(testing::command_output("xprop -root _NET_WORKAREA").c_str(),
+                          "_NET_WORKAREA(CARDINAL) = %d, %d, %d, %d", &x, &y, &width, &height),
+              4);
+    const std::string corner =
+        "400x225+" + std::to_string(x + width - 416) + "+" + std::to_string(y + height - 241);
+    type_into(id, "ctrl+m");
+    ASSERT_EQ(wait_for_frame(id, corner), corner);
+    ASSERT_EQ(std::system(("xdotool windowmove " + id + " 300 200").c_str()), 0);
+    ASSERT_EQ(wait_for_frame(id, "400x225+300+200"), "400x225+300+200");
+    type_into(id, "ctrl+m");
+    EXPECT_EQ(wait_for_frame(id, normal), normal);
+    EXPECT_EQ(saved_mini_rect(tmp / "config"), (MiniRect{300, 200, 400, 225}));
+    ASSERT_EQ(std::system(("wmctrl -i -c " + id).c_str()), 0);
+    ASSERT_EQ(zuvan.wait(10s), 0);
+  }
+  testing::ChildProcess again({ZUVAN_PROGRAM, clip}, env);
+  const std::string id = wait_for_window(again);
+  ASSERT_FALSE(id.empty());
+  wait_for_page(id, "wide.mp4");
+  type_into(id, "ctrl+m");
+  EXPECT_EQ(wait_for_frame(id, "400x225+300+200"), "400x225+300+200");
+  const std::filesystem::path pictures = ZUVAN_TEST_OUTPUT_DIR;
+  std::filesystem::create_directories(pictures);
+  EXPECT_EQ(
+      std::system(
+          ("import -window root '" + (pictures / "mini-after-restart.png").string() + "'").c_str()),
+      0);
+  // Closed in mini mode: the place is kept, and the program still ends cleanly.
+  ASSERT_EQ(std::system(("xdotool windowmove " + id + " 320 210").c_str()), 0);
+  ASSERT_EQ(wait_for_frame(id, "400x225+320+210"), "400x225+320+210");
+  ASSERT_EQ(std::system(("wmctrl -i -c " + id).c_str()), 0);
+  EXPECT_EQ(again.wait(10s), 0);
+  EXPECT_EQ(saved_mini_rect(tmp / "config"), (MiniRect{320, 210, 400, 225}));
+}
+
+// The played fraction in the launcher's "Update" signal: 0 < p <= 1 (none when not there).
+std::optional<double> launcher_progress(const std::string& signal) {
+  if (signal.find("com.canonical.Unity.LauncherEntry.Update") == std::string::npos ||
+      signal.find("'application://com.brenic.zuvan.desktop'") == std::string::npos ||
+      signal.find("'progress-visible': <true>") == std::string::npos) {
+    return std::nullopt;
+  }
+  const auto at = signal.find("'progress': <");
+  if (at == std::string::npos) return std::nullopt;
+  return std::stod(signal.substr(at + 13));
+}
+
+// On a private session bus: the media controls step through the folder and pause the
+// player, their changes are signalled, and the launcher hears how far the file has played.
+TEST(DesktopProgram, MediaControlsAndLauncherProgressOnTheSessionBus) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
+  testing::PrivateBus bus;
+  ASSERT_TRUE(bus.ok());
+  testing::SignalLog log(bus.address());
+  ASSERT_TRUE(log.ok());
+  testing::TempDir tmp;
+  ASSERT_TRUE(testing::make_clip(tmp / "a.mp4", 30));
+  std::filesystem::copy_file(tmp / "a.mp4", tmp / "b.mp4");
+  std::filesystem::copy_file(tmp / "a.mp4", tmp / "c.mp4");
+  const auto ready = tmp / "ready.log";
+  testing::ChildProcess zuvan({ZUVAN_PROGRAM, (tmp / "b.mp4").string()},
+                              {"XDG_CONFIG_HOME=" + (tmp / "config").string(),
+                               "ZUVAN_READY_LOG=" + ready.string(), bus.env()});
+  const std::string id = wait_for_window(zuvan);
+  ASSERT_FALSE(id.empty());
+  const auto call = [&](const std::string& method) {
+    return testing::gdbus_call(bus.address(), "org.mpris.MediaPlayer2.zuvan",
+                               "/org/mpris/MediaPlayer2", method);
+  };
+
+  // The played fraction grows while the file plays.
+  double first = 0;
+  const std::string progress = log.signals.wait_for([&](const std::string& s) {
+    const auto p = launcher_progress(s);
+    if (p && *p > 0 && *p <= 1) first = *p;
+    return first > 0;
+  });
+  ASSERT_FALSE(progress.empty()) << "no launcher progress";
+  EXPECT_FALSE(
+      log.signals
+          .wait_for([&](const std::string& s) { return launcher_progress(s).value_or(0) > first; })
+          .empty());
+  ASSERT_NE(call("org.freedesktop.DBus.Properties.Get \"'org.mpris.MediaPlayer2.Player'\" "
+                 "\"'PlaybackStatus'\"")
+                .find("'Playing'"),
+            std::string::npos);
+
+  // Play/pause pauses; the launcher keeps showing the progress while paused.
+  log.signals.clear();
+  EXPECT_EQ(call("org.mpris.MediaPlayer2.Player.PlayPause"), "()");
+  EXPECT_FALSE(log.signals.wait_for_part("'PlaybackStatus': <'Paused'>").empty());
+  EXPECT_FALSE(
+      log.signals.wait_for([](const std::string& s) { return launcher_progress(s).has_value(); })
+          .empty());
+
+  // Next and previous step through the folder; the title follows.
+  EXPECT_EQ(call("org.mpris.MediaPlayer2.Player.Next"), "()");
+  EXPECT_FALSE(log.signals.wait_for_part("'xesam:title': <'c.mp4'>").empty());
+  EXPECT_NE(wait_for_ready(ready, (tmp / "c.mp4").string()).find("c.mp4"), std::string::npos);
+  log.signals.clear();
+  EXPECT_EQ(call("org.mpris.MediaPlayer2.Player.Previous"), "()");
+  EXPECT_FALSE(log.signals.wait_for_part("'xesam:title': <'b.mp4'>").empty());
+  EXPECT_EQ(call("org.mpris.MediaPlayer2.Player.Previous"), "()");
+  EXPECT_FALSE(log.signals.wait_for_part("'xesam:title': <'a.mp4'>").empty());
+  EXPECT_FALSE(log.signals.wait_for_part("'CanGoPrevious': <false>").empty());
+  EXPECT_FALSE(log.signals.wait_for_part("'PlaybackStatus': <'Playing'>").empty());
+
+  EXPECT_EQ(call("org.mpris.MediaPlayer2.Raise"), "()");
+  ASSERT_EQ(std::system(("wmctrl -i -c " + id).c_str()), 0);
+  EXPECT_EQ(zuvan.wait(10s), 0);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "app/app_context.h"
+#include "app/quit.h"
 #include "app/setup.h"
 #include "commands/dispatcher.h"
 #include "commands/mini_state.h"
@@ -115,6 +116,7 @@ inline std::shared_ptr<GtkShell> start_desktop(const std::filesystem::path& data
   shell->states().mini.set(std::make_shared<MiniState>());
   shell->states().edit.set(std::make_shared<EditState>());
   shell->set_command_handler(dispatch_command);
+  shell->set_resize_handler([shell] { handle_resize(shell); });
 
   LaunchInfo launch;
   launch.run_started = now_ms();  // as the program's start does, for the start-up timing

@@ -1,0 +1,123 @@
+#include "engine/taskbar.h"
+
+#include <cmath>
+
+#include "core/numbers.h"
+#include "engine/engine_calls.h"
+#include "engine/neighbors.h"
+#include "engine/open_file.h"
+#include "engine/player_commands.h"
+#include "engine/player_state.h"
+
+namespace zuvan {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kProgressInterval = std::chrono::seconds(1);
+
+const json::Value* find(const std::map<std::string, json::Value>& props, const char* name) {
+  const auto it = props.find(name);
+  return it == props.end() ? nullptr : &it->second;
+}
+
+std::optional<bool> flag(const std::map<std::string, json::Value>& props, const char* name) {
+  const json::Value* v = find(props, name);
+  if (v == nullptr || v->kind() != json::Kind::Bool) return std::nullopt;
+  return v->as_bool();
+}
+
+std::optional<double> number(const std::map<std::string, json::Value>& props, const char* name) {
+  const json::Value* v = find(props, name);
+  if (v == nullptr || (v->kind() != json::Kind::Int && v->kind() != json::Kind::Float)) {
+    return std::nullopt;
+  }
+  return v->number_as_double();
+}
+
+std::uint8_t state_code(ProgressState s) {
+  switch (s) {
+    case ProgressState::Normal:
+      return 1;
+    case ProgressState::Paused:
+      return 2;
+    case ProgressState::None:
+      break;
+  }
+  return 0;
+}
+
+}  // namespace
+
+ProgressReading read_progress(const std::map<std::string, json::Value>& props) {
+  const bool idle = flag(props, "idle-active").value_or(true);
+  const bool paused = flag(props, "pause").value_or(false);
+  const bool ended = flag(props, "eof-reached").value_or(false);
+  const auto position = number(props, "time-pos");
+  const auto length = number(props, "duration");
+
+  ProgressReading r;
+  if (!length) return r;
+  if (*length > 0 && position) {
+    r.percent =
+        numbers::saturating_cast<std::uint64_t>(numbers::clamp(*position / *length * 100, 0, 100));
+  }
+  if (idle || ended) {
+    r.state = ProgressState::None;
+  } else {
+    r.state = paused ? ProgressState::Paused : ProgressState::Normal;
+  }
+  return r;
+}
+
+bool take_progress_update(TaskbarProgress& last, const ProgressReading& now, bool force,
+                          Clock::time_point at) {
+  const std::uint8_t code = state_code(now.state);
+  const bool changed = code != last.state;
+  if (!force && !changed) {
+    if (now.percent == last.percent) return false;
+    if (last.sent && (at < *last.sent || at - *last.sent < kProgressInterval)) return false;
+  }
+  last.percent = now.percent;
+  last.state = code;
+  last.sent = at;
+  return true;
+}
+
+void update_taskbar_progress(PlayerState& state, bool force) {
+  const ProgressReading now = state.props.with(read_progress);
+  const bool send = state.taskbar.with(
+      [&](TaskbarProgress& last) { return take_progress_update(last, now, force, Clock::now()); });
+  if (!send) return;
+  const auto app = state.app.get();
+  if (!app) return;
+  if (auto window = app->find_window("main")) {
+    const auto percent =
+        now.state == ProgressState::None ? std::nullopt : std::optional<std::uint64_t>(now.percent);
+    (void)window->set_progress_bar(now.state, percent);
+  }
+}
+
+void taskbar_action(const std::shared_ptr<PlayerState>& state, std::uint32_t id) {
+  if (id == kPreviousVideo || id == kNextVideo) {
+    if (Status s = step_to_sibling(state, id == kPreviousVideo ? -1 : 1); !s) {
+      emit_notice(*state, s.error());
+    }
+    return;
+  }
+  if (id != kPlayPause) return;
+  bool paused = false, ended = false;
+  state->props.with([&](const auto& props) {
+    paused = flag(props, "pause").value_or(false);
+    ended = flag(props, "eof-reached").value_or(false);
+  });
+  if (!ended) {
+    (void)engine_command_async(*state, {"set", "pause", paused ? "no" : "yes"});
+    return;
+  }
+  // At the end of the file, play starts again from the beginning.
+  (void)run_player_command(state, {"seek", "0", "absolute+exact"});
+  (void)engine_command_async(*state, {"set", "pause", "no"});
+}
+
+}  // namespace zuvan

@@ -1,0 +1,34 @@
+#include "services/session_bus.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+
+namespace zuvan {
+
+std::optional<std::string> session_bus_address() {
+  const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  if (address != nullptr && *address != '\0') return std::string(address);
+  // GLib would otherwise try to start a bus for the display; this program never does.
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime == nullptr || *runtime != '/') return std::nullopt;
+  const std::string socket = std::string(runtime) + "/bus";
+  struct stat st {};
+  if (::stat(socket.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode)) return std::nullopt;
+  char* escaped = g_dbus_address_escape_value(socket.c_str());
+  std::string found = std::string("unix:path=") + escaped;
+  g_free(escaped);
+  return found;
+}
+
+Result<GObjectPtr<GDBusConnection>> connect_session_bus() {
+  const auto address = session_bus_address();
+  if (!address) return error("there is no session bus");
+  GError* e = nullptr;
+  GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
+      address->c_str(), kBusConnectionFlags, nullptr, nullptr, &e);
+  if (bus == nullptr) return error(take_message(e));
+  return GObjectPtr<GDBusConnection>(bus);
+}
+
+}  // namespace zuvan

@@ -1,0 +1,221 @@
+// Screenshots: the names, the free-name reservation, and whole screenshots through the
+// zuvan-headless program (beside the video, with and without subtitles, in the fallback folder
+// when the video's folder takes no file).
+#include "commands/screenshot.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <set>
+#include <thread>
+
+#include "core/json_writer.h"
+#include "support/headless.h"
+#include "support/media.h"
+#include "support/player.h"
+#include "support/temp_dir.h"
+
+namespace zuvan {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+TEST(ScreenshotNames, StemAndPosition) {
+  struct Case {
+    const char* name;
+    double position;
+    const char* expected;
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const Case cases[] = {
+      {"Trip.mkv", 3725.9, "Trip 01-02-05"},
+      {"Trip.mkv", 7.2, "Trip 00-00-07"},
+      {"Trip.mkv", 400000, "Trip 111-06-40"},
+      {".mkv", 0, ".mkv 00-00-00"},
+      {"a.b.c", 59.999, "a.b 00-00-59"},
+      {"no extension", 61, "no extension 00-01-01"},
+      {"dot at end.", 1, "dot at end 00-00-01"},
+      {"", 5, "Zuvan 00-00-05"},
+      {"..", 5, "Zuvan 00-00-05"},
+      {"clip.mp4", -3, "clip 00-00-00"},
+      {"clip.mp4", nan, "clip 00-00-00"},
+      {"clip.mp4", 1e30, "clip 5124095576030431-00-15"},  // 2^64 - 1 seconds
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(screenshot_base(c.name, c.position), c.expected) << c.name << " at " << c.position;
+}
+
+TEST(ScreenshotNames, TheFirstFreeNameIsTakenAndAnythingThereCountsAsTaken) {
+  testing::TempDir tmp;
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> prepare;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"a free folder", [](const fs::path&) {}, "Shot.png"},
+      {"the first name taken", [](const fs::path& d) { testing::write_file(d / "Shot.png", "x"); },
+       "Shot (2).png"},
+      {"two names taken",
+       [](const fs::path& d) {
+         testing::write_file(d / "Shot.png", "x");
+         testing::write_file(d / "Shot (2).png", "x");
+       },
+       "Shot (3).png"},
+      {"a folder with the name", [](const fs::path& d) { fs::create_directory(d / "Shot.png"); },
+       "Shot (2).png"},
+      {"a dangling link with the name",
+       [](const fs::path& d) { fs::create_symlink(d / "missing.png", d / "Shot.png"); },
+       "Shot (2).png"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const fs::path folder = tmp / std::to_string(++n);
+    fs::create_directory(folder);
+    c.prepare(folder);
+    const auto reserved = reserve_screenshot_file(folder, "Shot");
+    ASSERT_TRUE(reserved.ok()) << c.what << ": " << reserved.error();
+    EXPECT_EQ(*reserved, folder / c.expected) << c.what;
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(*reserved))) << c.what;
+    EXPECT_FALSE(fs::exists(folder / "missing.png")) << c.what << ": written through the link";
+  }
+  EXPECT_FALSE(reserve_screenshot_file(tmp / "no such folder", "Shot").ok());
+}
+
+TEST(ScreenshotNames, ScreenshotsAtOnceGetNamesOfTheirOwn) {
+  testing::TempDir tmp;
+  constexpr int kShots = 16;
+  std::vector<fs::path> names(kShots);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kShots; ++i) {
+    threads.emplace_back([&, i] {
+      auto reserved = reserve_screenshot_file(tmp.path(), "Shot");
+      if (reserved) names[static_cast<std::size_t>(i)] = *reserved;
+    });
+  }
+  for (auto& t : threads)
+    t.join();
+  EXPECT_EQ(std::set<fs::path>(names.begin(), names.end()).size(),
+            static_cast<std::size_t>(kShots));
+}
+
+TEST(Screenshot, WithoutAVideoOrAnEngine) {
+  testing::TestPlayer player;
+  EXPECT_EQ(player.command("screenshot", R"({"withSubtitles": false})").error(),
+            "Open a video first.");
+
+  auto app = std::make_shared<HeadlessApp>(nullptr);
+  app->states().player.set(
+      new_player_state(error("could not load x"), {}, "/nonexistent", Settings{}));
+  const auto a = run_command_body(
+      Call{"screenshot", *json::parse(R"({"withSubtitles": true})"), app, nullptr});
+  EXPECT_EQ(a.error(), "could not load x");
+}
+
+bool is_png(const fs::path& file) {
+  return testing::read_file(file).starts_with("\x89PNG\r\n\x1a\n");
+}
+
+std::string answer_text(const json::Value& answer) {
+  if (const auto* ok = answer.find("ok"); ok != nullptr && ok->kind() == json::Kind::String) {
+    return ok->as_string();
+  }
+  return json::to_json(answer);
+}
+
+// Opens `clip` in the headless program, pauses it and waits until it shows 3.5 s.
+void pause_at(testing::HeadlessDriver& driver, int& id) {
+  ASSERT_TRUE(driver.event("player://ready"));
+  ASSERT_TRUE(driver.call(++id, "mpv_command", R"({"args":["set","pause","yes"]})").find("ok"));
+  ASSERT_TRUE(
+      driver.call(++id, "mpv_command", R"({"args":["seek","3.5","absolute+exact"]})").find("ok"));
+  double at = -1;
+  for (int i = 0; i < 200 && std::abs(at - 3.5) > 0.01; ++i) {
+    std::this_thread::sleep_for(20ms);
+    at = testing::number_or(driver.prop(++id, "time-pos"), -1);
+  }
+  ASSERT_NEAR(at, 3.5, 0.01);
+}
+
+TEST(ScreenshotProgram, BesideTheVideoWithAndWithoutSubtitles) {
+  testing::TempDir home;
+  fs::create_directories(home / "videos");
+  const fs::path clip = home / "videos" / "clip.mp4";
+  ASSERT_TRUE(testing::make_clip(clip, 10));
+  testing::write_file(home / "videos" / "words.srt",
+                      "1\n00:00:00,000 --> 00:00:10,000\nWORDS OVER THE PICTURE\n");
+  // A dangling link holds the first name: it is left as it is.
+  fs::create_symlink(home / "elsewhere.png", home / "videos" / "clip 00-00-03.png");
+
+  testing::HeadlessDriver driver(home, {clip.string()});
+  int id = 0;
+  pause_at(driver, id);
+  const std::string subs = json::to_string_literal((home / "videos" / "words.srt").string());
+  ASSERT_TRUE(driver.call(++id, "add_subtitle", R"({"path":)" + subs + "}").find("ok"));
+
+  const auto video = answer_text(driver.call(++id, "screenshot", R"({"withSubtitles":false})"));
+  const auto with_subs = answer_text(driver.call(++id, "screenshot", R"({"withSubtitles":true})"));
+  const auto again = answer_text(driver.call(++id, "screenshot", R"({"withSubtitles":false})"));
+  EXPECT_EQ(video, (home / "videos" / "clip 00-00-03 (2).png").string());
+  EXPECT_EQ(with_subs, (home / "videos" / "clip 00-00-03 (3).png").string());
+  EXPECT_EQ(again, (home / "videos" / "clip 00-00-03 (4).png").string());
+  for (const auto& shot : {video, with_subs, again})
+    EXPECT_TRUE(is_png(shot)) << shot;
+  // The same frame: the subtitles are what tells the two modes apart.
+  EXPECT_EQ(testing::read_file(video), testing::read_file(again));
+  EXPECT_NE(testing::read_file(video), testing::read_file(with_subs));
+  EXPECT_TRUE(fs::is_symlink(home / "videos" / "clip 00-00-03.png"));
+  EXPECT_FALSE(fs::exists(home / "elsewhere.png"));
+  EXPECT_EQ(driver.close(), 0);
+}
+
+// A folder that the program's user cannot write to: root writes anywhere, so as root the
+// program runs as the user nobody (through setpriv).
+TEST(ScreenshotProgram, AFolderThatTakesNoFileSendsItToPictures) {
+  const bool root = ::geteuid() == 0;
+  if (root && !fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "needs setpriv to drop root";
+  testing::TempDir home;
+  fs::permissions(home.path(), fs::perms::owner_all | fs::perms::group_read |
+                                   fs::perms::group_exec | fs::perms::others_read |
+                                   fs::perms::others_exec);
+  fs::create_directories(home / "videos");
+  const fs::path clip = home / "videos" / "clip.mp4";
+  ASSERT_TRUE(testing::make_clip(clip, 10));
+  const fs::path user_home = home / "user";
+  fs::create_directories(user_home);
+  testing::HeadlessOptions options;
+  options.env = {"HOME=" + user_home.string(),
+                 "XDG_CONFIG_HOME=" + (user_home / "config").string()};
+  std::vector<std::string> args = {clip.string()};
+  if (root) {
+    ASSERT_EQ(::chown(user_home.c_str(), 65534, 65534), 0);
+    options.program = "/usr/bin/setpriv";
+    args = {"--reuid=65534", "--regid=65534", "--clear-groups", ZUVAN_HEADLESS, clip.string()};
+  } else {
+    fs::permissions(home / "videos", fs::perms::owner_write, fs::perm_options::remove);
+  }
+  {
+    testing::HeadlessDriver driver(home, args, options);
+    int id = 0;
+    pause_at(driver, id);
+    const auto shot = answer_text(driver.call(++id, "screenshot", R"({"withSubtitles":false})"));
+    EXPECT_EQ(shot, (user_home / "Pictures" / "Zuvan" / "clip 00-00-03.png").string());
+    EXPECT_TRUE(is_png(shot));
+    const auto notice = driver.event("player://notice");
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(notice->as_string(),
+              "The video's folder can't be written to, so the screenshot went to Pictures/Zuvan.");
+    EXPECT_EQ(driver.close(), 0);
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(home / "videos"), fs::directory_iterator()), 1)
+      << "something was left beside the video";
+  fs::permissions(home / "videos", fs::perms::owner_write, fs::perm_options::add);
+}
+
+}  // namespace
+}  // namespace zuvan
