@@ -32,11 +32,7 @@ std::optional<std::string> video_path(PlayerState& player) {
     return r ? std::optional<std::string>(r->path) : std::nullopt;
   });
   if (raw) return raw;
-  auto path = player.props.with([](const auto& props) -> std::optional<std::string> {
-    const auto it = props.find("path");
-    if (it == props.end() || it->second.kind() != json::Kind::String) return std::nullopt;
-    return it->second.as_string();
-  });
+  auto path = player.props.with([](const PropertyCache& props) { return props.path(); });
   if (!path) return std::nullopt;
   const auto opened = player.current_path.copy();
   if (opened && utf8::to_valid(*opened) == *path) return opened;

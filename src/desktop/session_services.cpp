@@ -80,7 +80,7 @@ struct SessionServices {
 
 MediaStatus media_status(PlayerState& player) {
   MediaStatus s;
-  player.props.with([&](const std::map<std::string, json::Value>& props) {
+  player.props.with([&](const PropertyCache& props) {
     switch (read_progress(props).state) {
       case ProgressState::Normal:
         s.playback = MediaStatus::Playback::Playing;
@@ -92,19 +92,8 @@ MediaStatus media_status(PlayerState& player) {
         s.playback = MediaStatus::Playback::Stopped;
         break;
     }
-    const auto text = [&](const char* name) -> const json::Value* {
-      const auto it = props.find(name);
-      return it != props.end() && it->second.kind() == json::Kind::String ? &it->second : nullptr;
-    };
-    if (text("path") != nullptr) {
-      const json::Value* title = text("media-title");
-      s.title = title != nullptr ? title->as_string() : text("path")->as_string();
-    }
-    if (const auto it = props.find("time-pos");
-        it != props.end() &&
-        (it->second.kind() == json::Kind::Int || it->second.kind() == json::Kind::Float)) {
-      s.position = it->second.number_as_double();
-    }
+    if (const auto path = props.path()) s.title = props.media_title().value_or(*path);
+    s.position = props.time_pos();
   });
   s.track = player.load_generation;
   player.neighbors.with([&](const Neighbors& n) {

@@ -57,6 +57,16 @@ std::optional<std::string> PropertyCache::path() const {
   return *path;
 }
 
+std::optional<std::string> PropertyCache::media_title() const {
+  const std::string* title = text(property::kMediaTitle);
+  if (title == nullptr) return std::nullopt;
+  return *title;
+}
+
+bool PropertyCache::paused() const {
+  return flag(property::kPause);
+}
+
 bool PropertyCache::eof_reached() const {
   return flag(property::kEofReached);
 }

@@ -32,7 +32,10 @@ class PropertyCache {
   std::optional<double> duration() const;
   // The path of the file the engine has open; none when unknown or not a text.
   std::optional<std::string> path() const;
+  // The title the engine gives the open file; none when unknown or not a text.
+  std::optional<std::string> media_title() const;
   // False while unknown.
+  bool paused() const;
   bool eof_reached() const;
   bool idle_active() const;
   // Whether a hardware decoder is decoding the video: "hwdec-current" names one (neither

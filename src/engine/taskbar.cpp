@@ -8,6 +8,7 @@
 #include "engine/open_file.h"
 #include "engine/player_commands.h"
 #include "engine/player_state.h"
+#include "engine/property_names.h"
 
 namespace zuvan {
 
@@ -15,25 +16,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr auto kProgressInterval = std::chrono::seconds(1);
-
-const json::Value* find(const std::map<std::string, json::Value>& props, const char* name) {
-  const auto it = props.find(name);
-  return it == props.end() ? nullptr : &it->second;
-}
-
-std::optional<bool> flag(const std::map<std::string, json::Value>& props, const char* name) {
-  const json::Value* v = find(props, name);
-  if (v == nullptr || v->kind() != json::Kind::Bool) return std::nullopt;
-  return v->as_bool();
-}
-
-std::optional<double> number(const std::map<std::string, json::Value>& props, const char* name) {
-  const json::Value* v = find(props, name);
-  if (v == nullptr || (v->kind() != json::Kind::Int && v->kind() != json::Kind::Float)) {
-    return std::nullopt;
-  }
-  return v->number_as_double();
-}
 
 std::uint8_t state_code(ProgressState s) {
   switch (s) {
@@ -49,12 +31,14 @@ std::uint8_t state_code(ProgressState s) {
 
 }  // namespace
 
-ProgressReading read_progress(const std::map<std::string, json::Value>& props) {
-  const bool idle = flag(props, "idle-active").value_or(true);
-  const bool paused = flag(props, "pause").value_or(false);
-  const bool ended = flag(props, "eof-reached").value_or(false);
-  const auto position = number(props, "time-pos");
-  const auto length = number(props, "duration");
+ProgressReading read_progress(const PropertyCache& props) {
+  // Idle until the engine says otherwise.
+  const json::Value idle_value = props.get(property::kIdleActive);
+  const bool idle = idle_value.kind() != json::Kind::Bool || idle_value.as_bool();
+  const bool paused = props.paused();
+  const bool ended = props.eof_reached();
+  const auto position = props.time_pos();
+  const auto length = props.duration();
 
   ProgressReading r;
   if (!length) return r;
@@ -107,9 +91,9 @@ void taskbar_action(const std::shared_ptr<PlayerState>& state, std::uint32_t id)
   }
   if (id != kPlayPause) return;
   bool paused = false, ended = false;
-  state->props.with([&](const auto& props) {
-    paused = flag(props, "pause").value_or(false);
-    ended = flag(props, "eof-reached").value_or(false);
+  state->props.with([&](const PropertyCache& props) {
+    paused = props.paused();
+    ended = props.eof_reached();
   });
   if (!ended) {
     (void)engine_command_async(*state, {"set", "pause", paused ? "no" : "yes"});

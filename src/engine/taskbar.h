@@ -4,12 +4,10 @@
 
 #include <chrono>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
-#include <string>
 
-#include "core/json_value.h"
+#include "engine/property_cache.h"
 #include "shell/window.h"
 
 namespace zuvan {
@@ -25,7 +23,7 @@ struct ProgressReading {
 
   bool operator==(const ProgressReading&) const = default;
 };
-ProgressReading read_progress(const std::map<std::string, json::Value>& props);
+ProgressReading read_progress(const PropertyCache& props);
 
 // Whether `now` goes out, given what was sent last (updated when it does): when forced, when
 // the state changed, or when the percentage changed and at least 1 s has passed since the

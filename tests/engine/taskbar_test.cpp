@@ -16,17 +16,19 @@ namespace {
 
 using namespace std::chrono_literals;
 using Lines = std::vector<std::string>;
-using Props = std::map<std::string, json::Value>;
+using Props = PropertyCache;
 
 Props playing(double position, double length, bool paused = false) {
-  return {{"idle-active", json::Value::boolean(false)},
-          {"pause", json::Value::boolean(paused)},
-          {"time-pos", json::Value::floating(position)},
-          {"duration", json::Value::floating(length)}};
+  Props props;
+  props.set("idle-active", json::Value::boolean(false));
+  props.set("pause", json::Value::boolean(paused));
+  props.set("time-pos", json::Value::floating(position));
+  props.set("duration", json::Value::floating(length));
+  return props;
 }
 
 Props with(Props props, const std::string& name, json::Value value) {
-  props.insert_or_assign(name, std::move(value));
+  props.set(name, std::move(value));
   return props;
 }
 
@@ -57,7 +59,7 @@ TEST(TaskbarProgress, ReadsPercentAndStateFromTheProperties) {
       {"idle",
        with(playing(30, 120), "idle-active", json::Value::boolean(true)),
        {25, ProgressState::None}},
-      {"idle unknown", {{"duration", json::Value::floating(120)}}, {0, ProgressState::None}},
+      {"idle unknown", with({}, "duration", json::Value::floating(120)), {0, ProgressState::None}},
   };
   for (const auto& c : cases)
     EXPECT_EQ(read_progress(c.props), c.expected) << c.what;
