@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
+#include <optional>
+#include <string>
 
 #include "core/system_error.h"
 
@@ -79,17 +81,54 @@ Result<bool> create_new_file(const std::filesystem::path& path, mode_t mode) {
   return error(system_error_text(errno));
 }
 
+namespace {
+
+Status write_whole(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t n = ::write(fd, text.data(), text.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return error(system_error_text(errno));
+    }
+    if (n == 0) return error("failed to write whole buffer");
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return {};
+}
+
+// Writes the text into an unnamed file in the target's folder and gives it the name only once
+// it is whole; false when the folder's file system has no unnamed files (or /proc is missing),
+// so that the caller writes in place.
+std::optional<Status> write_unnamed_then_link(const std::filesystem::path& path,
+                                              std::string_view text, mode_t mode) {
+  const std::filesystem::path folder =
+      path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+  UniqueFd fd(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
+  if (fd.get() < 0) {
+    if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) return std::nullopt;
+    return Status(error(system_error_text(errno)));
+  }
+  if (Status s = write_whole(fd.get(), text); !s) return s;
+  // link() never replaces a name that is taken and never follows a link planted there.
+  const std::string self = "/proc/self/fd/" + std::to_string(fd.get());
+  if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+    return Status();
+  }
+  if (errno == ENOENT && ::access("/proc/self/fd", F_OK) != 0) return std::nullopt;
+  return Status(error(system_error_text(errno)));
+}
+
+}  // namespace
+
 Status write_new_file(const std::filesystem::path& path, std::string_view text, mode_t mode) {
+  if (auto linked = write_unnamed_then_link(path, text, mode)) return *linked;
   UniqueFd fd(open_new(path, mode));
   if (fd.get() < 0) return error(system_error_text(errno));
-  ssize_t n = -1;
-  do {
-    n = ::write(fd.get(), text.data(), text.size());
-  } while (n < 0 && errno == EINTR);
-  if (n == static_cast<ssize_t>(text.size())) return {};
-  const std::string why = n < 0 ? system_error_text(errno) : "failed to write whole buffer";
-  ::unlink(path.c_str());
-  return error(why);
+  if (Status s = write_whole(fd.get(), text); !s) {
+    ::unlink(path.c_str());
+    return s;
+  }
+  return {};
 }
 
 namespace {

@@ -41,9 +41,11 @@ class InputFile {
 // file is refused without blocking and without reading it whole.
 Result<std::string> read_regular_file(const std::filesystem::path& path, std::size_t max_bytes);
 
-// Creates a file that must not exist yet (never through a link) with `mode` and writes the
-// whole text in one write; a file that is left half written is removed. Fails with the
-// system's text, "File exists" when the name is taken.
+// Creates a file that must not exist yet (never through a link) with `mode` and the whole
+// text: the name appears only once the file is whole (an unnamed file linked in), so that a
+// reader never sees it half written; where the file system has no unnamed files, it is
+// written in place and removed when the write fails. Fails with the system's text, "File
+// exists" when the name is taken.
 Status write_new_file(const std::filesystem::path& path, std::string_view text, mode_t mode);
 
 // Creates an empty file that must not exist yet (never through a link) with `mode`. False
