@@ -93,7 +93,7 @@ std::optional<std::string> read_all(int fd, std::chrono::milliseconds limit) {
   }
 }
 
-bool write_all(int fd, std::string_view text) {
+bool send_all(int fd, std::string_view text) {
   while (!text.empty()) {
     const ssize_t n = ::send(fd, text.data(), text.size(), MSG_NOSIGNAL);
     if (n < 0 && errno == EINTR) continue;
@@ -227,7 +227,7 @@ SingleInstance::Claim SingleInstance::claim_or_forward(const InstancePlace& plac
         ::connect(client.get(), reinterpret_cast<sockaddr*>(&address), *length) == 0) {
       // Hand over only to an instance of the same user.
       if (!same_user(client.get())) return alone("the running instance belongs to another user");
-      const bool sent = write_all(client.get(), forwarded_launch_json(launch));
+      const bool sent = send_all(client.get(), forwarded_launch_json(launch));
       ::shutdown(client.get(), SHUT_WR);
       // The running instance closes the connection once it has the message.
       (void)read_all(client.get(), std::chrono::seconds(2));

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/files.h"
 #include "core/system_error.h"
 #include "core/temp_files.h"
 #include "core/unique_fd.h"
@@ -38,19 +39,6 @@ int fsync_retrying(int fd) {
     result = ::fsync(fd);
   } while (result != 0 && errno == EINTR);
   return result;
-}
-
-Status write_all(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return error(system_error_text(errno));
-    }
-    if (n == 0) return error("failed to write whole buffer");
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return {};
 }
 
 std::filesystem::path folder_of(const std::filesystem::path& target) {

@@ -81,9 +81,7 @@ Result<bool> create_new_file(const std::filesystem::path& path, mode_t mode) {
   return error(system_error_text(errno));
 }
 
-namespace {
-
-Status write_whole(int fd, std::string_view text) {
+Status write_all(int fd, std::string_view text) {
   while (!text.empty()) {
     const ssize_t n = ::write(fd, text.data(), text.size());
     if (n < 0) {
@@ -95,6 +93,8 @@ Status write_whole(int fd, std::string_view text) {
   }
   return {};
 }
+
+namespace {
 
 // Writes the text into an unnamed file in the target's folder and gives it the name only once
 // it is whole; false when the folder's file system has no unnamed files (or /proc is missing),
@@ -108,7 +108,7 @@ std::optional<Status> write_unnamed_then_link(const std::filesystem::path& path,
     if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) return std::nullopt;
     return Status(error(system_error_text(errno)));
   }
-  if (Status s = write_whole(fd.get(), text); !s) return s;
+  if (Status s = write_all(fd.get(), text); !s) return s;
   // link() never replaces a name that is taken and never follows a link planted there.
   const std::string self = "/proc/self/fd/" + std::to_string(fd.get());
   if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
@@ -124,7 +124,7 @@ Status write_new_file(const std::filesystem::path& path, std::string_view text, 
   if (auto linked = write_unnamed_then_link(path, text, mode)) return *linked;
   UniqueFd fd(open_new(path, mode));
   if (fd.get() < 0) return error(system_error_text(errno));
-  if (Status s = write_whole(fd.get(), text); !s) {
+  if (Status s = write_all(fd.get(), text); !s) {
     ::unlink(path.c_str());
     return s;
   }

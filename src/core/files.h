@@ -41,6 +41,10 @@ class InputFile {
 // file is refused without blocking and without reading it whole.
 Result<std::string> read_regular_file(const std::filesystem::path& path, std::size_t max_bytes);
 
+// Writes the whole text at the descriptor's position, retrying interrupted and partial writes.
+// The error text is the system's.
+Status write_all(int fd, std::string_view text);
+
 // Creates a file that must not exist yet (never through a link) with `mode` and the whole
 // text: the name appears only once the file is whole (an unnamed file linked in), so that a
 // reader never sees it half written; where the file system has no unnamed files, it is
