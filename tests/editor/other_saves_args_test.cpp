@@ -134,15 +134,16 @@ TEST(SplitArgs, CopiesThroughTheSegmentMuxer) {
                                                  "1",
                                                  "file:/v/100%%/part-%03d.mp4"}));
 
-  // M2TS parts get their packet size through the segment muxer only.
+  // M2TS parts get their packet size through the segment muxer's options.
   const auto m2ts = media("/v/a.m2ts", {h264, aac});
   save.container = choose_output_container(m2ts, ExportFormat::Same);
   ASSERT_TRUE(save.container.m2ts);
   save.selection = select_tracks(request, m2ts.streams, save.container.family);
   const auto args = split_args(save, m2ts.streams);
-  EXPECT_EQ(std::count(args.begin(), args.end(), "-mpegts_m2ts_mode"), 0);
-  EXPECT_EQ(Args(args.end() - 4, args.end()),
-            (Args{"1", "-segment_format_options", "mpegts_m2ts_mode=1", save.pattern}));
+  EXPECT_EQ(Args(args.end() - 11, args.end()),
+            (Args{"-f", "segment", "-segment_format", "mpegts", "-segment_times", "20.000,40.500",
+                  "-reset_timestamps", "1", "-segment_format_options", "mpegts_m2ts_mode=1",
+                  save.pattern}));
 
   // Sound alone: every sound stream, nothing else.
   const auto sounds = media("/v/a.mka", {aac, stream_info(2, StreamKind::Audio, "aac")});

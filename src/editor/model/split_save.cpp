@@ -28,12 +28,9 @@ std::string too_many_parts() {
   return "That would make more than 500 parts.";
 }
 
-// Whether `args[i]` is one of the options a single-file muxer takes, which the segment muxer
-// does not: its fast-start flag and M2TS mode go to the parts' muxer by other means.
-std::size_t muxer_only_option(const std::vector<std::string>& args, std::size_t i) {
-  if (args[i] == "-movflags" || args[i] == "-mpegts_m2ts_mode") return 2;
-  if (args[i] == "+faststart") return 1;
-  return 0;
+// The fast-start flag of the single-file MP4 muxer, which the segment muxer does not take.
+bool fast_start_option(const std::string& arg) {
+  return arg == "-movflags" || arg == "+faststart";
 }
 
 }  // namespace
@@ -83,13 +80,8 @@ std::vector<std::string> split_args(const SplitSave& save, const std::vector<Str
     const auto muxer = std::find(streams_part.rbegin(), streams_part.rend(), "-f");
     if (muxer != streams_part.rend())
       streams_part.erase(std::prev(muxer.base()), streams_part.end());
-    for (std::size_t i = 0; i < streams_part.size();) {
-      if (const std::size_t skip = muxer_only_option(streams_part, i)) {
-        i += skip;
-        continue;
-      }
-      args.push_back(streams_part[i++]);
-    }
+    std::erase_if(streams_part, fast_start_option);
+    args.insert(args.end(), streams_part.begin(), streams_part.end());
   }
   std::string times;
   for (double p : save.points) {

@@ -33,9 +33,9 @@ struct SplitSave {
   TrackSelection selection;
 };
 
-// The arguments after ffmpeg's fixed prefix: the source, its streams copied (the muxer's own
-// options left out, the segment muxer takes them), then the segment muxer cutting at the
-// points and restarting each part's times at 0.
+// The arguments after ffmpeg's fixed prefix: the source, its streams copied (without the
+// single-file muxer and its fast start), then the segment muxer cutting at the points and
+// restarting each part's times at 0.
 std::vector<std::string> split_args(const SplitSave& save, const std::vector<StreamInfo>& streams);
 
 // Said when the tool made no more parts than there were points.
