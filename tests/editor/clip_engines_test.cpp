@@ -15,6 +15,13 @@
 #include "support/edit_saves.h"
 #include "support/temp_dir.h"
 
+// The engine leaks the codec parameters of an encoder that never started when such a run is
+// stopped (inside libmpv 0.35, allocated by libavcodec); this binary's leak check passes over
+// memory that FFmpeg's allocator gave out, which the program's own code never asks for.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:av_malloc\nleak:libmpv.so\n";
+}
+
 namespace zuvan {
 namespace {
 
