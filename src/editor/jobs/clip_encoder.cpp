@@ -56,6 +56,7 @@ Ending encode(const EngineApi& api, const ClipRun& run, EditJob& job) {
   auto last_report = start;
   auto last_move = start;
   std::optional<std::string> last_position;
+  bool moving = false;  // the position has gone from one value to another
   const double span = std::max(run.clip.to - run.clip.from, 0.001);
   for (;;) {
     const auto now = Clock::now();
@@ -75,6 +76,7 @@ Ending encode(const EngineApi& api, const ClipRun& run, EditJob& job) {
       last_report = after;
       const auto position = engine_get_property_string(api, "time-pos");
       if (position != last_position) {
+        moving = moving || (position && last_position);
         last_position = position;
         last_move = after;
       }
@@ -82,7 +84,7 @@ Ending encode(const EngineApi& api, const ClipRun& run, EditJob& job) {
         job.progress(numbers::clamp((*p - run.clip.from) / span, 0, 0.99));
       }
     }
-    if (after - last_move > kClipStallLimit) ending.stalled = true;
+    if (after - last_move > (moving ? kClipStallLimit : kClipStartLimit)) ending.stalled = true;
   }
   return ending;
 }

@@ -31,8 +31,10 @@ struct ClipRun {
 
 // An encoder that exists but cannot start (a hardware one without its hardware) stops the
 // engine's position for good while it waits for sound: a run whose position has not moved
-// for this long is stopped and made nothing.
+// for this long is stopped and made nothing. Before the first move the run may still be
+// starting, which takes longer on a busy machine.
 inline constexpr std::chrono::seconds kClipStallLimit{10};
+inline constexpr std::chrono::seconds kClipStartLimit{30};
 // No run lasts longer than this.
 inline constexpr std::chrono::seconds kClipTimeLimit{1800};
 
