@@ -1,6 +1,7 @@
 #include "engine/engine_api.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 
 #include <array>
 #include <string>
@@ -42,6 +43,12 @@ std::vector<std::filesystem::path> libmpv_candidates() {
   if (!ec && exe.has_parent_path()) candidates.push_back(exe.parent_path() / kEngineLibraryName);
   candidates.emplace_back(kEngineLibraryName);
   return candidates;
+}
+
+bool usable_engine_candidate(const std::filesystem::path& candidate) {
+  if (!candidate.has_parent_path()) return true;
+  struct stat st {};
+  return ::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 namespace {

@@ -88,6 +88,10 @@ class EngineApi {
 // then the system's libraries (the bare file name, which the dynamic loader looks up).
 std::vector<std::filesystem::path> libmpv_candidates();
 
+// Whether a candidate can be loaded: one that names a file must be a regular file (links
+// followed); a bare library name is looked up by the dynamic loader.
+bool usable_engine_candidate(const std::filesystem::path& candidate);
+
 // Loads the library at `path`, checks its client API major version (2), resolves the entry
 // points and creates one instance that is not yet initialised. On failure nothing created
 // stays behind.

@@ -1,7 +1,5 @@
 #include "engine/engine_options.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <array>
 #include <string_view>
@@ -24,14 +22,6 @@ std::string path_text(const std::filesystem::path& p) {
 }
 const char* yes_no(bool on) {
   return on ? "yes" : "no";
-}
-
-// A candidate that names a file must be a regular file (links followed); a bare library
-// name is looked up by the dynamic loader.
-bool usable_candidate(const std::filesystem::path& candidate) {
-  if (!candidate.has_parent_path()) return true;
-  struct stat st {};
-  return ::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 }  // namespace
@@ -187,7 +177,7 @@ EngineLoadResult create_player_engine(const std::filesystem::path& data_dir, Set
   result.audio_status = {StartupAudioStatus::Kind::Unchecked, {}};
 
   const auto chosen =
-      std::find_if(profile.candidates.begin(), profile.candidates.end(), usable_candidate);
+      std::find_if(profile.candidates.begin(), profile.candidates.end(), usable_engine_candidate);
   if (chosen == profile.candidates.end()) {
     std::string looked;
     for (std::size_t i = 0; i < profile.candidates.size(); ++i) {

@@ -13,6 +13,7 @@
 
 #include "core/json_writer.h"
 #include "support/edit_media.h"
+#include "support/edit_saves.h"
 #include "support/headless.h"
 
 namespace zuvan {
@@ -20,27 +21,14 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-// What a command line prints, standard error included.
-std::string output_of(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = ::popen((command + " 2>&1").c_str(), "r")) {
-    char buffer[4096];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
-      out += buffer;
-    ::pclose(pipe);
-  }
-  return out;
-}
-
-std::string probe(const fs::path& file, const std::string& what) {
-  return output_of("ffprobe -v error " + what + " -of default=nw=1:nk=1 'file:" + file.string() +
-                   "'");
-}
-
-double duration_of(const fs::path& file) {
-  return std::atof(probe(file, "-show_entries format=duration").c_str());
-}
+using testing::answer_text;
+using testing::collect;
+using testing::duration_of;
+using testing::output_of;
+using testing::probe;
+using testing::run_save;
+using testing::Save;
+using testing::text;
 
 // The hashes of the first video stream's packets, as stored.
 std::vector<std::string> video_packet_hashes(const fs::path& file) {
@@ -73,83 +61,9 @@ std::set<std::string> names_in(const fs::path& dir) {
   return names;
 }
 
-std::string answer_text(const json::Value& answer) {
-  if (const auto* err = answer.find("err")) return "err: " + err->as_string();
-  if (const auto* ok = answer.find("ok")) return "ok: " + json::to_json(*ok);
-  return "no answer";
-}
-
-std::string text(const fs::path& p) {
-  return json::to_string_literal(p.string());
-}
-
-// One save: the command's answer, the "running" events in order, and the final event.
-struct Save {
-  std::string answer;
-  std::vector<json::Value> running;
-  json::Value final;
-
-  std::string state() const {
-    const auto* s = final.find("state");
-    return s != nullptr ? s->as_string() : "none";
-  }
-  std::vector<std::string> list(const char* key) const {
-    std::vector<std::string> out;
-    if (const auto* result = final.find("result")) {
-      for (const auto& v : result->find(key)->items())
-        out.push_back(v.as_string());
-    }
-    return out;
-  }
-  std::string error() const {
-    const auto* e = final.find("error");
-    return e != nullptr ? e->as_string() : "";
-  }
-};
-
-// Collects the job's events up to its final one. Whatever the job, the first event is
-// "running" with the state, kind and progress only, and every later "running" event has a
-// fraction.
-Save collect(testing::HeadlessDriver& driver, Save save, double first_progress = 0) {
-  while (auto e = driver.event("player://edit")) {
-    if (e->find("state")->as_string() != "running") {
-      save.final = std::move(*e);
-      break;
-    }
-    save.running.push_back(std::move(*e));
-  }
-  EXPECT_FALSE(save.running.empty());
-  if (!save.running.empty()) {
-    std::vector<std::string> keys;
-    for (const auto& [k, v] : save.running.front().members())
-      keys.push_back(k);
-    EXPECT_EQ(keys, (std::vector<std::string>{"state", "kind", "progress"}));
-    EXPECT_EQ(save.running.front().find("progress")->number_as_double(), first_progress);
-  }
-  for (const auto& e : save.running) {
-    const double p = e.find("progress")->number_as_double();
-    EXPECT_TRUE(p == -1 || (p >= 0 && p <= 1)) << p;
-  }
-  return save;
-}
-
-Save run_save(testing::HeadlessDriver& driver, int id, const std::string& request,
-              double first_progress = 0) {
-  Save save;
-  save.answer = answer_text(driver.call(id, "edit_export", R"({"request":)" + request + "}"));
-  if (save.answer != "ok: null") return save;
-  return collect(driver, std::move(save), first_progress);
-}
-
 // A folder of its own for each test's media and results.
-class SaveJobs : public ::testing::Test {
+class SaveJobs : public testing::SaveFolderTest {
  protected:
-  fs::path media(const fs::path& source, const std::string& name) {
-    fs::create_directories(folder);
-    fs::copy_file(source, folder / name);
-    return folder / name;
-  }
-
   // The shared 30 s clip as "clip.mp4" in the test's folder; empty when it could not be made.
   fs::path copy_clip() {
     const auto source = testing::save_clip();
@@ -168,9 +82,6 @@ class SaveJobs : public ::testing::Test {
   static std::string several_runs() {
     return R"("ops":[{"type":"remove","from":5,"to":10},{"type":"mute","from":12,"to":20}])";
   }
-
-  testing::TempDir home;
-  fs::path folder = home / "videos";
 };
 
 TEST_F(SaveJobs, RemovingAStretchKeepsTheSourcesOwnPackets) {
@@ -437,12 +348,16 @@ TEST_F(SaveJobs, WhatTheCommandsRefuseAndWhatFailsInTheJob) {
       {request(raw, "video", R"("rotate":90)"),
        "err: Raw video streams can only be converted to MP4 (no cuts or other changes).", ""},
       {request(clip, "video", R"("audio":[9])"), "ok: null", "A chosen track isn't in this file."},
-      {request(clip, "split", R"("splitEvery":10)"), "ok: null",
-       "Splitting videos isn't available in this version of Zuvan."},
-      {request(clip, "join", R"("join":[)" + text(clip) + "]"), "ok: null",
-       "Joining videos isn't available in this version of Zuvan."},
-      {request(clip, "clip", R"("clip":{"from":1,"to":3,"width":160})"), "ok: null",
-       "Making clips isn't available in this version of Zuvan."},
+      {request(clip, "split", R"("splitEvery":10,"audio":[9])"), "ok: null",
+       "A chosen track isn't in this file."},
+      {request(clip, "split", R"("splitEvery":9.5)"),
+       "err: Parts must be at least 10 seconds long.", ""},
+      {request(clip, "join", R"("join":[])"), "ok: null",
+       "Choose at least one more video to join."},
+      {request(clip, "clip", R"("clip":{"from":1,"to":33,"width":160})"),
+       "err: The clip is outside the video.", ""},
+      {request(clip, "gif", R"("clip":{"from":1,"to":3,"width":160,"fps":40})"),
+       "err: Choose 5 to 30 frames per second.", ""},
   };
   testing::HeadlessDriver driver(home);
   int id = 1;

@@ -145,4 +145,28 @@ inline std::filesystem::path join_clip(const std::string& variant) {
   return shared_media("join-" + variant + ".mkv", command + "-c:a aac");
 }
 
+// 60 s of 640x360 H.264 with key frames every 2 s and AAC sound; `second` draws another
+// picture of the same kind.
+inline std::filesystem::path minute_clip(bool second = false) {
+  const std::string picture = second ? "testsrc2" : "testsrc";
+  return shared_media(second ? "minute-2.mp4" : "minute.mp4",
+                      "-f lavfi -i " + picture + "=size=640x360:rate=25:duration=60 " +
+                          lavfi_tone(60) + h264(50) + "-c:a aac");
+}
+
+// 10 s of 320x240 H.264 and AAC, which can't be joined to the minute clips.
+inline std::filesystem::path small_clip() {
+  return shared_media("small.mp4",
+                      lavfi_picture(10, "320x240") + lavfi_tone(10) + h264(50) + "-c:a aac");
+}
+
+// 12 s of a portrait picture (360x640 as shown) stored as 640x360 with a quarter turn.
+inline std::filesystem::path portrait_clip() {
+  const auto stored = shared_media(
+      "landscape.mp4", lavfi_picture(12, "640x360") + lavfi_tone(12) + h264(50) + "-c:a aac");
+  if (stored.empty()) return {};
+  return shared_media("portrait.mp4",
+                      "-i '" + stored.string() + "' -c copy -metadata:s:v:0 rotate=90");
+}
+
 }  // namespace zuvan::testing

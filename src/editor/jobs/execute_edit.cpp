@@ -1,13 +1,16 @@
 #include "editor/jobs/execute_edit.h"
 
+#include "editor/jobs/clip_export.h"
+#include "editor/jobs/join_export.h"
 #include "editor/jobs/sound_export.h"
+#include "editor/jobs/split_export.h"
 #include "editor/jobs/video_export.h"
 
 namespace zuvan {
 
 Result<EditResult> execute_edit(const EditTools& tools, EditJob& job, const ExportRequest& request,
                                 const MediaInfo& source, const std::optional<EditPlan>& plan,
-                                const std::vector<MediaInfo>&) {
+                                const std::vector<MediaInfo>& inputs) {
   switch (request.kind) {
     case ExportKind::Video:
       if (!plan) return error("no plan");
@@ -16,13 +19,12 @@ Result<EditResult> execute_edit(const EditTools& tools, EditJob& job, const Expo
       if (!plan) return error("no plan");
       return export_audio(tools, job, request, source.streams, *plan);
     case ExportKind::Split:
-      return error("Splitting videos isn't available in this version of Zuvan.");
+      return export_split(tools, job, request, source);
     case ExportKind::Join:
-      return error("Joining videos isn't available in this version of Zuvan.");
+      return export_join(tools, job, request, inputs);
     case ExportKind::Gif:
-      return error("Making GIFs isn't available in this version of Zuvan.");
     case ExportKind::Clip:
-      return error("Making clips isn't available in this version of Zuvan.");
+      return export_clip(job, request, source, default_clip_engines());
   }
   return error("no plan");
 }

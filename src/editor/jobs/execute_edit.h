@@ -14,8 +14,7 @@
 namespace zuvan {
 
 // Video and sound saves run their export with the plan the request's checks made (none: "no
-// plan"). Splits, joins, GIFs and clips are not part of this version and fail with a sentence
-// that says so.
+// plan"); splits, joins (over `inputs`, the source first), GIFs and clips run their own flows.
 Result<EditResult> execute_edit(const EditTools& tools, EditJob& job, const ExportRequest& request,
                                 const MediaInfo& source, const std::optional<EditPlan>& plan,
                                 const std::vector<MediaInfo>& inputs);

@@ -5,7 +5,9 @@
 #include <thread>
 
 #include "editor/jobs/execute_edit.h"
+#include "editor/model/clip_encoding.h"
 #include "editor/model/join_check.h"
+#include "editor/model/split_save.h"
 #include "editor/run/edit_tools.h"
 #include "editor/run/key_frame_list.h"
 #include "editor/run/media_probe.h"
@@ -52,8 +54,12 @@ Result<Checked> check_request(EditState& state, PlayerState& player, const EditT
       checked.plan = std::move(plan);
       break;
     }
-    case ExportKind::Split:
+    case ExportKind::Split: {
+      // The job plans the points again; here a bad split is refused before it starts.
+      ZUVAN_TAKE(points, plan_split_points(request, source.duration));
+      (void)points;
       break;
+    }
     case ExportKind::Join: {
       ZUVAN_TAKE(others, probe_join_inputs(state, tools, request.join, kCheckToolLimit));
       checked.inputs.push_back(source);
@@ -68,6 +74,7 @@ Result<Checked> check_request(EditState& state, PlayerState& player, const EditT
     case ExportKind::Gif:
     case ExportKind::Clip:
       if (!request.clip) return error("Mark a start and an end for the clip first.");
+      ZUVAN_CHECK(check_clip_options(*request.clip, request.kind == ExportKind::Gif, source));
       break;
   }
   return checked;

@@ -128,6 +128,19 @@ OutputContainer audio_container(std::string_view codec) {
   return {"mka", "matroska", false, Family::Matroska};
 }
 
+OutputContainer choose_output_container(const MediaInfo& info, ExportFormat format) {
+  if (real_video_stream(info) != nullptr || format != ExportFormat::Same) {
+    return video_container(info.path, format);
+  }
+  std::vector<const StreamInfo*> sounds;
+  for (const auto& s : info.streams) {
+    if (s.kind == StreamKind::Audio) sounds.push_back(&s);
+  }
+  if (sounds.size() == 1) return audio_container(sounds.front()->codec);
+  if (sounds.size() > 1) return {"mka", "matroska", false, ContainerFamily::Matroska};
+  return video_container(info.path, format);
+}
+
 bool copy_compatible(const OutputContainer& container, bool sound_reencoded,
                      const StreamInfo& stream) {
   const bool webm = container.family == Family::WebM;

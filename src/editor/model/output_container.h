@@ -44,6 +44,11 @@ OutputContainer video_container(std::string_view source_path, ExportFormat forma
 // kind, big-endian and signed 8-bit PCM to AIFF.
 OutputContainer audio_container(std::string_view codec);
 
+// The container of a split's parts or a join's result: the video's by `video_container`; a
+// file of sound only in its own sound type when the format is "same" (Matroska sound for
+// several tracks).
+OutputContainer choose_output_container(const MediaInfo& info, ExportFormat format);
+
 // Whether `stream` may be copied into a result of the MP4 or WebM family. MOV files also hold
 // PCM sound. Any sound may be copied when it is re-encoded anyway.
 bool copy_compatible(const OutputContainer& container, bool sound_reencoded,

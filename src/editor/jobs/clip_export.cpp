@@ -1,0 +1,53 @@
+#include "editor/jobs/clip_export.h"
+
+#include <algorithm>
+
+#include "core/paths.h"
+#include "editor/jobs/clip_encoder.h"
+#include "editor/jobs/save_steps.h"
+#include "editor/jobs/work_folder.h"
+#include "editor/model/output_names.h"
+#include "engine/engine_api.h"
+
+namespace zuvan {
+
+ClipEngines default_clip_engines() {
+  return {libmpv_candidates(), encoder_profiles()};
+}
+
+Result<EditResult> export_clip(EditJob& job, const ExportRequest& request, const MediaInfo& source,
+                               const ClipEngines& engines) {
+  if (!request.clip) return error("Mark a start and an end for the clip first.");
+  const bool gif = request.kind == ExportKind::Gif;
+  const auto library =
+      std::find_if(engines.libraries.begin(), engines.libraries.end(), usable_engine_candidate);
+  if (library == engines.libraries.end()) return error("The playback engine is missing.");
+  ZUVAN_TAKE(folder, create_work_folder(request.path));
+  std::vector<std::string> notes;
+  if (folder.fallback()) notes.push_back(fallback_note(folder.out_dir().string(), false));
+  ZUVAN_CHECK(check_clip_options(*request.clip, gif, source));
+
+  const StreamInfo* video = real_video_stream(source);
+  ClipRun run{*library,     absolute_path(request.path),
+              {},           *request.clip,
+              std::nullopt, video != nullptr ? video->rotation_cw : 0};
+  if (gif) {
+    run.output = folder.work_dir() / "clip.gif";
+    ZUVAN_TAKE(outcome, encode_clip(run, job));
+    if (outcome != ClipOutcome::Made) return error("The GIF couldn't be made from this video.");
+    return finish_save(folder, run.output, request.path, clip_label("GIF", run.clip.from), "gif",
+                       std::move(notes));
+  }
+  for (const auto& profile : engines.profiles) {
+    run.output = folder.work_dir() / ("clip." + profile.ext);
+    run.profile = profile;
+    ZUVAN_TAKE(outcome, encode_clip(run, job));
+    if (outcome != ClipOutcome::Made) continue;
+    if (profile.ext == "webm") notes.push_back(webm_clip_note());
+    return finish_save(folder, run.output, request.path, clip_label("clip", run.clip.from),
+                       profile.ext, std::move(notes));
+  }
+  return error("No video encoder worked on this PC, so the clip couldn't be made.");
+}
+
+}  // namespace zuvan

@@ -1,0 +1,52 @@
+#include "editor/jobs/split_export.h"
+
+#include <cerrno>
+
+#include "core/system_error.h"
+#include "core/utf8.h"
+#include "editor/jobs/ffmpeg_run.h"
+#include "editor/jobs/work_folder.h"
+#include "editor/model/output_names.h"
+#include "editor/model/request_check.h"
+#include "editor/model/split_save.h"
+#include "editor/run/ffprobe_run.h"
+
+namespace zuvan {
+
+Result<EditResult> export_split(const EditTools& tools, EditJob& job, const ExportRequest& request,
+                                const MediaInfo& source) {
+  ZUVAN_CHECK(check_export_request(request, source.streams));
+  if (source.raw) return error("Convert this raw stream to MP4 first; then it can be split.");
+  SplitSave save;
+  ZUVAN_TAKE(points, plan_split_points(request, source.duration));
+  save.points = std::move(points);
+  save.sound_only = sound_only_split(source);
+  save.container = choose_output_container(source, request.format);
+  save.selection = select_tracks(request, source.streams, save.container.family);
+  std::vector<std::string> notes;
+  if (!save.sound_only) notes = save.selection.notes;
+  ZUVAN_TAKE(folder, create_work_folder(request.path));
+  if (folder.fallback()) notes.push_back(fallback_note(folder.out_dir().string(), true));
+  save.source = tool_path_argument(request.path);
+  save.pattern =
+      tool_path_argument(segment_pattern(folder.work_dir().string(), save.container.ext));
+  ZUVAN_CHECK(run_ffmpeg(job, tools.ffmpeg, split_args(save, source.streams), source.duration));
+
+  ZUVAN_TAKE(parts, list_split_parts(folder.work_dir()));
+  if (parts.empty()) return error(no_parts_error());
+  const auto names = name_split_parts(folder.out_dir(), split_file_name(request.path),
+                                      save.container.ext, parts.size());
+  EditResult result;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const auto moved = move_if_free(parts[i], names[i]);
+    if (!moved) return error(part_save_error(moved.error()));
+    // Someone took the name since it was chosen: it is never replaced.
+    if (!*moved) return error(part_save_error(system_error_text(EEXIST)));
+    result.outputs.push_back(utf8::to_valid(names[i].string()));
+  }
+  if (parts.size() <= save.points.size()) notes.push_back(fewer_parts_note());
+  result.notes = std::move(notes);
+  return result;
+}
+
+}  // namespace zuvan

@@ -1,0 +1,48 @@
+#include "editor/model/join_save.h"
+
+#include <algorithm>
+
+#include "core/numbers.h"
+
+namespace zuvan {
+
+Status check_join_count(std::size_t files) {
+  if (files < 2) return error("Choose at least one more video to join.");
+  if (files > 100) return error("Up to 100 videos can be joined at once.");
+  return {};
+}
+
+std::vector<std::string> join_args(const MediaInfo& first, const OutputContainer& container,
+                                   const std::string& list, const std::string& result) {
+  std::vector<std::string> args{"-f", "concat", "-safe", "0", "-i", list};
+  for (std::size_t i = 0; i < first.streams.size(); ++i) {
+    const StreamInfo& s = first.streams[i];
+    if ((s.kind == StreamKind::Video || s.kind == StreamKind::Audio) && !s.attached_pic) {
+      args.insert(args.end(), {"-map", "0:" + numbers::integer(std::uint64_t{i})});
+    }
+  }
+  // The concat demuxer drops the display rotation, so the first file's is written again, as
+  // an output option (the tool has no input option for it).
+  const StreamInfo* video = real_video_stream(first);
+  if (video != nullptr && video->rotation_cw != 0 && container.family == ContainerFamily::Mp4) {
+    args.insert(args.end(), {"-metadata:s:v:0",
+                             "rotate=" + numbers::integer(std::int64_t{
+                                             ((360 - video->rotation_cw) % 360 + 360) % 360})});
+  }
+  args.insert(args.end(), {"-c", "copy", "-map_chapters", "-1"});
+  if (container.family == ContainerFamily::Mp4)
+    args.insert(args.end(), {"-movflags", "+faststart"});
+  if (container.m2ts) args.insert(args.end(), {"-mpegts_m2ts_mode", "1"});
+  args.insert(args.end(), {"-f", container.muxer, result});
+  return args;
+}
+
+std::optional<std::string> join_subtitle_note(const MediaInfo& first) {
+  if (std::none_of(first.streams.begin(), first.streams.end(),
+                   [](const StreamInfo& s) { return s.kind == StreamKind::Subtitle; })) {
+    return std::nullopt;
+  }
+  return "Subtitle tracks aren't joined (only video and sound).";
+}
+
+}  // namespace zuvan

@@ -1,0 +1,137 @@
+// The GIF and clip flow and the split flow run in this process with the real playback engine
+// and ffmpeg, where a test chooses the engine libraries, the encoders to try or a stand-in
+// editing tool that fails in a way the real one rarely does.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "editor/jobs/clip_encoder.h"
+#include "editor/jobs/clip_export.h"
+#include "editor/jobs/split_export.h"
+#include "editor/run/edit_tools.h"
+#include "editor/run/media_probe.h"
+#include "engine/engine_api.h"
+#include "support/edit_media.h"
+#include "support/edit_saves.h"
+#include "support/temp_dir.h"
+
+// The engine leaks the codec parameters of an encoder that never started when such a run is
+// stopped (inside libmpv 0.35, allocated by libavcodec); this binary's leak check passes over
+// memory that FFmpeg's allocator gave out, which the program's own code never asks for.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:av_malloc\nleak:libmpv.so\n";
+}
+
+namespace zuvan {
+namespace {
+
+namespace fs = std::filesystem;
+using Names = std::vector<std::string>;
+using testing::names_in;
+
+class ClipFlow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto minute = testing::minute_clip();
+    ASSERT_FALSE(minute.empty());
+    fs::create_directories(folder);
+    fs::copy_file(minute, source);
+    auto tools = find_edit_tools();
+    ASSERT_TRUE(tools) << tools.error();
+    auto info = run_ffprobe(tools->ffprobe, source.string());
+    ASSERT_TRUE(info) << info.error();
+    media = *info;
+  }
+
+  ExportRequest clip_request(ExportKind kind) const {
+    ExportRequest request;
+    request.path = source.string();
+    request.kind = kind;
+    request.clip = ClipOptions{3, 5, 320, 12, true};
+    return request;
+  }
+
+  testing::TempDir home;
+  fs::path folder = home / "videos";
+  fs::path source = folder / "trip.mp4";
+  MediaInfo media;
+};
+
+// Hardware encoders without their hardware never start, and with sound on the engine waits
+// for them for good: each is left once the position stops moving, and the next one is tried.
+TEST_F(ClipFlow, EncodersThatCanNotStartAreLeftForTheNext) {
+  ClipEngines engines = default_clip_engines();
+  ASSERT_EQ(engines.profiles.front().video_encoder, "libx264");
+  engines.profiles.erase(engines.profiles.begin());
+  EditJob job;
+  const auto started = std::chrono::steady_clock::now();
+  const auto made = export_clip(job, clip_request(ExportKind::Clip), media, engines);
+  const auto took = std::chrono::steady_clock::now() - started;
+  ASSERT_TRUE(made) << made.error();
+  // On a machine with one of the hardware encoders the clip is an MP4 without a note.
+  const bool webm = made->outputs.front().ends_with(".webm");
+  EXPECT_EQ(
+      made->outputs,
+      std::vector<std::string>{
+          (folder / (webm ? "trip (clip 00-00-03).webm" : "trip (clip 00-00-03).mp4")).string()});
+  EXPECT_EQ(made->notes,
+            webm ? std::vector<std::string>{"This PC had no MP4 encoder available, so the clip is "
+                                            "a WebM file."}
+                 : std::vector<std::string>{});
+  EXPECT_NEAR(testing::duration_of(made->outputs.front()), 2, 0.2);
+  // Far from the half hour that bounds a run.
+  EXPECT_LT(took, kClipTimeLimit / 6);
+  EXPECT_EQ(names_in(folder), (Names{fs::path(made->outputs.front()).filename(), "trip.mp4"}));
+}
+
+TEST_F(ClipFlow, FailuresOfTheEngineAndTheEncoders) {
+  fs::create_directories(home / "engine");
+  struct Case {
+    ExportKind kind;
+    ClipEngines engines;
+    std::string error;
+  };
+  const std::string missing = "The playback engine is missing.";
+  const Case cases[] = {
+      // A folder is no library.
+      {ExportKind::Gif, {{home / "none" / "libmpv.so.2", home / "engine"}, {}}, missing},
+      {ExportKind::Clip, {{}, encoder_profiles()}, missing},
+      {ExportKind::Clip, {{home / "engine"}, encoder_profiles()}, missing},
+      {ExportKind::Clip,
+       {libmpv_candidates(), {{"no_such_encoder", "mp4", "mp4", "aac"}}},
+       "No video encoder worked on this PC, so the clip couldn't be made."},
+      {ExportKind::Clip,
+       {libmpv_candidates(), {}},
+       "No video encoder worked on this PC, so the clip couldn't be made."},
+  };
+  for (const auto& c : cases) {
+    EditJob job;
+    const auto made = export_clip(job, clip_request(c.kind), media, c.engines);
+    ASSERT_FALSE(made) << c.error;
+    EXPECT_EQ(made.error(), c.error);
+    // No work folder is left, and none was made without an engine.
+    EXPECT_EQ(names_in(folder), Names{"trip.mp4"}) << c.error;
+  }
+}
+
+TEST_F(ClipFlow, ASplitWhoseRunWritesNoPartFails) {
+  auto tools = find_edit_tools();
+  ASSERT_TRUE(tools);
+  // An ffmpeg that reports success and writes nothing.
+  tools->ffmpeg = home / "ffmpeg";
+  testing::write_file(tools->ffmpeg, "#!/bin/sh\nexit 0\n");
+  fs::permissions(tools->ffmpeg, fs::perms::owner_all);
+  ExportRequest request;
+  request.path = source.string();
+  request.kind = ExportKind::Split;
+  request.split_at = {20, 40};
+  EditJob job;
+  const auto split = export_split(*tools, job, request, media);
+  ASSERT_FALSE(split);
+  EXPECT_EQ(split.error(),
+            "The video couldn't be split: the editing tool made no parts, so nothing was saved.");
+  EXPECT_EQ(names_in(folder), Names{"trip.mp4"});
+}
+
+}  // namespace
+}  // namespace zuvan
