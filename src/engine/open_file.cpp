@@ -17,6 +17,7 @@
 #include "engine/player_state.h"
 #include "engine/property_cache.h"
 #include "engine/property_names.h"
+#include "engine/raw_open.h"
 #include "engine/resume_entries.h"
 #include "engine/shortcut.h"
 #include "engine/video_filters.h"
@@ -157,15 +158,11 @@ Status load_file(const std::shared_ptr<PlayerState>& state, std::string_view req
   // Deinterlacing back to "auto", in the video filter chain with the levels just reset.
   if (Status s = update_video_filters(*state, api, "auto"); !s) log_stderr("vf: " + s.error());
 
-  // Every file plays with the engine's own detection, raw H.264/HEVC streams too: the
-  // raw-stream slot is emptied, and the demuxer settings a raw stream's reopen left behind are
-  // cleared. The page learns that no raw stream is open.
-  state->raw.set(std::nullopt);
-  engine_set_property(*state, "demuxer-lavf-format", "");
-  engine_set_property(*state, "demuxer-lavf-o", "");
-
+  // A container-less stream is played with its format and rate given to the engine with the
+  // load request, and indexed for seeking; any other file with the engine's own detection.
+  // The page learns which.
+  const std::string load_options = prepare_raw_stream(state, path, generation);
   state->current_path.set(path);
-  if (auto app = state->app.get()) app->emit(events::kRaw, "null");
 
   state->opening.set(path);
   state->last_error.set(std::nullopt);
@@ -187,7 +184,9 @@ Status load_file(const std::shared_ptr<PlayerState>& state, std::string_view req
     t.entry = LoadTracking::Entry::Pending;
     t.loading = true;
   });
-  if (Status sent = engine_command_async(*state, {"loadfile", path, "replace"}); !sent) {
+  if (Status sent =
+          engine_command_async(*state, loadfile_command(path, load_options, api.api_minor()));
+      !sent) {
     state->load_tracking.with([](LoadTracking& t) {
       --t.requests_sent;
       t.entry = LoadTracking::Entry::Unknown;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "raw/frame_rate.h"
+#include "raw/raw_kind.h"
 #include "raw/raw_stream.h"
 
 namespace zuvan {
@@ -32,6 +33,12 @@ std::optional<RawReopen> plan_raw_reopen(const RawStream& stream, double base, d
 // The demuxer options that open the stream at a key point: the stream's rate, and the bytes
 // to skip when the key point is not at the start.
 std::string raw_reopen_demuxer_options(FrameRate fps, const KeyPoint& point);
+
+// The engine's per-file options that play the stream from a key point, given with its load
+// request: the stream's format, its rate and, when the key point is not at the start, the
+// bytes to skip ("demuxer-lavf-format=h264,demuxer-lavf-o=[framerate=25/1]"). They last for
+// that load only, so nothing of them is left for the next file.
+std::string raw_load_options(RawKind kind, FrameRate fps, const KeyPoint& point);
 
 // The seconds that the engine's time 0 stands for since the last reopen.
 double raw_start_offset(const RawStream& stream);
