@@ -298,13 +298,19 @@ class Loop {
     // back at once, so that a crash loses no more than this run's position.
     put_back_resume_entries(state_);
     note_load_settled(state_, started_entry_);
+    const auto subs = state_.raw.with([](const std::optional<RawStream>& raw) {
+      return raw ? std::optional(raw->subs) : std::nullopt;
+    });
+    if (subs) {
+      // The stream's demuxer options (its rate, the bytes a reopen skips) came with its load
+      // request and would apply to the subtitle files added to it as well.
+      (void)engine_command(engine_, {"set", "file-local-options/demuxer-lavf-o", ""});
+    }
     if (state_.raw_reloading) {
-      const auto subs = state_.raw.with([](const std::optional<RawStream>& raw) {
-        return raw ? raw->subs : std::vector<std::string>{};
-      });
-      for (std::size_t i = 0; i < subs.size(); ++i) {
+      const std::vector<std::string> paths = subs.value_or(std::vector<std::string>{});
+      for (std::size_t i = 0; i < paths.size(); ++i) {
         (void)engine_command(engine_,
-                             {"sub-add", subs[i], i + 1 == subs.size() ? "select" : "auto"});
+                             {"sub-add", paths[i], i + 1 == paths.size() ? "select" : "auto"});
       }
       return;
     }

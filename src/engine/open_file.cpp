@@ -179,20 +179,9 @@ Status load_file(const std::shared_ptr<PlayerState>& state, std::string_view req
   if (state->settings.with([](const Settings& s) { return s.remember_position; })) {
     keep_resume_entry(*state, path);
   }
-  state->load_tracking.with([](LoadTracking& t) {
-    ++t.requests_sent;
-    t.entry = LoadTracking::Entry::Pending;
-    t.loading = true;
-  });
   if (Status sent =
-          engine_command_async(*state, loadfile_command(path, load_options, api.api_minor()));
+          send_load_request(*state, loadfile_command(path, load_options, api.api_minor()));
       !sent) {
-    state->load_tracking.with([](LoadTracking& t) {
-      --t.requests_sent;
-      t.entry = LoadTracking::Entry::Unknown;
-      t.loading = false;
-    });
-    state->load_settled.notify_all();
     state->awaiting_first_frame = false;
     return sent;
   }
@@ -210,6 +199,24 @@ Status load_file(const std::shared_ptr<PlayerState>& state, std::string_view req
   // A scan that cannot start leaves the old neighbours; the open itself has succeeded.
   (void)start_neighbors_scan(state, path, std::move(read_ahead), generation);
   return {};
+}
+
+Status send_load_request(PlayerState& state, const std::vector<std::string>& command) {
+  state.load_tracking.with([](LoadTracking& t) {
+    ++t.requests_sent;
+    t.entry = LoadTracking::Entry::Pending;
+    t.loading = true;
+  });
+  Status sent = engine_command_async(state, command);
+  if (!sent) {
+    state.load_tracking.with([](LoadTracking& t) {
+      --t.requests_sent;
+      t.entry = LoadTracking::Entry::Unknown;
+      t.loading = false;
+    });
+    state.load_settled.notify_all();
+  }
+  return sent;
 }
 
 void note_load_settled(PlayerState& state, std::optional<std::int64_t> entry) {

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <limits>
+#include <mutex>
 
 #include "core/json_reader.h"
 #include "core/numbers.h"
@@ -10,11 +11,11 @@
 #include "engine/command_allow_list.h"
 #include "engine/engine_calls.h"
 #include "engine/neighbors.h"
+#include "engine/open_file.h"
 #include "engine/player_state.h"
 #include "engine/property_cache.h"
 #include "engine/raw_open.h"
 #include "engine/video_filters.h"
-#include "raw/raw_kind.h"
 #include "raw/raw_seek.h"
 
 namespace zuvan {
@@ -127,23 +128,24 @@ Status raw_seek(PlayerState& state, const std::vector<std::string>& args) {
 
   const auto api = engine_ready(state);
   if (!api) return error(api.error());
+  // No open comes between the choice of the stream and its reopen, which would otherwise
+  // replace the newer file.
+  std::lock_guard one_open(state.open_lock);
   const auto reopen = state.raw.with([&](std::optional<RawStream>& raw) -> std::optional<Reopen> {
     if (!raw) return std::nullopt;
-    const auto kind = raw_stream_kind(raw->path);
-    if (!kind) return std::nullopt;
     const auto reopened_now = Clock::now();
     const auto plan = plan_raw_reopen(*raw, base, target, keyframe_jump, reopened_now);
     if (!plan) return std::nullopt;
     state.seek_target.set(plan->time);
     raw->start_frame = plan->point.frame;
     raw->reloaded_at = reopened_now;
-    return Reopen{raw->path, raw_load_options(*kind, raw->fps, plan->point)};
+    return Reopen{raw->path, raw_load_options(raw->fps, plan->point)};
   });
   if (!reopen) return {};
 
   state.raw_reloading = true;
   state.seek_started.set(Clock::now());
-  const Status sent = engine_command_async(
+  const Status sent = send_load_request(
       state, loadfile_command(reopen->path, reopen->load_options, (*api)->api_minor()));
   if (!sent) {
     state.raw_reloading = false;

@@ -79,7 +79,7 @@ std::string prepare_raw_stream(const std::shared_ptr<PlayerState>& state, const 
   } else {
     log_stderr("raw index: " + started.error());
   }
-  return raw_load_options(*kind, fps, KeyPoint{});
+  return raw_load_options(fps, KeyPoint{});
 }
 
 std::vector<std::string> loadfile_command(const std::string& path, const std::string& options,

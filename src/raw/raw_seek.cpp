@@ -76,9 +76,8 @@ std::string raw_reopen_demuxer_options(FrameRate fps, const KeyPoint& point) {
   return options;
 }
 
-std::string raw_load_options(RawKind kind, FrameRate fps, const KeyPoint& point) {
-  return std::string("demuxer-lavf-format=") + (kind == RawKind::H264 ? "h264" : "hevc") +
-         ",demuxer-lavf-o=[" + raw_reopen_demuxer_options(fps, point) + "]";
+std::string raw_load_options(FrameRate fps, const KeyPoint& point) {
+  return "demuxer-lavf-o=[" + raw_reopen_demuxer_options(fps, point) + "]";
 }
 
 double raw_start_offset(const RawStream& stream) {

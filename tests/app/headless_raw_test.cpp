@@ -85,6 +85,15 @@ TEST(HeadlessRawStream, OpensWithItsLengthAndSeeksToTheFrameAsked) {
   const auto snapshot = driver.call(++id, "get_snapshot");
   EXPECT_EQ(json::to_json(*snapshot.find("ok")->find("raw")), json::to_json(*indexed));
 
+  // A subtitle file added twice is added again once after the reopen.
+  const fs::path subs = home / "added.srt";
+  testing::write_file(subs, "1\n00:00:00,000 --> 00:00:09,000\nHello\n");
+  const std::string add = R"({"path":)" + json::to_string_literal(subs.string()) + "}";
+  for (int i = 0; i < 2; ++i) {
+    const auto added = driver.call(++id, "add_subtitle", add);
+    ASSERT_TRUE(added.find("ok")) << json::to_json(added);
+  }
+
   ASSERT_TRUE(driver.call(++id, "mpv_command", R"({"args":["set","pause","yes"]})").find("ok"));
   const auto seek = driver.call(++id, "mpv_command", R"({"args":["seek","5","absolute"]})");
   ASSERT_TRUE(seek.find("ok")) << json::to_json(seek);
@@ -96,6 +105,28 @@ TEST(HeadlessRawStream, OpensWithItsLengthAndSeeksToTheFrameAsked) {
   EXPECT_NEAR(landed->find("value")->number_as_double(), 5, 0.04);
   EXPECT_NEAR(testing::number_or(driver.prop(++id, "time-pos"), -1), 5, 0.04);
   EXPECT_EQ(wait_for_length(), 10.0);
+  // The external subtitle tracks of the reopened stream, and how many of them are selected.
+  const auto external_subs = [&] {
+    std::pair<int, int> found{0, 0};
+    const auto list = driver.prop(++id, "track-list");
+    if (list.kind() != json::Kind::Array) return found;
+    for (const auto& track : list.items()) {
+      const auto* type = track.find("type");
+      const auto* external = track.find("external");
+      const auto* selected = track.find("selected");
+      if (type == nullptr || type->kind() != json::Kind::String || type->as_string() != "sub" ||
+          external == nullptr || external->kind() != json::Kind::Bool || !external->as_bool())
+        continue;
+      ++found.first;
+      if (selected != nullptr && selected->kind() == json::Kind::Bool && selected->as_bool())
+        ++found.second;
+    }
+    return found;
+  };
+  std::pair<int, int> readded;
+  for (int i = 0; i < 100 && (readded = external_subs()) != std::pair<int, int>{1, 1}; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(readded, (std::pair<int, int>{1, 1}));
 
   // The picture shown is frame 125, not one of its neighbours.
   const auto shot = driver.call(++id, "screenshot", R"({"withSubtitles":false})");

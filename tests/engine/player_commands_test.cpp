@@ -580,7 +580,7 @@ TEST_F(RawSeek, ASeekReopensAtTheChosenKeyPoint) {
     const std::string skip =
         frame == 0 ? "" : ",skip_initial_bytes=" + numbers::integer(frame * 100);
     EXPECT_EQ(fake.log(), (Lines{"async: loadfile /media/clip one.h264 replace "
-                                 "demuxer-lavf-format=h264,demuxer-lavf-o=[framerate=25/1" +
+                                 "demuxer-lavf-o=[framerate=25/1" +
                                  skip + "]"}));
     EXPECT_EQ(raw().start_frame, frame);
     EXPECT_TRUE(raw().reloaded_at);
@@ -599,7 +599,7 @@ TEST_F(RawSeek, TheIndexRateTimesKeyPointsAndTheStreamRateGoesToTheEngine) {
   ASSERT_TRUE(run({"seek", "3.5", "absolute"}).ok());
   EXPECT_EQ(fake.log().front(),
             "async: loadfile /media/clip one.h264 replace "
-            "demuxer-lavf-format=h264,demuxer-lavf-o=[framerate=30/1,skip_initial_bytes=20000]");
+            "demuxer-lavf-o=[framerate=30/1,skip_initial_bytes=20000]");
   EXPECT_EQ(raw().start_frame, 200u);
   EXPECT_EQ(state().seek_target.copy(), 4);
 
@@ -668,7 +668,7 @@ TEST_F(RawSeek, AReopenTheEngineRefusesClearsTheReloadState) {
   fake.fail_commands("loadfile");
   EXPECT_EQ(run({"seek", "3.5", "absolute"}).error(),
             "loadfile /media/clip one.h264 replace "
-            "demuxer-lavf-format=h264,demuxer-lavf-o=[framerate=25/1,skip_initial_bytes=10000]: "
+            "demuxer-lavf-o=[framerate=25/1,skip_initial_bytes=10000]: "
             "fake failure");
   EXPECT_FALSE(state().raw_reloading);
   EXPECT_FALSE(state().seek_started.copy());

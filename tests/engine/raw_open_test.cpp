@@ -140,10 +140,9 @@ TEST(OpenRawStream, TheEngineIsToldTheFormatAndRateAndThePageTheIndex) {
   testing::write_file(tmp / "b.mp4", "x");
 
   ASSERT_TRUE(load_file(fake.state, stream.string(), false).ok());
-  EXPECT_EQ(demuxer_settings(fake),
-            std::vector<std::string>{"async: loadfile " + stream.string() +
-                                     " replace demuxer-lavf-format=h264,demuxer-lavf-o=["
-                                     "framerate=30000/1001]"});
+  EXPECT_EQ(demuxer_settings(fake), std::vector<std::string>{"async: loadfile " + stream.string() +
+                                                             " replace demuxer-lavf-o=["
+                                                             "framerate=30000/1001]"});
   const auto complete = fake.recorder.wait_for("player://raw", [](const auto& e) {
     return e.payload.find(R"("complete":true)") != std::string::npos;
   });
@@ -165,7 +164,7 @@ TEST(OpenRawStream, TheEngineIsToldTheFormatAndRateAndThePageTheIndex) {
   ASSERT_TRUE(load_file(fake.state, (tmp / "norate.265").string(), false).ok());
   EXPECT_EQ(demuxer_settings(fake),
             std::vector<std::string>{"async: loadfile " + (tmp / "norate.265").string() +
-                                     " replace demuxer-lavf-format=hevc,demuxer-lavf-o=["
+                                     " replace demuxer-lavf-o=["
                                      "framerate=25/1]"});
   EXPECT_TRUE(fake.recorder.wait_for("player://raw", [](const auto& e) {
     return e.payload == R"({"fps":25.0,"keypoints":0,"keypointInterval":null,"complete":true})";
