@@ -87,7 +87,8 @@ TEST(HeadlessRawStream, OpensWithItsLengthAndSeeksToTheFrameAsked) {
 
   // A subtitle file added twice is added again once after the reopen.
   const fs::path subs = home / "added.srt";
-  testing::write_file(subs, "1\n00:00:00,000 --> 00:00:09,000\nHello\n");
+  testing::write_file(subs,
+                      "1\n00:00:00,000 --> 00:00:09,000\nHello from the added subtitle file\n");
   const std::string add = R"({"path":)" + json::to_string_literal(subs.string()) + "}";
   for (int i = 0; i < 2; ++i) {
     const auto added = driver.call(++id, "add_subtitle", add);
@@ -145,6 +146,14 @@ TEST(HeadlessRawStream, OpensWithItsLengthAndSeeksToTheFrameAsked) {
     }
   }
   EXPECT_EQ(closest, 125) << "mean difference " << best;
+
+  // The subtitle added before the reopen shows on it (read whole, not from the stream's key
+  // point on).
+  const auto with_subs = driver.call(++id, "screenshot", R"({"withSubtitles":true})");
+  ASSERT_TRUE(with_subs.find("ok") && with_subs.find("ok")->kind() == json::Kind::String)
+      << json::to_json(with_subs);
+  EXPECT_GT(mean_difference(shown, grey_picture("-i '" + with_subs.find("ok")->as_string() + "'")),
+            1.0);
   EXPECT_EQ(driver.close(), 0);
 }
 
