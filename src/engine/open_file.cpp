@@ -158,9 +158,9 @@ Status load_file(const std::shared_ptr<PlayerState>& state, std::string_view req
   // Deinterlacing back to "auto", in the video filter chain with the levels just reset.
   if (Status s = update_video_filters(*state, api, "auto"); !s) log_stderr("vf: " + s.error());
 
-  // A container-less stream is played with its format and rate given to the engine with the
-  // load request, and indexed for seeking; any other file with the engine's own detection.
-  // The page learns which.
+  // A container-less stream is played with its rate given to the engine with the load
+  // request, and indexed for seeking; every file's format is the engine's own finding. The
+  // page learns whether a raw stream is open.
   const std::string load_options = prepare_raw_stream(state, path, generation);
   state->current_path.set(path);
 
