@@ -24,6 +24,7 @@
 #include "engine/player_state.h"
 #include "engine/property_cache.h"
 #include "engine/property_names.h"
+#include "engine/raw_open.h"
 #include "engine/resume_entries.h"
 #include "engine/taskbar.h"
 #include "engine/video_filters.h"
@@ -178,6 +179,10 @@ class Loop {
     json::Value value = property_value(name, p.format, p.data);
     if (name == property::kAudioDeviceList) value = follow_audio_devices(state_, value);
     if (name == property::kTimePos) value = raw_time_offset(state_, std::move(value));
+    if (name == property::kDuration) {
+      duration_change(std::move(value));
+      return;
+    }
 
     state_.props.with([&](PropertyCache& props) { props.set(name, value); });
 
@@ -206,6 +211,18 @@ class Loop {
       return;
     }
     emit_prop(app_, name, value);
+  }
+
+  // A raw stream's length is its index's (null until the index is complete), not the
+  // engine's guess. Stored and sent under the props lock, as the index build's final length
+  // is, so that an older value never overtakes a newer one.
+  void duration_change(json::Value value) {
+    state_.props.with([&](PropertyCache& props) {
+      if (auto raw = raw_stream_duration_value(state_)) value = std::move(*raw);
+      props.set(property::kDuration, value);
+      emit_prop(app_, property::kDuration, value);
+    });
+    update_taskbar_progress(state_, false);
   }
 
   // The page knows the video filter chain as the deinterlacing mode it holds ("deinterlace"),
@@ -281,13 +298,19 @@ class Loop {
     // back at once, so that a crash loses no more than this run's position.
     put_back_resume_entries(state_);
     note_load_settled(state_, started_entry_);
+    const auto subs = state_.raw.with([](const std::optional<RawStream>& raw) {
+      return raw ? std::optional(raw->subs) : std::nullopt;
+    });
+    if (subs) {
+      // The stream's demuxer options (its rate, the bytes a reopen skips) came with its load
+      // request and would apply to the subtitle files added to it as well.
+      (void)engine_command(engine_, {"set", "file-local-options/demuxer-lavf-o", ""});
+    }
     if (state_.raw_reloading) {
-      const auto subs = state_.raw.with([](const std::optional<RawStream>& raw) {
-        return raw ? raw->subs : std::vector<std::string>{};
-      });
-      for (std::size_t i = 0; i < subs.size(); ++i) {
+      const std::vector<std::string> paths = subs.value_or(std::vector<std::string>{});
+      for (std::size_t i = 0; i < paths.size(); ++i) {
         (void)engine_command(engine_,
-                             {"sub-add", subs[i], i + 1 == subs.size() ? "select" : "auto"});
+                             {"sub-add", paths[i], i + 1 == paths.size() ? "select" : "auto"});
       }
       return;
     }

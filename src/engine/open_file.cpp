@@ -17,6 +17,7 @@
 #include "engine/player_state.h"
 #include "engine/property_cache.h"
 #include "engine/property_names.h"
+#include "engine/raw_open.h"
 #include "engine/resume_entries.h"
 #include "engine/shortcut.h"
 #include "engine/video_filters.h"
@@ -157,15 +158,11 @@ Status load_file(const std::shared_ptr<PlayerState>& state, std::string_view req
   // Deinterlacing back to "auto", in the video filter chain with the levels just reset.
   if (Status s = update_video_filters(*state, api, "auto"); !s) log_stderr("vf: " + s.error());
 
-  // Every file plays with the engine's own detection, raw H.264/HEVC streams too: the
-  // raw-stream slot is emptied, and the demuxer settings a raw stream's reopen left behind are
-  // cleared. The page learns that no raw stream is open.
-  state->raw.set(std::nullopt);
-  engine_set_property(*state, "demuxer-lavf-format", "");
-  engine_set_property(*state, "demuxer-lavf-o", "");
-
+  // A container-less stream is played with its rate given to the engine with the load
+  // request, and indexed for seeking; every file's format is the engine's own finding. The
+  // page learns whether a raw stream is open.
+  const std::string load_options = prepare_raw_stream(state, path, generation);
   state->current_path.set(path);
-  if (auto app = state->app.get()) app->emit(events::kRaw, "null");
 
   state->opening.set(path);
   state->last_error.set(std::nullopt);
@@ -182,18 +179,9 @@ Status load_file(const std::shared_ptr<PlayerState>& state, std::string_view req
   if (state->settings.with([](const Settings& s) { return s.remember_position; })) {
     keep_resume_entry(*state, path);
   }
-  state->load_tracking.with([](LoadTracking& t) {
-    ++t.requests_sent;
-    t.entry = LoadTracking::Entry::Pending;
-    t.loading = true;
-  });
-  if (Status sent = engine_command_async(*state, {"loadfile", path, "replace"}); !sent) {
-    state->load_tracking.with([](LoadTracking& t) {
-      --t.requests_sent;
-      t.entry = LoadTracking::Entry::Unknown;
-      t.loading = false;
-    });
-    state->load_settled.notify_all();
+  if (Status sent =
+          send_load_request(*state, loadfile_command(path, load_options, api.api_minor()));
+      !sent) {
     state->awaiting_first_frame = false;
     return sent;
   }
@@ -211,6 +199,24 @@ Status load_file(const std::shared_ptr<PlayerState>& state, std::string_view req
   // A scan that cannot start leaves the old neighbours; the open itself has succeeded.
   (void)start_neighbors_scan(state, path, std::move(read_ahead), generation);
   return {};
+}
+
+Status send_load_request(PlayerState& state, const std::vector<std::string>& command) {
+  state.load_tracking.with([](LoadTracking& t) {
+    ++t.requests_sent;
+    t.entry = LoadTracking::Entry::Pending;
+    t.loading = true;
+  });
+  Status sent = engine_command_async(state, command);
+  if (!sent) {
+    state.load_tracking.with([](LoadTracking& t) {
+      --t.requests_sent;
+      t.entry = LoadTracking::Entry::Unknown;
+      t.loading = false;
+    });
+    state.load_settled.notify_all();
+  }
+  return sent;
 }
 
 void note_load_settled(PlayerState& state, std::optional<std::int64_t> entry) {

@@ -46,6 +46,11 @@ void save_watch_later(PlayerState& state);
 // start-up file.
 Status load_file(const std::shared_ptr<PlayerState>& state, std::string_view path, bool launch);
 
+// Sends a load request (an open's, or a raw stream's reopen) with open_lock held: it is the
+// newest, and commands the engine cannot take while loading wait until its entry has loaded
+// or ended (engine_command_once_loaded).
+Status send_load_request(PlayerState& state, const std::vector<std::string>& command);
+
 // What the event loop tells about loads: an entry of the engine's playlist has loaded or
 // ended (none: the engine did not say which), or the engine has stopped. Either may end the
 // loading of the newest load request.

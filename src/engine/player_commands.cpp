@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <limits>
+#include <mutex>
 
 #include "core/json_reader.h"
 #include "core/numbers.h"
@@ -10,8 +11,10 @@
 #include "engine/command_allow_list.h"
 #include "engine/engine_calls.h"
 #include "engine/neighbors.h"
+#include "engine/open_file.h"
 #include "engine/player_state.h"
 #include "engine/property_cache.h"
+#include "engine/raw_open.h"
 #include "engine/video_filters.h"
 #include "raw/raw_seek.h"
 
@@ -107,7 +110,7 @@ Status engine_seek(const std::shared_ptr<PlayerState>& state, const std::vector<
 
 struct Reopen {
   std::string path;
-  std::string demuxer_options;
+  std::string load_options;  // the engine's per-file options that start at the key point
 };
 
 // A seek in a raw stream reopens the file at a key point (raw/raw_seek.h); one that finds no
@@ -123,6 +126,11 @@ Status raw_seek(PlayerState& state, const std::vector<std::string>& args) {
   const double target = compute_seek_target(args, base, now.duration);
   const bool keyframe_jump = contains_text(mode, "keyframes") && mode.starts_with("absolute");
 
+  const auto api = engine_ready(state);
+  if (!api) return error(api.error());
+  // No open comes between the choice of the stream and its reopen, which would otherwise
+  // replace the newer file.
+  std::lock_guard one_open(state.open_lock);
   const auto reopen = state.raw.with([&](std::optional<RawStream>& raw) -> std::optional<Reopen> {
     if (!raw) return std::nullopt;
     const auto reopened_now = Clock::now();
@@ -131,14 +139,14 @@ Status raw_seek(PlayerState& state, const std::vector<std::string>& args) {
     state.seek_target.set(plan->time);
     raw->start_frame = plan->point.frame;
     raw->reloaded_at = reopened_now;
-    return Reopen{raw->path, raw_reopen_demuxer_options(raw->fps, plan->point)};
+    return Reopen{raw->path, raw_load_options(raw->fps, plan->point)};
   });
   if (!reopen) return {};
 
-  engine_set_property(state, "demuxer-lavf-o", reopen->demuxer_options);
   state.raw_reloading = true;
   state.seek_started.set(Clock::now());
-  const Status sent = engine_command_async(state, {"loadfile", reopen->path, "replace"});
+  const Status sent = send_load_request(
+      state, loadfile_command(reopen->path, reopen->load_options, (*api)->api_minor()));
   if (!sent) {
     state.raw_reloading = false;
     state.seek_started.set(std::nullopt);

@@ -76,6 +76,10 @@ std::string raw_reopen_demuxer_options(FrameRate fps, const KeyPoint& point) {
   return options;
 }
 
+std::string raw_load_options(FrameRate fps, const KeyPoint& point) {
+  return "demuxer-lavf-o=[" + raw_reopen_demuxer_options(fps, point) + "]";
+}
+
 double raw_start_offset(const RawStream& stream) {
   return static_cast<double>(stream.start_frame) * stream.fps.den / stream.fps.num;
 }

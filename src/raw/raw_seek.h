@@ -33,6 +33,13 @@ std::optional<RawReopen> plan_raw_reopen(const RawStream& stream, double base, d
 // to skip when the key point is not at the start.
 std::string raw_reopen_demuxer_options(FrameRate fps, const KeyPoint& point);
 
+// The engine's per-file options that play the stream from a key point, given with its load
+// request: its rate and, when the key point is not at the start, the bytes to skip
+// ("demuxer-lavf-o=[framerate=25/1,skip_initial_bytes=4096]"). They last for that load only,
+// so nothing of them is left for the next file. The format is left to the engine's detection:
+// a forced one would also apply to subtitle files added to the stream, which then never load.
+std::string raw_load_options(FrameRate fps, const KeyPoint& point);
+
 // The seconds that the engine's time 0 stands for since the last reopen.
 double raw_start_offset(const RawStream& stream);
 

@@ -86,26 +86,12 @@ TEST(LoadFile, TwoOpensAtOnceRecordTheFileTheEngineLoadsLast) {
   testing::TempDir tmp;
   testing::write_file(tmp / "a.mp4", "x");
   testing::write_file(tmp / "b.mp4", "x");
-  struct Second {
-    std::shared_ptr<PlayerState> state;
-    std::string path;
-    std::thread thread;
-    OneShot done;
-  } second{fake.state, (tmp / "b.mp4").string(), {}, {}};
+  testing::OpenOnTheSide second{fake.state, (tmp / "b.mp4").string(), {}, {}};
   fake.before_command(
-      "loadfile",
-      [](void* data) {
-        auto& s = *static_cast<Second*>(data);
-        s.thread = std::thread([&s] {
-          EXPECT_TRUE(load_file(s.state, s.path, false).ok());
-          s.done.set();
-        });
-        // Time for the second open to run through, unless it waits for the first.
-        (void)s.done.wait_for(1s);
-      },
+      "loadfile", [](void* data) { static_cast<testing::OpenOnTheSide*>(data)->start_and_wait(); },
       &second);
   ASSERT_TRUE(load_file(fake.state, (tmp / "a.mp4").string(), false).ok());
-  second.thread.join();
+  second.finish();
 
   std::string last_load;
   for (const auto& line : fake.log()) {
@@ -114,7 +100,6 @@ TEST(LoadFile, TwoOpensAtOnceRecordTheFileTheEngineLoadsLast) {
   EXPECT_EQ(last_load, "async: loadfile " + second.path + " replace");
   EXPECT_EQ(fake.state->opening.copy(), second.path);
   EXPECT_EQ(fake.state->current_path.copy(), second.path);
-  second.state.reset();
   EXPECT_TRUE(testing::wait_until_sole_owner(fake.state));
 }
 

@@ -579,8 +579,9 @@ TEST_F(RawSeek, ASeekReopensAtTheChosenKeyPoint) {
     const auto frame = static_cast<std::uint64_t>(std::llround(*c.chosen * 25));
     const std::string skip =
         frame == 0 ? "" : ",skip_initial_bytes=" + numbers::integer(frame * 100);
-    EXPECT_EQ(fake.log(), (Lines{"sync: set demuxer-lavf-o framerate=25/1" + skip,
-                                 "async: loadfile /media/clip one.h264 replace"}));
+    EXPECT_EQ(fake.log(), (Lines{"async: loadfile /media/clip one.h264 replace "
+                                 "demuxer-lavf-o=[framerate=25/1" +
+                                 skip + "]"}));
     EXPECT_EQ(raw().start_frame, frame);
     EXPECT_TRUE(raw().reloaded_at);
     EXPECT_EQ(state().seek_target.copy(), *c.chosen);
@@ -596,7 +597,9 @@ TEST_F(RawSeek, TheIndexRateTimesKeyPointsAndTheStreamRateGoesToTheEngine) {
   open_raw({0, 2, 4}, FrameRate{50, 1}, FrameRate{30, 1});
   position(1, std::nullopt);
   ASSERT_TRUE(run({"seek", "3.5", "absolute"}).ok());
-  EXPECT_EQ(fake.log().front(), "sync: set demuxer-lavf-o framerate=30/1,skip_initial_bytes=20000");
+  EXPECT_EQ(fake.log().front(),
+            "async: loadfile /media/clip one.h264 replace "
+            "demuxer-lavf-o=[framerate=30/1,skip_initial_bytes=20000]");
   EXPECT_EQ(raw().start_frame, 200u);
   EXPECT_EQ(state().seek_target.copy(), 4);
 
@@ -664,7 +667,9 @@ TEST_F(RawSeek, AReopenTheEngineRefusesClearsTheReloadState) {
   position(1, std::nullopt);
   fake.fail_commands("loadfile");
   EXPECT_EQ(run({"seek", "3.5", "absolute"}).error(),
-            "loadfile /media/clip one.h264 replace: fake failure");
+            "loadfile /media/clip one.h264 replace "
+            "demuxer-lavf-o=[framerate=25/1,skip_initial_bytes=10000]: "
+            "fake failure");
   EXPECT_FALSE(state().raw_reloading);
   EXPECT_FALSE(state().seek_started.copy());
 }

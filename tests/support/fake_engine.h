@@ -14,7 +14,9 @@
 #include <thread>
 #include <vector>
 
+#include "core/join_handle.h"
 #include "engine/engine_api.h"
+#include "engine/open_file.h"
 #include "engine/player_state.h"
 #include "headless/headless_shell.h"
 #include "support/recorder.h"
@@ -110,6 +112,29 @@ class FakeEngine {
   const char* (*log_)(void*) = nullptr;
   void (*clear_log_)(void*) = nullptr;
   void (*push_event_)(void*, int, std::uint64_t, int, std::int64_t, int) = nullptr;
+};
+
+// An open of `path` on a thread of its own, started by a test from inside a hook of the
+// engine or the page while another open or an index build is at a chosen step: it is given
+// up to 1 s to run through, unless it waits for the step the hook holds up.
+struct OpenOnTheSide {
+  std::shared_ptr<PlayerState> state;
+  std::string path;
+  std::thread thread;
+  OneShot done;
+
+  void start_and_wait() {
+    thread = std::thread([this] {
+      EXPECT_TRUE(load_file(state, path, false).ok());
+      done.set();
+    });
+    (void)done.wait_for(std::chrono::seconds(1));
+  }
+  // Waits for the open and lets go of the state.
+  void finish() {
+    if (thread.joinable()) thread.join();
+    state.reset();
+  }
 };
 
 // Waits until no other thread holds the state (a detached thread has finished with it);

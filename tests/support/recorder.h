@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/json_reader.h"
@@ -29,12 +30,19 @@ class EventRecorder {
  public:
   HeadlessApp::Sink sink() {
     return [this](std::string_view name, const std::string& payload) {
+      if (hook_) hook_(name, payload);
       {
         std::lock_guard lock(mutex_);
         events_.push_back({std::string(name), payload, std::chrono::steady_clock::now()});
       }
       cv_.notify_all();
     };
+  }
+
+  // Runs `hook` on the emitting thread with every event, before it is recorded. Set it
+  // before the first event.
+  void set_hook(std::function<void(std::string_view, const std::string&)> hook) {
+    hook_ = std::move(hook);
   }
 
   std::vector<RecordedEvent> events() const {
@@ -78,6 +86,7 @@ class EventRecorder {
   mutable std::mutex mutex_;
   std::condition_variable cv_;
   std::vector<RecordedEvent> events_;
+  std::function<void(std::string_view, const std::string&)> hook_;
 };
 
 }  // namespace zuvan::testing

@@ -1,0 +1,135 @@
+#include "engine/raw_open.h"
+
+#include <pthread.h>
+
+#include <utility>
+
+#include "core/join_handle.h"
+#include "core/json_writer.h"
+#include "core/text.h"
+#include "engine/events.h"
+#include "engine/player_state.h"
+#include "engine/property_cache.h"
+#include "engine/property_names.h"
+#include "engine/taskbar.h"
+#include "raw/frame_rate_probe.h"
+#include "raw/raw_info.h"
+#include "raw/raw_seek.h"
+#include "shell/app_handle.h"
+
+namespace zuvan {
+
+namespace {
+
+// "player://raw" with the summary of the stream in the slot, or null; called with the slot's
+// lock held, so that what the page is told last is what the slot holds.
+void emit_raw_locked(PlayerState& state, const std::optional<RawStream>& raw) {
+  const std::shared_ptr<AppHandle> app = state.app.get();
+  if (!app) return;
+  if (!raw) {
+    app->emit(events::kRaw, "null");
+    return;
+  }
+  json::Writer out;
+  write_raw_info(out, raw_info(*raw));
+  app->emit(events::kRaw, out.take());
+}
+
+// The open that started an index build is still the current one, and its stream is the one
+// in the slot. Called with the slot's lock held.
+bool still_open(const PlayerState& state, const std::optional<RawStream>& raw,
+                const std::shared_ptr<RawIndex>& index, std::uint64_t generation) {
+  return state.load_generation.load() == generation && raw && raw->index == index;
+}
+
+json::Value duration_value(RawIndex& index) {
+  const auto seconds = raw_duration(index);
+  return seconds ? json::Value::floating(*seconds) : json::Value();
+}
+
+}  // namespace
+
+std::string prepare_raw_stream(const std::shared_ptr<PlayerState>& state, const std::string& path,
+                               std::uint64_t generation) {
+  const std::optional<RawKind> kind = raw_stream_kind(path);
+  if (!kind) {
+    state->raw.with([&](std::optional<RawStream>& raw) {
+      raw.reset();
+      emit_raw_locked(*state, raw);
+    });
+    return {};
+  }
+
+  const FrameRate fps = probe_raw_frame_rate(path, *kind).value_or(kDefaultRawRate);
+  auto index = std::make_shared<RawIndex>();
+  index->data.fps = fps;
+  state->raw.with([&](std::optional<RawStream>& raw) {
+    raw = RawStream{path, {}, std::nullopt, index, fps, 0};
+    emit_raw_locked(*state, raw);
+  });
+
+  // Started after the page was told of the open, so that the final summary always comes
+  // after the first. A thread that cannot start leaves the index empty; the file still plays.
+  auto started = spawn_joinable<bool>([state, path, kind = *kind, index, generation]() mutable {
+    raw_index_thread(state, std::move(path), kind, std::move(index), generation);
+    return true;
+  });
+  if (started) {
+    started->release();
+  } else {
+    log_stderr("raw index: " + started.error());
+  }
+  return raw_load_options(fps, KeyPoint{});
+}
+
+std::vector<std::string> loadfile_command(const std::string& path, const std::string& options,
+                                          unsigned api_minor) {
+  std::vector<std::string> command = {"loadfile", path, "replace"};
+  if (options.empty()) return command;
+  if (api_minor >= 3) command.emplace_back("-1");
+  command.push_back(options);
+  return command;
+}
+
+std::optional<json::Value> raw_stream_duration_value(PlayerState& state) {
+  return state.raw.with([](const std::optional<RawStream>& raw) -> std::optional<json::Value> {
+    if (!raw) return std::nullopt;
+    if (!raw->index) return json::Value();
+    return duration_value(*raw->index);
+  });
+}
+
+void finish_raw_index(PlayerState& state, const std::shared_ptr<RawIndex>& index,
+                      std::uint64_t generation, const Result<RawIndexEnd>& end) {
+  if (end.ok() && *end == RawIndexEnd::Superseded) return;
+  bool told = false;
+  // props, then raw: the lock order of the player state. The event loop stores and sends the
+  // engine's "duration" under the props lock too, so neither overtakes the other.
+  state.props.with([&](PropertyCache& props) {
+    state.raw.with([&](const std::optional<RawStream>& raw) {
+      if (!still_open(state, raw, index, generation)) return;
+      if (!end.ok()) {
+        log_stderr("raw index: " + end.error());
+        return;
+      }
+      const json::Value duration = duration_value(*index);
+      props.set(property::kDuration, duration);
+      if (const std::shared_ptr<AppHandle> app = state.app.get()) {
+        emit_prop(*app, property::kDuration, duration);
+      }
+      emit_raw_locked(state, raw);
+      told = true;
+    });
+  });
+  if (told) update_taskbar_progress(state, false);
+}
+
+void raw_index_thread(const std::shared_ptr<PlayerState>& state, std::string path, RawKind kind,
+                      std::shared_ptr<RawIndex> index, std::uint64_t generation) {
+  pthread_setname_np(pthread_self(), "raw-index");
+  const auto current = [&] { return state->load_generation.load() == generation; };
+  const Result<RawIndexEnd> end = build_raw_index(path, kind, *index, current);
+  finish_raw_index(*state, index, generation, end);
+}
+
+}  // namespace zuvan

@@ -1,0 +1,58 @@
+// Container-less H.264/HEVC streams in the player: what an open of one prepares (the engine's
+// per-file demuxer options, the raw-stream slot, the "raw-index" thread), what the page learns of
+// it
+// ("player://raw" and the stream's duration), and how a finished index build is told. Every
+// result of an index build belongs to the open that started it: once another file is open, it
+// reaches neither the page nor the player's state.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/json_value.h"
+#include "core/result.h"
+#include "raw/raw_index_build.h"
+#include "raw/raw_kind.h"
+#include "raw/raw_stream.h"
+
+namespace zuvan {
+
+class PlayerState;
+
+// For an open of `path` with load generation `generation`: a raw stream gets a new RawStream
+// in the raw-stream slot with its probed rate (25/1 without one) and an index build on the
+// "raw-index" thread; any other file empties the slot. Either way the page is told, under the
+// slot's lock, what is open now ("player://raw" with the stream's summary, or null). Gives
+// the per-file engine options the load request carries (empty for a file that is not raw).
+std::string prepare_raw_stream(const std::shared_ptr<PlayerState>& state, const std::string& path,
+                               std::uint64_t generation);
+
+// The load request of `path` in place of the playing file, with per-file engine options
+// (none when empty). From client API 2.3 on the engine takes a playlist position before the
+// options.
+std::vector<std::string> loadfile_command(const std::string& path, const std::string& options,
+                                          unsigned api_minor);
+
+// The open raw stream's length as the page sees it: none when no raw stream is open, null
+// while its index is incomplete, else frames / rate in seconds. Takes the raw-stream slot's
+// lock, then the index's.
+std::optional<json::Value> raw_stream_duration_value(PlayerState& state);
+
+// Tells the outcome of the index build of `index`, started by the open with `generation`.
+// Only while that open is still the current one and its stream still holds `index`: a
+// complete index gives the "duration" property (stored and sent) and "player://raw" with the
+// final summary; a failed read gives the line "raw index: {error}" on the standard error
+// stream. Anything else is dropped without a trace. The props and raw-stream locks are held
+// across the check and the sending, so that no open can come between them.
+void finish_raw_index(PlayerState& state, const std::shared_ptr<RawIndex>& index,
+                      std::uint64_t generation, const Result<RawIndexEnd>& end);
+
+// The body of the "raw-index" thread: builds the index of the stream at `path` while its open
+// is the current one, then finish_raw_index.
+void raw_index_thread(const std::shared_ptr<PlayerState>& state, std::string path, RawKind kind,
+                      std::shared_ptr<RawIndex> index, std::uint64_t generation);
+
+}  // namespace zuvan

@@ -1,0 +1,219 @@
+// Container-less H.264 streams in the zuvan-headless program: what the page hears of one, a
+// seek that reopens it, and a stream left while its index is still being built.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <thread>
+
+#include "core/json_reader.h"
+#include "core/json_writer.h"
+#include "support/headless.h"
+#include "support/media.h"
+#include "support/process.h"
+#include "support/temp_dir.h"
+
+namespace zuvan {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::HeadlessDriver;
+using testing::path_is;
+
+bool is_complete(const json::Value& raw) {
+  const auto* c = raw.find("complete");
+  return c != nullptr && c->kind() == json::Kind::Bool && c->as_bool();
+}
+
+std::uint64_t keypoints(const json::Value& raw) {
+  const auto* k = raw.find("keypoints");
+  return k != nullptr && k->kind() == json::Kind::Int ? k->as_integer().magnitude : 0;
+}
+
+bool names(const json::Value& prop, const char* name) {
+  const auto* n = prop.find("name");
+  return n != nullptr && n->kind() == json::Kind::String && n->as_string() == name;
+}
+
+// A picture as 320x240 grey levels, decoded by ffmpeg from `input` (with its options).
+std::string grey_picture(const std::string& input, const std::string& filter = "") {
+  return testing::command_output("ffmpeg -nostdin -v error " + input + " -vf '" + filter +
+                                 "scale=320:240,format=gray' -frames:v 1 -f rawvideo -");
+}
+
+double mean_difference(const std::string& a, const std::string& b) {
+  if (a.size() != b.size() || a.empty()) return std::numeric_limits<double>::infinity();
+  double sum = 0;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    sum += std::abs(static_cast<unsigned char>(a[i]) - static_cast<unsigned char>(b[i]));
+  return sum / static_cast<double>(a.size());
+}
+
+TEST(HeadlessRawStream, OpensWithItsLengthAndSeeksToTheFrameAsked) {
+  testing::TempDir home;
+  const fs::path stream = home / "clip.h264";
+  // A key frame every second, with B-frames between.
+  ASSERT_TRUE(testing::make_raw_stream(stream, "25", 10, "-g 25 -bf 2"));
+
+  HeadlessDriver driver(home);
+  ASSERT_TRUE(driver.process().started());
+  int id = 0;
+  const auto opened = driver.open_when_started(id, stream.string());
+  ASSERT_TRUE(opened.find("ok")) << json::to_json(opened);
+  const auto first = driver.event("player://raw");
+  ASSERT_TRUE(first && first->kind() == json::Kind::Object);
+  EXPECT_EQ(json::to_json(*first),
+            R"({"fps":25.0,"keypoints":0,"keypointInterval":null,"complete":false})");
+  const auto indexed = driver.event("player://raw", is_complete);
+  ASSERT_TRUE(indexed);
+  EXPECT_EQ(json::to_json(*indexed),
+            R"({"fps":25.0,"keypoints":10,"keypointInterval":1.0,"complete":true})");
+  ASSERT_TRUE(
+      driver.event("player://ready", [&](const json::Value& p) { return path_is(p, stream); }));
+  // The engine's own guess may come before the index is done; the index's length stays.
+  const auto wait_for_length = [&] {
+    for (int i = 0; i < 100; ++i) {
+      const auto d = driver.prop(++id, "duration");
+      if (d.is_number()) return d.number_as_double();
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return -1.0;
+  };
+  EXPECT_EQ(wait_for_length(), 10.0);
+  const auto snapshot = driver.call(++id, "get_snapshot");
+  EXPECT_EQ(json::to_json(*snapshot.find("ok")->find("raw")), json::to_json(*indexed));
+
+  // A subtitle file added twice is added again once after the reopen.
+  const fs::path subs = home / "added.srt";
+  testing::write_file(subs,
+                      "1\n00:00:00,000 --> 00:00:09,000\nHello from the added subtitle file\n");
+  const std::string add = R"({"path":)" + json::to_string_literal(subs.string()) + "}";
+  for (int i = 0; i < 2; ++i) {
+    const auto added = driver.call(++id, "add_subtitle", add);
+    ASSERT_TRUE(added.find("ok")) << json::to_json(added);
+  }
+
+  ASSERT_TRUE(driver.call(++id, "mpv_command", R"({"args":["set","pause","yes"]})").find("ok"));
+  const auto seek = driver.call(++id, "mpv_command", R"({"args":["seek","5","absolute"]})");
+  ASSERT_TRUE(seek.find("ok")) << json::to_json(seek);
+  const auto landed = driver.event("player://prop", [](const json::Value& p) {
+    if (!names(p, "time-pos") || !p.find("value")->is_number()) return false;
+    return std::abs(p.find("value")->number_as_double() - 5) < 0.5;
+  });
+  ASSERT_TRUE(landed);
+  EXPECT_NEAR(landed->find("value")->number_as_double(), 5, 0.04);
+  EXPECT_NEAR(testing::number_or(driver.prop(++id, "time-pos"), -1), 5, 0.04);
+  EXPECT_EQ(wait_for_length(), 10.0);
+  // The external subtitle tracks of the reopened stream, and how many of them are selected.
+  const auto external_subs = [&] {
+    std::pair<int, int> found{0, 0};
+    const auto list = driver.prop(++id, "track-list");
+    if (list.kind() != json::Kind::Array) return found;
+    for (const auto& track : list.items()) {
+      const auto* type = track.find("type");
+      const auto* external = track.find("external");
+      const auto* selected = track.find("selected");
+      if (type == nullptr || type->kind() != json::Kind::String || type->as_string() != "sub" ||
+          external == nullptr || external->kind() != json::Kind::Bool || !external->as_bool())
+        continue;
+      ++found.first;
+      if (selected != nullptr && selected->kind() == json::Kind::Bool && selected->as_bool())
+        ++found.second;
+    }
+    return found;
+  };
+  std::pair<int, int> readded;
+  for (int i = 0; i < 100 && (readded = external_subs()) != std::pair<int, int>{1, 1}; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(readded, (std::pair<int, int>{1, 1}));
+
+  // The picture shown is frame 125, not one of its neighbours.
+  const auto shot = driver.call(++id, "screenshot", R"({"withSubtitles":false})");
+  ASSERT_TRUE(shot.find("ok") && shot.find("ok")->kind() == json::Kind::String)
+      << json::to_json(shot);
+  const std::string shown = grey_picture("-i '" + shot.find("ok")->as_string() + "'");
+  int closest = -1;
+  double best = std::numeric_limits<double>::infinity();
+  for (int frame = 123; frame <= 127; ++frame) {
+    const double d =
+        mean_difference(shown, grey_picture("-f h264 -framerate 25 -i '" + stream.string() + "'",
+                                            "select=eq(n\\," + std::to_string(frame) + "),"));
+    if (d < best) {
+      best = d;
+      closest = frame;
+    }
+  }
+  EXPECT_EQ(closest, 125) << "mean difference " << best;
+
+  // The subtitle added before the reopen shows on it (read whole, not from the stream's key
+  // point on).
+  const auto with_subs = driver.call(++id, "screenshot", R"({"withSubtitles":true})");
+  ASSERT_TRUE(with_subs.find("ok") && with_subs.find("ok")->kind() == json::Kind::String)
+      << json::to_json(with_subs);
+  EXPECT_GT(mean_difference(shown, grey_picture("-i '" + with_subs.find("ok")->as_string() + "'")),
+            1.0);
+  EXPECT_EQ(driver.close(), 0);
+}
+
+// A stream of `copies` times the stream at `part`, one after the other (each copy starts with
+// its parameter sets and a key frame, so the whole is one valid stream).
+void repeat_stream(const fs::path& part, const fs::path& out, int copies) {
+  const std::string bytes = testing::read_file(part);
+  std::ofstream file(out, std::ios::binary);
+  for (int i = 0; i < copies; ++i)
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+TEST(HeadlessRawStream, AFileOpenedWhileAStreamIsIndexedHearsNothingOfTheStream) {
+  testing::TempDir home;
+  const fs::path part = home / "part.h264";
+  ASSERT_TRUE(testing::make_raw_stream(part, "25", 10, "-g 25"));
+  // Some hundreds of megabytes, so that the index is still being built when the next file
+  // opens.
+  const fs::path big = home / "big.h264";
+  const int copies = static_cast<int>(300'000'000 / fs::file_size(part)) + 1;
+  repeat_stream(part, big, copies);
+  const fs::path clip = home / "clip.mp4";
+  ASSERT_TRUE(testing::make_clip(clip, 8));
+
+  HeadlessDriver driver(home);
+  ASSERT_TRUE(driver.process().started());
+  int id = 0;
+  ASSERT_TRUE(driver.open_when_started(id, big.string()).find("ok"));
+  ASSERT_TRUE(
+      driver.call(++id, "open_file", R"({"path":)" + json::to_string_literal(clip.string()) + "}")
+          .find("ok"));
+  // The clip's open tells the page that no raw stream is open.
+  ASSERT_TRUE(driver.event("player://raw", [](const json::Value& p) { return p.is_null(); }));
+  // From here on every raw event is kept for the look below (answers keep the events read
+  // meanwhile): the clip's own length arrives, the big stream's never.
+  double clip_length = -1;
+  for (int i = 0; i < 200 && std::abs(clip_length - 8) > 0.1; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    clip_length = testing::number_or(driver.prop(++id, "duration"), -1);
+  }
+  EXPECT_NEAR(clip_length, 8, 0.1);
+  const auto snapshot = driver.call(++id, "get_snapshot");
+  EXPECT_TRUE(snapshot.find("ok")->find("raw")->is_null());
+
+  // Then the ten seconds of the part alone: the raw events since the clip's open are the
+  // part's, first without key points, then complete with its ten; none of the big stream.
+  ASSERT_TRUE(
+      driver.call(++id, "open_file", R"({"path":)" + json::to_string_literal(part.string()) + "}")
+          .find("ok"));
+  std::vector<std::uint64_t> seen;
+  const auto indexed = driver.event("player://raw", [&](const json::Value& p) {
+    seen.push_back(p.is_null() ? 0 : keypoints(p));
+    return p.kind() == json::Kind::Object && is_complete(p);
+  });
+  ASSERT_TRUE(indexed);
+  EXPECT_EQ(seen, (std::vector<std::uint64_t>{0, 10}))
+      << "the big stream has " << static_cast<std::uint64_t>(copies) * 10 << " key points";
+  EXPECT_EQ(testing::number_or(driver.prop(++id, "duration"), -1), 10.0);
+  EXPECT_EQ(driver.close(), 0);
+}
+
+}  // namespace
+}  // namespace zuvan
