@@ -111,6 +111,8 @@ struct ContextEnd {
 Result<std::vector<SoundSink>> list_sound_sinks(std::chrono::milliseconds limit) {
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + limit;
+  // Declared first so that it outlives the connection, whose queries write into it.
+  Listing listing;
   std::unique_ptr<pa_mainloop, LoopFree> loop(pa_mainloop_new());
   if (!loop) return error("the sound server could not be asked");
   const std::string client(kProductName);
@@ -122,7 +124,6 @@ Result<std::vector<SoundSink>> list_sound_sinks(std::chrono::milliseconds limit)
     return error(std::string("no sound server: ") + pa_strerror(pa_context_errno(context.get())));
   }
 
-  Listing listing;
   while (!listing.asked || listing.pending > 0) {
     const pa_context_state_t state = pa_context_get_state(context.get());
     if (!PA_CONTEXT_IS_GOOD(state)) {
