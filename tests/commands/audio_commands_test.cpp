@@ -60,7 +60,8 @@ std::string engine_device(TestPlayer& player) {
 class SoundOutputs : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!server_.problem().empty()) GTEST_SKIP() << server_.problem();
+    if (!testing::SoundServer::installed()) GTEST_SKIP() << server_.problem();
+    ASSERT_EQ(server_.problem(), "");
     sinks_ = server_.load_three_sinks();
     ASSERT_TRUE(sinks_);
   }

@@ -122,7 +122,8 @@ TEST_F(DesktopWindow, TheMenusChooseTheSubtitlesTheSecondAudioTrackAndAChapter) 
 // outputs a user may choose and choosing one moves the sound there.
 TEST_F(DesktopWindow, TheAudioMenuChoosesASoundOutput) {
   testing::SoundServer server;
-  if (!server.problem().empty()) GTEST_SKIP() << server.problem();
+  if (!testing::SoundServer::installed()) GTEST_SKIP() << server.problem();
+  ASSERT_EQ(server.problem(), "");
   ASSERT_TRUE(server.load_three_sinks());
   testing::TempDir tmp;
   ASSERT_TRUE(testing::make_clip(tmp / "clip.mp4", 20));

@@ -42,7 +42,8 @@ TEST(SoundSinks, CallProfilesOfBluetoothCards) {
 
 TEST(SoundSinks, TheServersSinksAreItsOutputsAndHandsFreeOnesAreMarked) {
   testing::SoundServer server;
-  if (!server.problem().empty()) GTEST_SKIP() << server.problem();
+  if (!testing::SoundServer::installed()) GTEST_SKIP() << server.problem();
+  ASSERT_EQ(server.problem(), "");
   ASSERT_TRUE(server.load_three_sinks());
 
   const auto sinks = list_sound_sinks(2s);

@@ -55,7 +55,7 @@ class NoSoundServer {
 class SoundServer {
  public:
   SoundServer() : socket_(dir_ / "native"), env_("PULSE_SERVER", "unix:" + socket_.string()) {
-    if (::access(kPulseAudio, X_OK) != 0) {
+    if (!installed()) {
       problem_ = std::string(kPulseAudio) + " is not installed";
       return;
     }
@@ -68,7 +68,9 @@ class SoundServer {
         std::vector<std::string>{kPulseAudio, "-n", "--daemonize=no", "--exit-idle-time=-1",
                                  "--use-pid-file=no", "--disable-shm=yes", "--log-target=stderr",
                                  "--log-level=error", "-F", (dir_ / "server.pa").string()},
-        std::vector<std::string>{"HOME=" + dir_.path().string(),
+        // Off any session bus, where a server of another test would hold the server's name.
+        std::vector<std::string>{"DBUS_SESSION_BUS_ADDRESS=unix:path=" + (dir_ / "no-bus").string(),
+                                 "HOME=" + dir_.path().string(),
                                  "XDG_RUNTIME_DIR=" + runtime.string(),
                                  "XDG_CONFIG_HOME=" + (dir_ / "config").string()});
     // Ready once it answers a listing.
@@ -82,6 +84,8 @@ class SoundServer {
   SoundServer(const SoundServer&) = delete;
   SoundServer& operator=(const SoundServer&) = delete;
 
+  // Tests skip only where the server is not installed; one that does not start fails them.
+  static bool installed() { return ::access(kPulseAudio, X_OK) == 0; }
   // Empty when the server runs; else why it does not.
   const std::string& problem() const { return problem_; }
 
