@@ -12,6 +12,8 @@ packages=(
   nlohmann-json3-dev libglib2.0-dev
   # the playback engine (headers; the library itself is loaded at run time)
   libmpv-dev
+  # the sound server's outputs (libpulse; works with PulseAudio and PipeWire's PulseAudio service)
+  libpulse-dev
   # the window: GTK 3, WebKitGTK 4.1, brotli for the packed page
   libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev
   # tests and runs of the real window: a virtual display, a window manager, input and capture
@@ -20,6 +22,9 @@ packages=(
   libx11-dev libxtst-dev
   # the session bus tests: a private bus (dbus-run-session) and calls like a user's tools (gdbus)
   libglib2.0-bin
+  # the sound output tests: a private sound server with null outputs (pulseaudio) and its
+  # command-line client (pactl) that plugs and unplugs them
+  pulseaudio pulseaudio-utils
   # tests that act as another local user (setpriv)
   util-linux
   # the editing tools, also used by the tests to make media

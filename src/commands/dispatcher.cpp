@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "commands/audio_commands.h"
 #include "commands/desktop_commands.h"
 #include "commands/edit_commands.h"
 #include "commands/mini_player.h"
@@ -25,22 +26,6 @@ const std::array<std::string_view, 24> kCommandNames = {
 namespace {
 
 using Body = Answer (*)(CommandCall&);
-
-// Commands whose features are not in this build take their states and arguments like the
-// real ones (so a caller's mistakes are reported the same way), then say so.
-Answer unavailable(std::string text) {
-  return error(std::move(text));
-}
-
-Answer audio_devices(CommandCall& c) {
-  ZUVAN_CHECK(c.player());
-  return unavailable("Choosing the sound output isn't available in this version of Zuvan.");
-}
-Answer set_audio_device(CommandCall& c) {
-  ZUVAN_CHECK(c.player());
-  ZUVAN_CHECK(c.string("name"));
-  return unavailable("Choosing the sound output isn't available in this version of Zuvan.");
-}
 
 // The bodies by name length (8 to 17 bytes), each list in the order names are compared.
 struct Entry {

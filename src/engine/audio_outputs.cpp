@@ -11,15 +11,31 @@
 #include "engine/player_state.h"
 #include "engine/property_names.h"
 #include "settings/settings_sanitize.h"
+#include "sound/sound_server.h"
 
 namespace zuvan {
 
+namespace {
+
+// How long the sound server may take to list its outputs: callers are the engine loader, the
+// event loop and commands, none of which may wait long for a server that hangs.
+constexpr std::chrono::milliseconds kEndpointWait{1000};
+
+}  // namespace
+
 Result<std::vector<RenderEndpoint>> list_render_endpoints() {
-  return error("no endpoint list");
+  auto sinks = list_sound_sinks(kEndpointWait);
+  if (!sinks) return std::move(sinks).take_error();
+  std::vector<RenderEndpoint> endpoints;
+  for (const auto& sink : *sinks) {
+    if (sink.name.empty()) continue;
+    endpoints.push_back({sink.name, sink.call_profile || is_hands_free("", sink.description)});
+  }
+  return endpoints;
 }
 
 bool is_foreign_audio_system(std::string_view name) {
-  static constexpr std::array<std::string_view, 3> kForeign = {"openal/", "dsound/", "winmm/"};
+  static constexpr std::array<std::string_view, 4> kForeign = {"alsa/", "jack/", "sdl/", "openal/"};
   for (std::string_view prefix : kForeign) {
     if (name.starts_with(prefix)) return true;
   }
@@ -30,16 +46,6 @@ namespace {
 
 // The sound server's output prefixes, in order of preference.
 constexpr std::array<std::string_view, 2> kServerPrefixes = {"pipewire/", "pulse/"};
-
-// Lower-cases ASCII letters. Enough to find the ASCII words below: no other character's
-// lower case is one of their letters.
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -52,7 +58,10 @@ std::optional<std::string_view> sound_server_endpoint_id(std::string_view name) 
 
 bool is_hands_free(std::string_view enumerator, std::string_view description) {
   if (equals_ignore_ascii_case(enumerator, "bthhfenum")) return true;
-  const std::string lower = ascii_lower(description);
+  // ASCII lower case finds the words as full Unicode lower case would: the only other
+  // characters whose lower case is ASCII (the Kelvin sign, the dotted capital I) lower to
+  // letters that the words do not hold.
+  const std::string lower = to_ascii_lower(description);
   return lower.find("hands-free") != std::string::npos ||
          lower.find("hands free") != std::string::npos;
 }

@@ -33,11 +33,13 @@ struct RenderEndpoint {
 
 inline constexpr std::uint64_t kAudioListReplyId = 1000;
 
-// The sound server's outputs. Not available on this system yet: always the failure
-// "no endpoint list", which leaves outputs unchecked against the server.
+// The sound server's outputs by sink name, each hands-free when its Bluetooth card is in a
+// call profile or its description says so; an error when no server answers (within a second),
+// which leaves outputs unchecked against the server.
 Result<std::vector<RenderEndpoint>> list_render_endpoints();
 
-// Outputs of audio systems the player does not drive ("openal/", "dsound/", "winmm/").
+// Outputs of audio systems other than the sound server ("alsa/", "jack/", "sdl/", "openal/"),
+// which the player never restores.
 bool is_foreign_audio_system(std::string_view name);
 // The endpoint id of a sound-server output name ("pipewire/..." or "pulse/..."), or none.
 std::optional<std::string_view> sound_server_endpoint_id(std::string_view name);

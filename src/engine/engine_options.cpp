@@ -27,10 +27,10 @@ const char* yes_no(bool on) {
 }  // namespace
 
 EngineProfile window_engine_profile() {
-  return {libmpv_candidates(), false};
+  return {libmpv_candidates(), false, "null"};
 }
 EngineProfile headless_engine_profile() {
-  return {libmpv_candidates(), true};
+  return {libmpv_candidates(), true, "null"};
 }
 
 std::string join_filters(const std::vector<std::string>& filters) {
@@ -122,7 +122,7 @@ std::vector<EngineOption> startup_options(const std::filesystem::path& data_dir,
       {"vf", video_filter_chain(0, 0, "auto")},
   };
   if (profile.null_outputs) {
-    options.emplace_back("ao", "null");
+    options.emplace_back("ao", profile.null_sound_output);
   } else {
     // The window's video surface renders in software: no hardware-decoding interop.
     options.emplace_back("gpu-hwdec-interop", "no");

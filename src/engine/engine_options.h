@@ -21,8 +21,10 @@ using EngineOption = std::pair<std::string, std::string>;
 // Where the engine comes from and where it draws.
 struct EngineProfile {
   std::vector<std::filesystem::path> candidates;
-  // "vo" and "ao" = "null": no window and no sound device (tests, the headless driver).
+  // "vo" = "null" and "ao" = `null_sound_output`: no window and, unless the tests ask for
+  // the sound server ("pulse"), no sound device (tests, the headless driver).
   bool null_outputs = false;
+  std::string null_sound_output = "null";
 };
 // The player's own engine: the library beside the program or the system's, drawing into the
 // window's video surface.

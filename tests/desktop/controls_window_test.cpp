@@ -11,6 +11,7 @@
 #include "support/desktop.h"
 #include "support/media.h"
 #include "support/page_dom.h"
+#include "support/sound_server.h"
 #include "support/temp_dir.h"
 
 namespace zuvan {
@@ -115,6 +116,42 @@ TEST_F(DesktopWindow, TheMenusChooseTheSubtitlesTheSecondAudioTrackAndAChapter) 
   EXPECT_GE(position->number_as_double(), 3.9);
 
   testing::close_desktop(*state, window);
+}
+
+// With a sound server of its own (two outputs and a hands-free one), the audio menu lists the
+// outputs a user may choose and choosing one moves the sound there.
+TEST_F(DesktopWindow, TheAudioMenuChoosesASoundOutput) {
+  testing::SoundServer server;
+  if (!testing::SoundServer::installed()) GTEST_SKIP() << server.problem();
+  ASSERT_EQ(server.problem(), "");
+  ASSERT_TRUE(server.load_three_sinks());
+  testing::TempDir tmp;
+  ASSERT_TRUE(testing::make_clip(tmp / "clip.mp4", 20));
+  start_playing(tmp / "data", (tmp / "clip.mp4").string());
+  WebKitWebView* view = main->web_view();
+
+  const MenuCase& audio = kMenus[1];
+  ASSERT_TRUE(pump_until([&] { return click(view, toggle_selector(audio)); }));
+  const std::string outputs = "[role=radiogroup][aria-label=\"Sound output\"] .label";
+  const std::string listed = "return [...document.querySelectorAll(" + testing::js_text(outputs) +
+                             ")].map((e) => e.textContent.trim()).join('|');";
+  ASSERT_TRUE(pump_until([&] {
+    return page_call(view, listed) ==
+           "\"Automatic (system default)|Desk Speakers|Studio Monitors\"";
+  })) << page_call(view, listed);
+
+  ASSERT_TRUE(click(view, outputs, "Studio Monitors"));
+  const auto chosen = [&] {
+    auto snapshot =
+        json::parse(page_call(view, "return await window.__ZUVAN__.invoke('get_snapshot', {});"));
+    const json::Value* settings = snapshot ? snapshot->find("settings") : nullptr;
+    const json::Value* device = settings != nullptr ? settings->find("audioDevice") : nullptr;
+    return device != nullptr && !device->is_null() ? device->as_string() : "";
+  };
+  ASSERT_TRUE(pump_until([&] { return chosen() == "pulse/zv_two"; })) << chosen();
+  EXPECT_EQ(engine_get_property_string(*player->engine, "audio-device"), "pulse/zv_two");
+  EXPECT_TRUE(pump_until([&] { return server.stream_sink() == "zv_two"; })) << server.stream_sink();
+  stop_engine();
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "core/json_reader.h"
 #include "core/json_writer.h"
 #include "support/fake_engine.h"
+#include "support/sound_server.h"
 
 namespace zuvan {
 namespace {
@@ -75,6 +76,7 @@ TEST(FollowAudioDevices, TheChosenOutputIsLeftAndTakenBackAsItComesAndGoes) {
       {"already on the default", "pulse/speakers", "auto", true, without_speakers, {}, {}, true},
       {"nothing chosen", std::nullopt, "auto", false, without_speakers, {}, {}, false},
   };
+  testing::NoSoundServer none;  // the engine's list alone decides
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     testing::FakeEngine fake;
@@ -90,6 +92,7 @@ TEST(FollowAudioDevices, TheChosenOutputIsLeftAndTakenBackAsItComesAndGoes) {
 }
 
 TEST(FollowAudioDevices, ThePageSeesTheSoundServersOutputsWithoutHandsFreeOnes) {
+  testing::NoSoundServer none;
   testing::FakeEngine fake;
   ASSERT_TRUE(fake.ok());
   const json::Value page = follow_audio_devices(*fake.state, engine_list(R"([

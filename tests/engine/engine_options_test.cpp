@@ -9,6 +9,7 @@
 #include "engine/video_filters.h"
 #include "support/engine.h"
 #include "support/media.h"
+#include "support/sound_server.h"
 #include "support/temp_dir.h"
 
 namespace zuvan {
@@ -181,6 +182,7 @@ TEST(CreatePlayerEngine, DefaultSettingsGiveNoWarnings) {
   s.sub_style.override_styled = true;
   s.diagnostic_log = true;
   s.audio_device = "pulse/some-sink";
+  testing::NoSoundServer none;  // no output list: the saved output is checked later
   auto result = create_player_engine(tmp.path(), s, headless_engine_profile());
   ASSERT_TRUE(result.engine.ok());
   EXPECT_EQ(result.warnings, std::vector<std::string>{});

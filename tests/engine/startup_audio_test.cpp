@@ -25,17 +25,18 @@ TEST(SavedAudioDevice, StatusTable) {
       {"pulse/alsa_output.usb-Headset", &empty, Kind::Missing},
       {"pulse/bluez_output.phone.handsfree", &listed, Kind::Unsupported},
       {"pulse/alsa_output.usb-Headset", &failed, Kind::Unchecked},
-      {"alsa/default", &listed, Kind::Unchecked},
+      {"alsa/default", &listed, Kind::Unsupported},  // another sound system
       {"openal/x", &listed, Kind::Unsupported},
-      {"winmm/", &failed, Kind::Unsupported},
-      {"winmm", &failed, Kind::Unchecked},
+      {"sdl/", &listed, Kind::Unsupported},
+      {"jack/", &failed, Kind::Unsupported},
+      {"jack", &failed, Kind::Unchecked},
+      {"oss/dsp", &listed, Kind::Unchecked},
   };
   for (const auto& c : cases) {
     const auto status = check_saved_audio_device(c.saved, *c.endpoints);
     EXPECT_EQ(status.kind, c.kind) << c.saved.value_or("(none)");
     EXPECT_EQ(status.name, c.kind == Kind::Applied ? *c.saved : "");
   }
-  EXPECT_FALSE(list_render_endpoints().ok());
 }
 
 }  // namespace

@@ -24,9 +24,10 @@ class TestPlayer {
  public:
   // The data folder is a new one unless `data_dir` names one (to share it between players).
   explicit TestPlayer(std::optional<std::string> start_file = std::nullopt,
-                      Settings settings = Settings{}, std::filesystem::path data_dir = {}) {
+                      Settings settings = Settings{}, std::filesystem::path data_dir = {},
+                      const EngineProfile& profile = headless_engine_profile()) {
     data_dir_ = data_dir.empty() ? dir_ / "data" : std::move(data_dir);
-    auto loaded = create_player_engine(data_dir_, settings, headless_engine_profile());
+    auto loaded = create_player_engine(data_dir_, settings, profile);
     state = new_player_state(std::move(loaded.engine), loaded.warnings, data_dir_, settings);
     store_startup_handles(*state, loaded.audio_status, std::nullopt);
     app = std::make_shared<HeadlessApp>(recorder.sink());

@@ -1,0 +1,80 @@
+#include "commands/audio_commands.h"
+
+#include <utility>
+
+#include "core/json_writer.h"
+#include "engine/engine_calls.h"
+#include "engine/player_state.h"
+#include "engine/property_names.h"
+#include "settings/settings_file.h"
+
+namespace zuvan {
+
+std::vector<AudioDevice> visible_audio_devices(PlayerState& player) {
+  return filter_audio_devices(read_audio_devices(player), list_render_endpoints());
+}
+
+Result<AudioDevices> build_audio_devices(PlayerState& player) {
+  ZUVAN_TAKE(engine, engine_ready(player));
+  AudioDevices record;
+  record.devices = visible_audio_devices(player);
+  observe_audio_devices(player);
+  record.current = engine_get_property_string(*engine, property::kAudioDevice).value_or("auto");
+  record.chosen = player.settings.with([](const Settings& s) { return s.audio_device; });
+  return record;
+}
+
+std::string write_audio_devices(const AudioDevices& record) {
+  json::Writer out;
+  out.begin_object();
+  out.key("devices");
+  out.begin_array();
+  for (const auto& d : record.devices)
+    write_audio_device(out, d);
+  out.end_array();
+  out.key("current");
+  out.string(record.current);
+  out.key("chosen");
+  if (record.chosen) {
+    out.string(*record.chosen);
+  } else {
+    out.null();
+  }
+  out.end_object();
+  return out.take();
+}
+
+Answer audio_devices(CommandCall& call) {
+  ZUVAN_TAKE(player, call.player());
+  ZUVAN_TAKE(record, build_audio_devices(*player));
+  return write_audio_devices(record);
+}
+
+Answer set_audio_device(CommandCall& call) {
+  ZUVAN_TAKE(player, call.player());
+  ZUVAN_TAKE(name, call.string("name"));
+  ZUVAN_TAKE(engine, engine_ready(*player));
+
+  std::optional<std::string> choice;
+  if (name != "auto") {
+    bool connected = false;
+    for (const auto& d : visible_audio_devices(*player)) {
+      if (d.name == name) connected = true;
+    }
+    if (!connected) return error("That sound output isn't connected any more.");
+    choice = name;
+  }
+  if (Status set = engine_command(*engine, {"set", property::kAudioDevice, name}); !set) {
+    return std::move(set).take_error();
+  }
+  player->settings.with([&](Settings& s) { s.audio_device = choice; });
+  player->audio_fallback = false;
+
+  ZUVAN_TAKE(record, build_audio_devices(*player));
+  if (Status saved = write_settings_file(player->data_dir, player->settings); !saved) {
+    return std::move(saved).take_error();
+  }
+  return write_audio_devices(record);
+}
+
+}  // namespace zuvan
