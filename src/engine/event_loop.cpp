@@ -401,6 +401,9 @@ void engine_event_loop(PlayerState& state, AppHandle& app, EngineApi& engine, On
     log_stderr(std::string("mpv-events: ") + e.what());
   }
   engine.destroy();
+  // The engine is gone: an entry it took while a file loaded goes back, also when the quit
+  // stopped waiting for it before it had finished.
+  put_back_resume_entries(state);
   state.engine_versions.set({});
   note_engine_stopped(state);
   app.emit(events::kEngineStopped, "null");
