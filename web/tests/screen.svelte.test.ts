@@ -132,6 +132,29 @@ describe("the controls bar", () => {
     expect(q(".mini-ui")!.classList.contains("hidden")).toBe(true);
   });
 
+  it("shows each new second while shown, holds the position while hidden, and the current one when shown again", async () => {
+    await start({ props: playing() });
+    const readOut = () => text(".controls .time");
+    const fill = () => q(".controls .fill")!.style.width;
+    emit("player://prop", { name: "time-pos", value: 12.9 });
+    expect(readOut()).toBe("0:12 / 10:00");
+    emit("player://prop", { name: "time-pos", value: 13.05 });
+    expect(readOut()).toBe("0:13 / 10:00");
+    expect(fill()).toBe("2.18%");
+
+    await wait(2500);
+    expect(bottomHidden()).toBe(true);
+    emit("player://prop", { name: "time-pos", value: 30 });
+    expect(readOut()).toBe("0:13 / 10:00");
+    expect(fill()).toBe("2.18%");
+
+    q(".app")!.dispatchEvent(new Event("pointermove", { bubbles: true }));
+    flushSync();
+    expect(bottomHidden()).toBe(false);
+    expect(readOut()).toBe("0:30 / 10:00");
+    expect(fill()).toBe("5%");
+  });
+
   it("takes its hover from where the pointer really is, also when it hears no pointer-leave", async () => {
     await start({ props: playing() });
     const stage = q(".stage")!;

@@ -3,7 +3,7 @@
 import { flushSync, mount, unmount } from "svelte";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import SeekBar from "../src/seek/SeekBar.svelte";
-import { timeAtX, tipLeft, WheelSkip } from "../src/seek/seek-math";
+import { barFill, timeAtX, tipLeft, WheelSkip } from "../src/seek/seek-math";
 
 describe("timeAtX", () => {
   it.each([
@@ -15,6 +15,18 @@ describe("timeAtX", () => {
     [110, 10, 0, 200, 0],
   ])("x %d over a bar at %d, %d wide, of %s s is %d s", (x, left, width, duration, time) => {
     expect(timeAtX(x, left, width, duration)).toBe(time);
+  });
+});
+
+describe("barFill", () => {
+  it.each([
+    ["a share within one pixel of the last rounds to it", 0.2501, 400, 25],
+    ["more than half a pixel on rounds up", 0.2513, 400, 25.25],
+    ["before the start", -0.1, 400, 0],
+    ["past the end", 1.5, 400, 100],
+    ["an unknown width keeps hundredths of a percent", 0.123456, 0, 12.35],
+  ])("%s", (_name, share, width, percent) => {
+    expect(barFill(share, width)).toBeCloseTo(percent, 10);
   });
 });
 

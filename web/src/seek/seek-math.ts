@@ -3,6 +3,16 @@
 
 import { clamp } from "../format";
 
+/**
+ * The played share of a bar as a percentage, rounded to whole pixels of a bar `width` pixels
+ * wide (to hundredths of a percent while the width is not known).
+ */
+export function barFill(share: number, width: number): number {
+  const part = clamp(share, 0, 1);
+  if (width > 0) return (Math.round(part * width) / width) * 100;
+  return Math.round(part * 10000) / 100;
+}
+
 /** A drag sends at most one key-frame seek per this many milliseconds. */
 export const DRAG_SEEK_INTERVAL_MS = 60;
 
