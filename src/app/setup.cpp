@@ -9,6 +9,8 @@
 #include "desktop/session_services.h"
 #include "engine/player_start.h"
 #include "engine/player_state.h"
+#include "engine/property_cache.h"
+#include "engine/property_names.h"
 
 namespace zuvan {
 
@@ -17,10 +19,8 @@ std::shared_ptr<GtkShell> create_desktop_shell(const AppContext& context) {
 }
 
 Status setup_app(const std::shared_ptr<GtkShell>& shell, LaunchInfo launch) {
-  auto main = shell->build_main_window(MainWindowAttributes{});
-  if (!main) return std::move(main).take_error();
-  const double window_created = now_ms();
-
+  // The engine starts and opens the start-up file while the window and its web view are
+  // being built: the player's state and the video surface come first, the window after them.
   auto joined = launch.engine_loader.join();
   EngineLoadResult loaded;
   if (joined) {
@@ -36,19 +36,42 @@ Status setup_app(const std::shared_ptr<GtkShell>& shell, LaunchInfo launch) {
   state->marks.with([&](TimingMarks& m) {
     m.process_created = launch.process_created;
     m.run_started = launch.run_started;
-    m.window_created = window_created;
     m.engine_loaded = loaded.loaded_at;
   });
   shell->states().player.set(state);
-  start_session_services(shell, state);
 
-  // The surface lives as long as the program.
+  // The surface lives as long as the program. The first picture of the start-up file shows
+  // the window as soon as the engine has it (the engine's empty picture before it does not).
   static std::shared_ptr<MpvVideoSurface> surface;
-  surface = MpvVideoSurface::create((*main)->video_area());
+  surface = MpvVideoSurface::create();
+  surface->on_new_picture([shell, state] {
+    if (state->window_revealed.load()) return true;
+    // Before the file's video has a size the engine shows only its empty picture.
+    const bool has_video = state->props.with([](const PropertyCache& p) {
+      const json::Value width = p.get(property::kWidth);
+      return width.is_number() && width.number_as_double() > 0;
+    });
+    if (!state->awaiting_first_frame.load() || !has_video) return false;
+    reveal_main_window(*state, *shell);
+    return true;
+  });
   std::thread([shell, start_file = launch.start_file, state, waiting = launch.waiting_files] {
     start_player(surface, false, shell, start_file, state);
     if (waiting) open_waiting_files(shell, state, *waiting);
   }).detach();
+
+  auto main = shell->build_main_window(MainWindowAttributes{});
+  if (!main) return std::move(main).take_error();
+  const double window_created = now_ms();
+  state->marks.with([&](TimingMarks& m) { m.window_created = window_created; });
+  surface->show_in((*main)->video_area());
+  // A reveal asked for while the window was being built found no window to show.
+  if (state->window_revealed.load()) {
+    (void)(*main)->show();
+    (void)(*main)->set_focus();
+  }
+  start_session_services(shell, state);
+
   std::thread([shell, state] {
     std::this_thread::sleep_for(kRevealFallbackDelay);
     reveal_main_window(*state, *shell);

@@ -270,6 +270,8 @@ void GtkShell::run_on_ui_thread(std::function<void()> work) {
 }
 
 std::shared_ptr<Window> GtkShell::find_window(std::string_view label) {
+  // Asked from any thread, also while the UI thread builds the window.
+  std::lock_guard lock(main_mutex_);
   if (label == "main") return main_;
   return nullptr;
 }
@@ -444,7 +446,10 @@ Result<std::shared_ptr<GtkMainWindow>> GtkShell::build_main_window(const MainWin
   main->window_ = window;
   main->video_ = video;
   main->web_view_ = web_view;
-  main_ = main;
+  {
+    std::lock_guard lock(main_mutex_);
+    main_ = main;
+  }
   restore_window_state();
   webkit_web_view_load_uri(web_view, kPageUri.c_str());
   return main;

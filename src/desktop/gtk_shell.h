@@ -179,7 +179,8 @@ class GtkShell final : public AppHandle, public std::enable_shared_from_this<Gtk
   std::thread::id ui_thread_ = std::this_thread::get_id();
   std::filesystem::path state_folder_;
   bridge::Router router_;
-  std::shared_ptr<GtkMainWindow> main_;
+  std::shared_ptr<GtkMainWindow> main_;  // written on the UI thread under main_mutex_
+  std::mutex main_mutex_;
   int last_width_ = -1, last_height_ = -1;
 
   std::mutex queue_mutex_;

@@ -7,21 +7,30 @@
 
 namespace zuvan {
 
-std::shared_ptr<MpvVideoSurface> MpvVideoSurface::create(GtkWidget* area) {
-  auto surface = std::shared_ptr<MpvVideoSurface>(new MpvVideoSurface(area));
-  g_signal_connect(area, "draw", G_CALLBACK(&MpvVideoSurface::on_draw), surface.get());
-  g_signal_connect(area, "size-allocate", G_CALLBACK(&MpvVideoSurface::on_size), surface.get());
+std::shared_ptr<MpvVideoSurface> MpvVideoSurface::create() {
+  return std::shared_ptr<MpvVideoSurface>(new MpvVideoSurface());
+}
+
+void MpvVideoSurface::show_in(GtkWidget* area) {
+  g_signal_connect(area, "draw", G_CALLBACK(&MpvVideoSurface::on_draw), this);
+  g_signal_connect(area, "size-allocate", G_CALLBACK(&MpvVideoSurface::on_size), this);
   GtkAllocation allocation;
   gtk_widget_get_allocation(area, &allocation);
-  surface->scale_ = gtk_widget_get_scale_factor(area);
-  surface->width_ = allocation.width * surface->scale_;
-  surface->height_ = allocation.height * surface->scale_;
-  return surface;
+  {
+    std::lock_guard lock(mutex_);
+    area_ = GTK_WIDGET(g_object_ref(area));
+    scale_ = gtk_widget_get_scale_factor(area);
+    width_ = allocation.width * scale_;
+    height_ = allocation.height * scale_;
+    resized_ = true;  // a picture that came before the area is drawn now
+  }
+  wake_.notify_one();
 }
 
 MpvVideoSurface::~MpvVideoSurface() {
   stop();
   if (front_ != nullptr) cairo_surface_destroy(front_);
+  if (area_ != nullptr) g_object_unref(area_);
 }
 
 Status MpvVideoSurface::attach(EngineApi& engine) {
@@ -86,9 +95,11 @@ void MpvVideoSurface::on_size(GtkWidget* widget, GdkRectangle* allocation, gpoin
 
 void MpvVideoSurface::render_loop() {
   cairo_surface_t* back = nullptr;
+  bool waiting = true;  // new_picture_ waits for a picture
   while (true) {
     int width = 0, height = 0, scale = 1;
     bool resized = false;
+    GtkWidget* area = nullptr;
     {
       std::unique_lock lock(mutex_);
       wake_.wait(lock, [this] { return stopping_ || update_ || resized_; });
@@ -98,10 +109,14 @@ void MpvVideoSurface::render_loop() {
       width = width_;
       height = height_;
       scale = scale_;
+      area = area_;
     }
     const std::uint64_t flags = engine_->render_api.update(context_);
-    if (!(flags & MPV_RENDER_UPDATE_FRAME) && !resized) continue;
-    if (width <= 0 || height <= 0) continue;
+    const bool new_frame = (flags & MPV_RENDER_UPDATE_FRAME) != 0;
+    if (new_frame && waiting && new_picture_) waiting = !new_picture_();
+    if (!new_frame && !resized) continue;
+    // Without an allocated area the picture waits: the area's first size draws it.
+    if (area == nullptr || width <= 1 || height <= 1) continue;
 
     if (back == nullptr || cairo_image_surface_get_width(back) != width ||
         cairo_image_surface_get_height(back) != height) {
@@ -135,17 +150,31 @@ void MpvVideoSurface::render_loop() {
           gtk_widget_queue_draw(GTK_WIDGET(area));
           return G_SOURCE_REMOVE;
         },
-        g_object_ref(area_), g_object_unref);
+        g_object_ref(area), g_object_unref);
   }
   if (back != nullptr) cairo_surface_destroy(back);
 }
 
-gboolean MpvVideoSurface::on_draw(GtkWidget*, cairo_t* cr, gpointer self_ptr) {
+gboolean MpvVideoSurface::on_draw(GtkWidget* widget, cairo_t* cr, gpointer self_ptr) {
   auto* self = static_cast<MpvVideoSurface*>(self_ptr);
-  cairo_set_source_rgb(cr, 0, 0, 0);
-  cairo_paint(cr);
   std::lock_guard lock(self->frame_mutex_);
+  // The frame is the area's size: it is copied as it is, once. Black shows only where there
+  // is no frame yet or the frame is smaller than the area just after a resize.
+  bool covered = false;
   if (self->front_ != nullptr) {
+    double sx = 1, sy = 1;
+    cairo_surface_get_device_scale(self->front_, &sx, &sy);
+    covered = cairo_image_surface_get_width(self->front_) / sx >=
+                  gtk_widget_get_allocated_width(widget) &&
+              cairo_image_surface_get_height(self->front_) / sy >=
+                  gtk_widget_get_allocated_height(widget);
+  }
+  if (!covered) {
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_paint(cr);
+  }
+  if (self->front_ != nullptr) {
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_set_source_surface(cr, self->front_, 0, 0);
     cairo_paint(cr);
   }

@@ -1,6 +1,8 @@
-// The window's video surface: the engine renders each frame in software (render API, "bgr0")
-// on a thread of its own into a buffer, and the drawing area paints that buffer under the
-// transparent web view. The GTK main thread never calls the engine.
+// The window's video surface: the engine renders each new frame once, in software (render API,
+// "bgr0"), at the drawing area's size in device pixels, on a thread of its own into a buffer,
+// and the drawing area paints that buffer as it is under the transparent web view. The GTK
+// main thread never calls the engine. The surface may be attached to the engine before its
+// drawing area exists, so that the engine starts while the window is being built.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -8,6 +10,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -19,9 +22,16 @@ namespace zuvan {
 class MpvVideoSurface final : public VideoSurface,
                               public std::enable_shared_from_this<MpvVideoSurface> {
  public:
-  // `area` is the drawing area under the web view; created on the UI thread.
-  static std::shared_ptr<MpvVideoSurface> create(GtkWidget* area);
+  static std::shared_ptr<MpvVideoSurface> create();
   ~MpvVideoSurface() override;
+
+  // Paints into `area`, the drawing area under the web view. Once, on the UI thread.
+  void show_in(GtkWidget* area);
+
+  // Called on the render thread for each new picture of the engine until it answers true
+  // (the picture it waited for has come); set before attach(). The window is shown then, and
+  // the picture is drawn as soon as the area has a size.
+  void on_new_picture(std::function<bool()> handler) { new_picture_ = std::move(handler); }
 
   // Creates the render context (right after the engine's initialisation), starts the render
   // thread, then lets the engine open its window ("force-window"). The context is freed, and
@@ -32,7 +42,7 @@ class MpvVideoSurface final : public VideoSurface,
   std::uint64_t frames() const { return frames_.load(); }
 
  private:
-  explicit MpvVideoSurface(GtkWidget* area) : area_(area) {}
+  MpvVideoSurface() = default;
 
   void render_loop();
   void stop();
@@ -40,7 +50,8 @@ class MpvVideoSurface final : public VideoSurface,
   static gboolean on_draw(GtkWidget*, cairo_t* cr, gpointer self);
   static void on_size(GtkWidget*, GdkRectangle* allocation, gpointer self);
 
-  GtkWidget* area_;
+  GtkWidget* area_ = nullptr;  // set once by show_in, under mutex_
+  std::function<bool()> new_picture_;
   const EngineApi* engine_ = nullptr;
   mpv_render_context* context_ = nullptr;
   std::thread thread_;
