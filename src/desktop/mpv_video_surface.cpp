@@ -85,9 +85,12 @@ void MpvVideoSurface::on_size(GtkWidget* widget, GdkRectangle* allocation, gpoin
   auto* self = static_cast<MpvVideoSurface*>(self_ptr);
   {
     std::lock_guard lock(self->mutex_);
-    self->scale_ = gtk_widget_get_scale_factor(widget);
-    self->width_ = allocation->width * self->scale_;
-    self->height_ = allocation->height * self->scale_;
+    const int scale = gtk_widget_get_scale_factor(widget);
+    const int width = allocation->width * scale, height = allocation->height * scale;
+    if (width == self->width_ && height == self->height_ && scale == self->scale_) return;
+    self->scale_ = scale;
+    self->width_ = width;
+    self->height_ = height;
     self->resized_ = true;  // a paused picture is drawn again at the new size
   }
   self->wake_.notify_one();
