@@ -67,6 +67,7 @@ Status setup_app(const std::shared_ptr<GtkShell>& shell, LaunchInfo launch) {
   surface->show_in((*main)->video_area());
   // A reveal asked for while the window was being built found no window to show.
   if (state->window_revealed.load()) {
+    state->marks.with([](TimingMarks& m) { m.window_shown = now_ms(); });
     (void)(*main)->show();
     (void)(*main)->set_focus();
   }

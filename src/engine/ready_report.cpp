@@ -36,7 +36,15 @@ std::optional<StartupTiming> build_startup_timing(const TimingMarks& m) {
     const double os = m.open_started.value_or(es);
     t.kind = "launch";
     t.steps.push_back({platform_texts::kSystemStartsProgram, duration(run, pc)});
-    if (m.window_created) {
+    // The engine started while the window was being built: the steps follow the engine from
+    // the start of `run`, and the window's build is a stretch alongside them.
+    const bool window_alongside = m.window_created && m.engine_started && *m.window_created > es;
+    if (window_alongside) {
+      t.steps.push_back({"Playback engine started", duration(es, run)});
+      t.steps.push_back({"Sound output and settings", duration(os, es)});
+      t.alongside.push_back(
+          {"Window and web view created (alongside the engine)", duration(*m.window_created, run)});
+    } else if (m.window_created) {
       const double wc = *m.window_created;
       const double el = m.engine_loaded ? std::max(wc, *m.engine_loaded) : wc;
       t.steps.push_back({"Window and web view created", duration(wc, run)});

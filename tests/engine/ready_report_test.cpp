@@ -79,6 +79,19 @@ TEST(StartupTiming, Examples) {
                      {{"Engine file loaded (alongside the window)", 220.0},
                       {"Controls drawn (from start)", 650.0}},
                      false}},
+      {"launch whose engine started while the window was built", launch_marks(),
+       StartupTiming{"launch",
+                     800.0,
+                     {{"The system starts the program", 100.0},
+                      {"Playback engine started", 300.0},
+                      {"Sound output and settings", 50.0},
+                      {"File opened and read", 150.0},
+                      {"First frame decoded", 100.0},
+                      {"Waiting for the window to appear", 100.0}},
+                     {{"Window and web view created (alongside the engine)", 650.0},
+                      {"Engine file loaded (alongside the window)", 100.0},
+                      {"Controls drawn (from start)", 650.0}},
+                     false}},
       {"open",
        {},
        StartupTiming{"open",
@@ -92,12 +105,15 @@ TEST(StartupTiming, Examples) {
   cases[1].marks.window_shown = 1750.0;
   cases[2].marks.window_created.reset();
   cases[3].marks.engine_loaded = 1320.0;
-  cases[4].marks.open_started = 5000.0;
-  cases[4].marks.file_loaded = 5120.46;
-  cases[4].marks.first_frame = 5200.0;
-  cases[4].marks.window_shown = 10.0;  // shown long before
-  cases[5].marks.first_frame.reset();
-  cases[6].marks.first_frame = 10.0;
+  cases[4].marks.engine_loaded = 1200.0;
+  cases[4].marks.window_created = 1750.0;
+  cases[4].marks.window_shown = 1800.0;
+  cases[5].marks.open_started = 5000.0;
+  cases[5].marks.file_loaded = 5120.46;
+  cases[5].marks.first_frame = 5200.0;
+  cases[5].marks.window_shown = 10.0;  // shown long before
+  cases[6].marks.first_frame.reset();
+  cases[7].marks.first_frame = 10.0;
 
   for (auto& c : cases) {
     auto timing = build_startup_timing(c.marks);
