@@ -53,13 +53,14 @@ TEST_F(DesktopPlayerScreen, KeysDriveThePlayerAndTheTitleNamesTheFile) {
       },
       5s));
 
-  // Right skips forward (5 s by default) while paused.
+  // Right skips forward (5 s by default) while paused. The page's JSON writes a whole
+  // number of seconds without a fraction, so the position is read as any number.
   const double before = prop("time-pos").number_as_double();
   press("Right");
   ASSERT_TRUE(pump_until(
       [&] {
         const auto t = prop("time-pos");
-        return t.kind() == json::Kind::Float && t.as_float() >= before + 4;
+        return t.is_number() && t.number_as_double() >= before + 4;
       },
       5s))
       << "time-pos stayed near " << before;
