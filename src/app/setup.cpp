@@ -73,6 +73,20 @@ Status setup_app(const std::shared_ptr<GtkShell>& shell, LaunchInfo launch) {
   }
   start_session_services(shell, state);
 
+  // The page's web view takes the UI thread for a few hundred milliseconds: with a file to
+  // open it is built once the file's first picture is on screen, so that it does not hold the
+  // picture back, and at the latest kPageWait after the window; without a file at once.
+  const auto build_page = [shell] { shell->build_web_view(); };
+  if (!launch.start_file) {
+    build_page();
+  } else {
+    surface->on_first_drawn([shell, build_page] { shell->run_on_ui_thread(build_page); });
+    std::thread([shell, build_page] {
+      std::this_thread::sleep_for(kPageWait);
+      shell->run_on_ui_thread(build_page);
+    }).detach();
+  }
+
   std::thread([shell, state] {
     std::this_thread::sleep_for(kRevealFallbackDelay);
     reveal_main_window(*state, *shell);

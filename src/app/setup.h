@@ -40,5 +40,7 @@ struct LaunchInfo {
 Status setup_app(const std::shared_ptr<GtkShell>& shell, LaunchInfo launch);
 
 inline constexpr auto kRevealFallbackDelay = std::chrono::milliseconds(2500);
+// How long the page waits for the start-up file's first picture before it is built anyway.
+inline constexpr auto kPageWait = std::chrono::milliseconds(1000);
 
 }  // namespace zuvan

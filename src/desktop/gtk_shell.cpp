@@ -54,7 +54,8 @@ Status GtkMainWindow::set_focus() {
   run([this](GtkWindow* w) {
     if (!gtk_widget_get_visible(GTK_WIDGET(w))) return;  // focusing never shows a window
     gtk_window_present(w);
-    gtk_widget_grab_focus(GTK_WIDGET(web_view_));
+    // The web view takes the focus when it comes, if it is not there yet.
+    if (web_view_ != nullptr) gtk_widget_grab_focus(GTK_WIDGET(web_view_));
   });
   return {};
 }
@@ -375,6 +376,45 @@ Result<std::shared_ptr<GtkMainWindow>> GtkShell::build_main_window(const MainWin
   gtk_window_set_icon(GTK_WINDOW(window), icon);
   g_object_unref(icon);
 
+  GtkWidget* video = gtk_drawing_area_new();
+  GtkWidget* overlay = gtk_overlay_new();
+  gtk_container_add(GTK_CONTAINER(overlay), video);
+  gtk_container_add(GTK_CONTAINER(window), overlay);
+  gtk_widget_show_all(overlay);  // the window itself stays hidden until it is revealed
+
+  g_signal_connect(window, "delete-event", G_CALLBACK(&GtkShell::on_delete), this);
+  // The window closed (a close request that was not held back): nothing reaches its widgets
+  // any more, and the program ends.
+  g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self_ptr) {
+                     auto* self = static_cast<GtkShell*>(self_ptr);
+                     self->main_->window_ = nullptr;
+                     self->main_->video_ = nullptr;
+                     self->main_->web_view_ = nullptr;
+                     self->exit(0);
+                   }),
+                   this);
+  g_signal_connect(window, "focus-in-event", G_CALLBACK(&GtkShell::on_focus), this);
+  g_signal_connect(window, "focus-out-event", G_CALLBACK(&GtkShell::on_focus), this);
+  g_signal_connect(window, "window-state-event", G_CALLBACK(&GtkShell::on_window_state), this);
+  g_signal_connect(window, "configure-event", G_CALLBACK(&GtkShell::on_configure), this);
+
+  main->window_ = window;
+  main->video_ = video;
+  {
+    std::lock_guard lock(main_mutex_);
+    main_ = main;
+  }
+  restore_window_state();
+  return main;
+}
+
+void GtkShell::build_web_view() {
+  if (!main_ || main_->window_ == nullptr || main_->video_ == nullptr) return;
+  if (main_->web_view_ != nullptr) return;
+  // Whatever was drawn before (the first picture) reaches the display before the UI thread
+  // is taken up by the web view.
+  gdk_display_flush(gdk_display_get_default());
+
   WebKitWebContext* web_context = webkit_web_context_new();
   webkit_web_context_register_uri_scheme(web_context, std::string(kAppScheme).c_str(),
                                          &GtkShell::on_scheme_request, this, nullptr);
@@ -420,39 +460,12 @@ Result<std::shared_ptr<GtkMainWindow>> GtkShell::build_main_window(const MainWin
   forward_file_drops(
       web_view, [this](std::string payload) { emit("shell://drag-drop", std::move(payload)); });
 
-  GtkWidget* video = gtk_drawing_area_new();
-  GtkWidget* overlay = gtk_overlay_new();
-  gtk_container_add(GTK_CONTAINER(overlay), video);
+  GtkWidget* overlay = gtk_widget_get_parent(main_->video_);
   gtk_overlay_add_overlay(GTK_OVERLAY(overlay), GTK_WIDGET(web_view));
-  gtk_container_add(GTK_CONTAINER(window), overlay);
-  gtk_widget_show_all(overlay);  // the window itself stays hidden until it is revealed
-
-  g_signal_connect(window, "delete-event", G_CALLBACK(&GtkShell::on_delete), this);
-  // The window closed (a close request that was not held back): nothing reaches its widgets
-  // any more, and the program ends.
-  g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self_ptr) {
-                     auto* self = static_cast<GtkShell*>(self_ptr);
-                     self->main_->window_ = nullptr;
-                     self->main_->video_ = nullptr;
-                     self->main_->web_view_ = nullptr;
-                     self->exit(0);
-                   }),
-                   this);
-  g_signal_connect(window, "focus-in-event", G_CALLBACK(&GtkShell::on_focus), this);
-  g_signal_connect(window, "focus-out-event", G_CALLBACK(&GtkShell::on_focus), this);
-  g_signal_connect(window, "window-state-event", G_CALLBACK(&GtkShell::on_window_state), this);
-  g_signal_connect(window, "configure-event", G_CALLBACK(&GtkShell::on_configure), this);
-
-  main->window_ = window;
-  main->video_ = video;
-  main->web_view_ = web_view;
-  {
-    std::lock_guard lock(main_mutex_);
-    main_ = main;
-  }
-  restore_window_state();
+  gtk_widget_show(GTK_WIDGET(web_view));
+  main_->web_view_ = web_view;
+  if (gtk_widget_get_visible(main_->window_)) gtk_widget_grab_focus(GTK_WIDGET(web_view));
   webkit_web_view_load_uri(web_view, kPageUri.c_str());
-  return main;
 }
 
 // ---- serving the page ---------------------------------------------------------------------

@@ -133,8 +133,14 @@ class GtkShell final : public AppHandle, public std::enable_shared_from_this<Gtk
   // window's own; one that is not held back closes the window.
   void request_close();
 
-  // Builds the main window, hidden, with its page loading. On the UI thread.
+  // Builds the main window, hidden, with the video area and no page yet. On the UI thread.
   Result<std::shared_ptr<GtkMainWindow>> build_main_window(const MainWindowAttributes& a);
+
+  // Puts the page's web view over the main window's video area and starts loading the page;
+  // the focus goes to it when the window is shown. Building it keeps the UI thread busy for a
+  // few hundred milliseconds, so the program may show the first picture before. Once; later
+  // calls, and calls after the window has closed, do nothing. On the UI thread.
+  void build_web_view();
 
   // Runs the main loop until exit() is asked; gives the exit code.
   int run_event_loop();

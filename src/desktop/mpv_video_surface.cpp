@@ -2,6 +2,8 @@
 
 #include <mpv/render.h>
 
+#include <utility>
+
 #include "engine/engine_api.h"
 #include "engine/engine_calls.h"
 
@@ -160,27 +162,32 @@ void MpvVideoSurface::render_loop() {
 
 gboolean MpvVideoSurface::on_draw(GtkWidget* widget, cairo_t* cr, gpointer self_ptr) {
   auto* self = static_cast<MpvVideoSurface*>(self_ptr);
-  std::lock_guard lock(self->frame_mutex_);
-  // The frame is the area's size: it is copied as it is, once. Black shows only where there
-  // is no frame yet or the frame is smaller than the area just after a resize.
-  bool covered = false;
-  if (self->front_ != nullptr) {
-    double sx = 1, sy = 1;
-    cairo_surface_get_device_scale(self->front_, &sx, &sy);
-    covered = cairo_image_surface_get_width(self->front_) / sx >=
-                  gtk_widget_get_allocated_width(widget) &&
-              cairo_image_surface_get_height(self->front_) / sy >=
-                  gtk_widget_get_allocated_height(widget);
+  bool painted = false;
+  {
+    std::lock_guard lock(self->frame_mutex_);
+    // The frame is the area's size: it is copied as it is, once. Black shows only where there
+    // is no frame yet or the frame is smaller than the area just after a resize.
+    bool covered = false;
+    if (self->front_ != nullptr) {
+      double sx = 1, sy = 1;
+      cairo_surface_get_device_scale(self->front_, &sx, &sy);
+      covered = cairo_image_surface_get_width(self->front_) / sx >=
+                    gtk_widget_get_allocated_width(widget) &&
+                cairo_image_surface_get_height(self->front_) / sy >=
+                    gtk_widget_get_allocated_height(widget);
+    }
+    if (!covered) {
+      cairo_set_source_rgb(cr, 0, 0, 0);
+      cairo_paint(cr);
+    }
+    if (self->front_ != nullptr) {
+      cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+      cairo_set_source_surface(cr, self->front_, 0, 0);
+      cairo_paint(cr);
+      painted = covered;
+    }
   }
-  if (!covered) {
-    cairo_set_source_rgb(cr, 0, 0, 0);
-    cairo_paint(cr);
-  }
-  if (self->front_ != nullptr) {
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_surface(cr, self->front_, 0, 0);
-    cairo_paint(cr);
-  }
+  if (painted && self->first_drawn_) std::exchange(self->first_drawn_, nullptr)();
   return TRUE;
 }
 

@@ -33,6 +33,10 @@ class MpvVideoSurface final : public VideoSurface,
   // the picture is drawn as soon as the area has a size.
   void on_new_picture(std::function<bool()> handler) { new_picture_ = std::move(handler); }
 
+  // Called once on the UI thread after the area has painted an engine picture for the first
+  // time (it paints only while the window is shown).
+  void on_first_drawn(std::function<void()> handler) { first_drawn_ = std::move(handler); }
+
   // Creates the render context (right after the engine's initialisation), starts the render
   // thread, then lets the engine open its window ("force-window"). The context is freed, and
   // the thread stopped, just before the engine is destroyed.
@@ -52,6 +56,7 @@ class MpvVideoSurface final : public VideoSurface,
 
   GtkWidget* area_ = nullptr;  // set once by show_in, under mutex_
   std::function<bool()> new_picture_;
+  std::function<void()> first_drawn_;  // UI thread only
   const EngineApi* engine_ = nullptr;
   mpv_render_context* context_ = nullptr;
   std::thread thread_;

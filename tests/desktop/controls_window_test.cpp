@@ -60,6 +60,7 @@ TEST_F(DesktopWindow, TheMenusChooseTheSubtitlesTheSecondAudioTrackAndAChapter) 
   ASSERT_TRUE(shell);
   auto main = testing::main_window(*shell);
   ASSERT_TRUE(main);
+  ASSERT_TRUE(testing::web_view_built(*main));
   GtkWidget* window = main->window();
   WebKitWebView* view = main->web_view();
   auto state = shell->states().player.copy();

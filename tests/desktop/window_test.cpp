@@ -54,7 +54,7 @@ TEST_F(DesktopWindow, StartsHiddenShowsOnceAndBridgesPageAndPlayer) {
   start(tmp / "data", (tmp / "clip.mp4").string());
   ASSERT_TRUE(main);
   GtkWidget* window = main->window();
-  EXPECT_FALSE(gtk_widget_get_visible(window));  // created hidden
+  EXPECT_TRUE(hidden_at_start);  // created hidden
   EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(window)), "Zuvan");
   int width = 0, height = 0;
   gtk_window_get_size(GTK_WINDOW(window), &width, &height);
@@ -68,6 +68,13 @@ TEST_F(DesktopWindow, StartsHiddenShowsOnceAndBridgesPageAndPlayer) {
   ASSERT_TRUE(pump_until([&] { return state->last_ready.copy().has_value(); }));
   EXPECT_TRUE(state->window_revealed);
   const auto shown_at = state->marks.copy().window_shown;
+  // The page's web view, which takes the UI thread for a while, waited for the first picture
+  // on screen, or failing that for the page's time limit.
+  const auto window_created = state->marks.copy().window_created;
+  ASSERT_TRUE(window_created.has_value());
+  const double page_wait_ms = std::chrono::duration<double, std::milli>(kPageWait).count();
+  EXPECT_TRUE(shown_before_page || page_built_at - *window_created >= page_wait_ms)
+      << "web view built " << page_built_at - *window_created << " ms after the window";
 
   WebKitWebView* view = main->web_view();
   ASSERT_TRUE(pump_until(

@@ -141,6 +141,11 @@ inline std::shared_ptr<GtkMainWindow> main_window(GtkShell& shell) {
   return std::static_pointer_cast<GtkMainWindow>(shell.find_window("main"));
 }
 
+// With a file to open the page's web view is built after the first picture: waits for it.
+inline bool web_view_built(GtkMainWindow& main) {
+  return pump_until([&] { return main.web_view() != nullptr; });
+}
+
 // Quits the engine, waits for its event thread to end and destroys the main window with its
 // video surface, so that the next test in this process starts from none.
 inline void close_desktop(PlayerState& state, GtkWidget* window) {
@@ -207,7 +212,12 @@ class DesktopTest : public ::testing::Test {
     shell = start_desktop(data_dir, std::move(file));
     ASSERT_TRUE(shell);
     main = main_window(*shell);
+    ASSERT_TRUE(main);
+    hidden_at_start = !gtk_widget_get_visible(main->window());
     player = shell->states().player.copy();
+    ASSERT_TRUE(web_view_built(*main));
+    shown_before_page = gtk_widget_get_visible(main->window());
+    page_built_at = now_ms();
   }
 
   // Starts the window playing `file` and waits for its first frame and the page's bridge.
@@ -241,6 +251,9 @@ class DesktopTest : public ::testing::Test {
   std::shared_ptr<GtkShell> shell;
   std::shared_ptr<GtkMainWindow> main;
   std::shared_ptr<PlayerState> player;
+  bool hidden_at_start = false;    // the window was hidden when the set-up had built it
+  bool shown_before_page = false;  // the window was shown when its web view was first seen
+  double page_built_at = 0;        // when the web view was first seen (now_ms)
   static inline bool display_ = false;
 };
 
