@@ -16,19 +16,27 @@ need_reference() {
     mpv >/dev/null
 }
 
-# The reference's command line as the benchmarks run it: X11 video output without sound, in a
-# window of the player's default size (1100x650), so that both scale the picture alike.
+# The reference's command line as the benchmarks run it: X11 video output in a window of the
+# player's default size (1100x650), so that both scale the picture alike. Its sound goes where
+# the player's goes (see on_own_display).
 # shellcheck disable=SC2034
-reference=(mpv --no-config --vo=x11 --ao=null --geometry=1100x650)
+reference=(mpv --no-config --vo=x11 --geometry=1100x650)
 
 # Runs the rest of the calling script on a virtual display of its own (Xvfb 1600x1000 with a
 # window manager, software rendering), so that every machine measures the same path:
 #   on_own_display "$@"   (at the top of a script in bench/, run from the repository's root;
 #                          returns only on that display)
+# Both players also get the same sound output: where no sound server runs, ALSA's default
+# device is its null device, which takes the sound and discards it, as a sound card would
+# without the noise. Without it each player would try every sound system in turn and play no
+# sound, which is neither a user's machine nor the same work on both sides.
 on_own_display() {
   if [ -z "${BENCH_ON_DISPLAY:-}" ]; then
     BENCH_ON_DISPLAY=1 exec env -u DISPLAY scripts/with-display.sh bash "bench/$(basename "$0")" "$@"
   fi
+  mkdir -p "$bench_media"
+  printf 'pcm.!default { type null }\nctl.!default { type hw card 0 }\n' >"$bench_media/null-sound.conf"
+  export ALSA_CONFIG_PATH="$PWD/$bench_media/null-sound.conf"
 }
 
 # make_clip FILE WIDTH HEIGHT SECONDS KIND: an H.264 clip at 30 frames per second with AAC

@@ -57,7 +57,7 @@ Status poll_until(Spawned& program, const std::function<bool()>& seen, const std
   const auto start = Clock::now();
   while (!seen()) {
     if (program.ended()) return error("the program ended before " + what);
-    if (Clock::now() - start > kGiveUp) return error("no " + what + " within a minute");
+    if (Clock::now() - start > kGiveUp) return error(what + " not seen within a minute");
     std::this_thread::sleep_for(kPoll);
   }
   return Status::success();
@@ -286,7 +286,7 @@ int main(int argc, char** argv) {
     return usage();
   }
   if (!done) {
-    std::fprintf(stderr, "screen_watch: %s\n", done.error().c_str());
+    std::fprintf(stderr, "screen_watch: %s: %s\n", command.front().c_str(), done.error().c_str());
     return 1;
   }
   return 0;
