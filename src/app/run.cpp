@@ -24,6 +24,7 @@
 #include "core/join_handle.h"
 #include "core/utf8.h"
 #include "desktop/gtk_shell.h"
+#include "desktop/web_process_environment.h"
 #include "editor/edit_state.h"
 #include "engine/engine_options.h"
 #include "settings/data_dir.h"
@@ -51,6 +52,7 @@ void build_context(void* out) {
 }  // namespace
 
 void run(int argc, char** argv) {
+  prepare_web_process_environment();  // first: no other thread may read the environment yet
   LaunchInfo launch;
   launch.run_started = now_ms();
   launch.process_created = process_created_ms();

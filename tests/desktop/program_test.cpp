@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -44,6 +45,21 @@ int saturated_pixels(const std::string& xid) {
   const int saturated = testing::saturated_pixels(foreign);
   g_object_unref(foreign);
   return saturated;
+}
+
+// The environment of the program's web process (its child named WebKitWebProcess), as
+// NAME=VALUE lines; empty when there is none.
+std::string web_process_environment(pid_t program) {
+  std::istringstream children(testing::command_output("cat /proc/" + std::to_string(program) +
+                                                      "/task/*/children 2>/dev/null"));
+  for (std::string child; children >> child;) {
+    const std::filesystem::path proc = "/proc/" + child;
+    if (!testing::read_file(proc / "comm").starts_with("WebKitWebProces")) continue;
+    std::string environment = testing::read_file(proc / "environ");
+    std::replace(environment.begin(), environment.end(), '\0', '\n');
+    return environment;
+  }
+  return {};
 }
 
 // Waits for the process's visible window (other tests may run programs beside it); its X id,
@@ -79,6 +95,11 @@ TEST(DesktopProgram, OpensAClipShowsItAndClosesCleanly) {
   std::this_thread::sleep_for(1500ms);
   const int saturated = saturated_pixels(id);
   EXPECT_GT(saturated, 1000) << "the video does not show";
+
+  // The page is painted without extra painting threads (each keeps its own caches).
+  EXPECT_NE(
+      ("\n" + web_process_environment(zuvan.pid())).find("\nWEBKIT_SKIA_GPU_PAINTING_THREADS=0\n"),
+      std::string::npos);
 
   // The window manager's close ends the program with 0 and leaves the position saved.
   std::this_thread::sleep_for(5s);  // resume positions are kept from 5 s on

@@ -27,6 +27,7 @@
 #include "core/clock.h"
 #include "core/join_handle.h"
 #include "desktop/gtk_shell.h"
+#include "desktop/web_process_environment.h"
 #include "editor/edit_state.h"
 #include "engine/engine_calls.h"
 #include "engine/engine_options.h"
@@ -194,6 +195,7 @@ class DesktopTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     if (display_ || g_getenv("DISPLAY") == nullptr) return;
+    prepare_web_process_environment();
     gtk_disable_setlocale();
     gdk_set_allowed_backends("x11");
     display_ = gtk_init_check(nullptr, nullptr);

@@ -1,0 +1,12 @@
+// The environment the web view's processes start with: set once, before any thread exists,
+// because the web process inherits this process's environment when the window is built.
+#pragma once
+
+namespace zuvan {
+
+// The page is painted on the web process's own thread rather than on extra painting threads:
+// each of those keeps its own drawing context and caches, about 50 MB while a video plays,
+// for a page that changes a few small areas at a time. A value the user set is kept.
+void prepare_web_process_environment();
+
+}  // namespace zuvan
