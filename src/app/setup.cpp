@@ -1,5 +1,6 @@
 #include "app/setup.h"
 
+#include <chrono>
 #include <thread>
 
 #include "app/second_launch.h"
@@ -75,14 +76,22 @@ Status setup_app(const std::shared_ptr<GtkShell>& shell, LaunchInfo launch) {
 
   // The page's web view takes the UI thread for a few hundred milliseconds: with a file to
   // open it is built once the file's first picture is on screen, so that it does not hold the
-  // picture back, and at the latest kPageWait after the window; without a file at once.
+  // picture back, at once when the file or the engine failed (there is no picture to wait for,
+  // and the page tells what went wrong), and at the latest kPageWait after the window; without
+  // a file at once.
   const auto build_page = [shell] { shell->build_web_view(); };
   if (!launch.start_file) {
     build_page();
   } else {
     surface->on_first_drawn([shell, build_page] { shell->run_on_ui_thread(build_page); });
-    std::thread([shell, build_page] {
-      std::this_thread::sleep_for(kPageWait);
+    std::thread([shell, state, build_page] {
+      const auto failed = [&] {
+        return state->last_error.copy().has_value() || state->engine_error.copy().has_value();
+      };
+      const auto until = std::chrono::steady_clock::now() + kPageWait;
+      while (std::chrono::steady_clock::now() < until && !failed()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+      }
       shell->run_on_ui_thread(build_page);
     }).detach();
   }
