@@ -20,8 +20,9 @@ std::shared_ptr<GtkShell> create_desktop_shell(const AppContext& context) {
 }
 
 Status setup_app(const std::shared_ptr<GtkShell>& shell, LaunchInfo launch) {
-  // The engine starts and opens the start-up file while the window and its web view are
-  // being built: the player's state and the video surface come first, the window after them.
+  // The engine starts and opens the start-up file while the window is being built: the
+  // player's state and the video surface come first, the window after them, and the page's
+  // web view last.
   auto joined = launch.engine_loader.join();
   EngineLoadResult loaded;
   if (joined) {

@@ -1,5 +1,5 @@
 // The environment the web view's processes start with: set once, before any thread exists,
-// because the web process inherits this process's environment when the window is built.
+// because the web process inherits this process's environment when the web view is built.
 #pragma once
 
 namespace zuvan {
