@@ -11,6 +11,7 @@
 #include "engine/player_state.h"
 #include "support/fake_engine.h"
 #include "support/temp_dir.h"
+#include "support/waits.h"
 
 namespace zuvan {
 namespace {

@@ -15,6 +15,7 @@
 #include "support/engine.h"
 #include "support/media.h"
 #include "support/player.h"
+#include "support/waits.h"
 
 namespace zuvan {
 namespace {

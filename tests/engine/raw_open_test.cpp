@@ -18,6 +18,7 @@
 #include "support/recorder.h"
 #include "support/stderr_capture.h"
 #include "support/temp_dir.h"
+#include "support/waits.h"
 
 namespace zuvan {
 namespace {

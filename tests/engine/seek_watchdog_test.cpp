@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/fake_engine.h"
+#include "support/waits.h"
 
 namespace zuvan {
 namespace {

@@ -34,6 +34,7 @@
 #include "engine/player_state.h"
 #include "settings/settings.h"
 #include "settings/settings_sanitize.h"
+#include "support/waits.h"
 
 namespace zuvan::testing {
 
@@ -41,7 +42,7 @@ using namespace std::chrono_literals;
 
 // Runs the main loop until `done` or the limit; true when done.
 inline bool pump_until(const std::function<bool()>& done,
-                       std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+                       std::chrono::milliseconds limit = kStuckLimit) {
   const auto until = std::chrono::steady_clock::now() + limit;
   while (!done()) {
     if (std::chrono::steady_clock::now() > until) return false;
@@ -58,8 +59,7 @@ inline void pump_for(std::chrono::milliseconds time) {
 // Runs a shell command (xdotool input, typically) to its end while the main loop keeps
 // running, so that the window can take the input it sends; false when it could not start or
 // did not end in time.
-inline bool run_pumping(const std::string& command,
-                        std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+inline bool run_pumping(const std::string& command, std::chrono::milliseconds limit = kStuckLimit) {
   GPid pid = 0;
   gchar* argv[] = {const_cast<gchar*>("/bin/sh"), const_cast<gchar*>("-c"),
                    const_cast<gchar*>(command.c_str()), nullptr};
@@ -153,7 +153,7 @@ inline void close_desktop(PlayerState& state, GtkWidget* window) {
   (void)engine_command(*state.engine, {"quit"});
   auto done = state.event_thread_done.copy();
   ASSERT_TRUE(done);
-  EXPECT_TRUE(done->wait_for(std::chrono::seconds(5)));
+  EXPECT_TRUE(done->wait_for(kStuckLimit));
   gtk_widget_destroy(window);
   pump_for(300ms);
 }

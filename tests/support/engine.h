@@ -2,36 +2,26 @@
 #pragma once
 
 #include <chrono>
-#include <functional>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "core/numbers.h"
 #include "engine/engine_api.h"
 #include "engine/engine_calls.h"
+#include "support/waits.h"
 
 namespace zuvan::testing {
 
-// Waits for the next event of kind `id`, dropping others; false after `seconds`.
-inline bool wait_for_event(const EngineApi& api, mpv_event_id id, double seconds = 10) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+// Waits for the next event of kind `id`, dropping others; false after `limit`.
+inline bool wait_for_event(const EngineApi& api, mpv_event_id id,
+                           std::chrono::milliseconds limit = kStuckLimit) {
+  const auto until = std::chrono::steady_clock::now() + limit;
   mpv_handle* h = api.handle_for_event_wait();
   while (h != nullptr && std::chrono::steady_clock::now() < until) {
     const mpv_event* e = api.mpv_wait_event(h, 0.1);
     if (e != nullptr && e->event_id == id) return true;
   }
   return false;
-}
-
-// Asks `done` every few milliseconds until it answers true; false after `seconds`.
-inline bool wait_until(const std::function<bool()>& done, double seconds = 10) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
 }
 
 inline std::optional<double> property_number(const EngineApi& api, const char* name) {

@@ -20,6 +20,7 @@
 #include "engine/player_state.h"
 #include "headless/headless_shell.h"
 #include "support/recorder.h"
+#include "support/waits.h"
 
 namespace zuvan::testing {
 
@@ -138,9 +139,9 @@ struct OpenOnTheSide {
 };
 
 // Waits until no other thread holds the state (a detached thread has finished with it);
-// false after 10 s.
+// false once the test is stuck.
 inline bool wait_until_sole_owner(const std::shared_ptr<PlayerState>& state) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto until = std::chrono::steady_clock::now() + kStuckLimit;
   while (state.use_count() > 1) {
     if (std::chrono::steady_clock::now() > until) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -15,6 +15,7 @@
 #include "core/json_writer.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
+#include "support/waits.h"
 
 namespace zuvan::testing {
 
@@ -55,7 +56,7 @@ class HeadlessDriver {
         return found;
       }
     }
-    while (auto line = process_.read_line(std::chrono::seconds(20))) {
+    while (auto line = process_.read_line(kStuckLimit)) {
       auto v = parse(*line);
       if (answers(v, id)) return v;
       lines_.push_back(std::move(v));
@@ -67,15 +68,14 @@ class HeadlessDriver {
   // Opens a file, asking again while the player is still starting; the open's answer.
   json::Value open_when_started(int& id, const std::string& path) {
     json::Value opened;
-    for (int i = 0; i < 200; ++i) {
-      opened = call(++id, "open_file", R"({"path":)" + json::to_string_literal(path) + "}");
-      const auto* err = opened.find("err");
-      if (err == nullptr ||
-          err->as_string() != "The player is still starting. Please try again in a moment.") {
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    wait_until(
+        [&] {
+          opened = call(++id, "open_file", R"({"path":)" + json::to_string_literal(path) + "}");
+          const auto* err = opened.find("err");
+          return err == nullptr ||
+                 err->as_string() != "The player is still starting. Please try again in a moment.";
+        },
+        kStuckLimit, std::chrono::milliseconds(50));
     return opened;
   }
 
@@ -96,7 +96,7 @@ class HeadlessDriver {
       }
     }
     lines_.clear();
-    while (auto line = process_.read_line(std::chrono::seconds(20))) {
+    while (auto line = process_.read_line(kStuckLimit)) {
       auto v = parse(*line);
       if (take(v)) return *v.find("payload");
     }
@@ -115,7 +115,7 @@ class HeadlessDriver {
 
   // Ends the input, which the program takes as the window's close request, and gives its
   // exit code (none when it did not end within `limit`).
-  std::optional<int> close(std::chrono::seconds limit = std::chrono::seconds(10)) {
+  std::optional<int> close(std::chrono::seconds limit = kStuckLimit) {
     process_.close_input();
     return process_.wait(limit);
   }

@@ -17,6 +17,7 @@
 #include "headless/headless_shell.h"
 #include "support/recorder.h"
 #include "support/temp_dir.h"
+#include "support/waits.h"
 
 namespace zuvan::testing {
 
@@ -51,7 +52,7 @@ class TestPlayer {
     if (!state->engine) return true;
     (void)engine_command(*state->engine, {"quit"});
     auto done = state->event_thread_done.copy();
-    return !done || done->wait_for(std::chrono::seconds(5));
+    return !done || done->wait_for(kStuckLimit);
   }
 
   const std::filesystem::path& data_dir() const { return data_dir_; }

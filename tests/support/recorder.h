@@ -12,6 +12,7 @@
 
 #include "core/json_reader.h"
 #include "headless/headless_shell.h"
+#include "support/waits.h"
 
 namespace zuvan::testing {
 
@@ -60,9 +61,9 @@ class EventRecorder {
 
   // Waits for the first event named `name` (after the first `skip` of them) that `match`
   // accepts.
-  std::optional<RecordedEvent> wait_for(
-      const std::string& name, std::function<bool(const RecordedEvent&)> match = nullptr,
-      std::chrono::milliseconds limit = std::chrono::seconds(15)) {
+  std::optional<RecordedEvent> wait_for(const std::string& name,
+                                        std::function<bool(const RecordedEvent&)> match = nullptr,
+                                        std::chrono::milliseconds limit = kStuckLimit) {
     std::unique_lock lock(mutex_);
     std::optional<RecordedEvent> found;
     cv_.wait_for(lock, limit, [&] {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "support/process.h"
+#include "support/waits.h"
 
 namespace zuvan::testing {
 
@@ -27,12 +28,12 @@ class PrivateBus {
       : process_({"/usr/bin/dbus-run-session", "--", "/bin/sh", "-c",
                   "echo \"$DBUS_SESSION_BUS_ADDRESS\"; exec cat >/dev/null"},
                  {}) {
-    address_ = process_.read_line(std::chrono::seconds(10)).value_or("");
+    address_ = process_.read_line(kStuckLimit).value_or("");
   }
   ~PrivateBus() {
     // Ending the input ends the command; dbus-run-session then stops the bus.
     process_.close_input();
-    (void)process_.wait(std::chrono::seconds(5));
+    (void)process_.wait(kStuckLimit);
   }
   PrivateBus(const PrivateBus&) = delete;
   PrivateBus& operator=(const PrivateBus&) = delete;
@@ -131,7 +132,7 @@ class TextLog {
   }
   // Waits for a text that `match` accepts; it, or empty after `limit`.
   std::string wait_for(const std::function<bool(const std::string&)>& match,
-                       std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+                       std::chrono::milliseconds limit = kStuckLimit) {
     std::unique_lock lock(mutex_);
     std::string found;
     cv_.wait_for(lock, limit, [&] {
@@ -146,7 +147,7 @@ class TextLog {
     return found;
   }
   std::string wait_for_part(const std::string& part,
-                            std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+                            std::chrono::milliseconds limit = kStuckLimit) {
     return wait_for([&](const std::string& t) { return t.find(part) != std::string::npos; }, limit);
   }
 

@@ -15,6 +15,7 @@
 #include "sound/sound_server.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
+#include "support/waits.h"
 
 namespace zuvan::testing {
 
@@ -74,7 +75,7 @@ class SoundServer {
                                  "XDG_RUNTIME_DIR=" + runtime.string(),
                                  "XDG_CONFIG_HOME=" + (dir_ / "config").string()});
     // Ready once it answers a listing.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto until = std::chrono::steady_clock::now() + kStuckLimit;
     while (std::chrono::steady_clock::now() < until) {
       if (list_sound_sinks(std::chrono::seconds(2)).ok()) return;
       if (process_->wait(std::chrono::milliseconds(50))) break;
