@@ -16,6 +16,7 @@
 #include "support/headless.h"
 #include "support/media.h"
 #include "support/temp_dir.h"
+#include "support/waits.h"
 
 namespace zuvan {
 namespace {
@@ -48,10 +49,9 @@ std::vector<std::string> make_show(const testing::TempDir& home, int seconds,
 // one seen when it does not get there.
 double time_pos_near(HeadlessDriver& driver, double target) {
   double at = -1;
-  for (int i = 0; i < 100 && std::abs(at - target) > 0.3; ++i) {
-    std::this_thread::sleep_for(50ms);
-    at = time_pos(driver, 100 + i);
-  }
+  int i = 0;
+  testing::wait_until([&] { return std::abs((at = time_pos(driver, 100 + i++)) - target) <= 0.3; },
+                      testing::kStuckLimit, 50ms);
   return at;
 }
 
@@ -75,16 +75,8 @@ TEST(HeadlessDriver, SnapshotOpenSeekAndSiblings) {
 
   const std::string& ep2 = show[1];
   // The engine starts beside the first commands; until then they answer that it is starting.
-  json::Value opened;
-  for (int i = 0; i < 100; ++i) {
-    opened = driver.call(200 + i, "open_file", R"({"path":")" + ep2 + R"("})");
-    const auto* err = opened.find("err");
-    if (err == nullptr ||
-        err->as_string() != "The player is still starting. Please try again in a moment.") {
-      break;
-    }
-    std::this_thread::sleep_for(50ms);
-  }
+  int open_id = 199;  // apart from the ids below
+  const json::Value opened = driver.open_when_started(open_id, ep2);
   EXPECT_TRUE(opened.find("ok") != nullptr && opened.find("ok")->is_null())
       << json::to_json(opened);
   ASSERT_TRUE(
@@ -138,14 +130,13 @@ TEST(HeadlessDriver, TheNextVideoPlaysAfterTheEndOfTheOneBefore) {
     EXPECT_TRUE(paused.kind() == json::Kind::Bool && !paused.as_bool()) << json::to_json(paused);
     const double started = testing::number_or(driver.prop(++id, "time-pos"), -1);
     double now = started;
-    for (int i = 0; i < 100 && now <= started; ++i) {
-      std::this_thread::sleep_for(50ms);
-      now = testing::number_or(driver.prop(++id, "time-pos"), -1);
-    }
+    testing::wait_until(
+        [&] { return (now = testing::number_or(driver.prop(++id, "time-pos"), -1)) > started; },
+        testing::kStuckLimit, 50ms);
     EXPECT_GT(now, started);
   }
   driver.process().close_input();
-  EXPECT_EQ(driver.process().wait(10s), 0);
+  EXPECT_EQ(driver.process().wait(testing::kStuckLimit), 0);
 }
 
 // Subtitles added while files are still opening: the engine freezes for good when a subtitle
@@ -174,7 +165,7 @@ TEST(HeadlessDriver, OpensWithSubtitleAddsAndSnapshotsAreAllAnswered) {
     ASSERT_TRUE(driver.answer(snapshot).find("ok"));
   }
   driver.process().close_input();
-  EXPECT_EQ(driver.process().wait(15s), 0);
+  EXPECT_EQ(driver.process().wait(testing::kStuckLimit), 0);
 }
 
 // The program on an engine whose commands and property reads never answer (the engine
@@ -193,7 +184,7 @@ TEST(HeadlessDriver, AStuckEngineHoldsUpNeitherTheSnapshotNorTheQuit) {
   ASSERT_TRUE(snapshot.find("ok")) << json::to_json(snapshot);
   EXPECT_TRUE(snapshot.find("ok")->find("engineError")->is_null());
   driver.process().close_input();
-  EXPECT_EQ(driver.process().wait(15s), 0);
+  EXPECT_EQ(driver.process().wait(testing::kStuckLimit), 0);
 }
 
 TEST(HeadlessDriver, StartUpFileFromTheCommandLine) {
@@ -249,7 +240,7 @@ TEST(HeadlessDriver, TerminationSignalsSaveThePositionLikeAClose) {
     ASSERT_NEAR(time_pos_near(driver, 12), 12, 0.3);
 
     ASSERT_EQ(::kill(driver.process().pid(), signal), 0);
-    EXPECT_EQ(driver.process().wait(10s), 0);
+    EXPECT_EQ(driver.process().wait(testing::kStuckLimit), 0);
     EXPECT_NEAR(saved_position(home / "config" / kAppIdentifier), 12, 0.3);
   }
 }
@@ -275,7 +266,7 @@ TEST(HeadlessDriver, TemporaryFilesOfKilledSavesAreRemovedAtStart) {
   EXPECT_FALSE(fs::exists(data / stale_window));
   EXPECT_TRUE(fs::exists(data / running));
   driver.process().close_input();
-  EXPECT_EQ(driver.process().wait(10s), 0);
+  EXPECT_EQ(driver.process().wait(testing::kStuckLimit), 0);
 }
 
 }  // namespace

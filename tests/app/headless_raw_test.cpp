@@ -14,6 +14,7 @@
 #include "support/media.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
+#include "support/waits.h"
 
 namespace zuvan {
 namespace {
@@ -74,12 +75,15 @@ TEST(HeadlessRawStream, OpensWithItsLengthAndSeeksToTheFrameAsked) {
       driver.event("player://ready", [&](const json::Value& p) { return path_is(p, stream); }));
   // The engine's own guess may come before the index is done; the index's length stays.
   const auto wait_for_length = [&] {
-    for (int i = 0; i < 100; ++i) {
-      const auto d = driver.prop(++id, "duration");
-      if (d.is_number()) return d.number_as_double();
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return -1.0;
+    double length = -1;
+    testing::wait_until(
+        [&] {
+          const auto d = driver.prop(++id, "duration");
+          if (d.is_number()) length = d.number_as_double();
+          return d.is_number();
+        },
+        testing::kStuckLimit, std::chrono::milliseconds(50));
+    return length;
   };
   EXPECT_EQ(wait_for_length(), 10.0);
   const auto snapshot = driver.call(++id, "get_snapshot");
@@ -125,8 +129,11 @@ TEST(HeadlessRawStream, OpensWithItsLengthAndSeeksToTheFrameAsked) {
     return found;
   };
   std::pair<int, int> readded;
-  for (int i = 0; i < 100 && (readded = external_subs()) != std::pair<int, int>{1, 1}; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  testing::wait_until(
+      [&] {
+        return (readded = external_subs()) == std::pair<int, int>{1, 1};
+      },
+      testing::kStuckLimit, std::chrono::milliseconds(50));
   EXPECT_EQ(readded, (std::pair<int, int>{1, 1}));
 
   // The picture shown is frame 125, not one of its neighbours.
@@ -190,10 +197,12 @@ TEST(HeadlessRawStream, AFileOpenedWhileAStreamIsIndexedHearsNothingOfTheStream)
   // From here on every raw event is kept for the look below (answers keep the events read
   // meanwhile): the clip's own length arrives, the big stream's never.
   double clip_length = -1;
-  for (int i = 0; i < 200 && std::abs(clip_length - 8) > 0.1; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    clip_length = testing::number_or(driver.prop(++id, "duration"), -1);
-  }
+  testing::wait_until(
+      [&] {
+        return std::abs((clip_length = testing::number_or(driver.prop(++id, "duration"), -1)) -
+                        8) <= 0.1;
+      },
+      testing::kStuckLimit, std::chrono::milliseconds(50));
   EXPECT_NEAR(clip_length, 8, 0.1);
   const auto snapshot = driver.call(++id, "get_snapshot");
   EXPECT_TRUE(snapshot.find("ok")->find("raw")->is_null());

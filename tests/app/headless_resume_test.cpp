@@ -12,6 +12,7 @@
 #include "support/headless.h"
 #include "support/media.h"
 #include "support/temp_dir.h"
+#include "support/waits.h"
 
 namespace zuvan {
 namespace {
@@ -47,18 +48,20 @@ class ResumeAcrossRuns : public ::testing::Test {
           driver.call(++id, "mpv_command", R"({"args":["seek",")" + at + R"(","absolute+exact"]})")
               .find("ok"));
       double now = -1;
-      for (int i = 0; i < 200 && std::abs(now - *leave_at) > 0.1; ++i) {
-        std::this_thread::sleep_for(50ms);
-        now = testing::number_or(driver.prop(++id, "time-pos"), -1);
-      }
+      testing::wait_until(
+          [&] {
+            return std::abs((now = testing::number_or(driver.prop(++id, "time-pos"), -1)) -
+                            *leave_at) <= 0.1;
+          },
+          testing::kStuckLimit, 50ms);
       EXPECT_NEAR(now, *leave_at, 0.1);
     }
     if (leave == Leave::Kill) {
       ::kill(driver.process().pid(), SIGKILL);
-      EXPECT_EQ(driver.process().wait(10s), 128 + SIGKILL);
+      EXPECT_EQ(driver.process().wait(testing::kStuckLimit), 128 + SIGKILL);
     } else {
       driver.process().close_input();
-      EXPECT_EQ(driver.process().wait(15s), 0);
+      EXPECT_EQ(driver.process().wait(testing::kStuckLimit), 0);
     }
     return resumed;
   }

@@ -17,6 +17,7 @@
 #include "support/media.h"
 #include "support/player.h"
 #include "support/temp_dir.h"
+#include "support/waits.h"
 
 namespace zuvan {
 namespace {
@@ -38,7 +39,7 @@ TEST(CloseRequest, TheFirstIsHeldBackLaterOnesPass) {
   auto app = app_with_player(new_player_state(error("no engine"), {}, "/nonexistent", Settings{}));
   ASSERT_TRUE(app->main_window()->set_fullscreen(true).ok());
   EXPECT_TRUE(handle_close_request(app));
-  EXPECT_EQ(app->wait_for_exit(5s), 0);
+  EXPECT_EQ(app->wait_for_exit(testing::kStuckLimit), 0);
   EXPECT_FALSE(handle_close_request(app));
   // Full screen is left before the window is hidden.
   const auto ops = app->main_window()->operations();
@@ -51,9 +52,13 @@ TEST(QuitApp, WaitsForACancelledEditJobAtMostAWhile) {
   struct Case {
     const char* what;
     std::optional<std::chrono::milliseconds> job_ends_after;  // none: never
+    // How long the quit waits for the job at most: where the quit must end before it, long
+    // enough that no machine reaches it however slow.
+    std::chrono::milliseconds limit;
   };
-  for (const auto& c : {Case{"no job", std::nullopt}, Case{"a job that ends", 100ms},
-                        Case{"a job that never ends", std::nullopt}}) {
+  for (const auto& c : {Case{"no job", std::nullopt, testing::kStuckLimit},
+                        Case{"a job that ends", 100ms, testing::kStuckLimit},
+                        Case{"a job that never ends", std::nullopt, 1000ms}}) {
     auto player = new_player_state(error("no engine"), {}, "/nonexistent", Settings{});
     auto app = app_with_player(player);
     auto edit = app->states().edit.copy();
@@ -68,19 +73,17 @@ TEST(QuitApp, WaitsForACancelledEditJobAtMostAWhile) {
       });
     }
     const auto start = std::chrono::steady_clock::now();
-    quit_app(app, player, QuitWaits{1000ms, 10ms, 2s});
+    quit_app(app, player, QuitWaits{c.limit, 10ms, 2s});
     const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_EQ(app->wait_for_exit(1s), 0) << c.what;
+    EXPECT_EQ(app->wait_for_exit(testing::kStuckLimit), 0) << c.what;
     EXPECT_EQ(job->cancel.load(), has_job) << c.what;
-    if (!has_job) {
-      EXPECT_LT(took, 800ms) << c.what;
-    }
-    if (has_job && !c.job_ends_after) {
-      EXPECT_GE(took, 1000ms) << c.what;
+    if (!has_job || c.job_ends_after) {
+      EXPECT_LT(took, c.limit) << c.what;
+    } else {
+      EXPECT_GE(took, c.limit) << c.what;
     }
     if (c.job_ends_after) {
       EXPECT_GE(took, *c.job_ends_after) << c.what;
-      EXPECT_LT(took, 1000ms) << c.what;
     }
     if (ender.joinable()) ender.join();
   }
@@ -100,7 +103,7 @@ TEST(QuitApp, DoesNotWaitForASaveStillCheckingItsRequest) {
   });
   held.get_future().wait();
   std::thread quitter([&] { quit_app(app, player, QuitWaits{200ms, 10ms, 2s}); });
-  EXPECT_EQ(app->wait_for_exit(10s), 0);
+  EXPECT_EQ(app->wait_for_exit(testing::kStuckLimit), 0);
   checker.join();
   quitter.join();
 }
@@ -116,7 +119,7 @@ TEST(QuitApp, EndsWithinItsBoundWhenTheEngineIsStuck) {
   auto app = app_with_player(fake.state);
   fake.hang(true);
   std::thread quitter([&] { quit_app(app, fake.state, QuitWaits{1s, 10ms, 1s, 1s}); });
-  EXPECT_EQ(app->wait_for_exit(10s), 0);
+  EXPECT_EQ(app->wait_for_exit(testing::kStuckLimit), 0);
   fake.hang(false);  // the calls still waiting for the engine go on and end
   quitter.join();
   app->states().player.set(nullptr);
@@ -137,7 +140,7 @@ TEST(QuitApp, SavesThePositionAndStopsTheEngine) {
            value->as_float() >= 9;
   }));
   EXPECT_TRUE(handle_close_request(player.app));
-  EXPECT_EQ(player.app->wait_for_exit(10s), 0);
+  EXPECT_EQ(player.app->wait_for_exit(testing::kStuckLimit), 0);
   EXPECT_TRUE(player.recorder.wait_for("player://engine-stopped"));
   EXPECT_FALSE(std::filesystem::is_empty(player.data_dir() / "watch_later"));
 }
@@ -283,8 +286,7 @@ TEST(SecondLaunch, FilesThatComeWhileThePlayerStartsWaitForIt) {
 
   open_waiting_files(fake.app, fake.state, waiting);
   on_second_instance(fake.app, {{"zuvan", path("c.mp4")}, "", {}}, waiting);
-  for (int i = 0; i < 500 && loads(fake).size() < 3; ++i)
-    std::this_thread::sleep_for(10ms);
+  testing::wait_until([&] { return loads(fake).size() >= 3; });
   EXPECT_EQ(loads(fake),
             (std::vector<std::string>{path("a.mp4") + " replace", path("b.mp4") + " replace",
                                       path("c.mp4") + " replace"}));

@@ -1,6 +1,8 @@
 // The page's commands on the real engine (null outputs) with the headless shell.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
 #include <thread>
 
 #include "core/numbers.h"
@@ -9,6 +11,7 @@
 #include "settings/settings.h"
 #include "support/media.h"
 #include "support/player.h"
+#include "support/waits.h"
 
 namespace zuvan {
 namespace {
@@ -153,15 +156,18 @@ TEST_F(Commands, SubStyleIsSanitisedAppliedAndSaved) {
   EXPECT_EQ(load_settings(player.data_dir()).sub_style.color, "#FFE14D");
 }
 
-// The sound level after the editor's filter, measured by a meter appended to the chain.
-std::optional<double> sound_level(const EngineApi& engine) {
+// Appends a meter of the sound level to the chain, after the editor's filter (in place of the
+// one appended before).
+bool add_meter(const EngineApi& engine) {
   (void)engine_command(engine, {"af", "remove", "@meter"});
-  if (!engine_command(engine, {"af", "add",
-                               "@meter:lavfi=[astats=metadata=1:reset=1:measure_perchannel=none:"
-                               "measure_overall=RMS_level]"})) {
-    return std::nullopt;
-  }
-  std::this_thread::sleep_for(700ms);
+  return engine_command(engine, {"af", "add",
+                                 "@meter:lavfi=[astats=metadata=1:reset=1:measure_perchannel=none:"
+                                 "measure_overall=RMS_level]"})
+      .ok();
+}
+
+// The level of the last sound the meter measured, once it has measured some.
+std::optional<double> meter_level(const EngineApi& engine) {
   const auto text = engine_get_property_string(engine, "af-metadata/meter");
   if (!text) return std::nullopt;
   auto parsed = json::parse(*text);
@@ -176,20 +182,23 @@ TEST_F(Commands, EditPreviewMuteSilencesTheSound) {
   TestPlayer player(clip());
   ASSERT_TRUE(player.recorder.wait_for("player://ready"));
   const EngineApi& engine = *player.state->engine;
+  // Waits until the meter, appended anew, measures a level that `wanted` accepts.
+  std::optional<double> level;
+  const auto reaches = [&](const std::function<bool(double)>& wanted) {
+    level.reset();
+    return add_meter(engine) && testing::wait_until([&] {
+             level = meter_level(engine);
+             return level && wanted(*level);
+           });
+  };
   ASSERT_TRUE(player.command("edit_preview", R"({"on": true})").ok());
-  const auto playing = sound_level(engine);
-  ASSERT_TRUE(playing);
-  EXPECT_GT(*playing, -40.0);
+  EXPECT_TRUE(reaches([](double l) { return l > -40.0; })) << level.value_or(1);
 
   ASSERT_TRUE(player.command("edit_preview_mute", R"({"muted": true})").ok());
-  const auto muted = sound_level(engine);
-  ASSERT_TRUE(muted);
-  EXPECT_LT(*muted, -90.0);
+  EXPECT_TRUE(reaches([](double l) { return l < -90.0; })) << level.value_or(1);
 
   ASSERT_TRUE(player.command("edit_preview_mute", R"({"muted": false})").ok());
-  const auto back = sound_level(engine);
-  ASSERT_TRUE(back);
-  EXPECT_GT(*back, -40.0);
+  EXPECT_TRUE(reaches([](double l) { return l > -40.0; })) << level.value_or(1);
 
   // With the preview off the switch does nothing, even on a stopped engine.
   ASSERT_TRUE(player.command("edit_preview", R"({"on": false})").ok());

@@ -12,6 +12,7 @@
 #include "support/headless.h"
 #include "support/session_bus.h"
 #include "support/temp_dir.h"
+#include "support/waits.h"
 
 namespace zuvan {
 namespace {
@@ -36,12 +37,10 @@ void write_script(const fs::path& file, const std::string& body) {
 
 // The file's text once it is there and not empty, or empty after a while.
 std::string wait_for_text(const fs::path& file) {
-  for (int i = 0; i < 400; ++i) {
-    const std::string text = testing::read_file(file);
-    if (!text.empty()) return text;
-    std::this_thread::sleep_for(25ms);
-  }
-  return "";
+  std::string text;
+  testing::wait_until([&] { return !(text = testing::read_file(file)).empty(); },
+                      testing::kStuckLimit, 25ms);
+  return text;
 }
 
 TEST(RevealFile, TheFileManagerOnTheBusShowsAnyFileTheProgramWroteOrOpened) {

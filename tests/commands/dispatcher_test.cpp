@@ -12,6 +12,7 @@
 #include "editor/edit_state.h"
 #include "engine/player_state.h"
 #include "headless/headless_shell.h"
+#include "support/waits.h"
 
 namespace zuvan {
 namespace {
@@ -53,7 +54,8 @@ TEST_F(Dispatcher, OnlyTheTwentyFourNamesAreFound) {
                                       [&](Answer a) { answered.set_value(std::move(a)); }}))
         << name;
     // Every call is answered once, whatever it answers.
-    EXPECT_EQ(answered.get_future().wait_for(10s), std::future_status::ready) << name;
+    EXPECT_EQ(answered.get_future().wait_for(testing::kStuckLimit), std::future_status::ready)
+        << name;
   }
   for (const char* name : {"Get_snapshot", "get_snapshot ", "get_snapshot\n", "ui_read",
                            "ui_readyy", "open_filex", "refresh_neighborss", "", "quit"}) {
@@ -139,13 +141,13 @@ TEST(TaskPool, BlockedTasksDoNotHoldUpOthers) {
     ASSERT_TRUE(pool.spawn([released] { released.wait(); }));
   std::promise<void> ran;
   ASSERT_TRUE(pool.spawn([&] { ran.set_value(); }));
-  EXPECT_EQ(ran.get_future().wait_for(10s), std::future_status::ready);
+  EXPECT_EQ(ran.get_future().wait_for(testing::kStuckLimit), std::future_status::ready);
   release.set_value();
 
   std::promise<void> after_throw;
   ASSERT_TRUE(pool.spawn([] { throw std::runtime_error("broken"); }));
   ASSERT_TRUE(pool.spawn([&] { after_throw.set_value(); }));
-  EXPECT_EQ(after_throw.get_future().wait_for(10s), std::future_status::ready);
+  EXPECT_EQ(after_throw.get_future().wait_for(testing::kStuckLimit), std::future_status::ready);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "settings/settings.h"
 #include "support/recorder.h"
 #include "support/temp_dir.h"
+#include "support/waits.h"
 
 namespace zuvan {
 namespace {
@@ -211,9 +212,7 @@ TEST_F(MiniPlayer, TwoQuickSwitchesOnKeepTheNormalGeometry) {
     const Lines ops = window().operations();
     return std::find(ops.begin(), ops.end(), "unmaximize") != ops.end();
   };
-  for (int i = 0; i < 500 && !unmaximized(); ++i)
-    std::this_thread::sleep_for(1ms);
-  ASSERT_TRUE(unmaximized());
+  ASSERT_TRUE(testing::wait_until(unmaximized));
   auto second = std::async(std::launch::async, [&] { return set_mini(true); });
   EXPECT_EQ(first.get().value(), "true");
   EXPECT_EQ(second.get().value(), "true");
@@ -226,7 +225,7 @@ TEST_F(MiniPlayer, TwoQuickSwitchesOnKeepTheNormalGeometry) {
 TEST_F(MiniPlayer, ClosingInMiniModeSavesTheRectangleBeforeRestoringAndHiding) {
   ASSERT_EQ(set_mini(true).value(), "true");
   EXPECT_TRUE(handle_close_request(app));
-  EXPECT_EQ(app->wait_for_exit(5s), 0);
+  EXPECT_EQ(app->wait_for_exit(testing::kStuckLimit), 0);
   EXPECT_FALSE(mini_on());
   EXPECT_EQ(saved_rect(), (MiniRect{1504, 799, 400, 225}));
   const Lines ops = window().operations();

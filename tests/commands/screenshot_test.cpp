@@ -18,6 +18,7 @@
 #include "support/media.h"
 #include "support/player.h"
 #include "support/temp_dir.h"
+#include "support/waits.h"
 
 namespace zuvan {
 namespace {
@@ -135,10 +136,11 @@ void pause_at(testing::HeadlessDriver& driver, int& id) {
   ASSERT_TRUE(
       driver.call(++id, "mpv_command", R"({"args":["seek","3.5","absolute+exact"]})").find("ok"));
   double at = -1;
-  for (int i = 0; i < 200 && std::abs(at - 3.5) > 0.01; ++i) {
-    std::this_thread::sleep_for(20ms);
-    at = testing::number_or(driver.prop(++id, "time-pos"), -1);
-  }
+  testing::wait_until(
+      [&] {
+        return std::abs((at = testing::number_or(driver.prop(++id, "time-pos"), -1)) - 3.5) <= 0.01;
+      },
+      testing::kStuckLimit, 20ms);
   ASSERT_NEAR(at, 3.5, 0.01);
 }
 

@@ -15,6 +15,7 @@
 #include "support/edit_media.h"
 #include "support/edit_saves.h"
 #include "support/headless.h"
+#include "support/waits.h"
 
 namespace zuvan {
 namespace {
@@ -288,10 +289,8 @@ TEST_F(SaveJobs, AQuitWhileASaveChecksItsRequestEndsInTime) {
   options.program = (program_dir / "zuvan-headless").string();
   testing::HeadlessDriver driver(home, {}, options);
   driver.send(1, "edit_export", R"({"request":)" + request(clip, "video") + "}");
-  for (int i = 0; i < 2000 && !fs::exists(started); ++i)
-    std::this_thread::sleep_for(10ms);
-  ASSERT_TRUE(fs::exists(started));
-  EXPECT_EQ(driver.close(std::chrono::seconds(20)), 0);
+  ASSERT_TRUE(testing::wait_until([&] { return fs::exists(started); }));
+  EXPECT_EQ(driver.close(), 0);
   fs::remove(hold);
   EXPECT_EQ(names_in(folder), std::set<std::string>{"clip.mp4"});
 }

@@ -14,6 +14,7 @@
 #include "engine/open_file.h"
 #include "support/fake_engine.h"
 #include "support/temp_dir.h"
+#include "support/waits.h"
 
 namespace zuvan {
 namespace {
@@ -36,7 +37,7 @@ class EventLoopOnFake : public ::testing::Test {
   void stop() {
     if (!std::exchange(running, false)) return;
     fake.push_event(MPV_EVENT_SHUTDOWN);
-    EXPECT_TRUE(done->wait_for(5s));
+    EXPECT_TRUE(done->wait_for(testing::kStuckLimit));
   }
   std::string new_file() const { return (tmp / "new.mp4").string(); }
 
@@ -45,7 +46,7 @@ class EventLoopOnFake : public ::testing::Test {
   void open_new_file() {
     const auto sent_before = fake.recorder.named("player://neighbors").size();
     ASSERT_TRUE(load_file(fake.state, new_file(), false).ok());
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    const auto deadline = std::chrono::steady_clock::now() + testing::kStuckLimit;
     while (fake.recorder.named("player://neighbors").size() == sent_before) {
       ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the neighbours never came";
       std::this_thread::sleep_for(5ms);
@@ -68,7 +69,7 @@ TEST_F(EventLoopOnFake, RestartsAndErrorsOfAFileBeingLeftAreNotTheNewOpens) {
                   MPV_END_FILE_REASON_ERROR);
   // The loop takes events in order: once a later file start is reported, both were handled.
   fake.push_event(MPV_EVENT_START_FILE, 0, 0, /*entry=*/2);
-  ASSERT_TRUE(fake.recorder.wait_for("player://file-start", nullptr, 5s));
+  ASSERT_TRUE(fake.recorder.wait_for("player://file-start", nullptr));
   EXPECT_TRUE(fake.recorder.named("player://ready").empty());
   EXPECT_TRUE(fake.recorder.named("player://error").empty());
   EXPECT_TRUE(fake.state->awaiting_first_frame);
@@ -78,7 +79,7 @@ TEST_F(EventLoopOnFake, RestartsAndErrorsOfAFileBeingLeftAreNotTheNewOpens) {
   fake.push_event(MPV_EVENT_END_FILE, 0, MPV_ERROR_LOADING_FAILED, /*entry=*/1,
                   MPV_END_FILE_REASON_ERROR);
   fake.push_event(MPV_EVENT_PLAYBACK_RESTART);
-  auto ready = fake.recorder.wait_for("player://ready", nullptr, 5s);
+  auto ready = fake.recorder.wait_for("player://ready", nullptr);
   ASSERT_TRUE(ready);
   EXPECT_EQ(ready->value().find("path")->as_string(), new_file());
   EXPECT_TRUE(fake.recorder.named("player://error").empty());
@@ -86,12 +87,12 @@ TEST_F(EventLoopOnFake, RestartsAndErrorsOfAFileBeingLeftAreNotTheNewOpens) {
   // An error of the new entry is reported.
   fake.push_event(MPV_EVENT_END_FILE, 0, MPV_ERROR_UNKNOWN_FORMAT, /*entry=*/2,
                   MPV_END_FILE_REASON_ERROR);
-  auto error = fake.recorder.wait_for("player://error", nullptr, 5s);
+  auto error = fake.recorder.wait_for("player://error", nullptr);
   ASSERT_TRUE(error);
   EXPECT_EQ(error->value().find("path")->as_string(), new_file());
 
   stop();
-  EXPECT_TRUE(fake.recorder.wait_for("player://engine-stopped", nullptr, 5s));
+  EXPECT_TRUE(fake.recorder.wait_for("player://engine-stopped", nullptr));
 }
 
 // A subtitle reaching the engine while it loads a file freezes it: an add waits until the
@@ -114,8 +115,10 @@ TEST_F(EventLoopOnFake, ASubtitleIsHeldUntilTheNewestFileHasLoaded) {
     EXPECT_EQ(adds_sent(), before);
 
     std::optional<Status> added;
-    std::thread adder(
-        [&] { added = engine_command_once_loaded(*fake.state, *fake.state->engine, add, 10s); });
+    std::thread adder([&] {
+      added =
+          engine_command_once_loaded(*fake.state, *fake.state->engine, add, testing::kStuckLimit);
+    });
     if (reply_first) fake.push_event(MPV_EVENT_COMMAND_REPLY, reply, 0, entry);
     fake.push_event(MPV_EVENT_START_FILE, 0, 0, entry);
     fake.push_event(MPV_EVENT_FILE_LOADED);

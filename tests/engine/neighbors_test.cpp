@@ -17,6 +17,7 @@
 #include "core/text.h"
 #include "engine/player_state.h"
 #include "support/temp_dir.h"
+#include "support/waits.h"
 
 namespace zuvan {
 namespace {
@@ -294,9 +295,8 @@ class NeighborScan : public NeighborFolder {
 
   // Waits until the scan thread has let go of the state, which it does when it has ended.
   void wait_for_scan_end() {
-    for (int i = 0; i < 20000 && state.use_count() > 1; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_EQ(state.use_count(), 1) << "the scan thread did not end";
+    ASSERT_TRUE(testing::wait_until([&] { return state.use_count() == 1; }))
+        << "the scan thread did not end";
   }
 
   std::shared_ptr<PlayerState> state =

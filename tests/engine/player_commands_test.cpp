@@ -27,6 +27,7 @@
 #include "support/media.h"
 #include "support/player.h"
 #include "support/stderr_capture.h"
+#include "support/waits.h"
 
 namespace zuvan {
 namespace {
@@ -686,9 +687,9 @@ TEST(PageSeeksOnTheEngine, TwoQuickRelativeSeeksAddUp) {
     return text ? numbers::parse_double(*text) : std::nullopt;
   };
   // Waits until the seeks have settled (the event loop clears the seek state at the restart)
-  // at `target`, or 15 s; gives the last settled position.
+  // at `target`, or until the test is stuck; gives the last settled position.
   const auto settle_at = [&](double target) {
-    const auto until = std::chrono::steady_clock::now() + 15s;
+    const auto until = std::chrono::steady_clock::now() + testing::kStuckLimit;
     std::optional<double> landed;
     while (std::chrono::steady_clock::now() < until) {
       if (!player.state->seek_target.copy() && player.state->restart_generation.load() == 0 &&

@@ -16,6 +16,7 @@
 #include "engine/player_commands.h"
 #include "support/media.h"
 #include "support/player.h"
+#include "support/waits.h"
 
 namespace zuvan {
 namespace {
@@ -88,14 +89,20 @@ TEST_F(PlayerTest, StartUpFileGivesFileStartPropsAndOneLaunchReadyReport) {
 TEST_F(PlayerTest, TimePosReachesThePageAtMostEvery100Ms) {
   TestPlayer player(media("clip.mp4"));
   ASSERT_TRUE(player.recorder.wait_for("player://ready"));
-  std::this_thread::sleep_for(1500ms);
-  std::vector<std::chrono::steady_clock::time_point> sent;
-  for (const auto& e : player.recorder.named("player://prop")) {
-    if (prop_named(e, "time-pos") && e.value().find("value")->kind() != json::Kind::Null) {
-      sent.push_back(e.at);
+  // When the positions sent so far were sent.
+  const auto sent_at = [&] {
+    std::vector<std::chrono::steady_clock::time_point> sent;
+    for (const auto& e : player.recorder.named("player://prop")) {
+      if (prop_named(e, "time-pos") && e.value().find("value")->kind() != json::Kind::Null) {
+        sent.push_back(e.at);
+      }
     }
-  }
-  ASSERT_GE(sent.size(), 5u);
+    return sent;
+  };
+  std::vector<std::chrono::steady_clock::time_point> sent;
+  ASSERT_TRUE(testing::wait_until([&] { return (sent = sent_at()).size() >= 5; },
+                                  testing::kStuckLimit, 20ms))
+      << sent.size() << " positions sent";
   // The first two may come together (the first frame lets one through at once).
   for (std::size_t i = 2; i < sent.size(); ++i) {
     EXPECT_GE(sent[i] - sent[i - 1], 80ms) << "event " << i;
@@ -190,10 +197,8 @@ TEST_F(PlayerTest, PositionIsResumedAndSurvivesLeavingBeforeTheFirstFrame) {
   // entry out of its store), writes the entry again.
   player.recorder.clear();
   ASSERT_TRUE(load_file(player.state, media("clip.mp4"), false).ok());
-  const auto until = std::chrono::steady_clock::now() + 10s;
-  while (!player.state->marks.copy().file_loaded && std::chrono::steady_clock::now() < until) {
-    std::this_thread::sleep_for(1ms);
-  }
+  testing::wait_until([&] { return player.state->marks.copy().file_loaded.has_value(); },
+                      testing::kStuckLimit, 1ms);
   player.state->awaiting_first_frame = true;  // as if the first frame were still to come
   ASSERT_TRUE(load_file(player.state, media("other.mp4"), false).ok());
   ASSERT_TRUE(player.recorder.wait_for("player://ready", [&](const RecordedEvent& e) {
@@ -269,7 +274,7 @@ TEST_F(PlayerTest, AResumeEntryOutlivesLeavingRightAfterTheOpen) {
         }));
       } else {
         ASSERT_TRUE(handle_close_request(player.app));
-        ASSERT_EQ(player.app->wait_for_exit(10s), 0);
+        ASSERT_EQ(player.app->wait_for_exit(testing::kStuckLimit), 0);
       }
       if (resume_entry(data.path()) != saved) ++lost;
     }
@@ -331,7 +336,7 @@ TEST_F(PlayerTest, ANeededWindowThatIsMissingIsAnEngineError) {
   testing::EventRecorder recorder;
   auto app = std::make_shared<HeadlessApp>(recorder.sink());
   start_player(nullptr, /*headless=*/false, app, media("clip.mp4"), state);
-  auto e = recorder.wait_for("player://engine-error", nullptr, 1s);
+  auto e = recorder.wait_for("player://engine-error", nullptr);
   ASSERT_TRUE(e);
   EXPECT_EQ(e->payload, "\"could not get the window handle for video\"");
   EXPECT_EQ(engine_ready(*state).error(), "could not get the window handle for video");

@@ -10,6 +10,7 @@
 #include "engine/audio_outputs.h"
 #include "sound/sound_server.h"
 #include "support/sound_server.h"
+#include "support/waits.h"
 
 namespace zuvan {
 namespace {
@@ -46,7 +47,7 @@ TEST(SoundSinks, TheServersSinksAreItsOutputsAndHandsFreeOnesAreMarked) {
   ASSERT_EQ(server.problem(), "");
   ASSERT_TRUE(server.load_three_sinks());
 
-  const auto sinks = list_sound_sinks(2s);
+  const auto sinks = list_sound_sinks(testing::kStuckLimit);
   ASSERT_TRUE(sinks.ok()) << sinks.error();
   std::vector<std::string> seen;
   for (const auto& s : *sinks) {
@@ -66,7 +67,7 @@ TEST(SoundSinks, TheServersSinksAreItsOutputsAndHandsFreeOnesAreMarked) {
 
 TEST(SoundSinks, WithoutAServerThereIsNoList) {
   testing::NoSoundServer none;
-  const auto sinks = list_sound_sinks(2s);
+  const auto sinks = list_sound_sinks(testing::kStuckLimit);
   EXPECT_FALSE(sinks.ok());
   EXPECT_FALSE(list_render_endpoints().ok());
 }

@@ -16,6 +16,7 @@
 #include "services/session_bus.h"
 #include "support/session_bus.h"
 #include "support/temp_dir.h"
+#include "support/waits.h"
 
 namespace zuvan {
 namespace {
@@ -150,12 +151,10 @@ class MediaControlsOnBus : public ::testing::Test {
   }
 
   std::string wait_for_name(MediaControls& c) {
-    for (int i = 0; i < 400; ++i) {
-      const std::string name = loop.run([&] { return c.name(); });
-      if (!name.empty()) return name;
-      std::this_thread::sleep_for(10ms);
-    }
-    return "";
+    std::string name;
+    testing::wait_until([&] { return !(name = loop.run([&] { return c.name(); })).empty(); },
+                        testing::kStuckLimit, 10ms);
+    return name;
   }
 
   void set_status(MediaStatus s) {
