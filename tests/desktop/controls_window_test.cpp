@@ -67,10 +67,12 @@ TEST_F(DesktopWindow, TheMenusChooseTheSubtitlesTheSecondAudioTrackAndAChapter) 
   ASSERT_TRUE(state);
   ASSERT_TRUE(pump_until([&] { return state->last_ready.copy().has_value(); }));
 
-  // The page has drawn the bar and knows both audio tracks; pausing keeps the bar up.
+  // The page has drawn the bar and knows both audio tracks; pausing keeps the bar up. The
+  // first chapter lasts long enough to be the one playing still when the pause has come.
   ASSERT_TRUE(
       pump_until([&] { return text_of(view, toggle_selector(kMenus[1]) + " .count") == "\"2\""; }));
-  ASSERT_TRUE(click(view, ".controls button[aria-label=\"Pause (Space)\"]"));
+  ASSERT_TRUE(
+      pump_until([&] { return click(view, ".controls button[aria-label=\"Pause (Space)\"]"); }));
   ASSERT_TRUE(
       pump_until([&] { return snapshot_prop(view, "pause") == json::Value::boolean(true); }));
   EXPECT_EQ(snapshot_prop(view, "aid"), json::Value::string("1"));
@@ -80,7 +82,7 @@ TEST_F(DesktopWindow, TheMenusChooseTheSubtitlesTheSecondAudioTrackAndAChapter) 
     SCOPED_TRACE(menu.name);
     ASSERT_TRUE(click(view, toggle_selector(menu)));
     ASSERT_TRUE(pump_until([&] { return exists(view, menu_selector(menu)); }));
-    testing::pump_for(500ms);  // faded in and drawn
+    ASSERT_TRUE(testing::page_at_rest(view));  // faded in and drawn
     save_window(window, std::string("controls-menu-") + menu.name);
 
     const std::string name = menu.name;
@@ -114,7 +116,7 @@ TEST_F(DesktopWindow, TheMenusChooseTheSubtitlesTheSecondAudioTrackAndAChapter) 
   const auto position = snapshot_prop(view, "time-pos");
   ASSERT_TRUE(position &&
               (position->kind() == json::Kind::Int || position->kind() == json::Kind::Float));
-  EXPECT_GE(position->number_as_double(), 3.9);
+  EXPECT_GE(position->number_as_double(), testing::kTrackClipChapterSeconds - 0.1);
 
   testing::close_desktop(*state, window);
 }
@@ -127,7 +129,7 @@ TEST_F(DesktopWindow, TheAudioMenuChoosesASoundOutput) {
   ASSERT_EQ(server.problem(), "");
   ASSERT_TRUE(server.load_three_sinks());
   testing::TempDir tmp;
-  ASSERT_TRUE(testing::make_clip(tmp / "clip.mp4", 20));
+  ASSERT_TRUE(testing::make_clip(tmp / "clip.mp4", 60));
   start_playing(tmp / "data", (tmp / "clip.mp4").string());
   WebKitWebView* view = main->web_view();
 

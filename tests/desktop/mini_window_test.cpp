@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "core/json_reader.h"
 #include "settings/settings.h"
@@ -75,8 +76,13 @@ TEST_F(DesktopMiniPlayer, ACornerWindowOnTopAndBackAsItWas) {
   testing::TempDir tmp;
   ASSERT_TRUE(testing::make_clip(tmp / "wide.mp4", 60, "", "testsrc=size=640x360:rate=25"));
   start_playing(tmp / "data", (tmp / "wide.mp4").string());
-  pump_for(500ms);
-  const Frame before = frame();
+  // Where the window manager has put the window: the same on two reads a while apart.
+  Frame before = frame(), last;
+  ASSERT_TRUE(pump_until([&] {
+    pump_for(200ms);
+    last = std::exchange(before, frame());
+    return before == last;
+  })) << before;
   ASSERT_EQ(before.width, 1100);
 
   GdkRectangle area{};
@@ -86,17 +92,20 @@ TEST_F(DesktopMiniPlayer, ACornerWindowOnTopAndBackAsItWas) {
   const Frame corner{area.x + area.width - 400 - 16, area.y + area.height - 225 - 16, 400, 225};
 
   press("ctrl+m");
-  ASSERT_TRUE(pump_until([&] { return frame() == corner && page_in_mini_mode(); }, 10s))
+  ASSERT_TRUE(pump_until([&] { return frame() == corner && page_in_mini_mode(); }))
       << frame() << ", wanted " << corner;
   EXPECT_FALSE(gtk_window_get_decorated(window()));
-  pump_for(300ms);
-  EXPECT_NE(x_property("_NET_WM_STATE").find("_NET_WM_STATE_ABOVE"), std::string::npos)
-      << x_property("_NET_WM_STATE");
-  EXPECT_NE(x_property("_NET_FRAME_EXTENTS").find("= 0, 0, 0, 0"), std::string::npos)
-      << x_property("_NET_FRAME_EXTENTS");
+  // The window manager keeps it on top and without a frame.
+  EXPECT_TRUE(pump_until([&] {
+    return x_property("_NET_WM_STATE").find("_NET_WM_STATE_ABOVE") != std::string::npos;
+  })) << x_property("_NET_WM_STATE");
+  EXPECT_TRUE(pump_until([&] {
+    return x_property("_NET_FRAME_EXTENTS").find("= 0, 0, 0, 0") != std::string::npos;
+  })) << x_property("_NET_FRAME_EXTENTS");
   // The video fills the small window.
-  pump_for(700ms);
-  EXPECT_GT(testing::saturated_pixels(gtk_widget_get_window(main->window())), 200);
+  EXPECT_TRUE(pump_until([&] {
+    return testing::saturated_pixels(gtk_widget_get_window(main->window())) > 200;
+  })) << testing::saturated_pixels(gtk_widget_get_window(main->window()));
   save_screen("mini-screen.png");
   // With the pointer over it, the mini window shows its own controls.
   ASSERT_TRUE(testing::run_pumping("xdotool mousemove " + std::to_string(corner.x + 200) + " " +
@@ -121,24 +130,25 @@ TEST_F(DesktopMiniPlayer, ACornerWindowOnTopAndBackAsItWas) {
 
   // Leaving gives the window back its place, size, decorations and stacking.
   press("ctrl+m");
-  ASSERT_TRUE(pump_until([&] { return frame() == before && !page_in_mini_mode(); }, 10s))
+  ASSERT_TRUE(pump_until([&] { return frame() == before && !page_in_mini_mode(); }))
       << frame() << ", wanted " << before;
   EXPECT_TRUE(gtk_window_get_decorated(window()));
-  pump_for(300ms);
-  EXPECT_EQ(x_property("_NET_WM_STATE").find("_NET_WM_STATE_ABOVE"), std::string::npos);
+  EXPECT_TRUE(pump_until([&] {
+    return x_property("_NET_WM_STATE").find("_NET_WM_STATE_ABOVE") == std::string::npos;
+  })) << x_property("_NET_WM_STATE");
   const auto saved = read_settings(testing::read_file(tmp / "data" / "settings.json"));
   ASSERT_TRUE(saved.ok());
   EXPECT_EQ(saved->mini_rect, (MiniRect{corner.x, corner.y, 400, 225}));
 
   // Maximising the mini window leaves mini mode with the window maximised.
   press("ctrl+m");
-  ASSERT_TRUE(pump_until([&] { return frame() == corner; }, 10s)) << frame();
+  ASSERT_TRUE(pump_until([&] { return frame() == corner; })) << frame();
   const auto xid = gdk_x11_window_get_xid(gtk_widget_get_window(main->window()));
   ASSERT_TRUE(testing::run_pumping("wmctrl -i -r " + std::to_string(xid) +
                                    " -b add,maximized_vert,maximized_horz"));
-  ASSERT_TRUE(pump_until(
-      [&] { return !page_in_mini_mode() && *main->is_maximized() && frame().width > 1000; }, 10s))
-      << frame();
+  ASSERT_TRUE(pump_until([&] {
+    return !page_in_mini_mode() && *main->is_maximized() && frame().width > 1000;
+  })) << frame();
   EXPECT_TRUE(gtk_window_get_decorated(window()));
   pump_for(2s);
   save_screen("mini-left-by-maximising.png");

@@ -175,7 +175,9 @@ int subtitle_height(GtkWidget* window) {
 
 TEST_F(DesktopPanels, TheLargeStyleMakesTheSubtitlesBiggerOnScreen) {
   testing::TempDir tmp;
-  ASSERT_TRUE(testing::make_clip_with_subtitle(tmp / "talk.mkv", 40, "Big and small letters"));
+  // Long enough that the subtitle still shows when the test has come to its end on a loaded
+  // machine.
+  ASSERT_TRUE(testing::make_clip_with_subtitle(tmp / "talk.mkv", 180, "Big and small letters"));
   testing::sound_to_null_device(tmp.path());
   ASSERT_NO_FATAL_FAILURE(start_page(tmp / "data", tmp / "talk.mkv"));
   GtkWidget* window = main->window();
@@ -192,7 +194,7 @@ TEST_F(DesktopPanels, TheLargeStyleMakesTheSubtitlesBiggerOnScreen) {
       return !exists(view(), ".bottom:not(.hidden)") && !exists(view(), ".unlock") &&
              !exists(view(), ".osd");
     }));
-    pump_for(500ms);  // the bars have faded out
+    EXPECT_TRUE(testing::page_at_rest(view()));  // the bars have faded out
   };
   locked_and_clear();
   ASSERT_TRUE(pump_until([&] { return subtitle_height(window) > 10; })) << subtitle_height(window);
@@ -218,7 +220,7 @@ TEST_F(DesktopPanels, TheLargeStyleMakesTheSubtitlesBiggerOnScreen) {
   close_panel();
 
   locked_and_clear();
-  EXPECT_TRUE(pump_until([&] { return subtitle_height(window) > before * 1.25; }, 10s))
+  EXPECT_TRUE(pump_until([&] { return subtitle_height(window) > before * 1.25; }))
       << "the subtitle stays " << subtitle_height(window) << " px high (it was " << before << ")";
   photograph("subtitles-large");
 

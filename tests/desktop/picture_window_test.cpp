@@ -108,14 +108,14 @@ TEST_F(DesktopWindow, TheBrightnessSliderLightensAGreyPicture) {
   }));
   ASSERT_TRUE(pump_until([&] { return snapshot_prop(view, "brightness") == "40"; }))
       << snapshot_prop(view, "brightness");
-  EXPECT_TRUE(pump_until([&] { return patch_level(window) > 128 + 40; }, 10s))
+  EXPECT_TRUE(pump_until([&] { return patch_level(window) > 128 + 40; }))
       << "the grey stays at " << patch_level(window);
 
   ASSERT_TRUE(page_call(view,
                         "const reset = [...document.querySelectorAll('.menu .item')]"
                         ".find((e) => e.textContent.includes('Reset picture'));"
                         "reset.click(); return true;") == "true");
-  EXPECT_TRUE(pump_until(grey, 10s)) << patch_level(window);
+  EXPECT_TRUE(pump_until(grey)) << patch_level(window);
   stop_engine();
 }
 
@@ -150,7 +150,7 @@ TEST_F(DesktopWindow, AProgressiveFrameIsTheSameWithDeinterlacingAutoAndOff) {
   ASSERT_TRUE(pump_until([&] { return snapshot_prop(view, "deinterlace") == "\"no\""; }));
   show("13", with_auto);
   EXPECT_TRUE(page_command(view, "['seek', '12', 'absolute+exact']"));
-  EXPECT_TRUE(pump_until([&] { return differences(pixels(window), with_auto) == 0; }, 10s))
+  EXPECT_TRUE(pump_until([&] { return differences(pixels(window), with_auto) == 0; }))
       << differences(pixels(window), with_auto) << " of " << with_auto.size()
       << " values differ from the frame drawn with \"auto\"";
   EXPECT_EQ(snapshot_prop(view, "time-pos"), "12");

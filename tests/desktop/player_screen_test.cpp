@@ -20,11 +20,8 @@ using testing::pump_until;
 
 class DesktopPlayerScreen : public testing::DesktopTest {
  protected:
-  // Presses keys and lets the page and the engine act on them.
-  void press(const std::string& keys) {
-    ASSERT_NO_FATAL_FAILURE(press_keys(keys));
-    pump_for(300ms);
-  }
+  // Presses keys; each step waits for what they change.
+  void press(const std::string& keys) { ASSERT_NO_FATAL_FAILURE(press_keys(keys)); }
 
   json::Value prop(const char* name) {
     const std::string text = page_call(
@@ -42,43 +39,40 @@ TEST_F(DesktopPlayerScreen, KeysDriveThePlayerAndTheTitleNamesTheFile) {
   ASSERT_TRUE(pump_until([&] { return gtk_widget_get_visible(main->window()); }));
   ASSERT_TRUE(pump_until([&] { return player->last_ready.copy().has_value(); }));
   ASSERT_TRUE(page_ready());
-  pump_for(500ms);
+  // The page takes keys once it has drawn its controls.
+  ASSERT_TRUE(pump_until([&] {
+    return page_call(main->web_view(), "return document.querySelector('.controls') !== null;") ==
+           "true";
+  }));
 
   // Space pauses.
   press("space");
-  ASSERT_TRUE(pump_until(
-      [&] {
-        const auto paused = prop("pause");
-        return paused.kind() == json::Kind::Bool && paused.as_bool();
-      },
-      5s));
+  ASSERT_TRUE(pump_until([&] {
+    const auto paused = prop("pause");
+    return paused.kind() == json::Kind::Bool && paused.as_bool();
+  }));
 
   // Right skips forward (5 s by default) while paused. The page's JSON writes a whole
   // number of seconds without a fraction, so the position is read as any number.
   const double before = prop("time-pos").number_as_double();
   press("Right");
-  ASSERT_TRUE(pump_until(
-      [&] {
-        const auto t = prop("time-pos");
-        return t.is_number() && t.number_as_double() >= before + 4;
-      },
-      5s))
-      << "time-pos stayed near " << before;
+  ASSERT_TRUE(pump_until([&] {
+    const auto t = prop("time-pos");
+    return t.is_number() && t.number_as_double() >= before + 4;
+  })) << "time-pos stayed near "
+      << before;
 
   // F switches full screen on and off.
   press("f");
-  ASSERT_TRUE(pump_until([&] { return *main->is_fullscreen(); }, 5s));
+  ASSERT_TRUE(pump_until([&] { return *main->is_fullscreen(); }));
   press("f");
-  ASSERT_TRUE(pump_until([&] { return !*main->is_fullscreen(); }, 5s));
+  ASSERT_TRUE(pump_until([&] { return !*main->is_fullscreen(); }));
 
   // The title names the file.
-  ASSERT_TRUE(pump_until(
-      [&] {
-        return std::string(gtk_window_get_title(GTK_WINDOW(main->window()))).find("clip") !=
-               std::string::npos;
-      },
-      5s))
-      << gtk_window_get_title(GTK_WINDOW(main->window()));
+  ASSERT_TRUE(pump_until([&] {
+    return std::string(gtk_window_get_title(GTK_WINDOW(main->window()))).find("clip") !=
+           std::string::npos;
+  })) << gtk_window_get_title(GTK_WINDOW(main->window()));
 
   // A picture of the player screen over the video, to look at.
   pump_for(500ms);

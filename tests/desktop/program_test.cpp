@@ -29,11 +29,14 @@
 #include "support/process.h"
 #include "support/session_bus.h"
 #include "support/temp_dir.h"
+#include "support/waits.h"
 
 namespace zuvan {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::kStuckLimit;
+using testing::wait_until;
 
 // The strongly saturated pixels of another program's window (see testing::saturated_pixels).
 int saturated_pixels(const std::string& xid) {
@@ -68,19 +71,36 @@ std::string wait_for_window(const testing::ChildProcess& process) {
   std::string id;
   const std::string search = "xdotool search --onlyvisible --pid " + std::to_string(process.pid()) +
                              " --classname '^zuvan$' 2>/dev/null | head -n 1";
-  for (int i = 0; i < 200 && id.empty(); ++i) {
-    id = testing::command_output(search);
-    if (id.empty()) std::this_thread::sleep_for(50ms);
-  }
+  wait_until([&] { return !(id = testing::command_output(search)).empty(); }, kStuckLimit, 50ms);
   return id;
+}
+
+// The played fraction in the launcher's "Update" signal: 0 < p <= 1 (none when not there).
+std::optional<double> launcher_progress(const std::string& signal) {
+  if (signal.find("com.canonical.Unity.LauncherEntry.Update") == std::string::npos ||
+      signal.find("'application://com.brenic.zuvan.desktop'") == std::string::npos ||
+      signal.find("'progress-visible': <true>") == std::string::npos) {
+    return std::nullopt;
+  }
+  const auto at = signal.find("'progress': <");
+  if (at == std::string::npos) return std::nullopt;
+  return std::stod(signal.substr(at + 13));
 }
 
 TEST(DesktopProgram, OpensAClipShowsItAndClosesCleanly) {
   if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
+  // The launcher's progress on a bus of the test's own tells how far the clip has played.
+  testing::PrivateBus bus;
+  ASSERT_TRUE(bus.ok());
+  testing::SignalLog log(bus.address());
+  ASSERT_TRUE(log.ok());
   testing::TempDir tmp;
-  ASSERT_TRUE(testing::make_clip(tmp / "clip.mp4", 30));
+  // Long enough that its position is still one that is kept (not within the last 10 s) when
+  // the test closes it on a loaded machine.
+  constexpr int kSeconds = 120;
+  ASSERT_TRUE(testing::make_clip(tmp / "clip.mp4", kSeconds));
   testing::ChildProcess zuvan({ZUVAN_PROGRAM, (tmp / "clip.mp4").string()},
-                              {"XDG_CONFIG_HOME=" + (tmp / "config").string()});
+                              {"XDG_CONFIG_HOME=" + (tmp / "config").string(), bus.env()});
   ASSERT_TRUE(zuvan.started());
 
   // The window appears (it is created hidden and shown once).
@@ -92,19 +112,26 @@ TEST(DesktopProgram, OpensAClipShowsItAndClosesCleanly) {
   EXPECT_NE(geometry.find("Height: 650"), std::string::npos) << geometry;
 
   // A capture of the window shows the test picture's colours through the page.
-  std::this_thread::sleep_for(1500ms);
-  const int saturated = saturated_pixels(id);
-  EXPECT_GT(saturated, 1000) << "the video does not show";
+  int saturated = -1;
+  EXPECT_TRUE(
+      wait_until([&] { return (saturated = saturated_pixels(id)) > 1000; }, kStuckLimit, 100ms))
+      << "the video does not show: " << saturated;
 
   // The page is painted without extra painting threads (each keeps its own caches).
   EXPECT_NE(
       ("\n" + web_process_environment(zuvan.pid())).find("\nWEBKIT_SKIA_GPU_PAINTING_THREADS=0\n"),
       std::string::npos);
 
-  // The window manager's close ends the program with 0 and leaves the position saved.
-  std::this_thread::sleep_for(5s);  // resume positions are kept from 5 s on
+  // The window manager's close ends the program with 0 and leaves the position saved, once
+  // the clip has played 6 s (resume positions are kept from 5 s on).
+  ASSERT_FALSE(log.signals
+                   .wait_for([&](const std::string& s) {
+                     return launcher_progress(s).value_or(0) >= 6.0 / kSeconds;
+                   })
+                   .empty())
+      << "the clip did not play 6 s";
   ASSERT_EQ(std::system(("wmctrl -i -c " + id).c_str()), 0);
-  EXPECT_EQ(zuvan.wait(10s), 0);
+  EXPECT_EQ(zuvan.wait(kStuckLimit), 0);
   EXPECT_FALSE(std::filesystem::is_empty(tmp / "config" / kAppIdentifier / "watch_later"));
 }
 
@@ -124,13 +151,11 @@ TEST(DesktopProgram, ASecondLaunchHandsItsFileToTheFirst) {
                                     "' clip.mp4";
   EXPECT_EQ(std::system(later_command.c_str()), 0);
   std::string log;
-  for (int i = 0; i < 200 && log.empty(); ++i) {
-    log = testing::read_file(tmp / "ready.log");
-    if (log.empty()) std::this_thread::sleep_for(50ms);
-  }
+  wait_until([&] { return !(log = testing::read_file(tmp / "ready.log")).empty(); }, kStuckLimit,
+             50ms);
   EXPECT_NE(log.find("\"path\":\"" + (tmp / "clip.mp4").string() + "\""), std::string::npos) << log;
   ASSERT_EQ(std::system(("wmctrl -i -c " + id).c_str()), 0);
-  EXPECT_EQ(first.wait(10s), 0);
+  EXPECT_EQ(first.wait(kStuckLimit), 0);
 }
 
 // The last line of the ready log: the report of the file opened last.
@@ -143,11 +168,12 @@ std::string last_line(const std::filesystem::path& file) {
 
 // Waits until the ready log names `path`; its last line then.
 std::string wait_for_ready(const std::filesystem::path& log, const std::string& path) {
-  for (int i = 0; i < 300; ++i) {
-    if (testing::read_file(log).find("\"path\":\"" + path + "\"") != std::string::npos) {
-      return last_line(log);
-    }
-    std::this_thread::sleep_for(50ms);
+  if (wait_until(
+          [&] {
+            return testing::read_file(log).find("\"path\":\"" + path + "\"") != std::string::npos;
+          },
+          kStuckLimit, 50ms)) {
+    return last_line(log);
   }
   return "no report for " + path + " in: " + testing::read_file(log);
 }
@@ -181,14 +207,14 @@ TEST(DesktopProgram, ALaunchSoonAfterTheFirstIsOpenedLast) {
     testing::ChildProcess first({ZUVAN_PROGRAM, (tmp / "first.mp4").string()}, env);
     std::this_thread::sleep_for(delay);
     testing::ChildProcess second({ZUVAN_PROGRAM, later}, env);
-    testing::ChildProcess* forwarded = first_to_end(first, second, 20s);
+    testing::ChildProcess* forwarded = first_to_end(first, second, kStuckLimit);
     ASSERT_NE(forwarded, nullptr) << "neither launch handed over";
     EXPECT_EQ(forwarded->wait(0ms), 0);
     testing::ChildProcess& running = forwarded == &first ? second : first;
     const std::string report = wait_for_ready(log, later);
     EXPECT_NE(report.find("\"path\":\"" + later + "\""), std::string::npos) << report;
     ::kill(running.pid(), SIGTERM);
-    EXPECT_EQ(running.wait(10s), 0);
+    EXPECT_EQ(running.wait(kStuckLimit), 0);
   }
 }
 
@@ -208,16 +234,16 @@ TEST(DesktopProgram, AnEarlierLaunchThatComesLateDoesNotReplaceTheLaterFile) {
   testing::ChildProcess second({ZUVAN_PROGRAM, (tmp / "later.mp4").string()}, env);
   ASSERT_FALSE(wait_for_window(second).empty());
   ASSERT_EQ(::kill(first.pid(), SIGCONT), 0);
-  EXPECT_EQ(first.wait(20s), 0);  // handed over
+  EXPECT_EQ(first.wait(kStuckLimit), 0);  // handed over
   // A third launch, handled after the earlier one's: its file is opened.
   testing::ChildProcess third({ZUVAN_PROGRAM, (tmp / "third.mp4").string()}, env);
-  EXPECT_EQ(third.wait(20s), 0);
+  EXPECT_EQ(third.wait(kStuckLimit), 0);
   const std::string report = wait_for_ready(log, (tmp / "third.mp4").string());
   EXPECT_NE(report.find((tmp / "third.mp4").string()), std::string::npos) << report;
   EXPECT_EQ(testing::read_file(log).find((tmp / "first.mp4").string()), std::string::npos)
       << testing::read_file(log);
   ::kill(second.pid(), SIGTERM);
-  EXPECT_EQ(second.wait(10s), 0);
+  EXPECT_EQ(second.wait(kStuckLimit), 0);
 }
 
 // The abstract socket name that earlier builds used: anyone could bind it first.
@@ -251,7 +277,7 @@ TEST(DesktopProgram, AnotherUserCannotTakeTheInstanceOver) {
   const std::vector<std::string> other_user = {"/usr/bin/setpriv", "--reuid=nobody",
                                                "--regid=nogroup", "--clear-groups", OTHER_USER};
   const auto wait_ready = [](testing::ChildProcess& p) {
-    while (auto line = p.read_line(10s)) {
+    while (auto line = p.read_line(kStuckLimit)) {
       if (*line == "ready") return true;
     }
     return false;
@@ -286,7 +312,7 @@ TEST(DesktopProgram, AnotherUserCannotTakeTheInstanceOver) {
       intruder_argv.push_back((place.folder / (place.name + std::string(file))).string());
     testing::ChildProcess intruder(intruder_argv, {});
     std::vector<std::string> attempts;
-    while (auto line = intruder.read_line(10s)) {
+    while (auto line = intruder.read_line(kStuckLimit)) {
       if (*line == "ready") break;
       if (!line->ends_with(" unused")) attempts.push_back(*line);
     }
@@ -295,13 +321,49 @@ TEST(DesktopProgram, AnotherUserCannotTakeTheInstanceOver) {
       EXPECT_TRUE(a.starts_with("refused ")) << a;
 
     testing::ChildProcess second({ZUVAN_PROGRAM, (tmp / "clip.mp4").string()}, env);
-    EXPECT_EQ(second.wait(20s), 0);
+    EXPECT_EQ(second.wait(kStuckLimit), 0);
     const std::string report = wait_for_ready(log, (tmp / "clip.mp4").string());
     EXPECT_NE(report.find((tmp / "clip.mp4").string()), std::string::npos) << report;
     ::kill(first.pid(), SIGTERM);
-    EXPECT_EQ(first.wait(10s), 0);
+    EXPECT_EQ(first.wait(kStuckLimit), 0);
   }
   ::unsetenv("XDG_RUNTIME_DIR");
+}
+
+// "{width}x{height}+{x}+{y}" of a window as the X server has it.
+std::string window_frame(const std::string& id) {
+  return testing::command_output(
+      "xwininfo -id " + id +
+      " | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} /Width/{w=$2} "
+      "/Height/{h=$2} END{print w \"x\" h \"+\" x \"+\" y}'");
+}
+
+// Waits until the window's frame is `wanted`; the last one seen.
+std::string wait_for_frame(const std::string& id, const std::string& wanted) {
+  std::string frame;
+  wait_until([&] { return (frame = window_frame(id)) == wanted; }, kStuckLimit, 50ms);
+  return frame;
+}
+
+// Where the window manager has settled the window: its frame once it is the same on two reads
+// a while apart.
+std::string settled_frame(const std::string& id) {
+  std::string frame = window_frame(id), last;
+  wait_until([&] { return (last = std::exchange(frame, window_frame(id))) == frame; }, kStuckLimit,
+             200ms);
+  return frame;
+}
+
+// Waits until the page names the file in the window's title: it is up and takes keys.
+void wait_for_page(const std::string& id, const std::string& file) {
+  std::string title;
+  wait_until(
+      [&] {
+        title = testing::command_output("xdotool getwindowname " + id);
+        return title.find(file) != std::string::npos;
+      },
+      kStuckLimit, 50ms);
+  ASSERT_NE(title.find(file), std::string::npos) << title;
 }
 
 TEST(DesktopProgram, TheWindowComesBackWhereItWasLeft) {
@@ -316,50 +378,20 @@ TEST(DesktopProgram, TheWindowComesBackWhereItWasLeft) {
     ASSERT_EQ(
         std::system(("xdotool windowsize " + id + " 800 500 windowmove " + id + " 130 90").c_str()),
         0);
-    std::this_thread::sleep_for(500ms);
-    before = testing::command_output("xwininfo -id " + id +
-                                     " | grep -E 'Absolute|Width|Height' | tr -s ' '");
+    EXPECT_TRUE(
+        wait_until([&] { return window_frame(id).starts_with("800x500+"); }, kStuckLimit, 50ms))
+        << window_frame(id);
+    before = settled_frame(id);
     ASSERT_EQ(std::system(("wmctrl -i -c " + id).c_str()), 0);
-    ASSERT_EQ(zuvan.wait(10s), 0);
+    ASSERT_EQ(zuvan.wait(kStuckLimit), 0);
   }
   testing::ChildProcess again({ZUVAN_PROGRAM}, env);
   const std::string id = wait_for_window(again);
   ASSERT_FALSE(id.empty());
-  std::this_thread::sleep_for(500ms);
-  const std::string after = testing::command_output(
-      "xwininfo -id " + id + " | grep -E 'Absolute|Width|Height' | tr -s ' '");
-  EXPECT_NE(before.find("Width: 800"), std::string::npos) << before;
-  EXPECT_EQ(after, before);
+  EXPECT_TRUE(before.starts_with("800x500+")) << before;
+  EXPECT_EQ(wait_for_frame(id, before), before);
   ASSERT_EQ(std::system(("wmctrl -i -c " + id).c_str()), 0);
-  EXPECT_EQ(again.wait(10s), 0);
-}
-
-// "{width}x{height}+{x}+{y}" of a window as the X server has it.
-std::string window_frame(const std::string& id) {
-  return testing::command_output(
-      "xwininfo -id " + id +
-      " | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} /Width/{w=$2} "
-      "/Height/{h=$2} END{print w \"x\" h \"+\" x \"+\" y}'");
-}
-
-// Waits until the window's frame is `wanted`; the last one seen.
-std::string wait_for_frame(const std::string& id, const std::string& wanted) {
-  std::string frame;
-  for (int i = 0; i < 200 && frame != wanted; ++i) {
-    std::this_thread::sleep_for(50ms);
-    frame = window_frame(id);
-  }
-  return frame;
-}
-
-// Waits until the page names the file in the window's title: it is up and takes keys.
-void wait_for_page(const std::string& id, const std::string& file) {
-  std::string title;
-  for (int i = 0; i < 400 && title.find(file) == std::string::npos; ++i) {
-    std::this_thread::sleep_for(50ms);
-    title = testing::command_output("xdotool getwindowname " + id);
-  }
-  ASSERT_NE(title.find(file), std::string::npos) << title;
+  EXPECT_EQ(again.wait(kStuckLimit), 0);
 }
 
 // Types keys into the program's window as real input.
@@ -388,12 +420,7 @@ TEST(DesktopProgram, TheMiniWindowComesBackWhereItWasLeft) {
     const std::string id = wait_for_window(zuvan);
     ASSERT_FALSE(id.empty());
     wait_for_page(id, "wide.mp4");
-    // Where the window manager has settled the window: the same twice in a row.
-    std::string normal = window_frame(id), last;
-    for (int i = 0; i < 50 && normal != last; ++i) {
-      std::this_thread::sleep_for(200ms);
-      last = std::exchange(normal, window_frame(id));
-    }
+    const std::string normal = settled_frame(id);
     // The bottom-right corner of the work area, 16 pixels in.
     int x = 0, y = 0, width = 0, height = 0;
     ASSERT_EQ(std::sscanf(testing::command_output("xprop -root _NET_WORKAREA").c_str(),
@@ -409,7 +436,7 @@ TEST(DesktopProgram, TheMiniWindowComesBackWhereItWasLeft) {
     EXPECT_EQ(wait_for_frame(id, normal), normal);
     EXPECT_EQ(saved_mini_rect(tmp / "config"), (MiniRect{300, 200, 400, 225}));
     ASSERT_EQ(std::system(("wmctrl -i -c " + id).c_str()), 0);
-    ASSERT_EQ(zuvan.wait(10s), 0);
+    ASSERT_EQ(zuvan.wait(kStuckLimit), 0);
   }
   testing::ChildProcess again({ZUVAN_PROGRAM, clip}, env);
   const std::string id = wait_for_window(again);
@@ -427,20 +454,8 @@ TEST(DesktopProgram, TheMiniWindowComesBackWhereItWasLeft) {
   ASSERT_EQ(std::system(("xdotool windowmove " + id + " 320 210").c_str()), 0);
   ASSERT_EQ(wait_for_frame(id, "400x225+320+210"), "400x225+320+210");
   ASSERT_EQ(std::system(("wmctrl -i -c " + id).c_str()), 0);
-  EXPECT_EQ(again.wait(10s), 0);
+  EXPECT_EQ(again.wait(kStuckLimit), 0);
   EXPECT_EQ(saved_mini_rect(tmp / "config"), (MiniRect{320, 210, 400, 225}));
-}
-
-// The played fraction in the launcher's "Update" signal: 0 < p <= 1 (none when not there).
-std::optional<double> launcher_progress(const std::string& signal) {
-  if (signal.find("com.canonical.Unity.LauncherEntry.Update") == std::string::npos ||
-      signal.find("'application://com.brenic.zuvan.desktop'") == std::string::npos ||
-      signal.find("'progress-visible': <true>") == std::string::npos) {
-    return std::nullopt;
-  }
-  const auto at = signal.find("'progress': <");
-  if (at == std::string::npos) return std::nullopt;
-  return std::stod(signal.substr(at + 13));
 }
 
 // On a private session bus: the media controls step through the folder and pause the
@@ -452,7 +467,7 @@ TEST(DesktopProgram, MediaControlsAndLauncherProgressOnTheSessionBus) {
   testing::SignalLog log(bus.address());
   ASSERT_TRUE(log.ok());
   testing::TempDir tmp;
-  ASSERT_TRUE(testing::make_clip(tmp / "a.mp4", 30));
+  ASSERT_TRUE(testing::make_clip(tmp / "a.mp4", 60));
   std::filesystem::copy_file(tmp / "a.mp4", tmp / "b.mp4");
   std::filesystem::copy_file(tmp / "a.mp4", tmp / "c.mp4");
   const auto ready = tmp / "ready.log";
@@ -505,7 +520,7 @@ TEST(DesktopProgram, MediaControlsAndLauncherProgressOnTheSessionBus) {
 
   EXPECT_EQ(call("org.mpris.MediaPlayer2.Raise"), "()");
   ASSERT_EQ(std::system(("wmctrl -i -c " + id).c_str()), 0);
-  EXPECT_EQ(zuvan.wait(10s), 0);
+  EXPECT_EQ(zuvan.wait(kStuckLimit), 0);
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ std::string x_id(GtkWidget* window) {
 
 TEST_F(DesktopWindow, StartsHiddenShowsOnceAndBridgesPageAndPlayer) {
   testing::TempDir tmp;
-  ASSERT_TRUE(testing::make_clip(tmp / "clip.mp4", 20));
+  ASSERT_TRUE(testing::make_clip(tmp / "clip.mp4", 60));
 
   start(tmp / "data", (tmp / "clip.mp4").string());
   ASSERT_TRUE(main);
@@ -111,10 +111,11 @@ TEST_F(DesktopWindow, StartsHiddenShowsOnceAndBridgesPageAndPlayer) {
       "\"Command no_such not found\"");
 
   // The video shows through the transparent page: the test picture's saturated colours.
-  std::this_thread::sleep_for(300ms);
-  pump_until([] { return false; }, 1s);
-  const int saturated = testing::saturated_pixels(gtk_widget_get_window(window));
-  EXPECT_GT(saturated, 500) << "the video does not show through the page";
+  int saturated = -1;
+  EXPECT_TRUE(pump_until([&] {
+    return (saturated = testing::saturated_pixels(gtk_widget_get_window(window))) > 500;
+  })) << "the video does not show through the page: "
+      << saturated;
 
   // Shown once: later reveals change nothing.
   EXPECT_EQ(state->marks.copy().window_shown, shown_at);

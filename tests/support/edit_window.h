@@ -40,7 +40,7 @@ class EditWindowTest : public DesktopTest {
                               std::to_string(seconds) + "', 'absolute+exact']});");
     ASSERT_EQ(result, "null");
     const std::string shown = edit_time(seconds);
-    ASSERT_TRUE(pump_until([&] { return text(".edit-bar .time").starts_with("\"" + shown); }, 10s))
+    ASSERT_TRUE(pump_until([&] { return text(".edit-bar .time").starts_with("\"" + shown); }))
         << text(".edit-bar .time") << " is not at " << shown;
   }
 

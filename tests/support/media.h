@@ -1,12 +1,21 @@
 // Media files for tests, made with ffmpeg's lavfi sources.
 #pragma once
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 namespace zuvan::testing {
+
+// A time in a subtitle file: "HH:MM:SS,mmm".
+inline std::string srt_time(int milliseconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d,%03d", milliseconds / 3600000,
+                milliseconds / 60000 % 60, milliseconds / 1000 % 60, milliseconds % 1000);
+  return text;
+}
 
 // A clip of `seconds` of test picture and tone. `extra` is added before the output name
 // (codec or stream options); `picture` is the FFmpeg source of the picture, which lasts
@@ -21,27 +30,36 @@ inline bool make_clip(const std::filesystem::path& out, int seconds, const std::
   return std::system(command.c_str()) == 0;
 }
 
-// A 12 s Matroska clip of test picture with two audio tracks (English "Main" at 440 Hz,
-// French "Commentary" at 880 Hz), one English subtitle track and three chapters, "Opening",
-// "Middle part" and "Ending", starting at 0, 4 and 8 s. Its subtitle and chapter sources are
-// written beside it. Returns false when ffmpeg failed.
+// How long each chapter of make_clip_with_tracks lasts: long enough that a test which
+// lets the clip play for a while on a loaded machine is still in the first one.
+inline constexpr int kTrackClipChapterSeconds = 20;
+
+// A Matroska clip of three chapters, "Opening", "Middle part" and "Ending", each
+// kTrackClipChapterSeconds long, of test picture with two audio tracks (English "Main" at
+// 440 Hz, French "Commentary" at 880 Hz) and one English subtitle track that shows from 0.5 s
+// to 0.5 s before the end. Its subtitle and chapter sources are written beside it. Returns
+// false when ffmpeg failed.
 inline bool make_clip_with_tracks(const std::filesystem::path& out) {
   const auto dir = out.parent_path();
-  std::ofstream(dir / "clip-subs.srt")
-      << "1\n00:00:00,500 --> 00:00:11,500\nHello from the subtitle track\n";
+  const int seconds = 3 * kTrackClipChapterSeconds;
+  std::ofstream(dir / "clip-subs.srt") << "1\n"
+                                       << srt_time(500) << " --> " << srt_time(seconds * 1000 - 500)
+                                       << "\nHello from the subtitle track\n";
   std::ofstream chapters(dir / "clip-chapters.txt");
   chapters << ";FFMETADATA1\n";
   const char* titles[] = {"Opening", "Middle part", "Ending"};
   for (int i = 0; i < 3; ++i) {
-    chapters << "[CHAPTER]\nTIMEBASE=1/1000\nSTART=" << i * 4000 << "\nEND=" << (i + 1) * 4000
-             << "\ntitle=" << titles[i] << "\n";
+    chapters << "[CHAPTER]\nTIMEBASE=1/1000\nSTART=" << i * kTrackClipChapterSeconds * 1000
+             << "\nEND=" << (i + 1) * kTrackClipChapterSeconds * 1000 << "\ntitle=" << titles[i]
+             << "\n";
   }
   chapters.close();
+  const std::string s = std::to_string(seconds);
   const std::string command =
-      "ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=size=640x360:rate=25:duration=12"
-      " -f lavfi -i sine=frequency=440:duration=12 -f lavfi -i sine=frequency=880:duration=12"
-      " -i '" +
-      (dir / "clip-subs.srt").string() + "' -i '" + (dir / "clip-chapters.txt").string() +
+      "ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=size=640x360:rate=25:duration=" + s +
+      " -f lavfi -i sine=frequency=440:duration=" + s +
+      " -f lavfi -i sine=frequency=880:duration=" + s + " -i '" + (dir / "clip-subs.srt").string() +
+      "' -i '" + (dir / "clip-chapters.txt").string() +
       "' -map 0:v -map 1:a -map 2:a -map 3:s -map_metadata 4 -map_chapters 4"
       " -metadata:s:a:0 language=eng -metadata:s:a:0 title=Main"
       " -metadata:s:a:1 language=fra -metadata:s:a:1 title=Commentary"
@@ -50,14 +68,14 @@ inline bool make_clip_with_tracks(const std::filesystem::path& out) {
   return std::system(command.c_str()) == 0;
 }
 
-// A Matroska clip of `seconds` (under a minute) of a plain dark grey picture (640x360) with a tone
+// A Matroska clip of `seconds` of a plain dark grey picture (640x360) with a tone
 // and one subtitle track whose one line, `line`, shows from 0.2 s to 0.2 s before the end: bright
 // letters that stand out from the picture. The subtitle source is written beside it.
 inline bool make_clip_with_subtitle(const std::filesystem::path& out, int seconds,
                                     const std::string& line) {
   const auto srt = out.parent_path() / (out.stem().string() + "-subtitle.srt");
-  const int end = seconds - 1;
-  std::ofstream(srt) << "1\n00:00:00,200 --> 00:00:" << (end < 10 ? "0" : "") << end << ",800\n"
+  std::ofstream(srt) << "1\n"
+                     << srt_time(200) << " --> " << srt_time(seconds * 1000 - 200) << "\n"
                      << line << "\n";
   const std::string s = std::to_string(seconds);
   const std::string command =

@@ -49,6 +49,19 @@ inline std::optional<json::Value> snapshot_prop(WebKitWebView* view, const std::
   return *value;
 }
 
+// Waits until nothing moves on the page (no transition or animation that comes to an end is
+// running: a menu has faded in, the bars have faded out) and the page has painted that (two
+// of its animation frames have passed); false when it does not come to rest.
+inline bool page_at_rest(WebKitWebView* view) {
+  return pump_until([&] {
+    return page_call(view,
+                     "await new Promise((done) => requestAnimationFrame(() => "
+                     "requestAnimationFrame(done)));"
+                     "return document.getAnimations().every((a) => a.playState !== 'running' ||"
+                     " a.effect?.getComputedTiming().endTime === Infinity);") == "true";
+  });
+}
+
 // Writes what the window shows to test-output/{name}.png in the build folder.
 inline void save_window(GtkWidget* window, const std::string& name) {
   const std::filesystem::path folder = ZUVAN_TEST_OUTPUT_DIR;
