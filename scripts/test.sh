@@ -1,30 +1,102 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the native tests in a normal build
 # and again under AddressSanitizer + UndefinedBehaviorSanitizer, and the formatting check.
+# Ends with each stage's duration, and fails when a process that the run started is still
+# running after it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# Every process of this run carries this mark in its environment (children inherit it), which
+# is how the check at the end finds those left running.
+run_mark="$$-$(date +%s%N)"
+export ZUVAN_TEST_RUN="$run_mark"
+
+stage_names=()
+stage_seconds=()
+stage_name=""
+stage_start=0
+run_start=$(date +%s)
+
+# Starts a stage: the previous one has ended.
+stage() {
+  end_stage
+  stage_name="$1"
+  stage_start=$(date +%s)
+  echo "== $1"
+}
+end_stage() {
+  if [ -n "$stage_name" ]; then
+    stage_names+=("$stage_name")
+    stage_seconds+=($(($(date +%s) - stage_start)))
+    stage_name=""
+  fi
+}
+
+# The processes whose environment carries this run's mark, as "PID NAME" lines.
+run_processes() {
+  local proc
+  for proc in /proc/[0-9]*; do
+    if grep -qsxz "ZUVAN_TEST_RUN=$run_mark" "$proc/environ" 2>/dev/null; then
+      echo "${proc#/proc/} $(cat "$proc/comm" 2>/dev/null)"
+    fi
+  done
+}
+
+finish() {
+  local status=$?
+  end_stage
+  # The check's own commands must not carry the mark.
+  unset ZUVAN_TEST_RUN
+  # Processes that are ending as the run ends (a web process after its program) get a while.
+  local left=""
+  for _ in $(seq 1 60); do
+    left=$(run_processes)
+    [ -z "$left" ] && break
+    sleep 0.5
+  done
+  echo "== stage times"
+  local i
+  for i in "${!stage_names[@]}"; do
+    printf 'stage time: %-22s %5d s\n' "${stage_names[$i]}" "${stage_seconds[$i]}"
+  done
+  printf 'stage time: %-22s %5d s\n' "whole run" $(($(date +%s) - run_start))
+  if [ -n "$left" ]; then
+    echo "test.sh: processes of this run are still running: $(echo "$left" | awk '{print $2 " (" $1 ")"}' | paste -sd, | sed 's/,/, /g')" >&2
+    # They are this run's own: end them, so that they do not pile up run after run.
+    echo "$left" | awk '{print $1}' | xargs -r kill -KILL 2>/dev/null || true
+    [ "$status" -eq 0 ] && status=1
+  fi
+  exit "$status"
+}
+trap finish EXIT
+
+stage "setup"
 scripts/setup.sh
 
 jobs=$(nproc)
 
-echo "== formatting (clang-format)"
+stage "formatting"
 scripts/format.sh --check
 
-echo "== native build and tests"
+stage "native build"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZUVAN_WERROR=ON
 cmake --build build -j "$jobs"
-# The real-window tests need a display: a virtual one is started when there is none.
+
+stage "native tests"
+# The real-window tests need a display: a virtual one is started when there is none, and a
+# session bus of their own that ends with them.
 scripts/with-display.sh ctest --test-dir build --output-on-failure -j "$jobs"
 
-echo "== native tests under address and undefined-behaviour sanitizers"
+stage "sanitizer build"
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZUVAN_WERROR=ON -DZUVAN_SANITIZE=ON
 cmake --build build-sanitize -j "$jobs"
+
+stage "sanitizer tests"
 # Without the real-window tests: every suite that opens a window is named Desktop...
 # (tests/support/desktop.h checks it).
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-sanitize --output-on-failure -j "$jobs" -E '^Desktop'
 
 # The page: type check, unit and component tests, build, end-to-end tests in Chromium.
-echo "== page tests"
+stage "page tests"
 bash web/scripts/test.sh
