@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs every Debian package that building and testing Zuvan needs.
 # Safe to run again: it only calls apt-get when a package is missing.
+#   scripts/setup.sh [--stress]
+# --stress adds what scripts/stress-test.sh needs besides (a load for every core).
 set -euo pipefail
 
 packages=(
@@ -32,6 +34,10 @@ packages=(
   # the page's end-to-end tests: Debian's browser and the font the page falls back to
   chromium fonts-dejavu-core
 )
+if [ "${1:-}" = "--stress" ]; then
+  # the stress test's load on every core
+  packages+=(stress-ng)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
