@@ -51,5 +51,9 @@ export default defineConfig(({ mode }) => ({
     include: ["tests/**/*.test.ts"],
     globals: true,
     setupFiles: ["tests/setup.ts"],
+    // Limits that only end a test that is stuck: on a loaded machine a component test can take
+    // many times its usual moment (Vitest's own limit is 5 s).
+    testTimeout: 60_000,
+    hookTimeout: 60_000,
   },
 }));

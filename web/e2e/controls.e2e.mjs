@@ -4,7 +4,7 @@
 
 import assert from "node:assert/strict";
 import { join } from "node:path";
-import { outputDir, snapshot, VIEWPORT } from "./harness.mjs";
+import { outputDir, snapshot, STEP_TIMEOUT_MS, VIEWPORT } from "./harness.mjs";
 
 const FILM = "/home/ann/Videos/Holiday 2024/film.mkv";
 const NEXT = "/home/ann/Videos/Holiday 2024/film 2.mkv";
@@ -59,8 +59,7 @@ async function openFile(openPage, { props = {}, answers = {}, settings, neighbor
     { answers: { get_snapshot: { ok: shot }, audio_devices: { ok: DEVICES }, ...answers } },
     { clock },
   );
-  // Short waits, so that a missing element fails its own step rather than the whole test.
-  opened.page.setDefaultTimeout(5000);
+  opened.page.setDefaultTimeout(STEP_TIMEOUT_MS);
   await opened.page.locator(".controls").waitFor();
   return opened;
 }
@@ -68,6 +67,16 @@ async function openFile(openPage, { props = {}, answers = {}, settings, neighbor
 /** Every engine command sent so far, each as its arguments joined by blanks. */
 async function commands(opened) {
   return (await opened.callsOf("mpv_command")).map((call) => call.args.args.join(" "));
+}
+
+/**
+ * The engine commands sent after the first `before`, once `count` of them have come and a
+ * moment more has passed in which others that should not come would show.
+ */
+async function sentAfter(opened, before, count) {
+  if (count > 0) await opened.waitForCall("mpv_command", before + count);
+  await opened.page.waitForTimeout(30);
+  return (await commands(opened)).slice(before);
 }
 
 const Toggles = {
@@ -127,8 +136,7 @@ async function runSteps(opened, steps) {
       assert.equal(made.length, 1, label);
       if (callArgs !== undefined) assert.deepEqual(made[0].args, callArgs, label);
     }
-    await page.waitForTimeout(30);
-    assert.deepEqual((await commands(opened)).slice(before), step.sends ?? [], label);
+    assert.deepEqual(await sentAfter(opened, before, step.sends?.length ?? 0), step.sends ?? [], label);
     assert.equal(await page.locator(".menu").count(), step.staysOpen ? 1 : 0, `${label}: menu open`);
     if (step.value) assert.equal(await step.value.locator.textContent(), step.value.text, `${label}: value`);
   }
@@ -432,8 +440,7 @@ export const tests = [
       for (const [name, sent] of steps) {
         const before = (await commands(opened)).length;
         await button(page, name).click();
-        await page.waitForTimeout(30);
-        assert.deepEqual((await commands(opened)).slice(before), sent, name);
+        assert.deepEqual(await sentAfter(opened, before, sent.length), sent, name);
       }
       // Dragging the volume while muted unmutes, without an on-screen message.
       await page.locator(".osd").waitFor({ state: "detached" });

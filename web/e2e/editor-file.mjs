@@ -3,7 +3,7 @@
 // photographing the screen over a stand-in for the video into e2e/output/.
 
 import { join } from "node:path";
-import { outputDir, snapshot } from "./harness.mjs";
+import { outputDir, snapshot, STEP_TIMEOUT_MS } from "./harness.mjs";
 
 export const FILM = "/home/ann/Videos/Holiday 2024/film.mkv";
 
@@ -56,7 +56,7 @@ export async function openFile(openPage, answers = {}) {
       ...answers,
     },
   });
-  opened.page.setDefaultTimeout(5000);
+  opened.page.setDefaultTimeout(STEP_TIMEOUT_MS);
   await opened.page.locator(".controls").waitFor();
   return opened;
 }

@@ -27,6 +27,14 @@ const CHROMIUM_FLAGS = [
   // not to. The tests see the boundary events the program sees.
   "--disable-blink-features=BoundaryEventDispatchTracksNodeRemoval",
 ];
+/**
+ * How long one step of a test (an element to show, a call to come) and a whole test may take:
+ * both only end a test that is stuck, also on a loaded machine. A step's is the shorter, so
+ * that a missing element fails its own step rather than the whole test.
+ */
+export const STEP_TIMEOUT_MS = 30_000;
+export const TEST_TIMEOUT_MS = 120_000;
+
 /** The main window's inner size. */
 export const VIEWPORT = { width: 1100, height: 650 };
 

@@ -5,7 +5,7 @@
 
 import assert from "node:assert/strict";
 import { join } from "node:path";
-import { outputDir, snapshot } from "./harness.mjs";
+import { outputDir, snapshot, STEP_TIMEOUT_MS } from "./harness.mjs";
 
 const FILM = "/home/ann/Videos/Holiday 2024/film.mkv";
 const defaults = () => snapshot().settings;
@@ -57,7 +57,7 @@ function fileSnapshot() {
 
 async function openFile(openPage, { answers = {}, clock = false } = {}) {
   const opened = await openPage({ answers: { get_snapshot: { ok: fileSnapshot() }, ...answers } }, { clock });
-  opened.page.setDefaultTimeout(5000);
+  opened.page.setDefaultTimeout(STEP_TIMEOUT_MS);
   await opened.page.locator(".controls").waitFor();
   return opened;
 }

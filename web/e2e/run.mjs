@@ -2,7 +2,7 @@
 // line "N passed, N failed"; exits non-zero when any test failed.
 //   node e2e/run.mjs [name filter]
 
-import { startHarness } from "./harness.mjs";
+import { startHarness, TEST_TIMEOUT_MS } from "./harness.mjs";
 import { tests as controlsTests } from "./controls.e2e.mjs";
 import { tests as editorTests } from "./editor.e2e.mjs";
 import { tests as pageTests } from "./page.e2e.mjs";
@@ -14,7 +14,6 @@ const tests = [...pageTests, ...screenTests, ...controlsTests, ...editorTests, .
 
 const filter = process.argv[2];
 const selected = filter ? tests.filter((test) => test.name.includes(filter)) : tests;
-const TEST_TIMEOUT_MS = 20_000;
 
 function withTimeout(promise, ms, name) {
   let timer;
