@@ -51,7 +51,9 @@ failures() {
       next
     }
     /^test\.sh: processes of this run are still running/ {
-      print "left running: " substr($0, index($0, ": ") + 2)
+      line = $0
+      sub(/^test\.sh: processes of this run are still running: /, "", line)
+      print "left running: " line
       found = 1
       next
     }
