@@ -1,6 +1,7 @@
 // Media files for tests, made with ffmpeg's lavfi sources.
 #pragma once
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -68,15 +69,21 @@ inline bool make_clip_with_tracks(const std::filesystem::path& out) {
   return std::system(command.c_str()) == 0;
 }
 
-// A Matroska clip of `seconds` of a plain dark grey picture (640x360) with a tone
-// and one subtitle track whose one line, `line`, shows from 0.2 s to 0.2 s before the end: bright
-// letters that stand out from the picture. The subtitle source is written beside it.
+// A Matroska clip of `seconds` of a plain dark grey picture (640x360) with a tone and one
+// subtitle track whose line, `line`, shows from 0.2 s to 0.2 s before the end: bright letters
+// that stand out from the picture. The line comes again in a cue of its own every second, so
+// that a track chosen while the clip plays shows it within a second: the engine need not go back
+// for a cue that began before. The subtitle source is written beside it.
 inline bool make_clip_with_subtitle(const std::filesystem::path& out, int seconds,
                                     const std::string& line) {
   const auto srt = out.parent_path() / (out.stem().string() + "-subtitle.srt");
-  std::ofstream(srt) << "1\n"
-                     << srt_time(200) << " --> " << srt_time(seconds * 1000 - 200) << "\n"
-                     << line << "\n";
+  std::ofstream cues(srt);
+  for (int cue = 0; 200 + cue * 1000 < seconds * 1000 - 200; ++cue) {
+    const int from = 200 + cue * 1000;
+    const int to = std::min(from + 1000, seconds * 1000 - 200);
+    cues << cue + 1 << "\n" << srt_time(from) << " --> " << srt_time(to) << "\n" << line << "\n\n";
+  }
+  cues.close();
   const std::string s = std::to_string(seconds);
   const std::string command =
       "ffmpeg -nostdin -loglevel error -y -f lavfi -i "
