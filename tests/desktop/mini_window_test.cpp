@@ -75,7 +75,7 @@ class DesktopMiniPlayer : public testing::DesktopTest {
 TEST_F(DesktopMiniPlayer, ACornerWindowOnTopAndBackAsItWas) {
   testing::TempDir tmp;
   ASSERT_TRUE(testing::make_clip(tmp / "wide.mp4", 60, "", "testsrc=size=640x360:rate=25"));
-  start_playing(tmp / "data", (tmp / "wide.mp4").string());
+  ASSERT_NO_FATAL_FAILURE(start_playing(tmp / "data", (tmp / "wide.mp4").string()));
   // Where the window manager has put the window: the same on two reads a while apart.
   Frame before = frame(), last;
   ASSERT_TRUE(pump_until([&] {

@@ -34,11 +34,10 @@ class DesktopPanels : public testing::DesktopTest {
  protected:
   WebKitWebView* view() { return main->web_view(); }
 
-  // Starts the window playing `file` and waits until the page has drawn its controls (and so
-  // listens to the keys).
+  // Starts the window playing `file`; the page has drawn its controls (and so listens to the
+  // keys).
   void start_page(const std::filesystem::path& data_dir, const std::filesystem::path& file) {
     ASSERT_NO_FATAL_FAILURE(start_playing(data_dir, file.string()));
-    ASSERT_TRUE(pump_until([&] { return exists(view(), ".controls"); }));
   }
 
   // A key-down on the page, as the keyboard sends it.

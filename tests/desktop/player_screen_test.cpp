@@ -35,15 +35,8 @@ class DesktopPlayerScreen : public testing::DesktopTest {
 TEST_F(DesktopPlayerScreen, KeysDriveThePlayerAndTheTitleNamesTheFile) {
   testing::TempDir tmp;
   ASSERT_TRUE(testing::make_clip(tmp / "clip.mp4", 60));
-  start(tmp / "data", (tmp / "clip.mp4").string());
+  ASSERT_NO_FATAL_FAILURE(start_playing(tmp / "data", (tmp / "clip.mp4").string()));
   ASSERT_TRUE(pump_until([&] { return gtk_widget_get_visible(main->window()); }));
-  ASSERT_TRUE(pump_until([&] { return player->last_ready.copy().has_value(); }));
-  ASSERT_TRUE(page_ready());
-  // The page takes keys once it has drawn its controls.
-  ASSERT_TRUE(pump_until([&] {
-    return page_call(main->web_view(), "return document.querySelector('.controls') !== null;") ==
-           "true";
-  }));
 
   // Space pauses.
   press("space");

@@ -222,11 +222,16 @@ class DesktopTest : public ::testing::Test {
     page_built_at = now_ms();
   }
 
-  // Starts the window playing `file` and waits for its first frame and the page's bridge.
+  // Starts the window playing `file` and waits for its first frame, the page's bridge and the
+  // page's controls: from then on the page takes keys.
   void start_playing(const std::filesystem::path& data_dir, const std::string& file) {
     start(data_dir, file);
     ASSERT_TRUE(pump_until([&] { return player->last_ready.copy().has_value(); }));
     ASSERT_TRUE(page_ready());
+    ASSERT_TRUE(pump_until([&] {
+      return page_call(main->web_view(), "return document.querySelector('.controls') !== null;") ==
+             "true";
+    }));
   }
 
   // Waits until the page's bridge exists.
