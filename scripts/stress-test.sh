@@ -27,8 +27,8 @@ stop_load() {
 trap stop_load EXIT
 
 # What failed in one run's log: "stage: test (how)" lines, from CTest's list of failed tests,
-# Vitest's and the end-to-end runner's FAIL lines, and the leftover check; when the run failed
-# with none of those, the stage it failed in.
+# Vitest's and the end-to-end runner's FAIL lines, the stages that test.sh names as failed, and
+# the leftover check; when the run failed with none of those, the stage it stopped in.
 failures() {
   local log="$1" status="$2"
   sed 's/\x1b\[[0-9;]*m//g' "$log" | awk -v status="$status" '
@@ -47,6 +47,13 @@ failures() {
       line = $0
       sub(/^ *FAIL +/, "", line)
       print stage " (" part "): " line
+      found = 1
+      next
+    }
+    /^test\.sh: failed: / {
+      line = $0
+      sub(/^test\.sh: failed: /, "", line)
+      print "failed stages: " line
       found = 1
       next
     }

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the native tests in a normal build
 # and again under AddressSanitizer + UndefinedBehaviorSanitizer, and the formatting check.
-# Ends with each stage's duration, and fails when a process that the run started is still
-# running after it.
+# A stage of checks that fails does not stop the run: the next stages still run, and the run
+# fails at its end naming the failed stages; a failed set-up or build stops it at once. Ends
+# with each stage's duration, and fails when a process that the run started is still running
+# after it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,9 +15,15 @@ export ZUVAN_TEST_RUN="$run_mark"
 
 stage_names=()
 stage_seconds=()
+failed_stages=()
 stage_name=""
 stage_start=0
 run_start=$(date +%s)
+
+# Notes that the current stage's checks failed; the run goes on.
+checks_failed() {
+  failed_stages+=("$stage_name")
+}
 
 # Starts a stage: the previous one has ended.
 stage() {
@@ -60,6 +68,10 @@ finish() {
     printf 'stage time: %-22s %5d s\n' "${stage_names[$i]}" "${stage_seconds[$i]}"
   done
   printf 'stage time: %-22s %5d s\n' "whole run" $(($(date +%s) - run_start))
+  if ((${#failed_stages[@]})); then
+    echo "test.sh: failed: $(printf '%s, ' "${failed_stages[@]}" | sed 's/, $//')" >&2
+    [ "$status" -eq 0 ] && status=1
+  fi
   if [ -n "$left" ]; then
     echo "test.sh: processes of this run are still running: $(echo "$left" | awk '{print $2 " (" $1 ")"}' | paste -sd, | sed 's/,/, /g')" >&2
     # They are this run's own: end them, so that they do not pile up run after run.
@@ -76,7 +88,7 @@ scripts/setup.sh
 jobs=$(nproc)
 
 stage "formatting"
-scripts/format.sh --check
+scripts/format.sh --check || checks_failed
 
 stage "native build"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZUVAN_WERROR=ON
@@ -85,7 +97,7 @@ cmake --build build -j "$jobs"
 stage "native tests"
 # The real-window tests need a display: a virtual one is started when there is none, and a
 # session bus of their own that ends with them.
-scripts/with-display.sh ctest --test-dir build --output-on-failure -j "$jobs"
+scripts/with-display.sh ctest --test-dir build --output-on-failure -j "$jobs" || checks_failed
 
 stage "sanitizer build"
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZUVAN_WERROR=ON -DZUVAN_SANITIZE=ON
@@ -95,8 +107,8 @@ stage "sanitizer tests"
 # Without the real-window tests: every suite that opens a window is named Desktop...
 # (tests/support/desktop.h checks it).
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-sanitize --output-on-failure -j "$jobs" -E '^Desktop'
+  ctest --test-dir build-sanitize --output-on-failure -j "$jobs" -E '^Desktop' || checks_failed
 
 # The page: type check, unit and component tests, build, end-to-end tests in Chromium.
 stage "page tests"
-bash web/scripts/test.sh
+bash web/scripts/test.sh || checks_failed
