@@ -12,65 +12,15 @@
 #include <thread>
 #include <vector>
 
-#include "core/json_reader.h"
 #include "core/json_writer.h"
+#include "headless_driver.h"
 #include "seek_plan.h"
-#include "support/process.h"
 
 namespace {
 
 using namespace zuvan;
 using namespace zuvan::bench;
-using Clock = std::chrono::steady_clock;
-
-class Driver {
- public:
-  Driver(const std::string& program, const std::string& file) : process_({program, file}, {}) {}
-
-  bool started() const { return process_.started(); }
-
-  void send(const std::string& cmd, const std::string& args) {
-    process_.write_line(R"({"id":)" + std::to_string(++id_) + R"(,"cmd":")" + cmd + R"(","args":)" +
-                        args + "}");
-  }
-
-  // Reads lines until `take` accepts one (a refused command fails the wait).
-  template <class Take>
-  Result<json::Value> until(const std::string& what, Take take) {
-    const auto until = Clock::now() + std::chrono::minutes(1);
-    while (Clock::now() < until) {
-      const auto line = process_.read_line(std::chrono::seconds(1));
-      if (!line) continue;
-      auto value = json::parse(*line);
-      if (!value) return error("not one JSON value: " + *line);
-      if (const auto* err = value->find("err")) return error("a command failed: " + *line);
-      if (take(*value)) return std::move(value).value();
-    }
-    return error("no " + what + " within a minute");
-  }
-
-  // The payload of the next event `name`.
-  Result<json::Value> event(const std::string& name, const std::string& prop = "") {
-    ZUVAN_TAKE(found, until(name + (prop.empty() ? "" : " " + prop), [&](const json::Value& v) {
-                 const auto* e = v.find("event");
-                 if (e == nullptr || e->as_string() != name) return false;
-                 if (prop.empty()) return true;
-                 const auto* p = v.find("payload")->find("name");
-                 return p != nullptr && p->as_string() == prop;
-               }));
-    return *found.find("payload");
-  }
-
-  // Throws away what the program has written so far.
-  void drain() {
-    while (process_.read_line(std::chrono::milliseconds(20))) {
-    }
-  }
-
- private:
-  testing::ChildProcess process_;
-  int id_ = 0;
-};
+using Clock = HeadlessDriver::Clock;
 
 double number(const json::Value& payload) {
   const auto* v = payload.find("value");
@@ -79,7 +29,7 @@ double number(const json::Value& payload) {
              : -1;
 }
 
-Status run(Driver& driver, const std::vector<Seek>& plan) {
+Status run(HeadlessDriver& driver, const std::vector<Seek>& plan) {
   ZUVAN_CHECK(driver.event("player://ready"));
   driver.send("mpv_command", R"({"args":["set","pause","yes"]})");
   ZUVAN_CHECK(driver.event("player://prop", "pause"));
@@ -103,7 +53,7 @@ int main(int argc, char** argv) {
   if (argc < 4) return stop_with("usage", "headless_seek PROGRAM FILE POSITION...", 2);
   const auto plan = seek_plan(std::vector<std::string>(argv + 3, argv + argc));
   if (!plan) return stop_with("headless_seek", plan.error(), 2);
-  Driver driver(argv[1], argv[2]);
+  HeadlessDriver driver({argv[1], argv[2]});
   if (!driver.started())
     return stop_with("headless_seek", std::string("could not start ") + argv[1], 1);
   const Status done = run(driver, *plan);

@@ -1,0 +1,267 @@
+#!/usr/bin/env bash
+# Save times of the editor beside the plain commands that do the same work. Each save is driven
+# through zuvan-headless as the page drives it (bench/headless_edit.cpp: the page's questions
+# first, then edit_export, timed from the request to the job's final event); beside it the
+# plain ffmpeg command with the same output options, and cat of the same bytes (what the disk
+# alone costs). Medians of five runs in which the sides take turns, the side that goes first
+# changing from run to run.
+#   bench/edit.sh [SIZE]
+# SIZE is the source of the stretch, mute, sound and split saves: 1G (default, about 1 GB,
+# 400 s of 1080p30) or 100M (about 100 MB, 40 s). The joins take three sources of about 100 MB
+# and 100 files of 2 s; the GIF and the clip are made from the 100 MB source. Everything is
+# made once under build/bench-media/edit/, where the results are written and removed again.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source bench/common.sh
+
+size="${1:-1G}"
+case "$size" in
+  1G | 100M) ;;
+  *)
+    echo "usage: bench/edit.sh [1G|100M]" >&2
+    exit 2
+    ;;
+esac
+
+cmake --build build --target zuvan-headless headless_edit >/dev/null
+dir="$PWD/$bench_media/edit"
+mkdir -p "$dir"
+
+# The 100 MB source: 40 s of 1080p30 H.264 (20 Mbit/s of moving noise over the test picture,
+# a key frame every 2 s, as cameras and phones make them) with AAC stereo sound.
+small_source="$dir/source-100M.mp4"
+if [ ! -f "$small_source" ]; then
+  echo "bench: making $small_source (once)" >&2
+  ffmpeg -nostdin -loglevel error -y \
+    -f lavfi -i "testsrc2=size=1920x1080:rate=30:duration=40" \
+    -f lavfi -i "sine=frequency=440:duration=40" \
+    -vf "noise=alls=12:allf=t" -c:v libx264 -preset ultrafast -g 60 -b:v 20M -maxrate 20M \
+    -bufsize 40M -pix_fmt yuv420p -c:a aac -b:a 128k -shortest "$dir/part.mp4"
+  mv "$dir/part.mp4" "$small_source"
+fi
+# The 1 GB source: the 100 MB one ten times over, one time line.
+large_source="$dir/source-1G.mp4"
+if [ "$size" = 1G ] && [ ! -f "$large_source" ]; then
+  echo "bench: making $large_source (once)" >&2
+  for _ in $(seq 10); do echo "file '$small_source'"; done >"$dir/ten.txt"
+  ffmpeg -nostdin -loglevel error -y -f concat -safe 0 -i "$dir/ten.txt" -map 0 -c copy \
+    -movflags +faststart "$dir/part.mp4"
+  mv "$dir/part.mp4" "$large_source"
+  rm -f "$dir/ten.txt"
+fi
+# The files to join: three of 100 MB, and 100 of 2 s each.
+for i in 1 2 3; do
+  [ -f "$dir/join-$i.mp4" ] || cp "$small_source" "$dir/join-$i.mp4"
+done
+if [ ! -f "$dir/short/short-100.mp4" ]; then
+  echo "bench: making 100 short files (once)" >&2
+  mkdir -p "$dir/short"
+  ffmpeg -nostdin -loglevel error -y -i "$small_source" -t 2 -map 0 -c copy \
+    -movflags +faststart "$dir/short/one.mp4"
+  for i in $(seq -w 1 100); do cp "$dir/short/one.mp4" "$dir/short/short-$i.mp4"; done
+  rm "$dir/short/one.mp4"
+fi
+
+source_file=$small_source
+[ "$size" = 1G ] && source_file=$large_source
+duration=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$source_file")
+# at FRACTION: that fraction of the source's length, in seconds with three decimals.
+at() { awk -v d="$duration" -v f="$1" 'BEGIN { printf "%.3f", d * f }'; }
+
+out=$(mktemp -d)
+trap 'rm -rf "$out" "$dir"/result*' EXIT
+
+# The page's requests. request PATH KIND [FIELD=JSON ...]: an ExportRequest with the fields
+# given and the others at what the page sends when it does not use them.
+request() {
+  local path=$1 kind=$2 field
+  shift 2
+  local -A f=([ops]='[]' [audio]=null [subs]=null [addSubs]='[]' [format]='"same"' [rotate]=0
+    [audioStream]=null [splitAt]='[]' [splitEvery]=null [join]='[]' [clip]=null)
+  for field in "$@"; do f[${field%%=*}]=${field#*=}; done
+  printf '{"path":"%s","kind":"%s","ops":%s,"audio":%s,"subs":%s,"addSubs":%s,"format":%s,' \
+    "$path" "$kind" "${f[ops]}" "${f[audio]}" "${f[subs]}" "${f[addSubs]}" "${f[format]}"
+  printf '"rotate":%s,"audioStream":%s,"splitAt":%s,"splitEvery":%s,"join":%s,"clip":%s}' \
+    "${f[rotate]}" "${f[audioStream]}" "${f[splitAt]}" "${f[splitEvery]}" "${f[join]}" \
+    "${f[clip]}"
+}
+# commands NAME PATH [OPS]: the page's questions about PATH before its save (what it asks when
+# the file is opened for editing, and the plan of OPS); the save itself is added by the caller.
+commands() {
+  local name=$1 path=$2 ops=${3:-}
+  printf '{"cmd":"edit_info","args":{"path":"%s"}}\n' "$path" >"$out/$name.commands"
+  [ -z "$ops" ] ||
+    printf '{"cmd":"edit_plan","args":{"path":"%s","ops":%s,"soundOnly":false}}\n' "$path" \
+      "$ops" >>"$out/$name.commands"
+}
+save() { printf '{"cmd":"edit_export","args":{"request":%s}}\n' "$2" >>"$out/$1.commands"; }
+
+# The saves: one stretch, three, a mute, the sound alone, two split points, the joins, a GIF
+# and a clip.
+one="[{\"type\":\"keep\",\"from\":$(at 0.3),\"to\":$(at 0.6)}]"
+three="[{\"type\":\"keep\",\"from\":$(at 0.05),\"to\":$(at 0.25)},"
+three+="{\"type\":\"keep\",\"from\":$(at 0.4),\"to\":$(at 0.6)},"
+three+="{\"type\":\"keep\",\"from\":$(at 0.75),\"to\":$(at 0.95)}]"
+mute="[{\"type\":\"mute\",\"from\":$(at 0.4),\"to\":$(at 0.5)}]"
+commands one "$source_file" "$one"
+save one "$(request "$source_file" video "ops=$one")"
+commands three "$source_file" "$three"
+save three "$(request "$source_file" video "ops=$three")"
+commands mute "$source_file" "$mute"
+save mute "$(request "$source_file" video "ops=$mute")"
+commands sound "$source_file"
+save sound "$(request "$source_file" audio audioStream=1)"
+commands split "$source_file"
+save split "$(request "$source_file" split "splitAt=[$(at 0.333),$(at 0.667)]")"
+
+join3=("$dir/join-1.mp4" "$dir/join-2.mp4" "$dir/join-3.mp4")
+shorts=("$dir"/short/short-*.mp4)
+# json_list PATH...: the paths as a JSON list.
+json_list() { printf '%s\n' "$@" | awk 'BEGIN { printf "[" } { printf "%s\"%s\"", (NR > 1 ? "," : ""), $0 } END { printf "]" }'; }
+for name in join3 join100; do
+  if [ $name = join3 ]; then files=("${join3[@]}"); else files=("${shorts[@]}"); fi
+  commands $name "${files[0]}"
+  printf '{"cmd":"edit_join_check","args":{"paths":%s}}\n' "$(json_list "${files[@]}")" \
+    >>"$out/$name.commands"
+  save $name "$(request "${files[0]}" join "join=$(json_list "${files[@]:1}")")"
+done
+commands gif "$small_source"
+save gif "$(request "$small_source" gif 'clip={"from":10,"to":15,"width":480,"fps":12,"sound":false}')"
+commands clip "$small_source"
+save clip "$(request "$small_source" clip 'clip={"from":10,"to":20,"width":1280,"fps":30,"sound":true}')"
+
+# The plain commands. ff ARGS...: one ffmpeg run as a user would type it.
+ff() { ffmpeg -nostdin -loglevel error -y "$@"; }
+# concat_list FILE PATH...: the concat demuxer's list of PATHs; with --points after FILE,
+# each PATH is followed by its inpoint and outpoint.
+concat_list() {
+  local list=$1
+  echo "ffconcat version 1.0" >"$list"
+  shift
+  if [ "${1:-}" = --points ]; then
+    shift
+    while [ $# -gt 0 ]; do printf "file '%s'\ninpoint %s\noutpoint %s\n" "$1" "$2" "$3"; shift 3; done
+  else
+    printf "file '%s'\n" "$@"
+  fi >>"$list"
+}
+concat_list "$out/three.ffconcat" --points "$source_file" "$(at 0.05)" "$(at 0.25)" \
+  "$source_file" "$(at 0.4)" "$(at 0.6)" "$source_file" "$(at 0.75)" "$(at 0.95)"
+concat_list "$out/join3.ffconcat" "${join3[@]}"
+concat_list "$out/join100.ffconcat" "${shorts[@]}"
+gif_graph="fps=12,scale='min(iw,480)':-2:flags=lanczos,split[a][b];[a]palettegen=stats_mode=single[p];"
+gif_graph+="[b][p]paletteuse=new=1:dither=bayer:bayer_scale=5"
+reference_of() {
+  local r="$dir/result"
+  case $1 in
+    one) ff -ss "$(at 0.3)" -to "$(at 0.6)" -i "$source_file" -map 0 -c copy -map_chapters -1 \
+      -avoid_negative_ts make_zero -movflags +faststart "$r.mp4" ;;
+    three) ff -f concat -safe 0 -i "$out/three.ffconcat" -map 0 -c copy -movflags +faststart \
+      "$r.mp4" ;;
+    mute) ff -i "$source_file" -map 0 -c copy -c:a:0 aac -b:a:0 128000 -filter:a:0 \
+      "volume=enable='between(t,$(at 0.4),$(at 0.5))':volume=0" -movflags +faststart "$r.mp4" ;;
+    sound) ff -i "$source_file" -map 0:a:0 -vn -c copy -movflags +faststart "$r.m4a" ;;
+    split) ff -i "$source_file" -map 0 -c copy -f segment -segment_times \
+      "$(at 0.333),$(at 0.667)" -reset_timestamps 1 "$r-%d.mp4" ;;
+    join3 | join100) ff -f concat -safe 0 -i "$out/$1.ffconcat" -map 0 -c copy \
+      -movflags +faststart "$r.mp4" ;;
+    gif) ff -ss 10 -to 15 -i "$small_source" -an -filter_complex "$gif_graph" "$r.gif" ;;
+    clip) ff -ss 10 -to 20 -i "$small_source" -vf "scale='min(iw,1280)':-2:flags=bicubic,format=yuv420p" \
+      -c:v libx264 -crf 23 -preset veryfast -c:a aac -b:a 128k "$r.mp4" ;;
+  esac
+}
+reference_label() {
+  case $1 in
+    one) echo "ffmpeg -ss -to -i -c copy" ;;
+    three) echo "one ffmpeg pass: concat demuxer with inpoint/outpoint, -c copy" ;;
+    mute) echo "ffmpeg -c copy, the sound re-encoded with a volume filter" ;;
+    sound) echo "ffmpeg -map 0:a:0 -c copy" ;;
+    split) echo "ffmpeg segment muxer, -c copy" ;;
+    join3 | join100) echo "ffmpeg concat demuxer, -c copy" ;;
+    gif) echo "ffmpeg with the same filter graph" ;;
+    clip) echo "ffmpeg, libx264 crf 23 veryfast and AAC" ;;
+  esac
+}
+# The bytes that cat copies for a save: the joined files whole, else as many bytes of the
+# source as the save wrote (the GIF and the clip are encoded: no cat).
+cat_of() {
+  case $1 in
+    join3) cat "${join3[@]}" >"$dir/result.cat" ;;
+    join100) cat "${shorts[@]}" >"$dir/result.cat" ;;
+    gif | clip) return 1 ;;
+    *) head -c "$(cat "$out/$1.bytes")" "$source_file" >"$dir/result.cat" ;;
+  esac
+}
+
+# ms COMMAND...: the milliseconds COMMAND takes.
+ms() {
+  local start end
+  start=$(date +%s%N)
+  "$@" >/dev/null
+  end=$(date +%s%N)
+  echo $(((end - start) / 1000000))
+}
+# zuvan_run NAME: one save through zuvan-headless on an empty data folder; its milliseconds.
+# The results are measured (for cat) and removed.
+zuvan_run() {
+  local config answer
+  config=$(mktemp -d)
+  if ! answer=$(XDG_CONFIG_HOME="$config" build/bench/headless_edit build/src/zuvan-headless \
+    "$out/$1.commands"); then
+    rm -rf "$config"
+    echo "bench: zuvan: the $1 save failed" >&2
+    return 1
+  fi
+  rm -rf "$config"
+  printf '%s\n' "$answer" | tail -n +2 | tr '\n' '\0' | xargs -0 stat -c %s |
+    awk '{ s += $1 } END { print s }' >"$out/$1.bytes"
+  printf '%s\n' "$answer" | tail -n +2 | tr '\n' '\0' | xargs -0 rm -f
+  printf '%s\n' "$answer" | head -n 1 | awk '{ printf "%.0f\n", $1 }'
+}
+
+runs=${BENCH_RUNS:-5}
+saves=(one three mute sound split join3 join100 gif clip)
+for run in $(seq $runs); do
+  echo "bench: run $run of $runs" >&2
+  for name in "${saves[@]}"; do
+    sides=(zuvan reference cat)
+    ((run % 2)) || sides=(cat reference zuvan)
+    for side in "${sides[@]}"; do
+      case $side in
+        zuvan) zuvan_run "$name" >>"$out/$name.zuvan" || true ;;
+        reference) ms reference_of "$name" >>"$out/$name.reference" ;;
+        cat) [ -f "$out/$name.bytes" ] && cat_of "$name" >/dev/null 2>&1 &&
+          ms cat_of "$name" >>"$out/$name.cat" || true ;;
+      esac
+      rm -f "$dir"/result*
+    done
+  done
+done
+
+label() {
+  case $1 in
+    one) echo "keep one stretch" ;;
+    three) echo "keep three stretches" ;;
+    mute) echo "mute one stretch" ;;
+    sound) echo "sound only" ;;
+    split) echo "split at two points" ;;
+    join3) echo "join 3 files of about 100 MB" ;;
+    join100) echo "join 100 files of 2 s" ;;
+    gif) echo "GIF of 5 s, 480 wide, 12 fps" ;;
+    clip) echo "clip of 10 s, 1280 wide, with sound" ;;
+  esac
+}
+figure() { [ -f "$1" ] && median $(awk '{ printf "%.2f\n", $1 / 1000 }' "$1") || echo -; }
+
+echo
+echo "Saves of $(basename "$source_file") ($(du -m "$source_file" | cut -f1) MB, ${duration%.*} s) and of the files to"
+echo "join, from the request to the final event (s, median of $runs runs; the sides take turns)"
+table_header
+for name in "${saves[@]}"; do
+  zuvan=$(figure "$out/$name.zuvan")
+  table_row "$(label "$name"), reference: $(reference_label "$name") (s)" "$zuvan" \
+    "$(figure "$out/$name.reference")"
+  [ -s "$out/$name.cat" ] &&
+    table_row "$(label "$name"), reference: cat of as many bytes (s)" "$zuvan" \
+      "$(figure "$out/$name.cat")"
+done

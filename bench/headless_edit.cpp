@@ -1,0 +1,93 @@
+// Save times of the editor, driven as its page drives it through zuvan-headless:
+//   headless_edit PROGRAM COMMANDS
+// COMMANDS is a file of one command a line, {"cmd":"...","args":{...}}. Every line but the
+// last is sent and its answer awaited: what the page asks before it saves (edit_info,
+// edit_plan, edit_join_check). The last line is the save (edit_export), timed from the moment
+// its line is written to the job's final "player://edit" event. On "done" it prints the
+// milliseconds on the first line, then each path the save wrote, a line each; a save that
+// failed or was cancelled says why on standard error and exits with 1.
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/json_writer.h"
+#include "core/numbers.h"
+#include "headless_driver.h"
+#include "seek_plan.h"
+
+namespace {
+
+using namespace zuvan;
+using namespace zuvan::bench;
+using Clock = HeadlessDriver::Clock;
+
+// Generous: a save of a large file on a busy machine.
+constexpr auto kLongestSave = std::chrono::minutes(30);
+
+struct Command {
+  std::string name;
+  std::string args;  // JSON
+};
+
+Result<std::vector<Command>> read_commands(const std::string& file) {
+  std::ifstream in(file);
+  if (!in) return error("could not read " + file);
+  std::vector<Command> commands;
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty()) continue;
+    auto value = json::parse(line);
+    if (!value) return error("not one JSON value: " + line);
+    const auto* cmd = value->find("cmd");
+    const auto* args = value->find("args");
+    if (cmd == nullptr || cmd->kind() != json::Kind::String || args == nullptr) {
+      return error("not a command line: " + line);
+    }
+    commands.push_back({cmd->as_string(), json::to_json(*args)});
+  }
+  if (commands.empty()) return error("no commands in " + file);
+  return commands;
+}
+
+Status run(HeadlessDriver& driver, const std::vector<Command>& commands) {
+  for (std::size_t i = 0; i + 1 < commands.size(); ++i) {
+    const int id = driver.send(commands[i].name, commands[i].args);
+    ZUVAN_CHECK(driver.answer(id, std::chrono::minutes(10)));
+  }
+  const auto start = Clock::now();
+  driver.send(commands.back().name, commands.back().args);
+  ZUVAN_TAKE(last, driver.until(
+                       "final save event",
+                       [](const json::Value& v) {
+                         const auto* e = v.find("event");
+                         if (e == nullptr || e->as_string() != "player://edit") return false;
+                         return v.find("payload")->find("state")->as_string() != "running";
+                       },
+                       kLongestSave));
+  const std::chrono::duration<double, std::milli> took = Clock::now() - start;
+  const json::Value& payload = *last.find("payload");
+  const std::string state = payload.find("state")->as_string();
+  if (state != "done") {
+    const auto* why = payload.find("error");
+    return error("the save ended " + state + (why != nullptr ? ": " + why->as_string() : ""));
+  }
+  std::printf("%s\n", numbers::fixed_decimals(took.count(), 1).c_str());
+  for (const auto& output : payload.find("result")->find("outputs")->items())
+    std::printf("%s\n", output.as_string().c_str());
+  return Status::success();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) return stop_with("usage", "headless_edit PROGRAM COMMANDS", 2);
+  const auto commands = read_commands(argv[2]);
+  if (!commands) return stop_with("headless_edit", commands.error(), 2);
+  HeadlessDriver driver({argv[1]});
+  if (!driver.started()) {
+    return stop_with("headless_edit", std::string("could not start ") + argv[1], 1);
+  }
+  const Status done = run(driver, *commands);
+  return done ? 0 : stop_with("headless_edit", done.error(), 1);
+}
