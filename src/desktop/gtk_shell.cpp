@@ -656,7 +656,9 @@ gboolean GtkShell::on_focus(GtkWidget*, GdkEventFocus* event, gpointer self) {
 
 gboolean GtkShell::on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self_ptr) {
   auto* self = static_cast<GtkShell*>(self_ptr);
-  if (self->main_) {
+  // A hidden window keeps the states it had on screen: the window manager drops them when
+  // the window goes, and the state saved at the end is the one the user left it in.
+  if (self->main_ && (event->new_window_state & GDK_WINDOW_STATE_WITHDRAWN) == 0) {
     self->main_->fullscreen_ = (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
     self->main_->maximized_ = (event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
   }

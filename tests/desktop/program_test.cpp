@@ -6,6 +6,7 @@
 #include "app/single_instance.h"
 #include "core/build.h"
 #include "settings/settings.h"
+#include "settings/window_state.h"
 
 // After gtest: the X11 headers define names (None) that gtest declares.
 #include <gdk/gdkx.h>
@@ -429,6 +430,65 @@ TEST(DesktopProgram, TheMiniWindowComesBackWhereItWasLeft) {
   ASSERT_EQ(std::system(("wmctrl -i -c " + id).c_str()), 0);
   EXPECT_EQ(again.wait(10s), 0);
   EXPECT_EQ(saved_mini_rect(tmp / "config"), (MiniRect{320, 210, 400, 225}));
+}
+
+// The window's _NET_WM_STATE as the window manager has it.
+std::string wm_state(const std::string& id) {
+  return testing::command_output("xprop -id " + id + " _NET_WM_STATE");
+}
+
+// Waits until the window manager has the window in `state` (a _NET_WM_STATE atom) or, with
+// `on` false, out of it; whether it came.
+bool wait_for_state(const std::string& id, const std::string& state, bool on) {
+  for (int i = 0; i < 200; ++i) {
+    if ((wm_state(id).find(state) != std::string::npos) == on) return true;
+    std::this_thread::sleep_for(50ms);
+  }
+  return false;
+}
+
+// Waits until two readings of the window's frame in a row are the same; the frame then.
+std::string settled_frame(const std::string& id) {
+  std::string frame = window_frame(id), last;
+  for (int i = 0; i < 50 && frame != last; ++i) {
+    std::this_thread::sleep_for(200ms);
+    last = std::exchange(frame, window_frame(id));
+  }
+  return frame;
+}
+
+// A window closed maximised opens maximised, and unmaximising gives its normal size.
+TEST(DesktopProgram, AWindowClosedMaximisedOpensMaximised) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
+  testing::TempDir tmp;
+  ASSERT_TRUE(testing::make_clip(tmp / "clip.mp4", 30));
+  const std::vector<std::string> env = {"XDG_CONFIG_HOME=" + (tmp / "config").string()};
+  std::string normal;
+  {
+    testing::ChildProcess zuvan({ZUVAN_PROGRAM, (tmp / "clip.mp4").string()}, env);
+    const std::string id = wait_for_window(zuvan);
+    ASSERT_FALSE(id.empty());
+    wait_for_page(id, "clip.mp4");
+    normal = settled_frame(id);
+    ASSERT_EQ(std::system(("wmctrl -i -r " + id + " -b add,maximized_vert,maximized_horz").c_str()),
+              0);
+    ASSERT_TRUE(wait_for_state(id, "_NET_WM_STATE_MAXIMIZED_HORZ", true));
+    ASSERT_EQ(std::system(("wmctrl -i -c " + id).c_str()), 0);
+    ASSERT_EQ(zuvan.wait(10s), 0);
+  }
+  const auto state = load_window_state(tmp / "config" / kAppIdentifier);
+  ASSERT_TRUE(state);
+  EXPECT_TRUE(state->maximized);
+  testing::ChildProcess again({ZUVAN_PROGRAM, (tmp / "clip.mp4").string()}, env);
+  const std::string id = wait_for_window(again);
+  ASSERT_FALSE(id.empty());
+  EXPECT_TRUE(wait_for_state(id, "_NET_WM_STATE_MAXIMIZED_HORZ", true)) << wm_state(id);
+  wait_for_page(id, "clip.mp4");
+  ASSERT_EQ(
+      std::system(("wmctrl -i -r " + id + " -b remove,maximized_vert,maximized_horz").c_str()), 0);
+  EXPECT_EQ(wait_for_frame(id, normal), normal);
+  ASSERT_EQ(std::system(("wmctrl -i -c " + id).c_str()), 0);
+  EXPECT_EQ(again.wait(10s), 0);
 }
 
 // The played fraction in the launcher's "Update" signal: 0 < p <= 1 (none when not there).
