@@ -1,11 +1,31 @@
-// End-to-end tests in Chromium of texts that are one unit and never broken across lines: the
-// job strip's percentage, a short tooltip at the window's edge.
+// End-to-end tests in Chromium of what lies over the player: the keyboard's focus stays in an
+// open panel or the save dialog and goes back where it was; texts that are one unit (the job
+// strip's percentage, a short tooltip at the window's edge) are never broken across lines.
 
 import assert from "node:assert/strict";
 import { markedInEditMode } from "./editor-file.mjs";
 import { VIEWPORT } from "./harness.mjs";
 
 const SAVE_TIP = "Save the edited video as a new file (the original is never changed)";
+
+/** Whether the focused element lies in the open dialog (a panel or the save dialog). */
+const focusInDialog = (page) =>
+  page.evaluate(() => {
+    const dialog = document.querySelector("[role=dialog]");
+    return dialog !== null && dialog.contains(document.activeElement);
+  });
+
+/** Presses Tab (or Shift+Tab) `times` times; the focused elements that were not in the dialog. */
+async function tabRound(page, times, key = "Tab") {
+  const outside = [];
+  for (let i = 0; i < times; i++) {
+    await page.keyboard.press(key);
+    if (!(await focusInDialog(page))) {
+      outside.push(await page.evaluate(() => document.activeElement?.getAttribute("aria-label") ?? document.activeElement?.tagName));
+    }
+  }
+  return outside;
+}
 
 /** Edit mode with 5 s to 10 s marked and removed; the edit bar's Save button. */
 async function cutInEditMode(openPage, options = {}) {
@@ -42,6 +62,38 @@ const percentageTops = (page) =>
   });
 
 export const tests = [
+  {
+    name: "modal: Tab goes round the save dialog's controls only, and closing gives the focus back",
+    async run({ openPage }) {
+      const { opened, saveButton } = await cutInEditMode(openPage);
+      const { page } = opened;
+      // Opened from the keyboard: the Save button has the focus.
+      await saveButton.focus();
+      await page.keyboard.press("Enter");
+      await page.locator(".save-dialog").waitFor();
+      assert.deepEqual(await tabRound(page, 40), []);
+      assert.deepEqual(await tabRound(page, 40, "Shift+Tab"), []);
+      await page.keyboard.press("Escape");
+      await page.locator(".save-dialog").waitFor({ state: "detached" });
+      assert.equal(await page.evaluate(() => document.activeElement?.getAttribute("aria-label")), SAVE_TIP);
+    },
+  },
+  {
+    name: "modal: Tab stays in each panel",
+    async run({ openPage }) {
+      const { opened } = await cutInEditMode(openPage);
+      const { page } = opened;
+      await page.keyboard.press("Escape"); // edit mode off: the panels' keys work
+      await page.locator(".edit-bar").waitFor({ state: "detached" });
+      for (const key of ["Control+,", "i", "?"]) {
+        await page.keyboard.press(key);
+        await page.getByRole("dialog").waitFor();
+        assert.deepEqual(await tabRound(page, 30), [], key);
+        await page.keyboard.press("Escape");
+        await page.getByRole("dialog").waitFor({ state: "detached" });
+      }
+    },
+  },
   {
     name: "modal: the job strip never breaks its percentage, however narrow the window",
     async run({ openPage }) {

@@ -58,3 +58,60 @@ describe("PanelFrame", () => {
     expect(document.querySelector("h2 i")).toBeNull();
   });
 });
+
+describe("PanelFrame's keyboard focus", () => {
+  let opener: HTMLButtonElement;
+  let behind: HTMLButtonElement;
+
+  /** A button that opened the panel (focused) and one behind it; the panel with two fields. */
+  function open() {
+    opener = document.body.appendChild(Object.assign(document.createElement("button"), { textContent: "Open" }));
+    behind = document.body.appendChild(Object.assign(document.createElement("button"), { textContent: "Behind" }));
+    opener.focus();
+    const children = createRawSnippet(() => ({
+      render: () => "<div><input class='first-field'><button class='last' disabled>Off</button><button class='save'>Save</button></div>",
+    }));
+    component = mount(PanelFrame, { target: document.body, props: { title: "Save", onclose: vi.fn(), children } });
+    flushSync();
+  }
+
+  afterEach(() => {
+    opener.remove();
+    behind.remove();
+  });
+
+  const tab = (shift = false) => {
+    const event = new KeyboardEvent("keydown", { key: "Tab", shiftKey: shift, bubbles: true, cancelable: true });
+    (document.activeElement ?? document.body).dispatchEvent(event);
+    return event.defaultPrevented;
+  };
+  const focused = () => document.activeElement?.classList[0];
+
+  it("starts on the box and goes round its controls, never behind it", () => {
+    open();
+    expect(document.activeElement).toBe(document.querySelector('[role="dialog"]'));
+    expect(tab()).toBe(true);
+    expect(focused()).toBe("close");
+    // The browser moves on inside; from the last control Tab comes back to the first.
+    document.querySelector<HTMLButtonElement>(".save")!.focus();
+    expect(tab()).toBe(true);
+    expect(focused()).toBe("close");
+    expect(tab(true)).toBe(true);
+    expect(focused()).toBe("save");
+    // The focus put behind the panel (by a click, a script) comes back in.
+    behind.focus();
+    expect(focused()).toBe("save");
+    document.body.focus();
+    (document.activeElement as HTMLElement | null)?.blur();
+    expect(tab()).toBe(true);
+    expect(focused()).toBe("close");
+  });
+
+  it("gives the focus back to where it was when it closes", () => {
+    open();
+    document.querySelector<HTMLInputElement>(".first-field")!.focus();
+    unmount(component!);
+    component = null;
+    expect(document.activeElement).toBe(opener);
+  });
+});
