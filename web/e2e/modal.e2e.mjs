@@ -1,6 +1,7 @@
 // End-to-end tests in Chromium of what lies over the player: the keyboard's focus stays in an
-// open panel or the save dialog and goes back where it was; texts that are one unit (the job
-// strip's percentage, a short tooltip at the window's edge) are never broken across lines.
+// open panel or the save dialog and goes back where it was; a press on the backdrop that closes
+// the dialog does nothing else; texts that are one unit (the job strip's percentage, a short
+// tooltip at the window's edge) are never broken across lines.
 
 import assert from "node:assert/strict";
 import { markedInEditMode } from "./editor-file.mjs";
@@ -91,6 +92,25 @@ export const tests = [
         assert.deepEqual(await tabRound(page, 30), [], key);
         await page.keyboard.press("Escape");
         await page.getByRole("dialog").waitFor({ state: "detached" });
+      }
+    },
+  },
+  {
+    name: "modal: a press on the backdrop closes the save dialog and does nothing else, nor does a double click",
+    async run({ openPage }) {
+      const { opened, saveButton } = await cutInEditMode(openPage, { clock: true });
+      const { page } = opened;
+      for (const clicks of [1, 2]) {
+        await saveButton.click();
+        await page.locator(".save-dialog").waitFor();
+        // The backdrop's corner, over the player's picture.
+        if (clicks === 1) await page.mouse.click(12, VIEWPORT.height / 2);
+        else await page.mouse.dblclick(12, VIEWPORT.height / 2);
+        await page.locator(".save-dialog").waitFor({ state: "detached" });
+        // Longer than a click waits for a second one before it pauses or plays.
+        await opened.runFor(1000);
+        const calls = (await opened.calls()).map((call) => call.cmd + " " + JSON.stringify(call.args));
+        assert.deepEqual(calls.filter((call) => /pause|fullscreen/.test(call)), [], `${clicks} click(s)`);
       }
     },
   },

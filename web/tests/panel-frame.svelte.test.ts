@@ -44,12 +44,58 @@ describe("PanelFrame", () => {
     expect(onclose).toHaveBeenCalledTimes(2);
   });
 
+  it("lets the clicks of the press that closed it, and of a double click begun so, do nothing else", () => {
+    const onclose = frame({ title: "Settings" });
+    const acted: number[] = [];
+    const listener = (event: MouseEvent) => acted.push(event.detail);
+    document.body.addEventListener("click", listener);
+    document.body.addEventListener("dblclick", listener);
+    const click = (detail: number, type = "click") =>
+      document.body.dispatchEvent(new MouseEvent(type, { detail, bubbles: true, cancelable: true }));
+    const up = () => document.body.dispatchEvent(new Event("pointerup", { bubbles: true }));
+    const down = () => document.body.dispatchEvent(new Event("pointerdown", { bubbles: true }));
+
+    press(document.querySelector(".backdrop")!);
+    expect(onclose).toHaveBeenCalledTimes(1);
+    // The press ends on whatever lay under the backdrop; a double click goes on there.
+    up();
+    click(1);
+    down();
+    up();
+    click(2);
+    click(2, "dblclick");
+    expect(acted).toEqual([]);
+    // The keyboard's clicks and a new press's click act.
+    click(0);
+    down();
+    up();
+    click(1);
+    down();
+    up();
+    click(2);
+    expect(acted).toEqual([0, 1, 2]);
+    document.body.removeEventListener("click", listener);
+    document.body.removeEventListener("dblclick", listener);
+  });
+
   it.each([".panel", "h2", ".body", ".content"])("stays open on a press that begins on %s", (selector) => {
     const onclose = frame({ title: "Settings" });
     press(document.querySelector(selector)!);
     // The pointer may end its press on the backdrop: only where it began counts.
     document.querySelector(".backdrop")!.dispatchEvent(new Event("pointerup", { bubbles: true }));
     expect(onclose).not.toHaveBeenCalled();
+  });
+
+  it("draws its head part between the title and the body", () => {
+    const onclose = vi.fn();
+    const head = createRawSnippet(() => ({ render: () => "<div class='strip'>Tabs</div>" }));
+    const children = createRawSnippet(() => ({ render: () => "<p class='content'>Panel body</p>" }));
+    component = mount(PanelFrame, { target: document.body, props: { title: "Save", steady: true, onclose, head, children } });
+    flushSync();
+    const dialog = document.querySelector('[role="dialog"]')!;
+    expect([...dialog.children].map((child) => (child.tagName === "HEADER" ? "header" : child.classList[0]))).toEqual(["header", "head", "body"]);
+    expect(dialog.querySelector(".head .strip")!.textContent).toBe("Tabs");
+    expect(dialog.classList.contains("steady")).toBe(true);
   });
 
   it("shows a title that looks like markup as text", () => {
