@@ -24,14 +24,27 @@ bool mini_mode_on(AppHandle& app) {
   return mini && mini->saved.with([](const auto& saved) { return saved.has_value(); });
 }
 
-// Body of the leave-mini thread, for a mini window that was maximised; one runs at a time.
+// Whether mini mode is on with the window maximised: a mini window that was maximised.
+bool mini_window_maximized(AppHandle& app) {
+  if (!mini_mode_on(app)) return false;
+  auto window = app.find_window("main");
+  if (!window) return false;
+  const auto maximized = window->is_maximized();
+  return maximized && *maximized;
+}
+
+// Body of the leave-mini thread, for a mini window that was maximised; one runs at a time. A
+// mini window maximised again while it ran (the page told, mini mode entered anew) found it
+// running and was passed over: it is handled before the thread ends.
 void leave_mini_thread(const std::shared_ptr<AppHandle>& app) {
-  try {
-    leave_mini_maximized(app);
-  } catch (...) {
-    // The flag is cleared in every case, so that a later maximise is handled again.
-  }
-  leave_mini_in_progress = false;
+  do {
+    try {
+      leave_mini_maximized(app);
+    } catch (...) {
+      // The flag is cleared in every case, so that a later maximise is handled again.
+    }
+    leave_mini_in_progress = false;
+  } while (mini_window_maximized(*app) && !leave_mini_in_progress.exchange(true));
 }
 
 // Cancels the running edit job and waits a while for its thread to empty the slot. An export
@@ -73,11 +86,7 @@ bool handle_close_request(const std::shared_ptr<AppHandle>& app) {
 }
 
 void handle_resize(const std::shared_ptr<AppHandle>& app) {
-  if (!mini_mode_on(*app)) return;
-  auto window = app->find_window("main");
-  if (!window) return;
-  const auto maximized = window->is_maximized();
-  if (!maximized || !*maximized) return;
+  if (!mini_window_maximized(*app)) return;
   if (leave_mini_in_progress.exchange(true)) return;
   std::thread([app] { leave_mini_thread(app); }).detach();
 }

@@ -55,7 +55,7 @@ void run(int argc, char** argv) {
   prepare_web_process_environment();  // first: no other thread may read the environment yet
   LaunchInfo launch;
   launch.run_started = now_ms();
-  launch.process_created = process_created_ms();
+  launch.process_created = program_started_ms();
 
   const std::vector<std::string> args(argv, argv + argc);
   std::error_code ec;

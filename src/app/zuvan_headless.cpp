@@ -60,10 +60,10 @@ using namespace zuvan;
 
 int main(int argc, char** argv) {
   using namespace zuvan;
-  // The start of the program's own code and of the process: the launch's ready report counts
-  // from them, as the windowed program's does.
+  // The start of the program and of its own code: the launch's ready report counts from them,
+  // as the windowed program's does.
   const double run_started = now_ms();
-  const auto process_created = process_created_ms();
+  const auto process_created = program_started_ms();
   std::vector<std::string> args(argv, argv + argc);
   std::error_code ec;
   const auto cwd = std::filesystem::current_path(ec);

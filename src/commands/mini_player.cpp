@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdint>
 #include <mutex>
-#include <thread>
 #include <utility>
 
 #include "commands/mini_state.h"
@@ -36,6 +35,25 @@ bool mini_on(MiniState& mini) {
 
 std::string answer(bool on) {
   return on ? "true" : "false";
+}
+
+// Waits until the window manager has taken the window out of full screen or maximised
+// (`state`): the state is off and the window no longer has the size it had then (its new
+// size comes with the window manager's answer, the state may come before it).
+void wait_until_left(Window& window, const std::optional<WindowFrame>& filled,
+                     bool WindowFrame::*state) {
+  (void)window.wait_until_placed(
+      [&](const WindowFrame& f) { return !(f.*state) && (!filled || f.size != filled->size); },
+      kWindowManagerLimit);
+}
+
+// Waits until the window manager has given the window this outer position and inner size.
+void wait_until_at(Window& window, WindowPosition position, WindowSize size) {
+  (void)window.wait_until_placed(
+      [&](const WindowFrame& f) {
+        return f.position == position && f.size == size && !f.maximized && !f.fullscreen;
+      },
+      kWindowManagerLimit);
 }
 
 }  // namespace
@@ -81,15 +99,18 @@ Answer set_mini(CommandCall& call) {
   }
   if (mini_on(*mini)) return answer(true);
 
+  // The normal window's geometry is read once the window manager has put it back.
   if (auto full = window->is_fullscreen(); full && *full) {
+    const auto filled = window->frame();
     ZUVAN_CHECK(window->set_fullscreen(false));
-    std::this_thread::sleep_for(kMiniSettleDelay);
+    wait_until_left(*window, filled, &WindowFrame::fullscreen);
   }
   bool maximized = false;
   if (auto max = window->is_maximized(); max && *max) {
+    const auto filled = window->frame();
     (void)window->set_maximized(false);
     maximized = true;
-    std::this_thread::sleep_for(kMiniSettleDelay);
+    wait_until_left(*window, filled, &WindowFrame::maximized);
   }
   ZUVAN_TAKE(position, window->outer_position());
   ZUVAN_TAKE(size, window->inner_size());
@@ -109,15 +130,25 @@ Answer set_mini(CommandCall& call) {
   (void)window->set_min_size(kMiniMinSize);
   (void)window->set_size({rect.width, rect.height});
   (void)window->set_position({rect.x, rect.y});
+  // The switch ends with the mini window in its place: a switch back that came before would
+  // take the window on its way for the mini window.
+  wait_until_at(*window, {rect.x, rect.y}, {rect.width, rect.height});
   return answer(mini_on(*mini));
 }
 
-void leave_mini_mode(AppHandle& app, PlayerState& player, MiniState& mini) {
+bool leave_mini_mode(AppHandle& app, PlayerState& player, MiniState& mini, bool maximize) {
+  // Set before mini mode ends, so that the window's geometry is never taken for the normal
+  // one until the normal window is back.
+  mini.restoring = true;
+  struct Restored {
+    MiniState& mini;
+    ~Restored() { mini.restoring = false; }
+  } restored{mini};
   const auto normal =
       mini.saved.with([](auto& saved) { return std::exchange(saved, std::nullopt); });
-  if (!normal) return;
+  if (!normal) return false;
   auto window = app.find_window("main");
-  if (!window) return;
+  if (!window) return true;
 
   auto position = window->outer_position();
   auto size = window->inner_size();
@@ -131,10 +162,19 @@ void leave_mini_mode(AppHandle& app, PlayerState& player, MiniState& mini) {
 
   (void)window->set_always_on_top(false);
   (void)window->set_decorations(true);
-  (void)window->set_min_size(kNormalMinSize);
   (void)window->set_size({normal->width, normal->height});
   (void)window->set_position({normal->x, normal->y});
-  if (normal->maximized) (void)window->set_maximized(true);
+  // The larger minimum size only once the window has its size: asked together, the window
+  // manager first holds the small window to the new minimum and the size asked is lost. The
+  // window is maximised from its normal geometry, which unmaximising then gives back.
+  wait_until_at(*window, {normal->x, normal->y}, {normal->width, normal->height});
+  (void)window->set_min_size(kNormalMinSize);
+  if (normal->maximized || maximize) {
+    (void)window->set_maximized(true);
+    (void)window->wait_until_placed([](const WindowFrame& f) { return f.maximized; },
+                                    kWindowManagerLimit);
+  }
+  return true;
 }
 
 void leave_mini_maximized(const std::shared_ptr<AppHandle>& app) {
@@ -143,11 +183,12 @@ void leave_mini_maximized(const std::shared_ptr<AppHandle>& app) {
   auto mini = app->states().mini.copy();
   if (!window || !player || !mini) return;
   std::lock_guard one_switch(mini->switching);
+  // Unmaximised first, so that the mini window's own place is the one kept.
+  const auto filled = window->frame();
   (void)window->set_maximized(false);
-  std::this_thread::sleep_for(kLeaveMiniDelay);
-  leave_mini_mode(*app, *player, *mini);
+  wait_until_left(*window, filled, &WindowFrame::maximized);
   // Whatever the window was before mini mode, it was maximised last.
-  (void)window->set_maximized(true);
+  if (!leave_mini_mode(*app, *player, *mini, true)) (void)window->set_maximized(true);
   app->emit(events::kMini, "false");
 }
 

@@ -20,10 +20,10 @@ class PlayerState;
 struct MiniState;
 
 inline constexpr double kMiniDefaultAspect = 16.0 / 9.0;
-// Window operations take a moment to settle: after leaving full screen or unmaximising, and
-// between unmaximising the mini window and leaving mini mode.
-inline constexpr auto kMiniSettleDelay = std::chrono::milliseconds(200);
-inline constexpr auto kLeaveMiniDelay = std::chrono::milliseconds(150);
+// A switch into or out of mini mode reshapes the window in steps and waits for the window
+// manager to place it after each (leaving full screen or maximised, the mini window in its
+// place, the normal window back): at most this long a step, then the switch goes on.
+inline constexpr auto kWindowManagerLimit = std::chrono::seconds(3);
 inline constexpr WindowSize kMiniMinSize{200, 112};  // logical pixels
 inline constexpr WindowSize kNormalMinSize{480, 300};
 
@@ -42,8 +42,9 @@ Answer set_mini(CommandCall& call);
 
 // Leaves mini mode when it is on: the mini window's rectangle is saved as miniRect (in
 // settings.json), then the window gets back its normal geometry, decorations and minimum size,
-// maximised again when it was.
-void leave_mini_mode(AppHandle& app, PlayerState& player, MiniState& mini);
+// maximised again when it was or when `maximize` asks for it. Off the UI thread it returns
+// once the window manager has placed the normal window. Whether mini mode was on.
+bool leave_mini_mode(AppHandle& app, PlayerState& player, MiniState& mini, bool maximize = false);
 
 // Body of the thread that a maximised mini window starts: the window leaves mini mode and ends
 // up maximised, and the page hears "player://mini" false.

@@ -1,6 +1,7 @@
 // The mini player's managed state: the window's normal geometry, saved while mini mode is on.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -19,6 +20,9 @@ struct NormalGeometry {
 
 struct MiniState {
   Guarded<std::optional<NormalGeometry>> saved;  // present while mini mode is on
+  // Set while leaving mini mode gives the window back its geometry, until the window manager
+  // has placed it: the sizes it passes through on the way are not the normal window's.
+  std::atomic<bool> restoring{false};
   // Held across a whole switch into or out of mini mode by the command and the leave-mini
   // thread, so that one switch never reads the window while another reshapes it (it would
   // keep the mini window's geometry as the normal one). Not taken on the UI thread, whose

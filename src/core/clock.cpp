@@ -1,6 +1,5 @@
 #include "core/clock.h"
 
-#include <unistd.h>
 #include <chrono>
 #include <ctime>
 #include <string>
@@ -38,23 +37,29 @@ std::optional<std::int64_t> process_start_ticks() {
   return numbers::parse_int(field);
 }
 
-std::optional<double> process_created_ms() {
-  // The boot time comes from the difference of the real-time and boot-time clocks.
-  const auto ticks = process_start_ticks();
-  const long hz = ::sysconf(_SC_CLK_TCK);
-  if (!ticks || hz <= 0) return std::nullopt;
+namespace {
 
-  timespec real{}, boot{};
-  if (::clock_gettime(CLOCK_REALTIME, &real) != 0 || ::clock_gettime(CLOCK_BOOTTIME, &boot) != 0) {
-    return std::nullopt;
-  }
-  const double boot_at_ms =
-      (static_cast<double>(real.tv_sec) - static_cast<double>(boot.tv_sec)) * 1000.0 +
-      (static_cast<double>(real.tv_nsec) - static_cast<double>(boot.tv_nsec)) / 1e6;
-  const double created =
-      boot_at_ms + static_cast<double>(*ticks) * 1000.0 / static_cast<double>(hz);
-  if (created < 0) return std::nullopt;
-  return created;
+// Written once, before main and before any thread.
+double program_started = 0;
+
+// Runs from the program's pre-initialisation list, which the dynamic loader calls before the
+// constructors of every library and of the program itself. Nothing is set up yet (the
+// sanitizers' runtimes included), so it only reads the clock.
+__attribute__((no_sanitize("address", "undefined"))) void note_program_start() {
+  timespec ts{};
+  if (::clock_gettime(CLOCK_REALTIME, &ts) != 0 || ts.tv_sec < 0) return;
+  program_started =
+      (static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9) * 1000.0;
+}
+
+__attribute__((section(".preinit_array"),
+               used)) void (*const kNoteProgramStart)() = note_program_start;
+
+}  // namespace
+
+std::optional<double> program_started_ms() {
+  if (program_started <= 0) return std::nullopt;
+  return program_started;
 }
 
 }  // namespace zuvan

@@ -204,6 +204,66 @@ Result<std::vector<Monitor>> GtkMainWindow::available_monitors() {
   });
 }
 
+namespace {
+
+// Where the window stands as the X server has it; none while it is not on screen.
+std::optional<WindowFrame> frame_now(GtkWindow* w, bool maximized, bool fullscreen) {
+  if (!gtk_widget_get_mapped(GTK_WIDGET(w))) return std::nullopt;
+  const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(w));
+  int x = 0, y = 0, width = 0, height = 0;
+  gtk_window_get_position(w, &x, &y);
+  // A shown window's size is the one of the window manager's last configure.
+  gtk_window_get_size(w, &width, &height);
+  return WindowFrame{{x * scale, y * scale},
+                     {physical_size(width, scale), physical_size(height, scale)},
+                     maximized,
+                     fullscreen};
+}
+
+}  // namespace
+
+void GtkMainWindow::note_placed() {
+  if (window_ == nullptr) return;
+  const auto now = frame_now(GTK_WINDOW(window_), maximized_.load(), fullscreen_.load());
+  {
+    std::lock_guard lock(placed_mutex_);
+    placed_ = now;
+  }
+  placed_changed_.notify_all();
+}
+
+std::optional<WindowFrame> GtkMainWindow::frame() {
+  auto answer = query<std::optional<WindowFrame>>([this](GtkWindow* w) {
+    return Result<std::optional<WindowFrame>>(frame_now(w, maximized_.load(), fullscreen_.load()));
+  });
+  return answer ? *answer : std::nullopt;
+}
+
+bool GtkMainWindow::wait_until_placed(const std::function<bool(const WindowFrame&)>& placed,
+                                      std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  auto shell = shell_.lock();
+  if (!shell) return false;
+  if (shell->on_ui_thread()) {
+    const auto now = window_ != nullptr
+                         ? frame_now(GTK_WINDOW(window_), maximized_.load(), fullscreen_.load())
+                         : std::nullopt;
+    return now && placed(*now);
+  }
+  // The operations asked before are carried out first; the window's place is then taken
+  // afresh, and again at each answer of the window manager.
+  auto refreshed = std::make_shared<std::promise<void>>();
+  auto done = refreshed->get_future();
+  shell->run_on_ui_thread([this, refreshed] {
+    note_placed();
+    refreshed->set_value();
+  });
+  if (done.wait_until(deadline) != std::future_status::ready) return false;
+  std::unique_lock lock(placed_mutex_);
+  return placed_changed_.wait_until(lock, deadline,
+                                    [&] { return placed_.has_value() && placed(*placed_); });
+}
+
 Status GtkMainWindow::set_progress_bar(ProgressState state, std::optional<std::uint64_t> percent) {
   if (auto shell = shell_.lock()) {
     shell->run_on_ui_thread([shell, state, percent] {
@@ -325,11 +385,15 @@ void GtkShell::save_window_state_now() {
 
 gboolean GtkShell::on_configure(GtkWidget* widget, GdkEventConfigure*, gpointer self_ptr) {
   auto* self = static_cast<GtkShell*>(self_ptr);
-  if (!self->main_ || !gtk_widget_get_visible(widget)) return FALSE;
-  // Only the normal window's geometry is kept: not a maximised, full-screen or mini one.
+  if (!self->main_) return FALSE;
+  self->main_->note_placed();
+  if (!gtk_widget_get_visible(widget)) return FALSE;
+  // Only the normal window's geometry is kept: not a maximised, full-screen or mini one, nor
+  // one on the way back from mini mode.
   const auto mini = self->states_.mini.copy();
   const bool mini_on =
-      mini && mini->saved.with([](const auto& saved) { return saved.has_value(); });
+      mini &&
+      (mini->restoring || mini->saved.with([](const auto& saved) { return saved.has_value(); }));
   if (self->main_->maximized_ || self->main_->fullscreen_ || mini_on) return FALSE;
   auto& n = self->main_->normal_;
   gtk_window_get_position(GTK_WINDOW(widget), &n.x, &n.y);
@@ -656,9 +720,12 @@ gboolean GtkShell::on_focus(GtkWidget*, GdkEventFocus* event, gpointer self) {
 
 gboolean GtkShell::on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self_ptr) {
   auto* self = static_cast<GtkShell*>(self_ptr);
-  if (self->main_) {
+  // A hidden window keeps the states it had on screen: the window manager drops them when
+  // the window goes, and the state saved at the end is the one the user left it in.
+  if (self->main_ && (event->new_window_state & GDK_WINDOW_STATE_WITHDRAWN) == 0) {
     self->main_->fullscreen_ = (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
     self->main_->maximized_ = (event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
+    self->main_->note_placed();
   }
   // A maximised window may have been resized before its new state was known.
   if ((event->changed_mask & GDK_WINDOW_STATE_MAXIMIZED) != 0 && self->on_resize_) {

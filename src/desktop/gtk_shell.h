@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -52,6 +53,9 @@ class GtkMainWindow final : public Window {
   Result<WindowSize> inner_size() override;
   Result<std::optional<Monitor>> current_monitor() override;
   Result<std::vector<Monitor>> available_monitors() override;
+  std::optional<WindowFrame> frame() override;
+  bool wait_until_placed(const std::function<bool(const WindowFrame&)>& placed,
+                         std::chrono::milliseconds limit) override;
   Status set_progress_bar(ProgressState state, std::optional<std::uint64_t> percent) override;
 
   GtkWidget* window() const { return window_; }
@@ -72,6 +76,13 @@ class GtkMainWindow final : public Window {
     int x = 0, y = 0, width = 0, height = 0;
     bool known = false;
   } normal_;
+  // Where the window manager last placed the window, taken on the UI thread from each of its
+  // answers (a configure or a state change) for the threads that wait for one.
+  std::mutex placed_mutex_;
+  std::condition_variable placed_changed_;
+  std::optional<WindowFrame> placed_;
+  // Takes the window's place as it stands now (on the UI thread) and tells the waiters.
+  void note_placed();
   void run(std::function<void(GtkWindow*)> op);
   // Answers `q` on the UI thread (at once when called there); fails when the window is gone
   // or the UI thread does not answer within kQueryLimit.

@@ -179,6 +179,7 @@ class Loop {
     json::Value value = property_value(name, p.format, p.data);
     if (name == property::kAudioDeviceList) value = follow_audio_devices(state_, value);
     if (name == property::kTimePos) value = raw_time_offset(state_, std::move(value));
+    if (name == property::kSubDelay) value = raw_subtitle_delay(state_, std::move(value));
     if (name == property::kDuration) {
       duration_change(std::move(value));
       return;
@@ -392,6 +393,15 @@ json::Value raw_time_offset(PlayerState& state, json::Value value) {
     if (!raw) return value;
     return number_or_null(value.number_as_double() + raw_start_offset(*raw));
   });
+}
+
+json::Value raw_subtitle_delay(PlayerState& state, json::Value value) {
+  if (!value.is_number()) return value;
+  const double shift = state.raw.with(
+      [](const std::optional<RawStream>& raw) { return raw ? raw->subtitle_shift : 0.0; });
+  if (shift == 0) return value;
+  // To the microsecond: the sum of two times carries the binary rounding of each.
+  return number_or_null(std::round((value.number_as_double() + shift) * 1e6) / 1e6);
 }
 
 void engine_event_loop(PlayerState& state, AppHandle& app, EngineApi& engine, OneShot& done) {

@@ -136,6 +136,11 @@ Status load_file(const std::shared_ptr<PlayerState>& state, std::string_view req
     }
   }
 
+  // The subtitle delay goes back to 0 below, with no shift of a raw stream's subtitles left in
+  // it.
+  const bool shifted = state->raw.with([](std::optional<RawStream>& raw) {
+    return raw && std::exchange(raw->subtitle_shift, 0.0) != 0;
+  });
   const bool hardware = state->settings.with([](const Settings& s) { return s.hardware_decoding; });
   const std::string offset = ts_like ? "10" : "0";
   const std::vector<EngineOption> per_file = adapt_engine_options(
@@ -154,6 +159,15 @@ Status load_file(const std::shared_ptr<PlayerState>& state, std::string_view req
       api.api_minor());
   for (const auto& [property, value] : per_file)
     set_or_log(api, property, value);
+  if (shifted) {
+    // The engine's delay may have been 0 already (the page's delay was the shift): then no
+    // change of it comes to tell the page.
+    const json::Value none = json::Value::floating(0);
+    state->props.with([&](PropertyCache& props) { props.set(property::kSubDelay, none); });
+    if (const std::shared_ptr<AppHandle> app = state->app.get()) {
+      emit_prop(*app, property::kSubDelay, none);
+    }
+  }
   state->hr_seek_offset.set(offset);
   // Deinterlacing back to "auto", in the video filter chain with the levels just reset.
   if (Status s = update_video_filters(*state, api, "auto"); !s) log_stderr("vf: " + s.error());

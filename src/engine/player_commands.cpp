@@ -14,6 +14,7 @@
 #include "engine/open_file.h"
 #include "engine/player_state.h"
 #include "engine/property_cache.h"
+#include "engine/property_names.h"
 #include "engine/raw_open.h"
 #include "engine/video_filters.h"
 #include "raw/raw_seek.h"
@@ -110,7 +111,8 @@ Status engine_seek(const std::shared_ptr<PlayerState>& state, const std::vector<
 
 struct Reopen {
   std::string path;
-  std::string load_options;  // the engine's per-file options that start at the key point
+  std::string load_options;          // the engine's per-file options that start at the key point
+  double subtitle_shift_change = 0;  // added to the engine's subtitle delay
 };
 
 // A seek in a raw stream reopens the file at a key point (raw/raw_seek.h); one that finds no
@@ -139,9 +141,19 @@ Status raw_seek(PlayerState& state, const std::vector<std::string>& args) {
     state.seek_target.set(plan->time);
     raw->start_frame = plan->point.frame;
     raw->reloaded_at = reopened_now;
-    return Reopen{raw->path, raw_load_options(raw->fps, plan->point)};
+    // The engine's clock starts again at the key point; the subtitles added to the stream
+    // keep their times, so they are shown that much earlier.
+    const double shift = raw_start_offset(*raw);
+    const double change = raw->subtitle_shift - shift;
+    raw->subtitle_shift = shift;
+    return Reopen{raw->path, raw_load_options(raw->fps, plan->point), change};
   });
   if (!reopen) return {};
+  if (reopen->subtitle_shift_change != 0) {
+    const std::vector<std::string> shift = {"add", property::kSubDelay,
+                                            numbers::plain_decimal(reopen->subtitle_shift_change)};
+    if (Status s = engine_command(**api, shift); !s) log_stderr("sub-delay: " + s.error());
+  }
 
   state.raw_reloading = true;
   state.seek_started.set(Clock::now());
@@ -152,6 +164,19 @@ Status raw_seek(PlayerState& state, const std::vector<std::string>& args) {
     state.seek_started.set(std::nullopt);
   }
   return sent;
+}
+
+// "set sub-delay": the page's delay; for a raw stream the engine's is that less the shift that
+// keeps its subtitles in time. Under the open lock, so that no reopen changes the shift on the
+// way.
+Status set_sub_delay(PlayerState& state, const std::vector<std::string>& args) {
+  std::lock_guard one_open(state.open_lock);
+  const double shift = state.raw.with(
+      [](const std::optional<RawStream>& raw) { return raw ? raw->subtitle_shift : 0.0; });
+  if (shift == 0) return engine_command_async(state, args);
+  const double delay = numbers::parse_double(args[2]).value_or(0);
+  return engine_command_async(state,
+                              {"set", property::kSubDelay, numbers::plain_decimal(delay - shift)});
 }
 
 // "set deinterlace": the mode becomes part of the video filter chain, which is sent at once.
@@ -167,6 +192,7 @@ Status run_player_command(const std::shared_ptr<PlayerState>& state,
                           const std::vector<std::string>& args, SeekSleep watchdog_sleep) {
   if (Status allowed = check_allowed_command(args); !allowed) return allowed;
   if (args[0] == "set" && args[1] == "deinterlace") return set_deinterlace(*state, args[2]);
+  if (args[0] == "set" && args[1] == property::kSubDelay) return set_sub_delay(*state, args);
   if (args[0] != "seek" && args[0] != "frame-back-step") return engine_command_async(*state, args);
   const bool raw_open =
       state->raw.with([](const std::optional<RawStream>& raw) { return raw.has_value(); });

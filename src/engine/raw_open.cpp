@@ -64,7 +64,7 @@ std::string prepare_raw_stream(const std::shared_ptr<PlayerState>& state, const 
   auto index = std::make_shared<RawIndex>();
   index->data.fps = fps;
   state->raw.with([&](std::optional<RawStream>& raw) {
-    raw = RawStream{path, {}, std::nullopt, index, fps, 0};
+    raw = RawStream{path, {}, std::nullopt, index, fps, 0, 0};
     emit_raw_locked(*state, raw);
   });
 

@@ -46,6 +46,11 @@ struct RawStream {
   std::shared_ptr<RawIndex> index;
   FrameRate fps = kDefaultRawRate;
   std::uint64_t start_frame = 0;  // the frame the engine's time 0 stands for after a reopen
+  // The seconds taken off the engine's subtitle delay, so that the added subtitles, timed
+  // from the stream's start, keep time with the engine's clock that starts again at each
+  // reopen: the time of the key point of the last reopen. The page's delay is the engine's
+  // plus this.
+  double subtitle_shift = 0;
 };
 
 }  // namespace zuvan

@@ -3,7 +3,9 @@
 // desktop shows for it outside the window (the launcher's progress bar).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -39,6 +41,17 @@ struct Monitor {
   bool operator==(const Monitor&) const = default;
 };
 
+// Where the window manager has put the window: its outer position and inner size (physical
+// pixels), and whether it is maximised or full screen.
+struct WindowFrame {
+  WindowPosition position;
+  WindowSize size;
+  bool maximized = false;
+  bool fullscreen = false;
+
+  bool operator==(const WindowFrame&) const = default;
+};
+
 // What the desktop shows of the window's progress: none, or a bar while playing or paused.
 enum class ProgressState { None, Normal, Paused };
 
@@ -69,8 +82,35 @@ class Window {
   virtual Result<std::optional<Monitor>> current_monitor() = 0;
   virtual Result<std::vector<Monitor>> available_monitors() = 0;
 
+  // The window as the window manager has last placed it; none when the window is gone.
+  virtual std::optional<WindowFrame> frame();
+  // Waits until `placed` holds for the window as the window manager places it, after the
+  // operations asked before have been carried out, at most `limit`; whether it held. The
+  // window manager answers an operation a moment later, and an operation asked while it has
+  // not yet answered the one before can be lost (a larger minimum size with a larger size):
+  // whoever reshapes the window step by step waits for each step. On the UI thread, where the
+  // window manager's answers arrive, it does not wait: it tells whether `placed` holds now.
+  virtual bool wait_until_placed(const std::function<bool(const WindowFrame&)>& placed,
+                                 std::chrono::milliseconds limit);
+
   // The progress shown for the window outside it; `percent` (0 to 100) with a bar only.
   virtual Status set_progress_bar(ProgressState state, std::optional<std::uint64_t> percent) = 0;
 };
+
+// For a window whose operations take effect at once: what its queries answer.
+inline std::optional<WindowFrame> Window::frame() {
+  auto position = outer_position();
+  auto size = inner_size();
+  if (!position || !size) return std::nullopt;
+  const auto maximized = is_maximized();
+  const auto fullscreen = is_fullscreen();
+  return WindowFrame{*position, *size, maximized && *maximized, fullscreen && *fullscreen};
+}
+
+inline bool Window::wait_until_placed(const std::function<bool(const WindowFrame&)>& placed,
+                                      std::chrono::milliseconds) {
+  const auto now = frame();
+  return now && placed(*now);
+}
 
 }  // namespace zuvan

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "core/build.h"
+#include "core/clock.h"
 #include "core/json_reader.h"
 #include "core/json_writer.h"
 #include "support/headless.h"
@@ -206,6 +207,29 @@ TEST(HeadlessDriver, StartUpFileFromTheCommandLine) {
       EXPECT_TRUE(plausible(*step.find("ms"))) << json::to_json(step);
     }
   }
+  EXPECT_EQ(driver.close(), 0);
+}
+
+// Started by `exec` from a shell that ran for a while before (as scripts and launchers start
+// programs), the launch is timed from the program's own start, not from the shell's: all it
+// counts lies between the exec and the report's arrival.
+TEST(HeadlessDriver, ALaunchThroughExecIsTimedFromTheProgramsStart) {
+  testing::TempDir home;
+  ASSERT_TRUE(testing::make_clip(home / "clip.mp4", 5));
+  const fs::path exec_at = home / "exec-at";
+  // The shell waits, writes the moment it becomes the program (ms since 1970), and execs it.
+  HeadlessDriver driver(home,
+                        {"-c", R"(sleep 2; date +%s%3N > "$2"; exec "$0" "$1")", ZUVAN_HEADLESS,
+                         (home / "clip.mp4").string(), exec_at.string()},
+                        {{}, "", "/bin/sh"});
+  const auto ready = driver.event("player://ready");
+  const double arrived = now_ms();
+  ASSERT_TRUE(ready);
+  const double exec_ms = std::stod(testing::read_file(exec_at));
+  const auto* timing = ready->find("timing");
+  ASSERT_EQ(timing->find("kind")->as_string(), "launch");
+  // Durations are rounded to a tenth of a millisecond.
+  EXPECT_LE(timing->find("totalMs")->as_float(), arrived - exec_ms + 0.1) << json::to_json(*timing);
   EXPECT_EQ(driver.close(), 0);
 }
 

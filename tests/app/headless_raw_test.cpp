@@ -38,10 +38,15 @@ bool names(const json::Value& prop, const char* name) {
   return n != nullptr && n->kind() == json::Kind::String && n->as_string() == name;
 }
 
-// A picture as 320x240 grey levels, decoded by ffmpeg from `input` (with its options).
+// A picture as 320x240 grey levels, decoded by ffmpeg from `input` (with its options). Read
+// from a file: the bytes may be any value, black ones (0) included.
 std::string grey_picture(const std::string& input, const std::string& filter = "") {
-  return testing::command_output("ffmpeg -nostdin -v error " + input + " -vf '" + filter +
-                                 "scale=320:240,format=gray' -frames:v 1 -f rawvideo -");
+  const testing::TempDir tmp;
+  const fs::path out = tmp / "grey.raw";
+  (void)std::system(("ffmpeg -nostdin -v error " + input + " -vf '" + filter +
+                     "scale=320:240,format=gray' -frames:v 1 -f rawvideo '" + out.string() + "'")
+                        .c_str());
+  return testing::read_file(out);
 }
 
 double mean_difference(const std::string& a, const std::string& b) {
@@ -161,6 +166,89 @@ TEST(HeadlessRawStream, OpensWithItsLengthAndSeeksToTheFrameAsked) {
       << json::to_json(with_subs);
   EXPECT_GT(mean_difference(shown, grey_picture("-i '" + with_subs.find("ok")->as_string() + "'")),
             1.0);
+  EXPECT_EQ(driver.close(), 0);
+}
+
+// The mean difference of two 320x240 grey pictures over rows `from` to `to`.
+double rows_difference(const std::string& a, const std::string& b, int from, int to) {
+  constexpr int kWidth = 320;
+  if (a.size() != b.size() || a.size() < static_cast<std::size_t>(to * kWidth)) {
+    return std::numeric_limits<double>::infinity();
+  }
+  double sum = 0;
+  for (std::size_t i = static_cast<std::size_t>(from * kWidth);
+       i < static_cast<std::size_t>(to * kWidth); ++i)
+    sum += std::abs(static_cast<unsigned char>(a[i]) - static_cast<unsigned char>(b[i]));
+  return sum / ((to - from) * kWidth);
+}
+
+// After every reopen, a subtitle file added to the stream is in time with the position the
+// page is told: its cue of 0 to 2 s is drawn at the top, its cue of 6 to 8 s at the bottom.
+// The page's subtitle delay stays its own.
+TEST(HeadlessRawStream, AddedSubtitlesKeepTimeAfterEachReopen) {
+  testing::TempDir home;
+  const fs::path stream = home / "clip.h264";
+  ASSERT_TRUE(testing::make_raw_stream(stream, "25", 10, "-g 25"));  // a key frame a second
+  const fs::path subs = home / "cues.srt";
+  testing::write_file(subs,
+                      "1\n00:00:00,000 --> 00:00:02,000\n{\\an8}THE FIRST CUE AT THE TOP\n\n"
+                      "2\n00:00:06,000 --> 00:00:08,000\nTHE LATER CUE AT THE BOTTOM\n");
+
+  HeadlessDriver driver(home);
+  ASSERT_TRUE(driver.process().started());
+  int id = 0;
+  ASSERT_TRUE(driver.open_when_started(id, stream.string()).find("ok"));
+  ASSERT_TRUE(
+      driver.event("player://ready", [&](const json::Value& p) { return path_is(p, stream); }));
+  // Seeks need the key points: the index is complete (it may have been told before the ready).
+  bool indexed = false;
+  for (int i = 0; i < 200 && !indexed; ++i) {
+    const auto snapshot = driver.call(++id, "get_snapshot");
+    const auto* raw = snapshot.find("ok") ? snapshot.find("ok")->find("raw") : nullptr;
+    indexed = raw != nullptr && is_complete(*raw);
+    if (!indexed) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_TRUE(indexed);
+  ASSERT_TRUE(
+      driver
+          .call(++id, "add_subtitle", R"({"path":)" + json::to_string_literal(subs.string()) + "}")
+          .find("ok"));
+  ASSERT_TRUE(driver.call(++id, "mpv_command", R"({"args":["set","pause","yes"]})").find("ok"));
+  const auto picture = [&](bool with_subtitles) {
+    const auto shot =
+        driver.call(++id, "screenshot",
+                    with_subtitles ? R"({"withSubtitles":true})" : R"({"withSubtitles":false})");
+    const auto* path = shot.find("ok");
+    EXPECT_TRUE(path && path->kind() == json::Kind::String) << json::to_json(shot);
+    return path && path->kind() == json::Kind::String
+               ? grey_picture("-i '" + path->as_string() + "'")
+               : std::string();
+  };
+
+  struct Step {
+    double target;
+    bool top;     // the first cue shows
+    bool bottom;  // the later cue shows
+  };
+  // Forwards, backwards and forwards again; each reopens at the key point of the target.
+  const Step steps[] = {{6, false, true}, {1, true, false}, {4, false, false}, {7, false, true}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.target);
+    const std::string seek =
+        R"({"args":["seek",")" + std::to_string(step.target) + R"(","absolute"]})";
+    ASSERT_TRUE(driver.call(++id, "mpv_command", seek).find("ok"));
+    const auto landed = driver.event("player://prop", [&](const json::Value& p) {
+      return names(p, "time-pos") && p.find("value")->is_number() &&
+             std::abs(p.find("value")->number_as_double() - step.target) < 0.02;
+    });
+    ASSERT_TRUE(landed);
+    const std::string bare = picture(false), drawn = picture(true);
+    const double top = rows_difference(bare, drawn, 0, 80);
+    const double bottom = rows_difference(bare, drawn, 160, 240);
+    EXPECT_EQ(top > 0.5, step.top) << "top " << top;
+    EXPECT_EQ(bottom > 0.5, step.bottom) << "bottom " << bottom;
+    EXPECT_EQ(testing::number_or(driver.prop(++id, "sub-delay"), -1), 0.0);
+  }
   EXPECT_EQ(driver.close(), 0);
 }
 

@@ -168,8 +168,8 @@ TEST_F(MiniPlayer, EntersInTheCornerAndLeavesToTheOldGeometry) {
   EXPECT_EQ(player->settings.copy().mini_rect, (MiniRect{1200, 600, 400, 225}));
   const Lines ops = window().operations();
   EXPECT_EQ(Lines(ops.end() - 5, ops.end()),
-            (Lines{"always on top off", "decorations on", "min size 480x300", "size 1100x650",
-                   "position 100,100"}));
+            (Lines{"always on top off", "decorations on", "size 1100x650", "position 100,100",
+                   "min size 480x300"}));
   EXPECT_EQ(window().position(), (WindowPosition{100, 100}));
   EXPECT_EQ(window().size(), (WindowSize{1100, 650}));
 
@@ -230,8 +230,8 @@ TEST_F(MiniPlayer, ClosingInMiniModeSavesTheRectangleBeforeRestoringAndHiding) {
   EXPECT_EQ(saved_rect(), (MiniRect{1504, 799, 400, 225}));
   const Lines ops = window().operations();
   EXPECT_EQ(Lines(ops.end() - 6, ops.end()),
-            (Lines{"always on top off", "decorations on", "min size 480x300", "size 1100x650",
-                   "position 100,100", "hide"}));
+            (Lines{"always on top off", "decorations on", "size 1100x650", "position 100,100",
+                   "min size 480x300", "hide"}));
 }
 
 TEST_F(MiniPlayer, MaximisingTheMiniWindowLeavesMiniModeMaximised) {
@@ -246,7 +246,7 @@ TEST_F(MiniPlayer, MaximisingTheMiniWindowLeavesMiniModeMaximised) {
   const Lines ops = window().operations();
   EXPECT_EQ(Lines(ops.end() - 8, ops.end()),
             (Lines{"position 1504,799", "unmaximize", "always on top off", "decorations on",
-                   "min size 480x300", "size 1100x650", "position 100,100", "maximize"}));
+                   "size 1100x650", "position 100,100", "min size 480x300", "maximize"}));
   EXPECT_EQ(saved_rect(), (MiniRect{1504, 799, 400, 225}));
 
   // Done: the next maximised mini window is handled again.

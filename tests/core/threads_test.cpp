@@ -41,13 +41,13 @@ TEST(OneShot, WaitEndsWhenSetOrAtItsLimit) {
   EXPECT_TRUE(signal.wait_for(0ms));
 }
 
-TEST(Clock, ProcessCreationIsBeforeNowAndRecent) {
+TEST(Clock, TheProgramStartedBeforeNowAndRecently) {
   const double now = now_ms();
   EXPECT_GT(now, 1.6e12);  // after 2020
-  const auto created = process_created_ms();
-  ASSERT_TRUE(created);
-  EXPECT_LE(*created, now + 20);  // clock ticks are 10 ms
-  EXPECT_GT(*created, now - 3600 * 1000.0);
+  const auto started = program_started_ms();
+  ASSERT_TRUE(started);
+  EXPECT_LE(*started, now);
+  EXPECT_GT(*started, now - 3600 * 1000.0);
 }
 
 }  // namespace

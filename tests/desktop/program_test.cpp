@@ -6,6 +6,7 @@
 #include "app/single_instance.h"
 #include "core/build.h"
 #include "settings/settings.h"
+#include "settings/window_state.h"
 
 // After gtest: the X11 headers define names (None) that gtest declares.
 #include <gdk/gdkx.h>
@@ -456,6 +457,157 @@ TEST(DesktopProgram, TheMiniWindowComesBackWhereItWasLeft) {
   ASSERT_EQ(std::system(("wmctrl -i -c " + id).c_str()), 0);
   EXPECT_EQ(again.wait(kStuckLimit), 0);
   EXPECT_EQ(saved_mini_rect(tmp / "config"), (MiniRect{320, 210, 400, 225}));
+}
+
+// The window's _NET_WM_STATE as the window manager has it.
+std::string wm_state(const std::string& id) {
+  return testing::command_output("xprop -id " + id + " _NET_WM_STATE");
+}
+
+// Waits until the window manager has the window in `state` (a _NET_WM_STATE atom) or, with
+// `on` false, out of it; whether it came.
+bool wait_for_state(const std::string& id, const std::string& state, bool on) {
+  return wait_until([&] { return (wm_state(id).find(state) != std::string::npos) == on; },
+                    kStuckLimit, 50ms);
+}
+
+// Mini mode on and off again gives back the window it took, as the window manager has it:
+// right after a start, from a maximised window (maximised again, and unmaximising gives the
+// old size) and from full screen (the normal window), with the second Ctrl+M at once or once
+// the mini window is in its corner. The mini window's own place is the one kept, and the
+// window-state file keeps the normal window.
+TEST(DesktopProgram, MiniModeOnAndOffGivesBackTheWindowItTook) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
+  testing::TempDir tmp;
+  ASSERT_TRUE(testing::make_clip(tmp / "wide.mp4", 60, "", "testsrc=size=640x360:rate=25"));
+  const std::string clip = (tmp / "wide.mp4").string();
+  int area_x = 0, area_y = 0, area_width = 0, area_height = 0;
+  ASSERT_EQ(std::sscanf(testing::command_output("xprop -root _NET_WORKAREA").c_str(),
+                        "_NET_WORKAREA(CARDINAL) = %d, %d, %d, %d", &area_x, &area_y, &area_width,
+                        &area_height),
+            4);
+  const MiniRect corner{area_x + area_width - 416, area_y + area_height - 241, 400, 225};
+  const std::string corner_frame =
+      "400x225+" + std::to_string(corner.x) + "+" + std::to_string(corner.y);
+
+  enum class From { Normal, Maximized, FullScreen };
+  struct Case {
+    const char* what;
+    From from;
+    bool at_once;  // both keys at once, else the second once the mini window has settled
+  };
+  const Case cases[] = {
+      {"after a start, both keys at once", From::Normal, true},
+      {"after a start, the second once in the corner", From::Normal, false},
+      {"maximised, both keys at once", From::Maximized, true},
+      {"maximised, the second once in the corner", From::Maximized, false},
+      {"full screen, both keys at once", From::FullScreen, true},
+      {"full screen, the second once in the corner", From::FullScreen, false},
+  };
+  int run = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::filesystem::path config = tmp / ("config-" + std::to_string(++run));
+    testing::ChildProcess zuvan({ZUVAN_PROGRAM, clip}, {"XDG_CONFIG_HOME=" + config.string()});
+    const std::string id = wait_for_window(zuvan);
+    ASSERT_FALSE(id.empty());
+    wait_for_page(id, "wide.mp4");
+    const std::string normal = settled_frame(id);
+    std::string before = normal;
+    if (c.from == From::Maximized) {
+      ASSERT_EQ(
+          std::system(("wmctrl -i -r " + id + " -b add,maximized_vert,maximized_horz").c_str()), 0);
+      ASSERT_TRUE(wait_for_state(id, "_NET_WM_STATE_MAXIMIZED_HORZ", true));
+      before = settled_frame(id);
+      ASSERT_NE(before, normal);
+    } else if (c.from == From::FullScreen) {
+      type_into(id, "f");
+      ASSERT_TRUE(wait_for_state(id, "_NET_WM_STATE_FULLSCREEN", true));
+      before = settled_frame(id);
+      ASSERT_NE(before, normal);
+    }
+
+    if (c.at_once) {
+      type_into(id, "ctrl+m ctrl+m");
+    } else {
+      type_into(id, "ctrl+m");
+      ASSERT_EQ(wait_for_frame(id, corner_frame), corner_frame);
+      ASSERT_EQ(settled_frame(id), corner_frame);
+      // Into the window that still has the focus, as a user types: activating it again would
+      // have the window manager place it once more.
+      ASSERT_EQ(std::system("xdotool key ctrl+m"), 0);
+    }
+    // Left mini mode: its place was kept, and the window is back as it was (full screen is
+    // left for the normal window).
+    std::optional<MiniRect> kept;
+    wait_until([&] { return (kept = saved_mini_rect(config)) == corner; }, kStuckLimit, 50ms);
+    EXPECT_EQ(kept, corner);
+    EXPECT_TRUE(wait_for_state(id, "_NET_WM_STATE_ABOVE", false)) << wm_state(id);
+    if (c.from == From::Maximized) {
+      EXPECT_TRUE(wait_for_state(id, "_NET_WM_STATE_MAXIMIZED_HORZ", true)) << wm_state(id);
+      EXPECT_EQ(wait_for_frame(id, before), before);
+      ASSERT_EQ(
+          std::system(("wmctrl -i -r " + id + " -b remove,maximized_vert,maximized_horz").c_str()),
+          0);
+    }
+    EXPECT_EQ(wait_for_frame(id, normal), normal);
+    EXPECT_TRUE(wait_for_state(id, "_NET_WM_STATE_FULLSCREEN", false)) << wm_state(id);
+
+    // The next start opens the normal window.
+    ASSERT_EQ(std::system(("wmctrl -i -c " + id).c_str()), 0);
+    ASSERT_EQ(zuvan.wait(10s), 0);
+    const auto state = load_window_state(config / kAppIdentifier);
+    ASSERT_TRUE(state);
+    EXPECT_EQ(std::to_string(state->width) + "x" + std::to_string(state->height),
+              normal.substr(0, normal.find('+')));
+    EXPECT_FALSE(state->maximized);
+  }
+}
+
+// A window closed maximised opens maximised, and unmaximising gives its normal size.
+TEST(DesktopProgram, AWindowClosedMaximisedOpensMaximised) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
+  testing::TempDir tmp;
+  ASSERT_TRUE(testing::make_clip(tmp / "clip.mp4", 30));
+  const std::vector<std::string> env = {"XDG_CONFIG_HOME=" + (tmp / "config").string()};
+  std::string normal;
+  {
+    testing::ChildProcess zuvan({ZUVAN_PROGRAM, (tmp / "clip.mp4").string()}, env);
+    const std::string id = wait_for_window(zuvan);
+    ASSERT_FALSE(id.empty());
+    wait_for_page(id, "clip.mp4");
+    normal = settled_frame(id);
+    ASSERT_EQ(std::system(("wmctrl -i -r " + id + " -b add,maximized_vert,maximized_horz").c_str()),
+              0);
+    ASSERT_TRUE(wait_for_state(id, "_NET_WM_STATE_MAXIMIZED_HORZ", true));
+    ASSERT_EQ(std::system(("wmctrl -i -c " + id).c_str()), 0);
+    ASSERT_EQ(zuvan.wait(10s), 0);
+  }
+  const auto state = load_window_state(tmp / "config" / kAppIdentifier);
+  ASSERT_TRUE(state);
+  EXPECT_TRUE(state->maximized);
+  testing::ChildProcess again({ZUVAN_PROGRAM, (tmp / "clip.mp4").string()}, env);
+  const std::string id = wait_for_window(again);
+  ASSERT_FALSE(id.empty());
+  EXPECT_TRUE(wait_for_state(id, "_NET_WM_STATE_MAXIMIZED_HORZ", true)) << wm_state(id);
+  wait_for_page(id, "clip.mp4");
+  ASSERT_EQ(
+      std::system(("wmctrl -i -r " + id + " -b remove,maximized_vert,maximized_horz").c_str()), 0);
+  EXPECT_EQ(wait_for_frame(id, normal), normal);
+  ASSERT_EQ(std::system(("wmctrl -i -c " + id).c_str()), 0);
+  EXPECT_EQ(again.wait(10s), 0);
+}
+
+// The played fraction in the launcher's "Update" signal: 0 < p <= 1 (none when not there).
+std::optional<double> launcher_progress(const std::string& signal) {
+  if (signal.find("com.canonical.Unity.LauncherEntry.Update") == std::string::npos ||
+      signal.find("'application://com.brenic.zuvan.desktop'") == std::string::npos ||
+      signal.find("'progress-visible': <true>") == std::string::npos) {
+    return std::nullopt;
+  }
+  const auto at = signal.find("'progress': <");
+  if (at == std::string::npos) return std::nullopt;
+  return std::stod(signal.substr(at + 13));
 }
 
 // On a private session bus: the media controls step through the folder and pause the

@@ -14,6 +14,9 @@
 #include "support/process.h"
 #include "support/temp_dir.h"
 
+// After gtest: the X11 headers define names (None) that gtest declares.
+#include <gdk/gdkx.h>
+
 namespace zuvan {
 namespace {
 
@@ -66,7 +69,7 @@ class DesktopSave : public testing::EditWindowTest {
 
   // Clicks a tab of the open dialog and waits for its title.
   void tab(const std::string& label, const std::string& title) {
-    ASSERT_TRUE(testing::click(view(), ".save-dialog [role=tab]", label)) << label;
+    ASSERT_TRUE(testing::click(view(), ".save-tabs [role=tab]", label)) << label;
     ASSERT_TRUE(pump_until([&] { return text("[role=dialog] h2") == js_text(title); }))
         << text("[role=dialog] h2");
   }
@@ -139,6 +142,64 @@ TEST_F(DesktopSave, EachTabShowsWhatItWillMakeOfTheClip) {
   press_keys("Escape");
   ASSERT_TRUE(pump_until([&] { return text(".save-dialog") == "null"; }));
   EXPECT_NE(text(".edit-bar"), "null");
+  stop_engine();
+}
+
+// The dialog keeps one place and size whatever its tab: each tab, clicked by the pointer where
+// it was when the dialog opened, is chosen (none of those clicks lands on the backdrop); the
+// tab strip and the box stay where they were, also while the body scrolls under the strip.
+TEST_F(DesktopSave, TheDialogKeepsItsPlaceForEveryTab) {
+  ASSERT_NO_FATAL_FAILURE(edit_clip());
+  // A low window: the dialog's body is taller than its box and scrolls.
+  gtk_window_resize(GTK_WINDOW(main->window()), 1100, 360);
+  ASSERT_TRUE(pump_until([&] { return page_call(view(), "return innerHeight;") == "360"; }));
+  open_dialog("Save the edited video as a new file (the original is never changed)");
+  ASSERT_TRUE(pump_until([&] {
+    return page_call(view(),
+                     "const body = document.querySelector('.panel .body');"
+                     " return body.scrollHeight > body.clientHeight;") == "true";
+  }));
+  const auto rect = [&](const std::string& selector) {
+    return page_call(view(), "const r = document.querySelector(" + js_text(selector) +
+                                 ").getBoundingClientRect();"
+                                 " return [r.x, r.y, r.width, r.height].map(Math.round);");
+  };
+  const std::string strip = rect("[role=tablist]"), box = rect("[role=dialog]");
+  // Each tab's label and middle (window pixels) as the dialog opened.
+  const auto tabs =
+      json::parse(page_call(view(),
+                            "return [...document.querySelectorAll('[role=tab]')].map((tab) => {"
+                            " const r = tab.getBoundingClientRect();"
+                            " return [tab.textContent.trim(), Math.round(r.x + r.width / 2),"
+                            " Math.round(r.y + r.height / 2)]; });"));
+  ASSERT_TRUE(tabs.ok() && tabs->items().size() == 6) << page_call(view(), "return 0;");
+  const std::string window =
+      std::to_string(gdk_x11_window_get_xid(gtk_widget_get_window(main->window())));
+
+  // Every tab in turn, the first last; the body scrolled to its end before each click.
+  std::vector<const json::Value*> order;
+  for (std::size_t i = 1; i <= tabs->items().size(); ++i)
+    order.push_back(&tabs->items()[i % tabs->items().size()]);
+  for (const json::Value* tab : order) {
+    const std::string label = tab->items()[0].as_string();
+    SCOPED_TRACE(label);
+    page_call(view(),
+              "const body = document.querySelector('.panel .body');"
+              " body.scrollTop = body.scrollHeight; return true;");
+    EXPECT_EQ(rect("[role=tablist]"), strip);
+    ASSERT_TRUE(testing::run_pumping(
+        "xdotool mousemove --window " + window + " " +
+        numbers::integer(tab->items()[1].as_integer().magnitude) + " " +
+        numbers::integer(tab->items()[2].as_integer().magnitude) + " click 1"));
+    ASSERT_TRUE(pump_until([&] {
+      return text("[role=tab][aria-selected=true]") == js_text(label) ||
+             text(".save-dialog") == "null";
+    }));
+    ASSERT_NE(text(".save-dialog"), "null") << "the click closed the dialog";
+    EXPECT_EQ(rect("[role=tablist]"), strip);
+    EXPECT_EQ(rect("[role=dialog]"), box);
+  }
+  save("save-tabs-in-place");
   stop_engine();
 }
 

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/json_writer.h"
 #include "core/numbers.h"
 #include "engine/engine_calls.h"
 #include "engine/event_loop.h"
@@ -580,10 +581,14 @@ TEST_F(RawSeek, ASeekReopensAtTheChosenKeyPoint) {
     const auto frame = static_cast<std::uint64_t>(std::llround(*c.chosen * 25));
     const std::string skip =
         frame == 0 ? "" : ",skip_initial_bytes=" + numbers::integer(frame * 100);
-    EXPECT_EQ(fake.log(), (Lines{"async: loadfile /media/clip one.h264 replace "
-                                 "demuxer-lavf-o=[framerate=25/1" +
-                                 skip + "]"}));
+    // The subtitles are shown as much later as the engine's clock now starts later.
+    Lines sent;
+    if (frame != 0) sent.push_back("sync: add sub-delay -" + numbers::plain_decimal(*c.chosen));
+    sent.push_back("async: loadfile /media/clip one.h264 replace demuxer-lavf-o=[framerate=25/1" +
+                   skip + "]");
+    EXPECT_EQ(fake.log(), sent);
     EXPECT_EQ(raw().start_frame, frame);
+    EXPECT_EQ(raw().subtitle_shift, *c.chosen);
     EXPECT_TRUE(raw().reloaded_at);
     EXPECT_EQ(state().seek_target.copy(), *c.chosen);
     EXPECT_TRUE(state().raw_reloading);
@@ -593,14 +598,53 @@ TEST_F(RawSeek, ASeekReopensAtTheChosenKeyPoint) {
   EXPECT_EQ(state().seek_generation.load(), 0u);
 }
 
+// After each reopen the engine's subtitle delay is the page's less the key point's time; the
+// page sees and sets its own delay.
+TEST_F(RawSeek, TheSubtitlesKeepTimeWithEachReopenAndThePageKeepsItsDelay) {
+  open_raw({0, 2, 4, 6});
+  struct Step {
+    double time_pos;
+    Args args;
+    Lines sent;
+    double shift;
+  };
+  const Step steps[] = {
+      {0.5, {"seek", "4", "absolute"}, {"sync: add sub-delay -4"}, 4},
+      {4.5, {"set", "sub-delay", "0.5"}, {"async: set sub-delay -3.5"}, 4},
+      {4.5, {"seek", "2", "absolute"}, {"sync: add sub-delay 2"}, 2},
+      {2.5, {"set", "sub-delay", "-0.25"}, {"async: set sub-delay -2.25"}, 2},
+      {2.5, {"seek", "6", "absolute"}, {"sync: add sub-delay -4"}, 6},
+      {6.5, {"seek", "0", "absolute"}, {"sync: add sub-delay 6"}, 0},
+      {0.5, {"set", "sub-delay", "0.5"}, {"async: set sub-delay 0.5"}, 0},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(joined(step.args));
+    position(step.time_pos, 8);
+    fake.clear_log();
+    ASSERT_TRUE(run(step.args).ok());
+    Lines sent = fake.log();
+    std::erase_if(sent, [](const std::string& line) { return line.find("loadfile") != line.npos; });
+    EXPECT_EQ(sent, step.sent);
+    EXPECT_EQ(raw().subtitle_shift, step.shift);
+    state().raw_reloading = false;
+  }
+  // The engine's delay reaches the page with the shift added back.
+  state().raw.with([](std::optional<RawStream>& r) { r->subtitle_shift = 6; });
+  EXPECT_EQ(json::to_json(raw_subtitle_delay(state(), json::Value::floating(-5.5))), "0.5");
+  EXPECT_EQ(json::to_json(raw_subtitle_delay(state(), json::Value())), "null");
+  state().raw.set(std::nullopt);
+  EXPECT_EQ(json::to_json(raw_subtitle_delay(state(), json::Value::floating(-5.5))), "-5.5");
+}
+
 TEST_F(RawSeek, TheIndexRateTimesKeyPointsAndTheStreamRateGoesToTheEngine) {
   // Key points at 0, 2 and 4 s at 50 frames/s (frames 0, 100, 200); the engine was given 30/1.
   open_raw({0, 2, 4}, FrameRate{50, 1}, FrameRate{30, 1});
   position(1, std::nullopt);
   ASSERT_TRUE(run({"seek", "3.5", "absolute"}).ok());
-  EXPECT_EQ(fake.log().front(),
-            "async: loadfile /media/clip one.h264 replace "
-            "demuxer-lavf-o=[framerate=30/1,skip_initial_bytes=20000]");
+  // The engine's clock runs at the stream's rate: frame 200 is at 6.67 s there.
+  EXPECT_EQ(fake.log(), (Lines{"sync: add sub-delay -6.666666666666667",
+                               "async: loadfile /media/clip one.h264 replace "
+                               "demuxer-lavf-o=[framerate=30/1,skip_initial_bytes=20000]"}));
   EXPECT_EQ(raw().start_frame, 200u);
   EXPECT_EQ(state().seek_target.copy(), 4);
 

@@ -47,15 +47,18 @@ const PLAN = {
   whole: false,
 };
 
-export async function openFile(openPage, answers = {}) {
-  const opened = await openPage({
-    answers: {
-      get_snapshot: { ok: snapshot({ props: fileProps() }) },
-      edit_info: { ok: INFO },
-      edit_plan: { ok: PLAN },
-      ...answers,
+export async function openFile(openPage, answers = {}, options = {}) {
+  const opened = await openPage(
+    {
+      answers: {
+        get_snapshot: { ok: snapshot({ props: fileProps() }) },
+        edit_info: { ok: INFO },
+        edit_plan: { ok: PLAN },
+        ...answers,
+      },
     },
-  });
+    options,
+  );
   opened.page.setDefaultTimeout(STEP_TIMEOUT_MS);
   await opened.page.locator(".controls").waitFor();
   return opened;
@@ -77,9 +80,9 @@ export async function markAt(opened, seconds, key) {
   await opened.page.keyboard.press(key);
 }
 
-/** Opens the file, enters edit mode with its key and marks from..to. */
-export async function markedInEditMode(openPage, from, to, answers = {}) {
-  const opened = await openFile(openPage, answers);
+/** Opens the file (with the page's options, see harness.mjs), enters edit mode with its key and marks from..to. */
+export async function markedInEditMode(openPage, from, to, answers = {}, options = {}) {
+  const opened = await openFile(openPage, answers, options);
   await opened.page.keyboard.press("e");
   await opened.page.locator(".edit-bar").waitFor();
   await markAt(opened, from, "i");

@@ -5,12 +5,13 @@
 import { startHarness, TEST_TIMEOUT_MS } from "./harness.mjs";
 import { tests as controlsTests } from "./controls.e2e.mjs";
 import { tests as editorTests } from "./editor.e2e.mjs";
+import { tests as modalTests } from "./modal.e2e.mjs";
 import { tests as pageTests } from "./page.e2e.mjs";
 import { tests as panelTests } from "./panels.e2e.mjs";
 import { tests as saveTests } from "./save.e2e.mjs";
 import { tests as screenTests } from "./screen.e2e.mjs";
 
-const tests = [...pageTests, ...screenTests, ...controlsTests, ...editorTests, ...panelTests, ...saveTests];
+const tests = [...pageTests, ...screenTests, ...controlsTests, ...editorTests, ...panelTests, ...saveTests, ...modalTests];
 
 const filter = process.argv[2];
 const selected = filter ? tests.filter((test) => test.name.includes(filter)) : tests;

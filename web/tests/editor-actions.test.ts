@@ -426,6 +426,21 @@ describe("the preview while playing", () => {
     expect(seeks()).toHaveLength(2);
   });
 
+  it("shows the position past the skip at once, and no position of the skipped part", async () => {
+    await editing((n) => n.hold("mpv_command"));
+    mark(5, 10);
+    at(5.2);
+    actions.previewTick(5.2, true);
+    expect(player.timePos).toBe(10);
+    // A position of the removed part that was on its way before the seek.
+    at(5.24);
+    expect(player.timePos).toBe(10);
+    native.settle("mpv_command", null);
+    await settle();
+    at(10.04);
+    expect(player.timePos).toBe(10.04);
+  });
+
   it("sends the mute only when it changes, and again after the sound filters were rebuilt", async () => {
     await editing();
     mark(20, 30, "mute");

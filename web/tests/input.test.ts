@@ -264,6 +264,20 @@ describe("key dispatch", () => {
     expect([ui.mini, ui.panel]).toEqual([false, "settings"]);
   });
 
+  it.each([
+    ["twice", ["Ctrl+m", "Ctrl+m"], [true, false], false],
+    ["three times", ["Ctrl+m", "Ctrl+m", "Ctrl+m"], [true], true],
+  ])("Ctrl+M %s while the first switch is on its way ends as the last press asked", async (_, presses, sent, mini) => {
+    const { native, ui, withFile } = setup((n) => n.hold("set_mini").answer("set_mini", false));
+    withFile();
+    for (const combo of presses) key(combo);
+    await settle();
+    native.settle("set_mini", true);
+    await settle();
+    expect(native.callsOf("set_mini").map((call) => call.args.on)).toEqual(sent);
+    expect(ui.mini).toBe(mini);
+  });
+
   it("leaves edit mode before going mini", async () => {
     const { native, ui, withFile } = setup((n) => n.answer("set_mini", true));
     withFile();

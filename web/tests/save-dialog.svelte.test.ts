@@ -77,7 +77,7 @@ function nameOf(element: HTMLElement): string {
 }
 
 function named(name: string): HTMLElement[] {
-  return [...document.querySelectorAll<HTMLElement>(".save-dialog button, .save-dialog input")].filter(
+  return [...document.querySelectorAll<HTMLElement>("[role=dialog] button, [role=dialog] input")].filter(
     (element) => nameOf(element) === name,
   );
 }
@@ -212,8 +212,8 @@ describe("what blocks saving", () => {
 });
 
 describe("the tabs", () => {
-  const tabs = () => texts(".save-dialog [role=tab]");
-  const offTabs = () => [...document.querySelectorAll<HTMLButtonElement>(".save-dialog [role=tab]")].filter((tab) => tab.disabled).map((tab) => squeeze(tab.textContent));
+  const tabs = () => texts(".save-tabs [role=tab]");
+  const offTabs = () => [...document.querySelectorAll<HTMLButtonElement>(".save-tabs [role=tab]")].filter((tab) => tab.disabled).map((tab) => squeeze(tab.textContent));
   const title = () => text("[role=dialog] h2");
   const sound: MediaInfo = film({ path: "/home/ann/Music/talk.m4a", streams: [fixture.file.streams[1]] });
 
@@ -228,7 +228,7 @@ describe("the tabs", () => {
     expect(title()).toBe(heading);
     expect(tabs()).toEqual(shown);
     expect(offTabs()).toEqual(off);
-    expect(texts(".save-dialog [role=tab][aria-selected=true]")).toEqual([selected]);
+    expect(texts(".save-tabs [role=tab][aria-selected=true]")).toEqual([selected]);
   });
 
   it("of a raw stream are left out: the dialog saves it as MP4", () => {

@@ -19,6 +19,8 @@ import { HISTORY_LIMIT, type EditorStore, type ExportTab } from "./store.svelte"
 export const PLAN_DELAY_MS = 200;
 /** Preview seeks are at least this far apart. */
 export const PREVIEW_SEEK_GAP_MS = 300;
+/** The longest a preview seek holds back the positions of the part it skips. */
+export const PREVIEW_SEEK_HOLD_MS = 2000;
 export const RAW_TOAST_MS = 7000;
 export const NO_MARK_TOAST_MS = 6000;
 export const NOTHING_LEFT_TOAST_MS = 4000;
@@ -66,7 +68,7 @@ export interface EditorActions {
 
 export interface EditorActionDeps {
   store: EditorStore;
-  player: Pick<PlayerMirror, "hasFile" | "path" | "timePos">;
+  player: Pick<PlayerMirror, "hasFile" | "path" | "timePos" | "hold" | "release">;
   ui: Pick<UiState, "locked" | "menu">;
   api: Pick<ApiTable, "editInfo" | "editPlan" | "editPreview" | "editPreviewMute" | "command">;
   messages: Pick<Messages, "showOsd" | "showToast">;
@@ -90,6 +92,8 @@ export function createEditorActions(deps: EditorActionDeps): EditorActions {
   /** The mute state last sent to the native side. */
   let previewMuted = false;
   let lastPreviewSeek = 0;
+  /** Counts the preview seeks: only the newest one's answer ends the hold of positions. */
+  let previewSeeks = 0;
 
   /** Drops the pending plan request and makes any answer still on its way stale. */
   function cancelPlan() {
@@ -323,7 +327,18 @@ export function createEditorActions(deps: EditorActionDeps): EditorActions {
     const at = now();
     if (at - lastPreviewSeek <= PREVIEW_SEEK_GAP_MS) return;
     lastPreviewSeek = at;
-    api.command("seek", target.toFixed(3), "absolute+exact").catch(ignore);
+    // The read-out goes past the removed part with the picture. Positions in the part that
+    // were reported before the seek reached the player are not shown any more: the player
+    // reports none from its answer until the seek has landed.
+    player.timePos = target;
+    player.hold("time-pos", PREVIEW_SEEK_HOLD_MS);
+    const seek = ++previewSeeks;
+    api
+      .command("seek", target.toFixed(3), "absolute+exact")
+      .catch(ignore)
+      .finally(() => {
+        if (seek === previewSeeks) player.release("time-pos");
+      });
   }
 
   function reapplyPreviewMute() {

@@ -18,13 +18,17 @@ export function jobPercent(progress: number): number | null {
   return progress >= 0 ? round(Math.min(1, progress) * 100) : null;
 }
 
-/** "Splitting the video \u2013 42 %", "Making the clip…", or "Cancelling…". */
-export function jobText(job: ExportJob): string {
-  if (job.cancelling) return "Cancelling…";
+/**
+ * The line in two parts, the second one unit that never breaks (the percentage with its dash):
+ * ["Splitting the video ", "\u2013 42 %"], ["Making the clip…", ""], or ["Cancelling…", ""].
+ */
+export function jobTextParts(job: ExportJob): [string, string] {
+  if (job.cancelling) return ["Cancelling…", ""];
   const label = JobLabels[job.kind] ?? JobLabels.video;
   const percent = jobPercent(job.progress);
-  return percent === null ? `${label}…` : `${label} \u2013 ${percent} %`;
+  return percent === null ? [`${label}…`, ""] : [`${label} `, `\u2013 ${percent} %`];
 }
+
 
 export function jobIcon(kind: ExportKind): string {
   if (kind === "gif") return "gif";

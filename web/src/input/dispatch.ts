@@ -107,7 +107,7 @@ export function createKeyDispatch(deps: KeyDispatchDeps): KeyDispatch {
       case "screenshot": await actions.takeScreenshot(action.withSubtitles); break;
       case "mini":
         if (editor.active) await editor.setEditMode(false);
-        if (player.hasFile || ui.mini) await actions.setMiniMode(!ui.mini);
+        if (player.hasFile || ui.mini) await actions.toggleMiniMode();
         break;
       case "lock":
         if (editor.active) messages.showToast(LOCK_IN_EDIT_MODE, "info", 4000);

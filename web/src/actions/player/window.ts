@@ -10,7 +10,10 @@ export interface WindowActions {
   showUnlockHint(): void;
   setLocked(on: boolean): void;
   toggleFullscreen(state?: boolean): Promise<void>;
+  /** Ends when mini mode is as asked last: a switch on its way goes on to a newer wish. */
   setMiniMode(on: boolean): Promise<void>;
+  /** Mini mode on or off, from the mode asked for last (a switch may still be on its way). */
+  toggleMiniMode(): Promise<void>;
 }
 
 export function createWindowActions({ ui, player, api, shell, messages }: ActionContext): WindowActions {
@@ -48,20 +51,46 @@ export function createWindowActions({ ui, player, api, shell, messages }: Action
     }
   }
 
-  async function setMiniMode(on: boolean) {
-    if (on === ui.mini) return;
-    ui.menu = null;
-    ui.panel = null;
-    const { width, height } = player;
-    const aspect = width && height ? width / height : null;
-    try {
-      ui.mini = (await api.setMini(on, aspect)) === true;
-    } catch (failure) {
-      toastError(failure);
-      return;
+  /** While a switch is on its way: the mode asked for last, which it goes on to. */
+  let miniWanted: boolean | null = null;
+  let miniSwitching: Promise<void> | null = null;
+
+  function setMiniMode(on: boolean): Promise<void> {
+    if (miniSwitching !== null) {
+      miniWanted = on;
+      return miniSwitching;
     }
-    if (on) ui.fullscreen = false;
+    if (on === ui.mini) return Promise.resolve();
+    miniWanted = on;
+    miniSwitching = switchMini();
+    return miniSwitching;
   }
 
-  return { showUnlockHint, setLocked, toggleFullscreen, setMiniMode };
+  async function switchMini() {
+    try {
+      while (miniWanted !== null && miniWanted !== ui.mini) {
+        const on = miniWanted;
+        ui.menu = null;
+        ui.panel = null;
+        const { width, height } = player;
+        const aspect = width && height ? width / height : null;
+        try {
+          ui.mini = (await api.setMini(on, aspect)) === true;
+        } catch (failure) {
+          toastError(failure);
+          return;
+        }
+        if (on) ui.fullscreen = false;
+      }
+    } finally {
+      miniWanted = null;
+      miniSwitching = null;
+    }
+  }
+
+  function toggleMiniMode() {
+    return setMiniMode(!(miniWanted ?? ui.mini));
+  }
+
+  return { showUnlockHint, setLocked, toggleFullscreen, setMiniMode, toggleMiniMode };
 }

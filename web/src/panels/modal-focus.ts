@@ -1,0 +1,82 @@
+// The keyboard focus of a modal box (a panel or a dialog): while it is open, Tab and Shift+Tab
+// go round its own controls and the focus never reaches what lies behind it; when it closes,
+// the focus goes back to where it was when it opened. Of two open boxes, the newer holds it.
+
+const TABBABLE = [
+  "button:not([disabled])",
+  "a[href]",
+  "input:not([disabled]):not([type='hidden'])",
+  "select:not([disabled])",
+  "textarea:not([disabled])",
+  "[tabindex]:not([tabindex='-1'])",
+].join(", ");
+
+/** The open boxes, the newest last. */
+const boxes: HTMLElement[] = [];
+
+/** The controls of the box that Tab reaches, in document order. */
+export function tabbables(box: HTMLElement): HTMLElement[] {
+  return [...box.querySelectorAll<HTMLElement>(TABBABLE)].filter(
+    (element) => element.tabIndex >= 0 && element.closest("[hidden], [inert]") === null,
+  );
+}
+
+/**
+ * Puts the focus on `box` (which takes it: tabindex -1) and keeps it inside from now on; the
+ * function it gives ends that and gives the focus back to the element that had it (when it is
+ * still on the page).
+ */
+export function holdFocus(box: HTMLElement): () => void {
+  const doc = box.ownerDocument;
+  const before = doc.activeElement;
+  boxes.push(box);
+  let backwards = false;
+
+  const holds = () => boxes[boxes.length - 1] === box;
+
+  function onKeyDown(event: KeyboardEvent) {
+    if (event.key !== "Tab" || !holds()) return;
+    backwards = event.shiftKey;
+    const controls = tabbables(box);
+    const active = doc.activeElement;
+    if (controls.length === 0) {
+      event.preventDefault();
+      box.focus();
+      return;
+    }
+    const first = controls[0];
+    const last = controls[controls.length - 1];
+    const inside = active instanceof Node && box.contains(active) && active !== box;
+    let next: HTMLElement | null = null;
+    if (!inside) next = backwards ? last : first;
+    else if (backwards && active === first) next = last;
+    else if (!backwards && active === last) next = first;
+    if (next === null) return;
+    event.preventDefault();
+    next.focus();
+  }
+
+  // Whatever else moves the focus out (a control that is not the last in Tab's order, a
+  // script) brings it back in.
+  function onFocusIn(event: FocusEvent) {
+    if (!holds()) return;
+    const target = event.target;
+    if (target instanceof Node && box.contains(target)) return;
+    const controls = tabbables(box);
+    const next = controls.length === 0 ? box : backwards ? controls[controls.length - 1] : controls[0];
+    next.focus();
+  }
+
+  doc.addEventListener("keydown", onKeyDown, true);
+  doc.addEventListener("focusin", onFocusIn, true);
+  // The focus starts on the box itself: the first Tab goes to its first control.
+  box.focus({ preventScroll: true });
+  return () => {
+    doc.removeEventListener("keydown", onKeyDown, true);
+    doc.removeEventListener("focusin", onFocusIn, true);
+    boxes.splice(boxes.indexOf(box), 1);
+    if (before instanceof HTMLElement && before !== doc.body && before.isConnected) {
+      before.focus({ preventScroll: true });
+    }
+  };
+}
