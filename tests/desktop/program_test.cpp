@@ -598,18 +598,6 @@ TEST(DesktopProgram, AWindowClosedMaximisedOpensMaximised) {
   EXPECT_EQ(again.wait(10s), 0);
 }
 
-// The played fraction in the launcher's "Update" signal: 0 < p <= 1 (none when not there).
-std::optional<double> launcher_progress(const std::string& signal) {
-  if (signal.find("com.canonical.Unity.LauncherEntry.Update") == std::string::npos ||
-      signal.find("'application://com.brenic.zuvan.desktop'") == std::string::npos ||
-      signal.find("'progress-visible': <true>") == std::string::npos) {
-    return std::nullopt;
-  }
-  const auto at = signal.find("'progress': <");
-  if (at == std::string::npos) return std::nullopt;
-  return std::stod(signal.substr(at + 13));
-}
-
 // On a private session bus: the media controls step through the folder and pause the
 // player, their changes are signalled, and the launcher hears how far the file has played.
 TEST(DesktopProgram, MediaControlsAndLauncherProgressOnTheSessionBus) {
