@@ -118,10 +118,12 @@ TEST(DesktopProgram, OpensAClipShowsItAndClosesCleanly) {
       wait_until([&] { return (saturated = saturated_pixels(id)) > 1000; }, kStuckLimit, 100ms))
       << "the video does not show: " << saturated;
 
-  // The page is painted without extra painting threads (each keeps its own caches).
-  EXPECT_NE(
-      ("\n" + web_process_environment(zuvan.pid())).find("\nWEBKIT_SKIA_GPU_PAINTING_THREADS=0\n"),
-      std::string::npos);
+  // The page is painted without extra painting threads (each keeps its own caches). The web
+  // view, and with it its process, is made after the first picture is on screen.
+  std::string environment;
+  wait_until([&] { return !(environment = web_process_environment(zuvan.pid())).empty(); },
+             kStuckLimit, 50ms);
+  EXPECT_NE(("\n" + environment).find("\nWEBKIT_SKIA_GPU_PAINTING_THREADS=0\n"), std::string::npos);
 
   // The window manager's close ends the program with 0 and leaves the position saved, once
   // the clip has played 6 s (resume positions are kept from 5 s on).
