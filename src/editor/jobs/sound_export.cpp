@@ -32,7 +32,7 @@ Result<EditResult> export_audio(const EditTools& tools, EditJob& job, const Expo
                            segment.end - segment.start));
   } else {
     ZUVAN_TAKE(pieces,
-               write_pieces(tools, job, folder, plan, "mka",
+               write_pieces(tools, job, folder, plan, "mka", PieceLengths::Measured,
                             [&](std::size_t, const PlanSegment& segment,
                                 const std::string& piece) -> Result<std::vector<std::string>> {
                               return sound_piece_args(track, segment, source, piece);

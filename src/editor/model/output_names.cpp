@@ -72,10 +72,15 @@ std::string segment_pattern(std::string_view work_dir, std::string_view ext) {
 }
 
 std::string ffconcat_list(const std::vector<std::string>& paths) {
+  return ffconcat_list(paths, {});
+}
+
+std::string ffconcat_list(const std::vector<std::string>& paths,
+                          const std::vector<double>& lengths) {
   std::string out = "ffconcat version 1.0\n";
-  for (const auto& path : paths) {
+  for (std::size_t i = 0; i < paths.size(); ++i) {
     out += "file '";
-    for (char c : utf8::to_valid(path)) {
+    for (char c : utf8::to_valid(paths[i])) {
       if (c == '\'') {
         out += "'\\''";
       } else {
@@ -83,6 +88,9 @@ std::string ffconcat_list(const std::vector<std::string>& paths) {
       }
     }
     out += "'\n";
+    if (i < lengths.size()) {
+      out += "inpoint 0\nduration " + numbers::fixed_decimals(lengths[i], 6) + "\n";
+    }
   }
   return out;
 }

@@ -41,6 +41,10 @@ std::string segment_pattern(std::string_view work_dir, std::string_view ext);
 
 // An ffconcat list of the paths, each quoted with its apostrophes escaped.
 std::string ffconcat_list(const std::vector<std::string>& paths);
+// The same for pieces laid end to end at the given lengths: each file's time line is read from
+// its 0 ("inpoint 0"), whatever its first packet, and lasts its length ("duration").
+std::string ffconcat_list(const std::vector<std::string>& paths,
+                          const std::vector<double>& lengths);
 
 // The note of a save whose results went to the fallback folder.
 std::string fallback_note(std::string_view out_dir, bool several_results);
