@@ -466,11 +466,11 @@ TEST(SoundSave, CommandLines) {
       sound_run_args(mp3, mp3_out, early, {}, "file:/v/a.mp3", "file:/w/result.mp3");
   EXPECT_EQ(Args(from_early.begin(), from_early.begin() + 8),
             (Args{"-ss", "0.000", "-i", "file:/v/a.mp3", "-ss", "3.200", "-t", "36.800"}));
-  EXPECT_EQ(sound_piece_args(mp3, {12, 40, 12}, "file:/v/a.mp3", "file:/w/piece-0.mka"),
+  EXPECT_EQ(sound_piece_args(mp3, {12, 40, 12}, "copy", "file:/v/a.mp3", "file:/w/piece-0.mka"),
             (Args{"-ss", "7.000", "-i", "file:/v/a.mp3", "-ss", "5.000", "-t", "28.000", "-map",
                   "0:0", "-c", "copy", "-vn", "-sn", "-avoid_negative_ts", "make_zero", "-f",
                   "matroska", "file:/w/piece-0.mka"}));
-  EXPECT_EQ(sound_join_args(mp3, m4a, "F", "file:/w/pieces.ffconcat", "file:/w/result.m4a"),
+  EXPECT_EQ(sound_join_args(mp3, m4a, "copy", "F", "file:/w/pieces.ffconcat", "file:/w/result.m4a"),
             (Args{"-f",
                   "concat",
                   "-safe",
@@ -494,7 +494,17 @@ TEST(SoundSave, CommandLines) {
                   "-f",
                   "ipod",
                   "file:/w/result.m4a"}));
-  EXPECT_EQ(sound_join_args(mp3, mp3_out, std::nullopt, "L", "R"),
+  // FLAC saved as FLAC is encoded again when it is cut, and copied whole.
+  const StreamInfo flac = stream_info(0, StreamKind::Audio, "flac");
+  const auto flac_out = audio_container("flac");
+  EXPECT_EQ(sound_codec(flac, flac_out, false), "flac");
+  EXPECT_EQ(sound_codec(flac, flac_out, true), "copy");
+  EXPECT_EQ(sound_codec(flac, m4a, false), "copy");
+  EXPECT_EQ(sound_codec(mp3, mp3_out, false), "copy");
+  const auto flac_cut =
+      sound_run_args(flac, flac_out, early, {}, "file:/v/a.flac", "file:/w/r.flac");
+  EXPECT_EQ(Args(flac_cut.begin() + 8, flac_cut.begin() + 12), (Args{"-map", "0:0", "-c", "flac"}));
+  EXPECT_EQ(sound_join_args(mp3, mp3_out, "copy", std::nullopt, "L", "R"),
             (Args{"-f", "concat", "-safe", "0", "-i", "L", "-map", "0:0", "-c", "copy",
                   "-map_chapters", "-1", "-f", "mp3", "R"}));
 }
