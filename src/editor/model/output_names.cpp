@@ -56,21 +56,6 @@ std::vector<std::string> split_part_names(std::string_view stem, std::string_vie
   return names;
 }
 
-bool is_split_part(std::string_view file_name) {
-  return file_name.starts_with("part-") && utf8::is_valid(file_name);
-}
-
-std::string segment_pattern(std::string_view work_dir, std::string_view ext) {
-  std::string out;
-  for (char c : work_dir) {
-    out += c;
-    if (c == '%') out += '%';
-  }
-  out += "/part-%03d.";
-  out += ext;
-  return out;
-}
-
 std::string ffconcat_list(const std::vector<std::string>& paths) {
   return ffconcat_list(paths, {});
 }
