@@ -8,6 +8,7 @@
 #include "editor/model/stream_args.h"
 #include "editor/model/video_save.h"
 #include "editor/run/ffprobe_run.h"
+#include "editor/run/raw_check.h"
 #include "raw/frame_rate_probe.h"
 #include "raw/raw_kind.h"
 
@@ -32,6 +33,7 @@ Status raw_conversion(const EditTools& tools, EditJob& job, const ExportRequest&
                       const EditPlan& plan, const std::string& result) {
   const auto kind = raw_stream_kind(request.path);
   if (!kind) return error("not a raw stream");
+  ZUVAN_CHECK(check_raw_stream(tools.ffprobe, request.path, *kind));
   const FrameRate rate = probe_raw_frame_rate(request.path, *kind).value_or(kDefaultRawRate);
   return run_ffmpeg(job, tools.ffmpeg,
                     raw_conversion_args(*kind, rate, tool_path_argument(request.path), result),
