@@ -261,9 +261,9 @@ TEST(EditPlan, EndsBFrameVideoBeforeThePicturesThatFollow) {
   ASSERT_EQ(plan->cuts.size(), 2u);
   EXPECT_EQ(plan->cuts[0].leading, 0u);
   ASSERT_TRUE(plan->cuts[0].video_until && plan->cuts[1].video_until);
-  // Between the decoding times of the last packet kept and the first one after it.
-  EXPECT_NEAR(*plan->cuts[0].video_until, 1.90, 1e-9);
-  EXPECT_NEAR(*plan->cuts[1].video_until, 19.94, 1e-9);
+  // A quarter of the way from the last packet kept to the first one after it.
+  EXPECT_NEAR(*plan->cuts[0].video_until, 1.89, 1e-9);
+  EXPECT_NEAR(*plan->cuts[1].video_until, 19.93, 1e-9);
   // An end that no window holds is listed around it.
   asked.clear();
   const auto from_start =
@@ -273,7 +273,7 @@ TEST(EditPlan, EndsBFrameVideoBeforeThePicturesThatFollow) {
   ASSERT_EQ(from_start->segments.size(), 1u);
   EXPECT_NEAR(from_start->segments[0].end, 10.04, 1e-9);
   ASSERT_TRUE(from_start->cuts.at(0).video_until);
-  EXPECT_NEAR(*from_start->cuts[0].video_until, 9.94, 1e-9);
+  EXPECT_NEAR(*from_start->cuts[0].video_until, 9.93, 1e-9);
   // Without B-frames nothing more is listed and the ends stay where they were asked.
   asked.clear();
   const auto plain =

@@ -38,20 +38,20 @@ TEST(VideoCuts, EndsBeforeTheFirstPictureOfWhatFollows) {
     const Packets& packets;
     double end;
     std::optional<double> clean;  // the end
-    std::optional<double> until;  // the video's decoding time limit
+    std::optional<double> until;  // the video's decoding time limit, a quarter of the way on
   };
   const Case cases[] = {
       // The key frame at 2.0 and the picture stored after it (2.16) are left out.
-      {"x264 at a key frame", kX264, 2.0, 2.0, 1.90},
+      {"x264 at a key frame", kX264, 2.0, 2.0, 1.89},
       // 1.96 is stored before 1.92; both show before 1.98, so the run ends after 1.92.
-      {"x264 inside a group", kX264, 1.98, 1.98, 1.90},
+      {"x264 inside a group", kX264, 1.98, 1.98, 1.89},
       // 1.80 shows before 1.82 but is stored after 1.88, which shows after it: the stretch
       // ends before the picture at 1.76, the first of that group.
-      {"x264 where a later picture is stored earlier", kX264, 1.82, 1.76, 1.66},
+      {"x264 where a later picture is stored earlier", kX264, 1.82, 1.76, 1.65},
       // The pictures stored after the key frame that show before it can't end this stretch.
-      {"x265 at an open key frame", kX265, 2.0, 1.88, 1.78},
-      {"stored as shown", kInOrder, 2.0, 2.0, 1.98},
-      {"stored as shown, between pictures", kInOrder, 1.99, 1.99, 1.98},
+      {"x265 at an open key frame", kX265, 2.0, 1.88, 1.77},
+      {"stored as shown", kInOrder, 2.0, 2.0, 1.97},
+      {"stored as shown, between pictures", kInOrder, 1.99, 1.99, 1.97},
       {"no decoding times", kNoDecodingTimes, 2.0, 2.0, std::nullopt},
       {"nothing listed after the end", kInOrder, 3.0, std::nullopt, std::nullopt},
       {"nothing listed before the end", kInOrder, 1.0, std::nullopt, std::nullopt},

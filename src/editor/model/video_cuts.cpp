@@ -35,8 +35,11 @@ std::optional<CleanEnd> clean_end(const std::vector<VideoPacket>& packets, doubl
   const VideoPacket& before = packets[*last];
   const VideoPacket& after = packets[*last + 1];
   CleanEnd clean{std::min(end, later[*last + 1]), std::nullopt};
+  // A quarter of the way from the last packet kept to the next: the tools' decoding times of
+  // a stream that stores none of its own (MPEG-TS) can run up to half a picture early, and a
+  // picture too few is better than one of the stretch that follows.
   if (before.dts && after.dts && *before.dts < *after.dts)
-    clean.video_until = (*before.dts + *after.dts) / 2;
+    clean.video_until = *before.dts + (*after.dts - *before.dts) / 4;
   return clean;
 }
 

@@ -18,9 +18,9 @@ struct VideoCut {
   // Packets right after the start's key frame that show before it: they belong to the
   // stretch before and are left out.
   std::size_t leading = 0;
-  // Where the video stops, as a decoding time on the file's own time line: between the last
-  // packet of the stretch and the first one after it. None where the end needs no limit of
-  // its own.
+  // Where the video stops, as a decoding time on the file's own time line: a quarter of the
+  // way from the last packet of the stretch to the first one after it. None where the end
+  // needs no limit of its own.
   std::optional<double> video_until;
 
   friend bool operator==(const VideoCut&, const VideoCut&) = default;
