@@ -211,6 +211,41 @@ TEST(VideoSave, CutStartTimes) {
   EXPECT_EQ(next_key_frame({0, 12}, 12), std::nullopt);
 }
 
+// MP4-family and Matroska files seek to the key frame asked for; others (MPEG-TS here) and
+// sound alone are opened up to 5 s early, and what comes before the stretch is left out.
+TEST(VideoSave, WhereEachStretchIsOpened) {
+  EditPlan cut = plan({{0, 5, 0}, {12, 30, 12.3}});
+  cut.key_frames = {0, 12, 14};
+  const auto mp4 = media("/v/a.mp4", kH264Aac);
+  const auto ts = media("/v/a.ts", kH264Aac, "mpegts");
+  const auto sound = media("/v/a.m4a", {kH264Aac[1]});
+  struct Case {
+    const MediaInfo& media;
+    std::size_t n;
+    double seek;
+    bool before_key_frame;
+  };
+  const Case cases[] = {
+      {mp4, 1, 12.05, false}, {ts, 1, 7, true},     {ts, 0, 0, false},
+      {sound, 1, 7, false},   {sound, 0, 0, false},
+  };
+  for (const auto& c : cases) {
+    const CutStretch stretch = cut_stretch(c.media, cut, c.n);
+    EXPECT_NEAR(stretch.seek, c.seek, 1e-9) << c.media.format << " " << c.n;
+    EXPECT_EQ(stretch.before_key_frame, c.before_key_frame) << c.media.format << " " << c.n;
+    EXPECT_EQ(stretch.start, cut.segments[c.n].start);
+  }
+  const auto save = prepare_video_save(request("/v/a.ts"), ts, cut);
+  ASSERT_TRUE(save.ok()) << save.error();
+  const auto args = one_segment_args(*save, request("/v/a.ts"), ts, "file:/v/a.ts",
+                                     cut_stretch(ts, cut, 1), {}, "file:/w/r.ts");
+  EXPECT_EQ(Args(args.begin(), args.begin() + 4),
+            (Args{"-itsoffset", "-5.000000", "-ss", "7.000"}));
+  EXPECT_EQ(Args(args.end() - 9, args.end()),
+            (Args{"-copypriorss:a", "0", "-copypriorss:v", "0", "-t", "18.000000",
+                  "-avoid_negative_ts", "make_zero", "file:/w/r.ts"}));
+}
+
 TEST(VideoSave, RotationIsMetadataOfMp4Results) {
   auto turned = stream_info(0, StreamKind::Video, "h264");
   turned.rotation_cw = 90;

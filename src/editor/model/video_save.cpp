@@ -57,6 +57,13 @@ std::optional<std::string> result_filter(const VideoSave& save) {
   return mute_filter(save.result_mutes);
 }
 
+// Files whose seeks land on the key frame asked for, by their index: MP4-family and Matroska
+// (WebM included).
+bool seeks_to_key_frames(const MediaInfo& media) {
+  return media.format.find("mov") != std::string::npos ||
+         media.format.find("matroska") != std::string::npos;
+}
+
 // The fast start of a single MP4 file, which a piece does without.
 bool fast_start_option(const std::string& arg) {
   return arg == "-movflags" || arg == "+faststart";
@@ -169,11 +176,13 @@ CutStretch cut_stretch(const MediaInfo& media, const EditPlan& plan, std::size_t
   CutStretch stretch;
   stretch.start = segment.start;
   stretch.end = segment.end;
-  if (real_video_stream(media) == nullptr) {
-    stretch.seek = segment.start - sound_preroll(segment.start);
-  } else {
+  const bool video = real_video_stream(media) != nullptr;
+  if (video && seeks_to_key_frames(media)) {
     stretch.seek =
         cut_start_time(segment.start, next_key_frame(plan.key_frames, segment.start), media);
+  } else {
+    stretch.seek = segment.start - sound_preroll(segment.start);
+    stretch.before_key_frame = video && segment.start > kSameInstant;
   }
   // The seek as written, so that the time line moves by exactly what it is off the start.
   stretch.seek = numbers::round_half_away(stretch.seek * 1000) / 1000;
@@ -243,8 +252,10 @@ std::vector<std::string> cut_args(const TrackSelection& tracks,
       args.insert(args.end(), {"-bsf:s:" + index, clip_to_cut(length)});
     }
   }
-  // Sound packets that begin before the stretch belong to the stretch before.
+  // Sound packets that begin before the stretch belong to the stretch before, and so do the
+  // pictures before its key frame when the source was opened before it.
   if (stretch.start > kSameInstant) args.insert(args.end(), {"-copypriorss:a", "0"});
+  if (stretch.before_key_frame) args.insert(args.end(), {"-copypriorss:v", "0"});
   args.insert(args.end(),
               {"-t", precise_seconds_arg(length), "-avoid_negative_ts",
                takes_negative_decoding_times(container.family) ? "disabled" : "make_zero"});

@@ -62,10 +62,15 @@ struct CutStretch {
   double seek = 0;   // where the source is opened
   double end = 0;
   VideoCut video;  // the video's own cut where it is stored out of order
+  // The source is opened before the segment's key frame: the video's packets before it are
+  // left out.
+  bool before_key_frame = false;
 };
 
-// Segment `n` of the plan: the source opened just after the segment's key frame (which makes
-// ffmpeg start at that key frame), or up to 5 s early where there is no video to copy.
+// Segment `n` of the plan: the source opened just after the segment's key frame, which makes
+// ffmpeg start at that key frame in MP4-family and Matroska files (they index their key
+// frames); in other files, whose seeks can land after it, and where there is no video to
+// copy, up to 5 s early.
 CutStretch cut_stretch(const MediaInfo& media, const EditPlan& plan, std::size_t n);
 
 // The inputs and output options that copy `stretch` of the source with `tracks` into
