@@ -113,27 +113,33 @@ PacketSource keys_every_two_seconds(std::vector<std::pair<double, double>>& aske
 
 TEST(SplitParts, BeginAtTheFirstKeyFrameFromEachPoint) {
   const auto mp4 = media("/v/a.mp4", {stream_info(0, StreamKind::Video, "h264")});
+  using Windows = std::vector<std::pair<double, double>>;
   struct Case {
     std::vector<double> points;
     std::vector<PlanSegment> parts;
+    Windows asked;
   };
   const Case cases[] = {
-      {{20, 40.5}, {{0, 20, 0}, {20, 42, 20}, {42, 60, 42}}},
+      // One point is listed from 5 s before it (a seek may land late) to 30 s after.
+      {{25.1}, {{0, 26, 0}, {26, 60, 26}}, {{20.1, 55.1}}},
+      // Windows that would read more than the file: the whole file, once.
+      {{20, 40.5}, {{0, 20, 0}, {20, 42, 20}, {42, 60, 42}}, {{0, 60}}},
       // Two points that find the same key frame make one boundary.
-      {{3.1, 3.9}, {{0, 4, 0}, {4, 60, 4}}},
+      {{3.1, 3.9}, {{0, 4, 0}, {4, 60, 4}}, {{0, 60}}},
       // After the last key frame there is none to split at.
-      {{10, 58.5}, {{0, 10, 0}, {10, 60, 10}}},
+      {{58.5}, {{0, 60, 0}}, {{53.5, 60}, {0, 60}}},
   };
   for (const auto& c : cases) {
-    std::vector<std::pair<double, double>> asked;
+    Windows asked;
     const auto plan = plan_split_parts(mp4, c.points, keys_every_two_seconds(asked));
     ASSERT_TRUE(plan.ok()) << plan.error();
     EXPECT_EQ(plan->segments, c.parts) << c.points.front();
+    EXPECT_EQ(asked, c.asked) << c.points.front();
     EXPECT_DOUBLE_EQ(plan->output_duration, 60);
     EXPECT_TRUE(plan->cuts.empty());
   }
   // Sound is split at the points themselves, without asking for key frames.
-  std::vector<std::pair<double, double>> asked;
+  Windows asked;
   const auto sound = plan_split_parts(media("/v/a.mp3", {stream_info(0, StreamKind::Audio, "mp3")}),
                                       {5.5, 30}, keys_every_two_seconds(asked));
   ASSERT_TRUE(sound.ok());

@@ -31,8 +31,11 @@ std::string too_many_parts() {
   return "That would make more than 500 parts.";
 }
 
-// How far after a point its key frame is looked for before the whole file is listed.
+// How far after a point its key frame is looked for before the whole file is listed, and how
+// far before it the listing begins (a file without an index, such as MPEG-TS, may be read
+// from a little after where it is asked to).
 constexpr double kKeyFrameReach = 30;
+constexpr double kListBefore = 5;
 
 }  // namespace
 
@@ -83,11 +86,15 @@ Result<EditPlan> plan_split_parts(const MediaInfo& source, const std::vector<dou
     bounds = points;
   } else {
     std::vector<VideoPacket> all;
-    for (double p : points) {
+    // Many points list the whole file once rather than more than all of it in windows.
+    const bool whole_file =
+        static_cast<double>(points.size()) * (kListBefore + kKeyFrameReach) >= d;
+    for (double p : whole_file ? std::vector<double>{} : points) {
+      const double from = std::max(p - kListBefore, 0.0);
       const double to = std::min(p + kKeyFrameReach, d);
-      ZUVAN_TAKE(window, packets(p, to));
+      ZUVAN_TAKE(window, packets(from, to));
       all.insert(all.end(), window.begin(), window.end());
-      listed.push_back({p, to, std::move(window)});
+      listed.push_back({from, to, std::move(window)});
     }
     plan.key_frames = key_frames_of(all);
     const auto first_key_from = [&](double p) -> std::optional<double> {
@@ -96,7 +103,8 @@ Result<EditPlan> plan_split_parts(const MediaInfo& source, const std::vector<dou
       }
       return std::nullopt;
     };
-    if (!std::all_of(points.begin(), points.end(), [&](double p) { return first_key_from(p); })) {
+    if (whole_file ||
+        !std::all_of(points.begin(), points.end(), [&](double p) { return first_key_from(p); })) {
       ZUVAN_TAKE(everything, packets(0, d));
       plan.key_frames = key_frames_of(everything);
       listed = {{0, d, std::move(everything)}};
