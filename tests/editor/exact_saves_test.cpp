@@ -289,6 +289,7 @@ const Row kRows[] = {
     {"MovTextRemoveOne", "movtext.mp4", "video", "", kRemoveOne},
     {"MovTextRemoveOneAsMkv", "movtext.mp4", "video", R"("format":"mkv")", kRemoveOne},
     {"MovTextSplit", "movtext.mp4", "split", R"("splitAt":[4,8])", "[]"},
+    {"MovTextSound", "movtext.mp4", "audio", "", kKeepThree},
     // SubRip and ASS in Matroska, also into MP4.
     {"SubsKeepOne", "subs.mkv", "video", "", kKeepOne},
     {"SubsRemoveOneAsMp4", "subs.mkv", "video", R"("format":"mp4","subs":[2])", kRemoveOne},
@@ -306,16 +307,31 @@ const Row kRows[] = {
     // x265's key frames after the first are open: pictures after them show before them.
     {"HevcKeepOne", "hevc.mkv", "video", "", kKeepOne},
     {"HevcRemoveOne", "hevc.mkv", "video", "", kRemoveOne},
+    // Every file type a sound save writes, kept, removed and split.
     {"FlacKeepOne", "tone.flac", "audio", "", R"([{"type":"keep","from":9,"to":11.5}])"},
     {"FlacRemoveOne", "tone.flac", "audio", "", kRemoveOne},
     {"FlacSplit", "tone.flac", "split", R"("splitAt":[4,8])", "[]"},
+    {"Mp3KeepOne", "tone.mp3", "audio", "", kKeepOne},
     {"Mp3RemoveOne", "tone.mp3", "audio", "", kRemoveOne},
     {"Mp3Split", "tone.mp3", "split", R"("splitAt":[4,8])", "[]"},
     {"M4aKeepThree", "tone.m4a", "audio", "", kKeepThree},
+    {"M4aRemoveOne", "tone.m4a", "audio", "", kRemoveOne},
+    {"M4aSplit", "tone.m4a", "split", R"("splitAt":[4,8])", "[]"},
     {"WavKeepThree", "tone.wav", "audio", "", kKeepThree},
+    {"WavRemoveOne", "tone.wav", "audio", "", kRemoveOne},
+    {"WavSplit", "tone.wav", "split", R"("splitAt":[4,8])", "[]"},
+    {"OpusKeepOne", "tone.opus", "audio", "", kKeepOne},
     {"OpusRemoveOne", "tone.opus", "audio", "", kRemoveOne},
+    {"OpusSplit", "tone.opus", "split", R"("splitAt":[4,8])", "[]"},
+    {"AiffKeepOne", "tone.aiff", "audio", "", kKeepOne},
     {"AiffRemoveOne", "tone.aiff", "audio", "", kRemoveOne},
+    {"AiffSplit", "tone.aiff", "split", R"("splitAt":[4,8])", "[]"},
     {"VorbisRemoveOne", "tone.ogg", "audio", "", kRemoveOne},
+    {"VorbisSplit", "tone.ogg", "split", R"("splitAt":[4,8])", "[]"},
+    // MP2 has no file type of its own: its sound is copied into Matroska.
+    {"Mp2KeepThree", "tone.mka", "audio", "", kKeepThree},
+    {"Mp2RemoveOne", "tone.mka", "audio", "", kRemoveOne},
+    {"Mp2Split", "tone.mka", "split", R"("splitAt":[4,8])", "[]"},
     // A raw stream is wrapped whole.
     {"RawStream", "stream.h264", "video", "", "[]"},
 };

@@ -227,6 +227,8 @@ inline std::filesystem::path exact_media(const std::string& name) {
     command = tone + "-c:a pcm_s16be";
   } else if (name == "tone.ogg") {
     command = tone + "-c:a libvorbis";
+  } else if (name == "tone.mka") {
+    command = tone + "-c:a mp2";
   } else if (name == "stream.h264") {
     command = exact_picture() + quick + "-f h264";
   }
