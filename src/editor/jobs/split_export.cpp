@@ -34,15 +34,28 @@ Result<EditResult> export_split(const EditTools& tools, EditJob& job, const Expo
   ZUVAN_TAKE(plan, plan_split_parts(source, save.points, [&](double from, double to) {
                return list_video_packets(tools.ffprobe, source, from, to);
              }));
+  const auto pieces = split_piece_container(save, source);
   std::vector<std::filesystem::path> parts;
   for (std::size_t n = 0; n < plan.segments.size(); ++n) {
     const auto part = folder.work_dir() /
                       ("part-" + numbers::integer(std::uint64_t{n}) + "." + save.container.ext);
     const CutStretch stretch = cut_stretch(source, plan, n);
-    ZUVAN_CHECK(
-        run_ffmpeg(job, tools.ffmpeg,
-                   split_part_args(save, source, stretch, tool_path_argument(part.string())),
-                   stretch.end - stretch.start));
+    const double length = stretch.end - stretch.start;
+    if (pieces) {
+      const auto piece = tool_path_argument(
+          (folder.work_dir() / ("piece-" + numbers::integer(std::uint64_t{n}) + "." + pieces->ext))
+              .string());
+      ZUVAN_CHECK(
+          run_ffmpeg(job, tools.ffmpeg, split_piece_args(save, source, stretch, piece), length));
+      // The conversion copies what the piece holds: its share of the progress is the piece's.
+      ZUVAN_CHECK(run_ffmpeg(
+          job, tools.ffmpeg,
+          split_conversion_args(save, source, piece, tool_path_argument(part.string())), 0));
+    } else {
+      ZUVAN_CHECK(run_ffmpeg(
+          job, tools.ffmpeg,
+          split_part_args(save, source, stretch, tool_path_argument(part.string())), length));
+    }
     std::error_code ec;
     if (!std::filesystem::is_regular_file(part, ec)) return error(no_parts_error());
     parts.push_back(part);

@@ -148,6 +148,34 @@ std::vector<std::string> split_part_args(const SplitSave& save, const MediaInfo&
   return args;
 }
 
+namespace {
+
+// The split's parts as the pieces of a cut are made and converted.
+VideoSave as_video_save(const SplitSave& save) {
+  VideoSave video;
+  video.container = save.container;
+  video.selection = save.selection;
+  return video;
+}
+
+}  // namespace
+
+std::optional<OutputContainer> split_piece_container(const SplitSave& save,
+                                                     const MediaInfo& source) {
+  if (save.sound_only || !converts_subtitles(save.selection)) return std::nullopt;
+  return piece_container(source);
+}
+
+std::vector<std::string> split_piece_args(const SplitSave& save, const MediaInfo& source,
+                                          const CutStretch& stretch, const std::string& piece) {
+  return piece_args(as_video_save(save), source, save.source, stretch, {}, piece);
+}
+
+std::vector<std::string> split_conversion_args(const SplitSave& save, const MediaInfo& source,
+                                               const std::string& piece, const std::string& part) {
+  return piece_conversion_args(as_video_save(save), source, piece, part);
+}
+
 std::string fewer_parts_note() {
   return "Some split points were too close together for this video's key frames, so there are "
          "fewer parts.";

@@ -2,6 +2,7 @@
 // command line that writes each of them.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,21 @@ Result<EditPlan> plan_split_parts(const MediaInfo& source, const std::vector<dou
 // sound saved as FLAC encoded again as a sound save does.
 std::vector<std::string> split_part_args(const SplitSave& save, const MediaInfo& source,
                                          const CutStretch& stretch, const std::string& part);
+
+// The file type of the pieces when each part is written in two runs, which a split whose
+// subtitle tracks change codec needs: the stretch cut into a piece that copies them (only a
+// copy holds their cues to the stretch), then the piece converted into the part. None when
+// one run writes the part.
+std::optional<OutputContainer> split_piece_container(const SplitSave& save,
+                                                     const MediaInfo& source);
+
+// The first run of a part written in two: its stretch into `piece`.
+std::vector<std::string> split_piece_args(const SplitSave& save, const MediaInfo& source,
+                                          const CutStretch& stretch, const std::string& piece);
+
+// The second run: `piece` converted into `part`.
+std::vector<std::string> split_conversion_args(const SplitSave& save, const MediaInfo& source,
+                                               const std::string& piece, const std::string& part);
 
 // Said when there are no more parts than there were points.
 std::string fewer_parts_note();

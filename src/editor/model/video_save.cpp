@@ -94,12 +94,12 @@ std::vector<KeptStream> piece_tracks(const std::vector<KeptStream>& kept,
   return copied;
 }
 
+}  // namespace
+
 bool converts_subtitles(const TrackSelection& selection) {
   return std::any_of(selection.kept.begin(), selection.kept.end(),
                      [](const KeptStream& k) { return k.subtitle_codec.has_value(); });
 }
-
-}  // namespace
 
 Result<VideoSave> prepare_video_save(const ExportRequest& request, const MediaInfo& media,
                                      const EditPlan& plan) {
@@ -332,17 +332,16 @@ std::vector<std::string> piece_args(const VideoSave& save, const MediaInfo& medi
   return args;
 }
 
-std::vector<std::string> pieces_join_args(const VideoSave& save, const ExportRequest& request,
-                                          const MediaInfo& media,
+namespace {
+
+// What the pieces read through `args` (the inputs) are copied into the result with: the
+// subtitle tracks converted where the result's file type needs it, the sound re-encoded
+// through `filter` when one is given. Everything but the output's path.
+std::vector<std::string> from_pieces_args(const VideoSave& save, const MediaInfo& media,
                                           const std::vector<AddedSubtitle>& added,
-                                          const std::string& list,
-                                          const std::optional<std::string>& filter,
-                                          const std::string& result) {
-  // The pieces come from one source and share its stream headers: the list's reader must not
-  // rewrite H.264 packets to concatenate them (it would put the parameter sets into every key
-  // frame, so the result's picture would no longer be the source's own packets).
-  std::vector<std::string> args = {"-f", "concat", "-safe", "0",  "-auto_convert", "0", "-i",
-                                   list, "-map",   "0",     "-c", "copy"};
+                                          std::vector<std::string> args,
+                                          const std::optional<std::string>& filter) {
+  args.insert(args.end(), {"-map", "0", "-c", "copy"});
   // The subtitle codecs as the pieces hold them: source tracks (SubRip where a piece converted
   // them), then the added files (in MP4's own kind in MOV pieces).
   const OutputContainer piece = piece_container(media);
@@ -372,7 +371,33 @@ std::vector<std::string> pieces_join_args(const VideoSave& save, const ExportReq
   if (save.container.family == Family::Mp4) args.insert(args.end(), {"-movflags", "+faststart"});
   if (save.container.m2ts) args.insert(args.end(), {"-mpegts_m2ts_mode", "1"});
   args.insert(args.end(), {"-f", save.container.muxer});
-  return finish(save, request, std::move(args), result);
+  return args;
+}
+
+}  // namespace
+
+std::vector<std::string> pieces_join_args(const VideoSave& save, const ExportRequest& request,
+                                          const MediaInfo& media,
+                                          const std::vector<AddedSubtitle>& added,
+                                          const std::string& list,
+                                          const std::optional<std::string>& filter,
+                                          const std::string& result) {
+  // The pieces come from one source and share its stream headers: the list's reader must not
+  // rewrite H.264 packets to concatenate them (it would put the parameter sets into every key
+  // frame, so the result's picture would no longer be the source's own packets).
+  return finish(
+      save, request,
+      from_pieces_args(save, media, added,
+                       {"-f", "concat", "-safe", "0", "-auto_convert", "0", "-i", list}, filter),
+      result);
+}
+
+std::vector<std::string> piece_conversion_args(const VideoSave& save, const MediaInfo& media,
+                                               const std::string& piece,
+                                               const std::string& result) {
+  auto args = from_pieces_args(save, media, {}, {"-i", piece}, std::nullopt);
+  args.push_back(result);
+  return args;
 }
 
 }  // namespace zuvan

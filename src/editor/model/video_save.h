@@ -42,6 +42,9 @@ Result<VideoSave> prepare_video_save(const ExportRequest& request, const MediaIn
 // Added subtitle files need a file type that holds text subtitles.
 Status check_subtitles_fit(const OutputContainer& container, std::size_t added);
 
+// Whether a subtitle track of the source is written in another codec than its own.
+bool converts_subtitles(const TrackSelection& selection);
+
 enum class VideoShape { RawConversion, WholeFile, OneSegment, Pieces };
 
 // A cut goes through pieces when it keeps several segments, when a mute lands in the result,
@@ -122,5 +125,10 @@ std::vector<std::string> pieces_join_args(const VideoSave& save, const ExportReq
                                           const std::string& list,
                                           const std::optional<std::string>& filter,
                                           const std::string& result);
+
+// One piece copied whole into the result's file type, its subtitle tracks converted as the
+// join of pieces converts them (the piece already holds them to its stretch).
+std::vector<std::string> piece_conversion_args(const VideoSave& save, const MediaInfo& media,
+                                               const std::string& piece, const std::string& result);
 
 }  // namespace zuvan
