@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <sstream>
 
 #include "core/json_reader.h"
@@ -146,20 +147,31 @@ std::vector<std::pair<double, std::string>> pictures(const fs::path& file, doubl
   return out;
 }
 
-// The key frames of a file's first video stream, on its own time line.
-std::vector<double> key_frames(const fs::path& file, double start) {
+// Where the parts of a video split at `point` meet, on the file's own time line: the next part
+// begins at the first key frame at or after the point, and the part before ends at the first
+// picture stored from that key frame on (pictures stored after a key frame that show before it
+// can be copied into neither part).
+struct Boundary {
+  double end = 0;
+  double start = 0;
+};
+
+std::optional<Boundary> boundary(const fs::path& file, double start, double point) {
   std::istringstream lines(output_of(
       "ffprobe -v error -select_streams v:0 -show_entries packet=pts_time,flags -of csv=p=0 "
       "'file:" +
       file.string() + "'"));
-  std::vector<double> keys;
+  std::optional<Boundary> found;
   for (std::string line; std::getline(lines, line);) {
     const auto comma = line.find(',');
-    if (comma != std::string::npos && line[comma + 1] == 'K')
-      keys.push_back(std::atof(line.c_str()) - start);
+    if (comma == std::string::npos) continue;
+    const double pts = std::atof(line.c_str()) - start;
+    const bool key = line[comma + 1] == 'K';
+    if (found && key && pts > found->start) break;
+    if (!found && key && pts >= point - 0.0005) found = Boundary{pts, pts};
+    if (found) found->end = std::min(found->end, pts);
   }
-  std::sort(keys.begin(), keys.end());
-  return keys;
+  return found;
 }
 
 struct Stretch {
@@ -299,17 +311,22 @@ const Row kRows[] = {
     {"SubsSplitAsMp4", "subs.mkv", "split", R"("format":"mp4","splitAt":[4,8])", "[]"},
     {"Vp9OpusRemoveOne", "vp9.webm", "video", "", kRemoveOne},
     {"Vp9OpusSplit", "vp9.webm", "split", R"("splitAt":[4,8])", "[]"},
+    {"Vp9OpusKeepThree", "vp9.webm", "video", "", kKeepThree},
     {"Vp9OpusSound", "vp9.webm", "audio", "", kRemoveOne},
     {"PcmMovKeepThree", "pcm.mov", "video", "", kKeepThree},
     {"PcmMovSound", "pcm.mov", "audio", "", kKeepOne},
+    {"PcmMovSplit", "pcm.mov", "split", R"("splitAt":[4,8])", "[]"},
     // Key frames every 2 s: the removed stretch begins on the key frame at 2 s.
     {"BFramesKeepOne", "bframes.mp4", "video", "", kKeepOne},
     {"BFramesRemoveOne", "bframes.mp4", "video", "", R"([{"type":"remove","from":2,"to":5.5}])"},
     {"BFramesKeepThree", "bframes.mp4", "video", "", kKeepThree},
     {"BFramesSplit", "bframes.mp4", "split", R"("splitAt":[4,8])", "[]"},
+    {"BFramesSound", "bframes.mp4", "audio", "", kKeepThree},
     // x265's key frames after the first are open: pictures after them show before them.
     {"HevcKeepOne", "hevc.mkv", "video", "", kKeepOne},
     {"HevcRemoveOne", "hevc.mkv", "video", "", kRemoveOne},
+    {"HevcKeepThree", "hevc.mkv", "video", "", kKeepThree},
+    {"HevcSplit", "hevc.mkv", "split", R"("splitAt":[4,8])", "[]"},
     // Every file type a sound save writes, kept, removed and split.
     {"FlacKeepOne", "tone.flac", "audio", "", R"([{"type":"keep","from":9,"to":11.5}])"},
     {"FlacRemoveOne", "tone.flac", "audio", "", kRemoveOne},
@@ -353,21 +370,19 @@ TEST_P(ExactSaves, MatchThePlan) {
                                  [](const Track& t) { return t.kind == "video"; });
   std::vector<Expected> expected;
   if (kind == "split") {
-    // Parts begin at the first key frame at or after each point (at the point for sound).
-    const auto keys = key_frames(source, whole.start);
-    std::vector<double> bounds = {0};
+    // Parts meet at the key frames after the points (at the points themselves for sound).
+    double from = 0;
     for (double point : {4.0, 8.0}) {
-      double at = point;
+      Boundary at{point, point};
       if (video) {
-        const auto k = std::lower_bound(keys.begin(), keys.end(), point - 0.0005);
-        ASSERT_NE(k, keys.end());
-        at = *k;
+        const auto b = boundary(source, whole.start, point);
+        ASSERT_TRUE(b.has_value()) << point;
+        at = *b;
       }
-      bounds.push_back(at);
+      expected.push_back({{{from, at.end}}});
+      from = at.start;
     }
-    bounds.push_back(whole.duration);
-    for (std::size_t i = 0; i + 1 < bounds.size(); ++i)
-      expected.push_back({{{bounds[i], bounds[i + 1]}}});
+    expected.push_back({{{from, whole.duration}}});
   } else if (std::string(row.media) == "stream.h264") {
     expected.push_back({{{0, 12}}});
   } else {
@@ -398,13 +413,15 @@ TEST_P(ExactSaves, MatchThePlan) {
     if (t.kind == "subtitle" && cues.empty()) cues = t.cues();
   }
   double parts = 0;
+  double planned = 0;
   for (std::size_t i = 0; i < outputs.size(); ++i) {
     const Measured m = measure(outputs[i]);
     check_result(outputs[i], m, source_pictures, cues, expected[i]);
     parts += m.duration;
+    planned += expected[i].length();
   }
   if (kind == "split") {
-    EXPECT_NEAR(parts, whole.duration, kFrame) << "the parts' sum";
+    EXPECT_NEAR(parts, planned, kFrame) << "the parts' sum";
   }
   EXPECT_EQ(driver.close(), 0);
 }
