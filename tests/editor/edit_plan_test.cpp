@@ -122,7 +122,8 @@ MediaInfo video_file(double duration = 60) {
   return info;
 }
 
-// Key frames at `keys`, handed out for each window asked; every window is recorded.
+// Key frames at `keys`, handed out as the packets of each window asked; every window is
+// recorded.
 struct Keys {
   explicit Keys(std::vector<double> at, std::optional<std::string> fails = std::nullopt)
       : keys(std::move(at)), failure(std::move(fails)) {}
@@ -131,13 +132,13 @@ struct Keys {
   std::optional<std::string> failure;
   std::vector<TimeRange> asked;
 
-  KeyFrameSource source() {
-    return [this](double from, double to) -> Result<std::vector<double>> {
+  PacketSource source() {
+    return [this](double from, double to) -> Result<std::vector<VideoPacket>> {
       asked.push_back({from, to});
       if (failure) return error(*failure);
-      std::vector<double> out;
+      std::vector<VideoPacket> out;
       for (double k : keys) {
-        if (k >= from && k <= to) out.push_back(k);
+        if (k >= from && k <= to) out.push_back({k, k, true});
       }
       return out;
     };
@@ -212,6 +213,75 @@ TEST(EditPlan, CutsExactlyWhereThereIsNoVideoToCopy) {
     EXPECT_TRUE(plan->key_frames.empty());
     EXPECT_TRUE(keys.asked.empty());
   }
+}
+
+// 60 s of pictures at 25 fps stored as x264 stores B-frames: a key frame every 2 s (50
+// pictures), then groups whose last picture is stored first (205, 201, 202, 203, 204); the
+// group before a key frame ends on its 49th picture. ffprobe lists a window from the key frame
+// before it, with decoding times 0.04 s apart.
+PacketSource b_frame_packets(std::vector<TimeRange>& asked) {
+  return [&asked](double from, double to) -> Result<std::vector<VideoPacket>> {
+    asked.push_back({from, to});
+    std::vector<VideoPacket> out;
+    const auto add = [&](int n) { out.push_back({n * 0.04, std::nullopt, n % 50 == 0}); };
+    for (int key = static_cast<int>(std::floor(from / 2)) * 50; key < 1500 && key * 0.04 <= to;
+         key += 50) {
+      add(key);
+      for (int g = key; g < key + 45; g += 5) {
+        for (int n : {g + 5, g + 1, g + 2, g + 3, g + 4})
+          add(n);
+      }
+      for (int n : {key + 49, key + 46, key + 47, key + 48})
+        add(n);
+    }
+    double dts = out.empty() ? 0 : out.front().pts - 0.08;
+    for (auto& p : out) {
+      p.dts = dts;
+      dts += 0.04;
+    }
+    return out;
+  };
+}
+
+TEST(EditPlan, EndsBFrameVideoBeforeThePicturesThatFollow) {
+  MediaInfo info = video_file();
+  info.streams[1].has_b_frames = true;
+  std::vector<TimeRange> asked;
+  const auto plan = plan_cuts(info, {{EditOpType::Remove, 2, 5.5}, {EditOpType::Keep, 0, 20.1}},
+                              false, b_frame_packets(asked));
+  ASSERT_TRUE(plan.ok()) << plan.error();
+  // The window of the second start reaches 1 s past its end, and holds both ends.
+  EXPECT_EQ(asked, (std::vector<TimeRange>{{0, 21.1}}));
+  // 20.2 is stored right after the key frame at 20: the second stretch ends at 20.04.
+  EXPECT_EQ(plan->segments.size(), 2u);
+  EXPECT_EQ(plan->segments[0], (PlanSegment{0, 2, 0}));
+  EXPECT_EQ(plan->segments[1].start, 6);
+  EXPECT_NEAR(plan->segments[1].end, 20.04, 1e-9);
+  EXPECT_NEAR(plan->output_duration, 16.04, 1e-9);
+  ASSERT_EQ(plan->cuts.size(), 2u);
+  EXPECT_EQ(plan->cuts[0].leading, 0u);
+  ASSERT_TRUE(plan->cuts[0].video_until && plan->cuts[1].video_until);
+  // A quarter of the way from the last packet kept to the first one after it.
+  EXPECT_NEAR(*plan->cuts[0].video_until, 1.89, 1e-9);
+  EXPECT_NEAR(*plan->cuts[1].video_until, 19.93, 1e-9);
+  // An end that no window holds is listed around it.
+  asked.clear();
+  const auto from_start =
+      plan_cuts(info, {{EditOpType::Keep, 0, 10.1}}, false, b_frame_packets(asked));
+  ASSERT_TRUE(from_start.ok()) << from_start.error();
+  EXPECT_EQ(asked, (std::vector<TimeRange>{{9.1, 11.1}}));
+  ASSERT_EQ(from_start->segments.size(), 1u);
+  EXPECT_NEAR(from_start->segments[0].end, 10.04, 1e-9);
+  ASSERT_TRUE(from_start->cuts.at(0).video_until);
+  EXPECT_NEAR(*from_start->cuts[0].video_until, 9.93, 1e-9);
+  // Without B-frames nothing more is listed and the ends stay where they were asked.
+  asked.clear();
+  const auto plain =
+      plan_cuts(video_file(), {{EditOpType::Remove, 2, 5.5}}, false, b_frame_packets(asked));
+  ASSERT_TRUE(plain.ok());
+  EXPECT_EQ(asked.size(), 1u);
+  EXPECT_TRUE(plain->cuts.empty());
+  EXPECT_EQ(plain->segments[0].end, 2);
 }
 
 TEST(EditPlan, RefusesPlansThatKeepNothing) {

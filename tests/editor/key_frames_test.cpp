@@ -1,4 +1,5 @@
-// The key-frame listing's arguments and the reading of ffprobe's packet lines.
+// The video packet listing's arguments, the reading of ffprobe's packet lines, and the key
+// frames among them.
 #include <gtest/gtest.h>
 
 #include "editor/model/key_frames.h"
@@ -6,51 +7,57 @@
 namespace zuvan {
 namespace {
 
-TEST(KeyFrames, ReadsOnlyKeyFrameLines) {
+TEST(KeyFrames, ReadsPacketLines) {
   struct Case {
     const char* line;
     double start;
-    std::optional<double> time;
+    std::optional<VideoPacket> packet;
   };
   const Case cases[] = {
-      {"12.345678,K__", 1.4, 10.945678},
-      {"12.000000,K_", 0, 12},
-      {"  12.5,K_\r", 0, 12.5},
-      {"12.3,_", 0, std::nullopt},
-      {"12.3,__K", 0, std::nullopt},
-      {"12.3,k_", 0, std::nullopt},
-      {"N/A,K_", 0, std::nullopt},
-      {"inf,K_", 0, std::nullopt},
+      {"12.345678,12.265678,K__", 1.4, VideoPacket{10.945678, 10.865678, true}},
+      {"12.000000,11.920000,K_", 0, VideoPacket{12, 11.92, true}},
+      {"  12.5,12.5,K_\r", 0, VideoPacket{12.5, 12.5, true}},
+      {"12.3,12.3,_", 0, VideoPacket{12.3, 12.3, false}},
+      {"12.3,12.3,__K", 0, VideoPacket{12.3, 12.3, false}},
+      {"12.3,12.3,k_", 0, VideoPacket{12.3, 12.3, false}},
+      // Matroska gives no decoding time for the first packets after a seek.
+      {"3.021000,N/A,K_", 0, VideoPacket{3.021, std::nullopt, true}},
+      {"12.3,,K_", 0, VideoPacket{12.3, std::nullopt, true}},
+      {"N/A,1.0,K_", 0, std::nullopt},
+      {"inf,1.0,K_", 0, std::nullopt},
+      {"12.3,K_", 0, std::nullopt},
       {"12.3", 0, std::nullopt},
-      {"12.3,", 0, std::nullopt},
-      {",K_", 0, std::nullopt},
+      {",,K_", 0, std::nullopt},
       {"", 0, std::nullopt},
-      {"1e400,K_", 0, std::nullopt},
+      {"1e400,0,K_", 0, std::nullopt},
       // Microsecond precision.
-      {"12.3456784,K_", 0, 12.345678},
-      {"12.3456786,K_", 0, 12.345679},
-      {"-0.5,K_", 0, -0.5},
+      {"12.3456784,12.3456786,K_", 0, VideoPacket{12.345678, 12.345679, true}},
+      {"-0.5,-0.58,K_", 0, VideoPacket{-0.5, -0.58, true}},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(key_frame_time(c.line, c.start), c.time) << c.line;
+    EXPECT_EQ(read_packet_line(c.line, c.start), c.packet) << c.line;
 }
 
-TEST(KeyFrames, CollectsSortedTimesWithoutNearDuplicates) {
-  KeyFrameReader reader(0);
-  for (const char* line : {"4.0,K_", "2.0,K_", "2.0004,K_", "3.0,__", "2.0006,K_", "0.0,K_"})
+TEST(KeyFrames, CollectsPacketsInOrderAndSortedKeyFrames) {
+  PacketReader reader(0);
+  for (const char* line : {"4.0,3.92,K_", "2.0,1.92,K_", "2.0004,2.0,K_", "3.0,2.96,__",
+                           "2.0006,2.1,K_", "0.0,-0.08,K_", "junk"})
     reader.line(line);
-  EXPECT_EQ(reader.take(), (std::vector<double>{0, 2, 2.0006, 4}));
-  EXPECT_TRUE(KeyFrameReader(0).take().empty());
+  const auto packets = reader.take();
+  ASSERT_EQ(packets.size(), 6u);
+  EXPECT_EQ(packets[3], (VideoPacket{3.0, 2.96, false}));
+  EXPECT_EQ(key_frames_of(packets), (std::vector<double>{0, 2, 2.0006, 4}));
+  EXPECT_TRUE(key_frames_of({}).empty());
 }
 
 TEST(KeyFrames, AsksForTheWindowOnTheContainersTimeLine) {
-  EXPECT_EQ(key_frame_args(2, 12.5, 72.5, 0),
+  EXPECT_EQ(packet_list_args(2, 12.5, 72.5, 0),
             (std::vector<std::string>{"-v", "error", "-select_streams", "2", "-read_intervals",
-                                      "12.500%72.500", "-show_entries", "packet=pts_time,flags",
-                                      "-of", "csv=p=0"}));
+                                      "12.500%72.500", "-show_entries",
+                                      "packet=pts_time,dts_time,flags", "-of", "csv=p=0"}));
   // The container's start is added; a window given backwards or before 0 is mended.
-  EXPECT_EQ(key_frame_args(0, -3, 10, 1.4)[5], "1.400%11.400");
-  EXPECT_EQ(key_frame_args(0, 20, 10, 0)[5], "20.000%20.000");
+  EXPECT_EQ(packet_list_args(0, -3, 10, 1.4)[5], "1.400%11.400");
+  EXPECT_EQ(packet_list_args(0, 20, 10, 0)[5], "20.000%20.000");
 }
 
 }  // namespace

@@ -133,7 +133,7 @@ TEST(MediaProbe, RefusesWhatIsNotAPlainFileWithAUsableName) {
     std::string error;
   };
   const Case cases[] = {
-      {folder, "File not found: " + folder},
+      {folder, "This is a folder, not a media file: " + folder},
       {missing, "File not found: " + missing},
       {(dir / "a\nb.mp4").string(), "This file name can't be used for editing."},
       {(dir / "a\xEF\xBF\xBD.mp4").string(),

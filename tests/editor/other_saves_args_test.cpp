@@ -100,62 +100,118 @@ TEST(SplitPoints, EvenPartsAndChosenPoints) {
   }
 }
 
-TEST(SplitArgs, CopiesThroughTheSegmentMuxer) {
+// Key frames every 2 s, handed out as the packets of each window asked.
+PacketSource keys_every_two_seconds(std::vector<std::pair<double, double>>& asked) {
+  return [&asked](double from, double to) -> Result<std::vector<VideoPacket>> {
+    asked.emplace_back(from, to);
+    std::vector<VideoPacket> out;
+    for (double k = std::floor(from / 2) * 2; k <= to && k < 60; k += 2)
+      out.push_back({k, k, true});
+    return out;
+  };
+}
+
+TEST(SplitParts, BeginAtTheFirstKeyFrameFromEachPoint) {
+  const auto mp4 = media("/v/a.mp4", {stream_info(0, StreamKind::Video, "h264")});
+  using Windows = std::vector<std::pair<double, double>>;
+  struct Case {
+    std::vector<double> points;
+    std::vector<PlanSegment> parts;
+    Windows asked;
+  };
+  const Case cases[] = {
+      // One point is listed from 5 s before it (a seek may land late) to 30 s after.
+      {{25.1}, {{0, 26, 0}, {26, 60, 26}}, {{20.1, 55.1}}},
+      // Windows that would read more than the file: the whole file, once.
+      {{20, 40.5}, {{0, 20, 0}, {20, 42, 20}, {42, 60, 42}}, {{0, 60}}},
+      // Two points that find the same key frame make one boundary.
+      {{3.1, 3.9}, {{0, 4, 0}, {4, 60, 4}}, {{0, 60}}},
+      // After the last key frame there is none to split at.
+      {{58.5}, {{0, 60, 0}}, {{53.5, 60}, {0, 60}}},
+  };
+  for (const auto& c : cases) {
+    Windows asked;
+    const auto plan = plan_split_parts(mp4, c.points, keys_every_two_seconds(asked));
+    ASSERT_TRUE(plan.ok()) << plan.error();
+    EXPECT_EQ(plan->segments, c.parts) << c.points.front();
+    EXPECT_EQ(asked, c.asked) << c.points.front();
+    EXPECT_DOUBLE_EQ(plan->output_duration, 60);
+    EXPECT_TRUE(plan->cuts.empty());
+  }
+  // Sound is split at the points themselves, without asking for key frames.
+  Windows asked;
+  const auto sound = plan_split_parts(media("/v/a.mp3", {stream_info(0, StreamKind::Audio, "mp3")}),
+                                      {5.5, 30}, keys_every_two_seconds(asked));
+  ASSERT_TRUE(sound.ok());
+  EXPECT_EQ(sound->segments, (std::vector<PlanSegment>{{0, 5.5, 0}, {5.5, 30, 5.5}, {30, 60, 30}}));
+  EXPECT_TRUE(asked.empty());
+}
+
+TEST(SplitParts, EachPartIsCopiedAsACutOfItsStretch) {
   const auto h264 = stream_info(0, StreamKind::Video, "h264");
   const auto aac = stream_info(1, StreamKind::Audio, "aac");
   const auto mp4 = media("/v/a.mp4", {h264, aac});
   SplitSave save;
   save.source = "file:/v/a.mp4";
-  save.pattern = "file:/v/100%%/part-%03d.mp4";
   save.points = {20, 40.5};
   save.container = choose_output_container(mp4, ExportFormat::Same);
   ExportRequest request;
   save.selection = select_tracks(request, mp4.streams, save.container.family);
-  // The single-file muxer's options are left out: the parts' muxer is the segment muxer's.
-  EXPECT_EQ(split_args(save, mp4.streams), (Args{"-i",
-                                                 "file:/v/a.mp4",
-                                                 "-map",
-                                                 "0:0",
-                                                 "-map",
-                                                 "0:1",
-                                                 "-c",
-                                                 "copy",
-                                                 "-map_chapters",
-                                                 "-1",
-                                                 "-map_metadata",
-                                                 "0",
-                                                 "-f",
-                                                 "segment",
-                                                 "-segment_format",
-                                                 "mp4",
-                                                 "-segment_times",
-                                                 "20.000,40.500",
-                                                 "-reset_timestamps",
-                                                 "1",
-                                                 "file:/v/100%%/part-%03d.mp4"}));
+  EXPECT_EQ(split_part_args(save, mp4, {20, 20.05, 42, {}}, "file:/w/part-1.mp4"),
+            (Args{"-itsoffset",
+                  "0.050000",
+                  "-ss",
+                  "20.050",
+                  "-i",
+                  "file:/v/a.mp4",
+                  "-map",
+                  "0:0",
+                  "-map",
+                  "0:1",
+                  "-c",
+                  "copy",
+                  "-map_chapters",
+                  "-1",
+                  "-map_metadata",
+                  "0",
+                  "-movflags",
+                  "+faststart",
+                  "-f",
+                  "mp4",
+                  "-copypriorss:a",
+                  "0",
+                  "-t",
+                  "22.000000",
+                  "-avoid_negative_ts",
+                  "disabled",
+                  "file:/w/part-1.mp4"}));
 
-  // M2TS parts get their packet size through the segment muxer's options.
+  // M2TS parts get their packet size; the time line starts at 0 in any case.
   const auto m2ts = media("/v/a.m2ts", {h264, aac});
   save.container = choose_output_container(m2ts, ExportFormat::Same);
   ASSERT_TRUE(save.container.m2ts);
   save.selection = select_tracks(request, m2ts.streams, save.container.family);
-  const auto args = split_args(save, m2ts.streams);
-  EXPECT_EQ(Args(args.end() - 11, args.end()),
-            (Args{"-f", "segment", "-segment_format", "mpegts", "-segment_times", "20.000,40.500",
-                  "-reset_timestamps", "1", "-segment_format_options", "mpegts_m2ts_mode=1",
-                  save.pattern}));
+  const auto args = split_part_args(save, m2ts, {0, 0.05, 20, {}}, "P");
+  EXPECT_EQ(Args(args.end() - 9, args.end()),
+            (Args{"-mpegts_m2ts_mode", "1", "-f", "mpegts", "-t", "20.000000", "-avoid_negative_ts",
+                  "make_zero", "P"}));
 
-  // Sound alone: every sound stream, nothing else.
+  // Sound alone: every sound stream, nothing else, opened up to 5 s early.
   const auto sounds = media("/v/a.mka", {aac, stream_info(2, StreamKind::Audio, "aac")});
   save.sound_only = sound_only_split(sounds);
   ASSERT_TRUE(save.sound_only);
   save.container = choose_output_container(sounds, ExportFormat::Same);
   EXPECT_EQ(save.container.ext, "mka");
-  save.points = {5};
-  EXPECT_EQ(split_args(save, sounds.streams),
-            (Args{"-i", "file:/v/a.mp4", "-map", "0:a", "-c", "copy", "-vn", "-sn", "-dn", "-f",
-                  "segment", "-segment_format", "matroska", "-segment_times", "5.000",
-                  "-reset_timestamps", "1", save.pattern}));
+  const auto sound_args = split_part_args(save, sounds, {5, 0, 60, {}}, "P");
+  EXPECT_EQ(Args(sound_args.begin(), sound_args.begin() + 14),
+            (Args{"-itsoffset", "-5.000000", "-ss", "0.000", "-i", "file:/v/a.mp4", "-map", "0:1",
+                  "-map", "0:2", "-c", "copy", "-map_chapters", "-1"}));
+  // FLAC parts are encoded again.
+  const auto flac = media("/v/a.flac", {stream_info(0, StreamKind::Audio, "flac")});
+  save.container = choose_output_container(flac, ExportFormat::Same);
+  const auto flac_args = split_part_args(save, flac, {5, 0, 60, {}}, "P");
+  EXPECT_EQ(Args(flac_args.begin() + 6, flac_args.begin() + 10),
+            (Args{"-map", "0:0", "-c", "flac"}));
   // A cover picture is no picture to split.
   EXPECT_TRUE(sound_only_split(media("/v/a.m4a", {cover(0), aac})));
   EXPECT_FALSE(sound_only_split(media("/v/a.mp4", {h264})));

@@ -56,31 +56,14 @@ TEST(OutputNames, FileStemsNamesAndLists) {
   EXPECT_EQ(ffconcat_list({"/v/Bob's talk.mp4", "/v/b.mp4"}),
             "ffconcat version 1.0\nfile '/v/Bob'\\''s talk.mp4'\nfile '/v/b.mp4'\n");
   EXPECT_EQ(ffconcat_list({}), "ffconcat version 1.0\n");
-  EXPECT_TRUE(is_split_part("part-000.mkv"));
-  EXPECT_FALSE(is_split_part("join.ffconcat"));
-  EXPECT_FALSE(is_split_part("xpart-000.mkv"));
+  // Pieces laid end to end: each read from its own 0, for its length.
+  EXPECT_EQ(ffconcat_list({"/w/piece-0.mkv", "/w/piece-1.mkv"}, {4.2, 3.0000004}),
+            "ffconcat version 1.0\nfile '/w/piece-0.mkv'\ninpoint 0\nduration 4.200000\n"
+            "file '/w/piece-1.mkv'\ninpoint 0\nduration 3.000000\n");
   EXPECT_EQ(fallback_note("/home/u/Videos/Zuvan", false),
             "The video's folder can't be written to, so the result is in /home/u/Videos/Zuvan.");
   EXPECT_EQ(fallback_note("/home/u/Videos/Zuvan", true),
             "The video's folder can't be written to, so the results are in /home/u/Videos/Zuvan.");
-}
-
-// ffmpeg's segment muxer reads "%" in its output name as a pattern: a folder named with one
-// must reach it doubled.
-TEST(OutputNames, SegmentPatternTakesTheFolderLiterally) {
-  EXPECT_EQ(segment_pattern("/v/100% real/.zuvan-edit-1-0", "mp4"),
-            "/v/100%% real/.zuvan-edit-1-0/part-%03d.mp4");
-  const auto source = testing::join_clip("va");
-  ASSERT_FALSE(source.empty());
-  testing::TempDir dir;
-  const auto work = dir / "a%d%03d";
-  fs::create_directory(work);
-  const std::string command =
-      "ffmpeg -nostdin -v error -y -i 'file:" + source.string() +
-      "' -c copy -f segment -segment_times 1 'file:" + segment_pattern(work.string(), "mkv") + "'";
-  ASSERT_EQ(std::system(command.c_str()), 0);
-  EXPECT_TRUE(fs::exists(work / "part-000.mkv"));
-  EXPECT_TRUE(fs::exists(work / "part-001.mkv"));
 }
 
 TEST(WorkFolder, NamesAreFreeOnlyWhereNothingIsLinksIncluded) {
@@ -92,14 +75,6 @@ TEST(WorkFolder, NamesAreFreeOnlyWhereNothingIsLinksIncluded) {
   // A link to nothing still takes its name.
   fs::create_symlink(dir / "nowhere", dir / "Trip (edited 3).mp4");
   EXPECT_EQ(unique_output_path(dir.path(), "Trip", "edited", "mp4"), dir / "Trip (edited 4).mp4");
-
-  testing::write_file(dir / "part-001.mkv", "");
-  testing::write_file(dir / "part-000.mkv", "");
-  testing::write_file(dir / "join.ffconcat", "");
-  const auto parts = list_split_parts(dir.path());
-  ASSERT_TRUE(parts.ok()) << parts.error();
-  EXPECT_EQ(*parts, (std::vector<fs::path>{dir / "part-000.mkv", dir / "part-001.mkv"}));
-  EXPECT_FALSE(list_split_parts(dir / "gone").ok());
 
   testing::write_file(dir / "Talk (part 2).mkv", "");
   EXPECT_EQ(name_split_parts(dir.path(), "Talk", "mkv", 3),

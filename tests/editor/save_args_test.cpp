@@ -135,6 +135,8 @@ TEST(VideoSave, ShapeFollowsWhatLandsInTheResult) {
   const auto m = media("/v/a.mkv", kH264Aac, "matroska,webm");
   auto raw = m;
   raw.raw = true;
+  auto with_text = m;
+  with_text.streams.push_back(stream_info(2, StreamKind::Subtitle, "mov_text"));
   struct Case {
     const char* what;
     const MediaInfo& media;
@@ -159,6 +161,17 @@ TEST(VideoSave, ShapeFollowsWhatLandsInTheResult) {
        m,
        plan({{12, 30, 12.3}}, {{40, 50}}),
        VideoShape::OneSegment,
+       {}},
+      // A converted track could not be held to the stretch: a piece copies it first.
+      {"one kept segment with a text track to convert",
+       with_text,
+       plan({{12, 30, 12.3}}),
+       VideoShape::Pieces,
+       {}},
+      {"the whole file with a text track to convert",
+       with_text,
+       plan({{0, 60, 0}}),
+       VideoShape::WholeFile,
        {}},
       {"three kept segments",
        m,
@@ -196,6 +209,41 @@ TEST(VideoSave, CutStartTimes) {
   }
   EXPECT_EQ(next_key_frame({0, 12, 12.0004, 12.04, 14}, 12), 12.04);
   EXPECT_EQ(next_key_frame({0, 12}, 12), std::nullopt);
+}
+
+// MP4-family and Matroska files seek to the key frame asked for; others (MPEG-TS here) and
+// sound alone are opened up to 5 s early, and what comes before the stretch is left out.
+TEST(VideoSave, WhereEachStretchIsOpened) {
+  EditPlan cut = plan({{0, 5, 0}, {12, 30, 12.3}});
+  cut.key_frames = {0, 12, 14};
+  const auto mp4 = media("/v/a.mp4", kH264Aac);
+  const auto ts = media("/v/a.ts", kH264Aac, "mpegts");
+  const auto sound = media("/v/a.m4a", {kH264Aac[1]});
+  struct Case {
+    const MediaInfo& media;
+    std::size_t n;
+    double seek;
+    bool before_key_frame;
+  };
+  const Case cases[] = {
+      {mp4, 1, 12.05, false}, {ts, 1, 7, true},     {ts, 0, 0, false},
+      {sound, 1, 7, false},   {sound, 0, 0, false},
+  };
+  for (const auto& c : cases) {
+    const CutStretch stretch = cut_stretch(c.media, cut, c.n);
+    EXPECT_NEAR(stretch.seek, c.seek, 1e-9) << c.media.format << " " << c.n;
+    EXPECT_EQ(stretch.before_key_frame, c.before_key_frame) << c.media.format << " " << c.n;
+    EXPECT_EQ(stretch.start, cut.segments[c.n].start);
+  }
+  const auto save = prepare_video_save(request("/v/a.ts"), ts, cut);
+  ASSERT_TRUE(save.ok()) << save.error();
+  const auto args = one_segment_args(*save, request("/v/a.ts"), ts, "file:/v/a.ts",
+                                     cut_stretch(ts, cut, 1), {}, "file:/w/r.ts");
+  EXPECT_EQ(Args(args.begin(), args.begin() + 4),
+            (Args{"-itsoffset", "-5.000000", "-ss", "7.000"}));
+  EXPECT_EQ(Args(args.end() - 9, args.end()),
+            (Args{"-copypriorss:a", "0", "-copypriorss:v", "0", "-t", "18.000000",
+                  "-avoid_negative_ts", "make_zero", "file:/w/r.ts"}));
 }
 
 TEST(VideoSave, RotationIsMetadataOfMp4Results) {
@@ -243,13 +291,37 @@ TEST(VideoSave, CommandLinesOfEachShape) {
   const auto ends_with = [](const Args& args, const Args& end) {
     return args.size() >= end.size() && Args(args.end() - end.size(), args.end()) == end;
   };
-  const auto cut =
-      one_segment_args(*save, r, m, "file:/v/a.mp4", 12.02, 30, added, "file:/w/result.mp4");
-  EXPECT_EQ(Args(cut.begin(), cut.begin() + 14),
-            (Args{"-ss", "12.020", "-to", "30.000", "-i", "file:/v/a.mp4", "-f", "srt", "-i",
-                  "file:/w/added-0-0.srt", "-map", "0:0", "-map", "0:1"}));
+  // The time line starts at the segment's start, 0.02 s before the seek; each stream is held
+  // to the 18 s of the stretch.
+  const Args limits = {"-bsf:s:0",
+                       "setts=ts=max(TS\\,0):duration=max(0\\,min(PTS+DURATION\\,18.000000/"
+                       "TB)-max(PTS\\,0))",
+                       "-copypriorss:a",
+                       "0",
+                       "-t",
+                       "18.000000",
+                       "-avoid_negative_ts",
+                       "disabled"};
+  const auto cut = one_segment_args(*save, r, m, "file:/v/a.mp4", {12, 12.02, 30, {}}, added,
+                                    "file:/w/result.mp4");
+  EXPECT_EQ(Args(cut.begin(), cut.begin() + 16),
+            (Args{"-itsoffset", "0.020000", "-ss", "12.020", "-i", "file:/v/a.mp4", "-f", "srt",
+                  "-i", "file:/w/added-0-0.srt", "-map", "0:0", "-map", "0:1", "-map", "0:2"}));
+  EXPECT_TRUE(ends_with(cut, Args{"-movflags", "+faststart", "-f", "mp4"} + limits + tail));
+  // B-frames: the video is read through an input of its own that stops at its last packet,
+  // and the pictures stored after the key frame that show before it are dropped.
+  const auto b_frames = one_segment_args(*save, r, m, "file:/v/a.mp4", {12, 12.15, 30, {3, 29.9}},
+                                         added, "file:/w/result.mp4");
+  EXPECT_EQ(
+      Args(b_frames.begin(), b_frames.begin() + 25),
+      (Args{
+          "-itsoffset", "0.150000",      "-ss",        "12.150",   "-t",   "17.900000",
+          "-i",         "file:/v/a.mp4", "-itsoffset", "0.150000", "-ss",  "12.150",
+          "-i",         "file:/v/a.mp4", "-f",         "srt",      "-i",   "file:/w/added-0-0.srt",
+          "-map",       "0:0",           "-map",       "1:1",      "-map", "1:2",
+          "-map"}));
   EXPECT_TRUE(ends_with(
-      cut, Args{"-f", "mp4", "-copypriorss:s", "0", "-avoid_negative_ts", "make_zero"} + tail));
+      b_frames, Args{"-f", "mp4", "-bsf:v", "noise=drop=between(n\\,1\\,3)"} + limits + tail));
 
   const auto whole = whole_file_args(*save, r, m, "file:/v/a.mp4", added, "file:/w/result.mp4");
   EXPECT_EQ(Args(whole.begin(), whole.begin() + 6),
@@ -257,42 +329,59 @@ TEST(VideoSave, CommandLinesOfEachShape) {
   EXPECT_TRUE(
       ends_with(whole, Args{"-map_metadata", "0", "-movflags", "+faststart", "-f", "mp4"} + tail));
 
-  // Pieces are Matroska: the MP4 subtitle track becomes SubRip there, and back to MP4's own
-  // kind when the pieces are joined; no rotation and no names in the pieces.
-  EXPECT_EQ(piece_args(*save, m, "file:/v/a.mp4", 20.05, 30, added, "file:/w/piece-1.mkv"),
-            (Args{"-ss",
-                  "20.050",
-                  "-to",
-                  "30.000",
-                  "-i",
-                  "file:/v/a.mp4",
-                  "-f",
-                  "srt",
-                  "-i",
-                  "file:/w/added-0-0.srt",
-                  "-map",
-                  "0:0",
-                  "-map",
-                  "0:1",
-                  "-map",
-                  "0:2",
-                  "-map",
-                  "1:0",
-                  "-c",
-                  "copy",
-                  "-c:s:0",
-                  "srt",
-                  "-map_chapters",
-                  "-1",
-                  "-map_metadata",
-                  "0",
-                  "-f",
-                  "matroska",
-                  "-copypriorss:s",
-                  "0",
-                  "-avoid_negative_ts",
-                  "make_zero",
-                  "file:/w/piece-1.mkv"}));
+  // An MP4 source's pieces are MOV files that copy its text track (the added file becomes
+  // MP4's own kind there); no rotation, no names and no fast start in the pieces.
+  EXPECT_EQ(
+      piece_args(*save, m, "file:/v/a.mp4", {20, 20.05, 30, {}}, added, "file:/w/piece-1.mov"),
+      (Args{"-itsoffset",
+            "0.050000",
+            "-ss",
+            "20.050",
+            "-i",
+            "file:/v/a.mp4",
+            "-f",
+            "srt",
+            "-i",
+            "file:/w/added-0-0.srt",
+            "-map",
+            "0:0",
+            "-map",
+            "0:1",
+            "-map",
+            "0:2",
+            "-map",
+            "1:0",
+            "-c",
+            "copy",
+            "-c:s:1",
+            "mov_text",
+            "-map_chapters",
+            "-1",
+            "-map_metadata",
+            "0",
+            "-f",
+            "mov",
+            "-bsf:s:0",
+            "setts=ts=max(TS\\,0):duration=max(0\\,min(PTS+DURATION\\,10.000000/TB)-max(PTS\\,"
+            "0))",
+            "-copypriorss:a",
+            "0",
+            "-t",
+            "10.000000",
+            "-avoid_negative_ts",
+            "disabled",
+            "file:/w/piece-1.mov"}));
+  // A Matroska source's pieces convert an MP4 text track to SubRip and hold it as it comes.
+  const auto mkv = media("/v/a.mkv", {kH264Aac[0], kH264Aac[1], subs}, "matroska,webm");
+  const auto mkv_save = prepare_video_save(request("/v/a.mkv"), mkv, one);
+  ASSERT_TRUE(mkv_save.ok()) << mkv_save.error();
+  const auto mkv_piece =
+      piece_args(*mkv_save, mkv, "file:/v/a.mkv", {20, 20.05, 30, {}}, {}, "file:/w/piece-1.mkv");
+  EXPECT_TRUE(ends_with(
+      mkv_piece, Args{"-c:s:0", "srt", "-map_chapters", "-1", "-map_metadata", "0", "-f",
+                      "matroska", "-copypriorss:s:0", "0", "-copypriorss:a", "0", "-t", "10.000000",
+                      "-avoid_negative_ts", "disabled", "file:/w/piece-1.mkv"}));
+  // The MOV pieces hold every subtitle track as MP4 does: nothing is converted.
   const Args join = Args{"-f",
                          "concat",
                          "-safe",
@@ -305,10 +394,6 @@ TEST(VideoSave, CommandLinesOfEachShape) {
                          "0",
                          "-c",
                          "copy",
-                         "-c:s:0",
-                         "mov_text",
-                         "-c:s:1",
-                         "mov_text",
                          "-c:a:0",
                          "aac",
                          "-b:a:0",
@@ -416,11 +501,11 @@ TEST(SoundSave, CommandLines) {
       sound_run_args(mp3, mp3_out, early, {}, "file:/v/a.mp3", "file:/w/result.mp3");
   EXPECT_EQ(Args(from_early.begin(), from_early.begin() + 8),
             (Args{"-ss", "0.000", "-i", "file:/v/a.mp3", "-ss", "3.200", "-t", "36.800"}));
-  EXPECT_EQ(sound_piece_args(mp3, {12, 40, 12}, "file:/v/a.mp3", "file:/w/piece-0.mka"),
+  EXPECT_EQ(sound_piece_args(mp3, {12, 40, 12}, "copy", "file:/v/a.mp3", "file:/w/piece-0.mka"),
             (Args{"-ss", "7.000", "-i", "file:/v/a.mp3", "-ss", "5.000", "-t", "28.000", "-map",
                   "0:0", "-c", "copy", "-vn", "-sn", "-avoid_negative_ts", "make_zero", "-f",
                   "matroska", "file:/w/piece-0.mka"}));
-  EXPECT_EQ(sound_join_args(mp3, m4a, "F", "file:/w/pieces.ffconcat", "file:/w/result.m4a"),
+  EXPECT_EQ(sound_join_args(mp3, m4a, "copy", "F", "file:/w/pieces.ffconcat", "file:/w/result.m4a"),
             (Args{"-f",
                   "concat",
                   "-safe",
@@ -444,7 +529,17 @@ TEST(SoundSave, CommandLines) {
                   "-f",
                   "ipod",
                   "file:/w/result.m4a"}));
-  EXPECT_EQ(sound_join_args(mp3, mp3_out, std::nullopt, "L", "R"),
+  // FLAC saved as FLAC is encoded again when it is cut, and copied whole.
+  const StreamInfo flac = stream_info(0, StreamKind::Audio, "flac");
+  const auto flac_out = audio_container("flac");
+  EXPECT_EQ(sound_codec(flac, flac_out, false), "flac");
+  EXPECT_EQ(sound_codec(flac, flac_out, true), "copy");
+  EXPECT_EQ(sound_codec(flac, m4a, false), "copy");
+  EXPECT_EQ(sound_codec(mp3, mp3_out, false), "copy");
+  const auto flac_cut =
+      sound_run_args(flac, flac_out, early, {}, "file:/v/a.flac", "file:/w/r.flac");
+  EXPECT_EQ(Args(flac_cut.begin() + 8, flac_cut.begin() + 12), (Args{"-map", "0:0", "-c", "flac"}));
+  EXPECT_EQ(sound_join_args(mp3, mp3_out, "copy", std::nullopt, "L", "R"),
             (Args{"-f", "concat", "-safe", "0", "-i", "L", "-map", "0:0", "-c", "copy",
                   "-map_chapters", "-1", "-f", "mp3", "R"}));
 }

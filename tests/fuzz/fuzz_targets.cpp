@@ -9,6 +9,7 @@
 #include "editor/model/key_frames.h"
 #include "editor/model/probe_report.h"
 #include "editor/model/request_reader.h"
+#include "editor/model/video_cuts.h"
 
 namespace zuvan::fuzz {
 
@@ -64,7 +65,7 @@ bool probe_report(std::string_view input) {
 }
 
 bool key_frame_lines(std::string_view input) {
-  KeyFrameReader reader(1.4);
+  PacketReader reader(1.4);
   std::size_t from = 0;
   while (from <= input.size()) {
     const auto end = input.find('\n', from);
@@ -72,12 +73,28 @@ bool key_frame_lines(std::string_view input) {
     if (end == std::string_view::npos) break;
     from = end + 1;
   }
-  const auto times = reader.take();
+  const auto packets = reader.take();
+  for (const auto& p : packets) {
+    expect(std::isfinite(p.pts), "a packet's time is finite");
+    expect(!p.dts || std::isfinite(*p.dts), "a packet's decoding time is finite");
+  }
+  const auto times = key_frames_of(packets);
   for (std::size_t i = 0; i < times.size(); ++i) {
     expect(std::isfinite(times[i]), "a key-frame time is finite");
     if (i > 0) expect(times[i] - times[i - 1] > 0.0005, "times rise by more than 0.5 ms");
   }
-  return !times.empty();
+  for (const double end : {0.0, 5.0, 10.5}) {
+    if (const auto clean = clean_end(packets, end)) {
+      expect(clean->end <= end, "a stretch never ends later than asked");
+      expect(!clean->video_until || std::isfinite(*clean->video_until),
+             "the video's end is a finite time");
+    }
+  }
+  if (!times.empty()) {
+    expect(leading_packets(packets, times.front()) < packets.size(),
+           "the pictures before a key frame are fewer than the packets");
+  }
+  return !packets.empty();
 }
 
 }  // namespace
@@ -128,8 +145,8 @@ const std::vector<Target>& targets() {
         "\"\\u3000\""}},
       {"key-frame-lines",
        key_frame_lines,
-       {"\n", "\r\n", ",", ",K", ",K_", "N/A", "inf", "-", "1e400", "nan", " ", "\t", "0.0005",
-        "\xff", "\xe3\x80\x80"}},
+       {"\n", "\r\n", ",", ",K", ",K_", ",N/A,", "N/A", "inf", "-", "1e400", "nan", " ", "\t",
+        "0.0005", "\xff", "\xe3\x80\x80"}},
   };
   return all;
 }

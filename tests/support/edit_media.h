@@ -169,4 +169,71 @@ inline std::filesystem::path portrait_clip() {
                       "-i '" + stored.string() + "' -c copy -metadata:s:v:0 rotate=90");
 }
 
+// Media for the saves that must match their plans exactly: 12 s of testsrc2 at 25 fps, whose
+// every frame differs, so that a decoded frame names the source frame it came from.
+inline std::string exact_picture() {
+  return "-f lavfi -i testsrc2=size=320x240:rate=25:duration=12 ";
+}
+
+// Cues that cross the cut points of the saves' tests (2.5-3.5, 3.8-5, 6-9 s).
+inline std::filesystem::path exact_cues() {
+  return shared_text("exact-cues.srt",
+                     "1\n00:00:00,500 --> 00:00:01,500\nOne\n\n"
+                     "2\n00:00:02,500 --> 00:00:03,500\nTwo\n\n"
+                     "3\n00:00:03,800 --> 00:00:05,000\nThree\n\n"
+                     "4\n00:00:06,000 --> 00:00:09,000\nFour\n\n"
+                     "5\n00:00:10,000 --> 00:00:11,500\nFive\n");
+}
+
+// One file of the exact saves' table by its name: the extension says the container, the stem
+// what it holds ("movtext.mp4": H.264, AAC and a text track; "bframes.mp4": x264's defaults
+// with key frames every 2 s; "hevc.mkv": x265's defaults; "tone.flac": sound alone, ...).
+// Empty for a name it does not know, or when ffmpeg failed.
+inline std::filesystem::path exact_media(const std::string& name) {
+  const std::string tone = lavfi_tone(12, "stereo");
+  const std::string cues = "-i '" + exact_cues().string() + "' ";
+  const std::string quick = h264(25);
+  std::string command;
+  if (name == "movtext.mp4") {
+    command =
+        exact_picture() + tone + cues + "-map 0 -map 1 -map 2 " + quick + "-c:a aac -c:s mov_text";
+  } else if (name == "subs.mkv") {
+    // The same cues as SubRip and as ASS.
+    const auto ass = shared_media("exact-cues.ass", cues);
+    if (ass.empty()) return {};
+    command = exact_picture() + tone + cues + "-i '" + ass.string() +
+              "' -map 0 -map 1 -map 2 -map 3 " + quick + "-c:a aac -c:s:0 srt -c:s:1 ass";
+  } else if (name == "vp9.webm") {
+    command = exact_picture() + tone +
+              "-c:v libvpx-vp9 -deadline realtime -cpu-used 8 -g 25 -c:a libopus";
+  } else if (name == "pcm.mov") {
+    command = exact_picture() + tone + quick + "-c:a pcm_s16le";
+  } else if (name == "bframes.mp4") {
+    command = exact_picture() + tone + "-c:v libx264 -pix_fmt yuv420p -g 50 -c:a aac";
+  } else if (name == "hevc.mkv") {
+    command = exact_picture() + tone +
+              "-c:v libx265 -x265-params log-level=error -pix_fmt yuv420p -g 25 -c:a aac";
+  } else if (name == "tone.flac") {
+    command = tone + "-c:a flac";
+  } else if (name == "tone.mp3") {
+    command = tone + "-c:a libmp3lame";
+  } else if (name == "tone.m4a") {
+    command = tone + "-c:a aac";
+  } else if (name == "tone.wav") {
+    command = tone + "-c:a pcm_s16le";
+  } else if (name == "tone.opus") {
+    command = tone + "-c:a libopus";
+  } else if (name == "tone.aiff") {
+    command = tone + "-c:a pcm_s16be";
+  } else if (name == "tone.ogg") {
+    command = tone + "-c:a libvorbis";
+  } else if (name == "tone.mka") {
+    command = tone + "-c:a mp2";
+  } else if (name == "stream.h264") {
+    command = exact_picture() + quick + "-f h264";
+  }
+  if (command.empty()) return {};
+  return shared_media("exact-" + name, command);
+}
+
 }  // namespace zuvan::testing

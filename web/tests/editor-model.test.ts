@@ -230,7 +230,8 @@ describe("stream labels", () => {
 describe("file types", () => {
   it.each([
     ["aac", "m4a"], ["alac", "m4a"], ["vorbis", "ogg"], ["mp3", "mp3"], ["eac3", "eac3"], ["pcm_s16le", "wav"],
-    ["pcm_s24be", "wav"], ["pcm_s32le", "mka"], ["pcm_u8", "wav"], ["pcm_f32le", "wav"], ["wmav2", "mka"], ["", "mka"],
+    ["pcm_s24le", "wav"], ["pcm_s32le", "wav"], ["pcm_u8", "wav"], ["pcm_f32le", "wav"], ["pcm_mulaw", "wav"],
+    ["pcm_s16be", "aiff"], ["pcm_s24be", "aiff"], ["pcm_s8", "aiff"], ["pcm_s16", "mka"], ["wmav2", "mka"], ["", "mka"],
   ])("sound of %s is saved as %s", (codec, extension) => {
     expect(soundFileExtension(codec)).toBe(extension);
   });

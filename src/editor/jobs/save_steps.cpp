@@ -11,7 +11,8 @@
 namespace zuvan {
 
 Result<Pieces> write_pieces(const EditTools& tools, EditJob& job, const WorkFolder& folder,
-                            const EditPlan& plan, std::string_view ext, const PieceArgs& args) {
+                            const EditPlan& plan, std::string_view ext, PieceLengths lengths,
+                            const PieceArgs& args) {
   Pieces pieces;
   std::vector<std::string> paths;
   for (std::size_t n = 0; n < plan.segments.size(); ++n) {
@@ -20,12 +21,18 @@ Result<Pieces> write_pieces(const EditTools& tools, EditJob& job, const WorkFold
                        ("piece-" + numbers::integer(std::uint64_t{n}) + "." + std::string(ext));
     ZUVAN_TAKE(piece_args, args(n, segment, tool_path_argument(piece.string())));
     ZUVAN_CHECK(run_ffmpeg(job, tools.ffmpeg, std::move(piece_args), segment.end - segment.start));
-    ZUVAN_TAKE(length, probe_media(tools.ffprobe, piece));
-    pieces.lengths.push_back(length);
+    if (lengths == PieceLengths::Measured) {
+      ZUVAN_TAKE(length, probe_media(tools.ffprobe, piece));
+      pieces.lengths.push_back(length);
+    } else {
+      pieces.lengths.push_back(segment.end - segment.start);
+    }
     paths.push_back(piece.string());
   }
   pieces.list = folder.work_dir() / "pieces.ffconcat";
-  ZUVAN_CHECK(write_new_file(pieces.list, ffconcat_list(paths), 0600));
+  const std::string list = lengths == PieceLengths::Planned ? ffconcat_list(paths, pieces.lengths)
+                                                            : ffconcat_list(paths);
+  ZUVAN_CHECK(write_new_file(pieces.list, list, 0600));
   return pieces;
 }
 

@@ -19,18 +19,23 @@
 namespace zuvan {
 
 struct Pieces {
-  std::vector<double> lengths;  // each piece's length as ffprobe measures it
+  std::vector<double> lengths;  // each piece's length in the joined result
   std::filesystem::path list;   // "pieces.ffconcat"
 };
+
+// How the pieces are laid end to end: at the lengths of their segments (the list gives each
+// piece its time line from 0 and that length), or each as long as ffprobe measures it.
+enum class PieceLengths { Planned, Measured };
 
 // The arguments of the run that writes piece `n` of `segment` to `piece` (in the tools' form).
 using PieceArgs = std::function<Result<std::vector<std::string>>(
     std::size_t n, const PlanSegment& segment, const std::string& piece)>;
 
-// One ffmpeg run for each kept segment, writing "piece-{n}.{ext}" in the work folder, each
-// measured after its run, then the list of them.
+// One ffmpeg run for each kept segment, writing "piece-{n}.{ext}" in the work folder (each
+// measured after its run when so asked), then the list of them.
 Result<Pieces> write_pieces(const EditTools& tools, EditJob& job, const WorkFolder& folder,
-                            const EditPlan& plan, std::string_view ext, const PieceArgs& args);
+                            const EditPlan& plan, std::string_view ext, PieceLengths lengths,
+                            const PieceArgs& args);
 
 // Moves the work result beside the source (or into the fallback folder) as "{stem} ({label})"
 // with the first free number, and gives what the save made.

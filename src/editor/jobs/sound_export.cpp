@@ -31,18 +31,19 @@ Result<EditResult> export_audio(const EditTools& tools, EditJob& job, const Expo
                            sound_run_args(track, container, plan, result_mutes, source, result),
                            segment.end - segment.start));
   } else {
+    const std::string codec = sound_codec(track, container, false);
     ZUVAN_TAKE(pieces,
-               write_pieces(tools, job, folder, plan, "mka",
+               write_pieces(tools, job, folder, plan, "mka", PieceLengths::Measured,
                             [&](std::size_t, const PlanSegment& segment,
                                 const std::string& piece) -> Result<std::vector<std::string>> {
-                              return sound_piece_args(track, segment, source, piece);
+                              return sound_piece_args(track, segment, codec, source, piece);
                             }));
     const auto ranges = map_mutes_to_output(plan.mutes, plan.segments, pieces.lengths);
     const auto filter = ranges.empty() ? std::nullopt : std::optional(mute_filter(ranges));
-    ZUVAN_CHECK(run_ffmpeg(
-        job, tools.ffmpeg,
-        sound_join_args(track, container, filter, tool_path_argument(pieces.list.string()), result),
-        plan.output_duration));
+    ZUVAN_CHECK(run_ffmpeg(job, tools.ffmpeg,
+                           sound_join_args(track, container, codec, filter,
+                                           tool_path_argument(pieces.list.string()), result),
+                           plan.output_duration));
   }
   return finish_save(folder, result_path, request.path, "sound", container.ext, std::move(notes));
 }

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "core/numbers.h"
 #include "core/system_error.h"
 #include "core/utf8.h"
 #include "editor/jobs/ffmpeg_run.h"
@@ -10,6 +11,7 @@
 #include "editor/model/request_check.h"
 #include "editor/model/split_save.h"
 #include "editor/run/ffprobe_run.h"
+#include "editor/run/key_frame_list.h"
 
 namespace zuvan {
 
@@ -28,12 +30,37 @@ Result<EditResult> export_split(const EditTools& tools, EditJob& job, const Expo
   ZUVAN_TAKE(folder, create_work_folder(request.path));
   if (folder.fallback()) notes.push_back(fallback_note(folder.out_dir().string(), true));
   save.source = tool_path_argument(request.path);
-  save.pattern =
-      tool_path_argument(segment_pattern(folder.work_dir().string(), save.container.ext));
-  ZUVAN_CHECK(run_ffmpeg(job, tools.ffmpeg, split_args(save, source.streams), source.duration));
+  // Each part is cut out in a run of its own, held to its stretch as a cut is.
+  ZUVAN_TAKE(plan, plan_split_parts(source, save.points, [&](double from, double to) {
+               return list_video_packets(tools.ffprobe, source, from, to);
+             }));
+  const auto pieces = split_piece_container(save, source);
+  std::vector<std::filesystem::path> parts;
+  for (std::size_t n = 0; n < plan.segments.size(); ++n) {
+    const auto part = folder.work_dir() /
+                      ("part-" + numbers::integer(std::uint64_t{n}) + "." + save.container.ext);
+    const CutStretch stretch = cut_stretch(source, plan, n);
+    const double length = stretch.end - stretch.start;
+    if (pieces) {
+      const auto piece = tool_path_argument(
+          (folder.work_dir() / ("piece-" + numbers::integer(std::uint64_t{n}) + "." + pieces->ext))
+              .string());
+      ZUVAN_CHECK(
+          run_ffmpeg(job, tools.ffmpeg, split_piece_args(save, source, stretch, piece), length));
+      // The conversion copies what the piece holds: its share of the progress is the piece's.
+      ZUVAN_CHECK(run_ffmpeg(
+          job, tools.ffmpeg,
+          split_conversion_args(save, source, piece, tool_path_argument(part.string())), 0));
+    } else {
+      ZUVAN_CHECK(run_ffmpeg(
+          job, tools.ffmpeg,
+          split_part_args(save, source, stretch, tool_path_argument(part.string())), length));
+    }
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(part, ec)) return error(no_parts_error());
+    parts.push_back(part);
+  }
 
-  ZUVAN_TAKE(parts, list_split_parts(folder.work_dir()));
-  if (parts.empty()) return error(no_parts_error());
   const auto names = name_split_parts(folder.out_dir(), split_file_name(request.path),
                                       save.container.ext, parts.size());
   EditResult result;

@@ -8,6 +8,7 @@
 #include "editor/model/stream_args.h"
 #include "editor/model/video_save.h"
 #include "editor/run/ffprobe_run.h"
+#include "editor/run/raw_check.h"
 #include "raw/frame_rate_probe.h"
 #include "raw/raw_kind.h"
 
@@ -21,27 +22,18 @@ std::vector<AddedSubtitle> in_tool_form(std::vector<AddedSubtitle> files) {
   return files;
 }
 
-struct CutStretch {
-  double seek;  // where the source is opened
-  double end;
-  std::vector<AddedSubtitle> subtitles;  // the added files cut for this stretch
-};
-
-// The source is opened just after the segment's key frame, which makes ffmpeg start at that
-// key frame; the added subtitles are cut to the same stretch and time line.
-Result<CutStretch> cut_stretch(const MediaInfo& media, const EditPlan& plan,
-                               const SubtitleCopies& copies, std::size_t n) {
-  const PlanSegment& segment = plan.segments[n];
-  const double seek =
-      cut_start_time(segment.start, next_key_frame(plan.key_frames, segment.start), media);
-  ZUVAN_TAKE(cut, cut_subtitle_copies(copies, n, segment.start, segment.end, seek));
-  return CutStretch{seek, segment.end, in_tool_form(std::move(cut))};
+// The added subtitles cut to the stretch, on its time line.
+Result<std::vector<AddedSubtitle>> cut_copies(const SubtitleCopies& copies, std::size_t n,
+                                              const CutStretch& stretch) {
+  ZUVAN_TAKE(cut, cut_subtitle_copies(copies, n, stretch.start, stretch.end, stretch.start));
+  return in_tool_form(std::move(cut));
 }
 
 Status raw_conversion(const EditTools& tools, EditJob& job, const ExportRequest& request,
                       const EditPlan& plan, const std::string& result) {
   const auto kind = raw_stream_kind(request.path);
   if (!kind) return error("not a raw stream");
+  ZUVAN_CHECK(check_raw_stream(tools.ffprobe, request.path, *kind));
   const FrameRate rate = probe_raw_frame_rate(request.path, *kind).value_or(kDefaultRawRate);
   return run_ffmpeg(job, tools.ffmpeg,
                     raw_conversion_args(*kind, rate, tool_path_argument(request.path), result),
@@ -73,22 +65,25 @@ Result<EditResult> export_video(const EditTools& tools, EditJob& job, const Expo
           media.duration));
       break;
     case VideoShape::OneSegment: {
-      ZUVAN_TAKE(cut, cut_stretch(media, plan, copies, 0));
-      ZUVAN_CHECK(run_ffmpeg(
-          job, tools.ffmpeg,
-          one_segment_args(save, request, media, source, cut.seek, cut.end, cut.subtitles, result),
-          plan.segments[0].end - plan.segments[0].start));
+      const CutStretch stretch = cut_stretch(media, plan, 0);
+      ZUVAN_TAKE(subtitles, cut_copies(copies, 0, stretch));
+      ZUVAN_CHECK(
+          run_ffmpeg(job, tools.ffmpeg,
+                     one_segment_args(save, request, media, source, stretch, subtitles, result),
+                     stretch.end - stretch.start));
       break;
     }
     case VideoShape::Pieces: {
-      ZUVAN_TAKE(pieces,
-                 write_pieces(tools, job, folder, plan, "mkv",
-                              [&](std::size_t n, const PlanSegment&,
-                                  const std::string& piece) -> Result<std::vector<std::string>> {
-                                ZUVAN_TAKE(cut, cut_stretch(media, plan, copies, n));
-                                return piece_args(save, media, source, cut.seek, cut.end,
-                                                  cut.subtitles, piece);
-                              }));
+      // The pieces are joined at their planned lengths, which their pictures fill exactly.
+      ZUVAN_TAKE(
+          pieces,
+          write_pieces(tools, job, folder, plan, piece_container(media).ext, PieceLengths::Planned,
+                       [&](std::size_t n, const PlanSegment&,
+                           const std::string& piece) -> Result<std::vector<std::string>> {
+                         const CutStretch stretch = cut_stretch(media, plan, n);
+                         ZUVAN_TAKE(subtitles, cut_copies(copies, n, stretch));
+                         return piece_args(save, media, source, stretch, subtitles, piece);
+                       }));
       const auto ranges = map_mutes_to_output(plan.mutes, plan.segments, pieces.lengths);
       const auto filter = ranges.empty() ? std::nullopt : std::optional(mute_filter(ranges));
       ZUVAN_CHECK(

@@ -87,19 +87,6 @@ std::vector<std::filesystem::path> name_split_parts(const std::filesystem::path&
   }
 }
 
-Result<std::vector<std::filesystem::path>> list_split_parts(const std::filesystem::path& work_dir) {
-  std::error_code ec;
-  std::filesystem::directory_iterator it(work_dir, ec);
-  if (ec) return error(system_error_text(ec.value()));
-  std::vector<std::filesystem::path> parts;
-  for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
-    if (ec) break;
-    if (is_split_part(it->path().filename().string())) parts.push_back(it->path());
-  }
-  std::sort(parts.begin(), parts.end());
-  return parts;
-}
-
 Result<bool> move_if_free(const std::filesystem::path& from, const std::filesystem::path& to) {
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
   if (errno == EEXIST) return false;

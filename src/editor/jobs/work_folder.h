@@ -53,9 +53,6 @@ std::vector<std::filesystem::path> name_split_parts(const std::filesystem::path&
                                                     std::string_view stem, std::string_view ext,
                                                     std::size_t count);
 
-// The parts the segment muxer wrote into the work folder, in order.
-Result<std::vector<std::filesystem::path>> list_split_parts(const std::filesystem::path& work_dir);
-
 // Moves `file` into `out_dir` under the first free result name. The move never replaces
 // anything: a name taken between the choice and the move makes it take the next one. Failure:
 // "could not save the result: {}".

@@ -5,12 +5,16 @@
 
 #include "core/json_record.h"
 #include "editor/model/key_frames.h"
+#include "editor/model/video_cuts.h"
 
 namespace zuvan {
 
 namespace {
 
 constexpr double kKeyFrameReach = 30;
+// How far around a segment's end its packets are listed: more than the pictures stored out of
+// order reach.
+constexpr double kEndReach = 1;
 
 std::vector<TimeRange> ranges_of(const std::vector<EditOp>& ops, EditOpType type, double duration) {
   std::vector<TimeRange> out;
@@ -119,38 +123,82 @@ std::vector<PlanSegment> snap_to_key_frames(const std::vector<TimeRange>& parts,
   return out;
 }
 
+Result<std::vector<VideoCut>> plan_video_cuts(std::vector<PlanSegment>& segments, double duration,
+                                              const std::vector<ListedWindow>& listed,
+                                              const PacketSource& packets) {
+  std::vector<VideoCut> cuts;
+  for (auto& segment : segments) {
+    VideoCut cut;
+    for (const auto& window : listed)
+      cut.leading = std::max(cut.leading, leading_packets(window.packets, segment.start));
+    if (segment.end < duration - kSameInstant) {
+      // A window that begins before the end and reaches past it holds what is needed.
+      const double from = std::max(segment.end - kEndReach, 0.0);
+      const double to = std::min(segment.end + kEndReach, duration);
+      const auto holding = std::find_if(listed.begin(), listed.end(), [&](const ListedWindow& w) {
+        return w.from < segment.end - kSameInstant && w.to >= to;
+      });
+      std::vector<VideoPacket> around;
+      if (holding != listed.end()) {
+        around = holding->packets;
+      } else {
+        ZUVAN_TAKE(asked, packets(from, to));
+        around = std::move(asked);
+      }
+      const auto clean = clean_end(around, segment.end);
+      if (clean && clean->end - segment.start >= kShortestPart) {
+        segment.end = clean->end;
+        cut.video_until = clean->video_until;
+      }
+    }
+    cuts.push_back(cut);
+  }
+  return cuts;
+}
+
 Result<EditPlan> plan_cuts(const MediaInfo& info, const std::vector<EditOp>& ops, bool sound_only,
-                           const KeyFrameSource& key_frames) {
+                           const PacketSource& packets) {
   const double d = info.duration;
   EditPlan plan;
   plan.duration = d;
   const std::vector<TimeRange> parts = kept_parts(ops, d);
   if (parts.empty()) return error("Nothing would be left: every part is marked for removal.");
 
+  const StreamInfo* video = real_video_stream(info);
   if (parts.size() == 1 && parts[0].start <= kSameInstant && parts[0].end >= d - kSameInstant) {
     plan.segments = {{0, d, 0}};
     plan.whole = true;
-  } else if (sound_only || real_video_stream(info) == nullptr) {
+  } else if (sound_only || video == nullptr) {
     for (const auto& p : parts)
       plan.segments.push_back({p.start, p.end, p.start});
   } else {
-    std::vector<double> found;
+    const double past_end = video->has_b_frames ? kEndReach : 0;
+    std::vector<ListedWindow> listed;
+    std::vector<VideoPacket> all;
     for (const auto& p : parts) {
       if (p.start <= kSameInstant) continue;
-      ZUVAN_TAKE(window, key_frames(std::max(p.start - kKeyFrameReach, 0.0),
-                                    std::min(p.start + kKeyFrameReach, p.end)));
-      found.insert(found.end(), window.begin(), window.end());
+      ListedWindow w{std::max(p.start - kKeyFrameReach, 0.0),
+                     std::min({p.start + kKeyFrameReach, p.end + past_end, d}),
+                     {}};
+      ZUVAN_TAKE(window, packets(w.from, w.to));
+      all.insert(all.end(), window.begin(), window.end());
+      w.packets = std::move(window);
+      listed.push_back(std::move(w));
     }
-    sort_key_frames(found);
-    plan.segments = snap_to_key_frames(parts, found);
-    plan.key_frames = std::move(found);
+    plan.key_frames = key_frames_of(all);
+    plan.segments = snap_to_key_frames(parts, plan.key_frames);
     if (plan.segments.size() < parts.size()) {
-      ZUVAN_TAKE(everything, key_frames(0, d));
-      plan.segments = snap_to_key_frames(parts, everything);
-      plan.key_frames = std::move(everything);
+      ZUVAN_TAKE(everything, packets(0, d));
+      plan.key_frames = key_frames_of(everything);
+      plan.segments = snap_to_key_frames(parts, plan.key_frames);
+      listed = {{0, d, std::move(everything)}};
     }
     if (plan.segments.empty()) {
       return error("The parts left are too short to keep without re-encoding.");
+    }
+    if (video->has_b_frames) {
+      ZUVAN_TAKE(cuts, plan_video_cuts(plan.segments, d, listed, packets));
+      plan.cuts = std::move(cuts);
     }
   }
   plan.mutes = muted_parts(ops, d);

@@ -13,6 +13,7 @@
 #include "editor/model/edit_records.h"
 #include "editor/model/edit_times.h"
 #include "editor/model/media_info.h"
+#include "editor/model/video_cuts.h"
 
 namespace zuvan {
 
@@ -39,6 +40,9 @@ struct EditPlan {
   double duration = 0;                // the file's
   double output_duration = 0;         // the sum of the segments' lengths
   bool whole = false;                 // one segment over the whole file
+  // How each segment's video is cut, one for each segment of a video stored out of order
+  // (B-frames); empty otherwise. Not sent to the page.
+  std::vector<VideoCut> cuts = {};
 };
 
 // The stretch of one marked op within [0, duration], its ends in either order; none when an
@@ -60,14 +64,30 @@ std::vector<TimeRange> muted_parts(const std::vector<EditOp>& ops, double durati
 std::vector<PlanSegment> snap_to_key_frames(const std::vector<TimeRange>& parts,
                                             const std::vector<double>& key_frames);
 
-// The key frames of the real video stream in [from, to], ascending.
-using KeyFrameSource = std::function<Result<std::vector<double>>(double from, double to)>;
+// The packets of the real video stream in [from, to], in the file's order.
+using PacketSource = std::function<Result<std::vector<VideoPacket>>(double from, double to)>;
+
+// The packets listed for one window.
+struct ListedWindow {
+  double from = 0;
+  double to = 0;
+  std::vector<VideoPacket> packets;
+};
 
 // The whole plan. Key frames are asked for in windows of 30 s around each cut, and for the
 // whole file only when a window leaves a part without a usable key frame. Sound-only plans and
-// files without a real video stream cut exactly where asked.
+// files without a real video stream cut exactly where asked. For a video stored out of order
+// (B-frames) the windows reach 1 s past their part's end, and each segment's end moves back to
+// where the copy can end before the first picture that follows (VideoCut).
 Result<EditPlan> plan_cuts(const MediaInfo& info, const std::vector<EditOp>& ops, bool sound_only,
-                           const KeyFrameSource& key_frames);
+                           const PacketSource& packets);
+
+// The cuts of a video stored out of order for `segments` of a file of `duration` seconds,
+// from the windows already listed, and a listing around each end that is not the file's and
+// that no window holds. Ends move back where the copy must stop earlier.
+Result<std::vector<VideoCut>> plan_video_cuts(std::vector<PlanSegment>& segments, double duration,
+                                              const std::vector<ListedWindow>& listed,
+                                              const PacketSource& packets);
 
 // The refusal of a raw stream's save that asks for any change.
 std::string raw_change_error();

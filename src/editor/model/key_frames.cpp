@@ -10,8 +10,21 @@
 
 namespace zuvan {
 
-std::vector<std::string> key_frame_args(std::uint64_t video_index, double from, double to,
-                                        double start) {
+namespace {
+
+// A time of the listing on the file's own time line, to the microsecond.
+std::optional<double> listed_time(std::string_view text, double start) {
+  const auto value = numbers::parse_double(trim_white_space(text));
+  if (!value || !std::isfinite(*value)) return std::nullopt;
+  const double time = numbers::round_half_away((*value - start) * 1'000'000.0) / 1'000'000.0;
+  if (!std::isfinite(time)) return std::nullopt;
+  return time;
+}
+
+}  // namespace
+
+std::vector<std::string> packet_list_args(std::uint64_t video_index, double from, double to,
+                                          double start) {
   const double a = std::max(from, 0.0) + start;
   const double b = std::max(from, to) + start;
   return {"-v",
@@ -21,21 +34,22 @@ std::vector<std::string> key_frame_args(std::uint64_t video_index, double from, 
           "-read_intervals",
           numbers::fixed_decimals(a, 3) + "%" + numbers::fixed_decimals(b, 3),
           "-show_entries",
-          "packet=pts_time,flags",
+          "packet=pts_time,dts_time,flags",
           "-of",
           "csv=p=0"};
 }
 
-std::optional<double> key_frame_time(std::string_view line, double start) {
+std::optional<VideoPacket> read_packet_line(std::string_view line, double start) {
   line = trim_white_space(line);
-  const auto comma = line.find(',');
-  if (comma == std::string_view::npos) return std::nullopt;
-  if (comma + 1 >= line.size() || line[comma + 1] != 'K') return std::nullopt;
-  const auto pts = numbers::parse_double(line.substr(0, comma));
-  if (!pts || !std::isfinite(*pts)) return std::nullopt;
-  const double time = numbers::round_half_away((*pts - start) * 1'000'000.0) / 1'000'000.0;
-  if (!std::isfinite(time)) return std::nullopt;
-  return time;
+  const auto first = line.find(',');
+  if (first == std::string_view::npos) return std::nullopt;
+  const auto second = line.find(',', first + 1);
+  if (second == std::string_view::npos) return std::nullopt;
+  const auto pts = listed_time(line.substr(0, first), start);
+  if (!pts) return std::nullopt;
+  const std::string_view flags = line.substr(second + 1);
+  return VideoPacket{*pts, listed_time(line.substr(first + 1, second - first - 1), start),
+                     !flags.empty() && flags.front() == 'K'};
 }
 
 void sort_key_frames(std::vector<double>& times) {
@@ -48,13 +62,17 @@ void sort_key_frames(std::vector<double>& times) {
   times = std::move(kept);
 }
 
-void KeyFrameReader::line(std::string_view text) {
-  if (const auto t = key_frame_time(text, start_)) times_.push_back(*t);
+std::vector<double> key_frames_of(const std::vector<VideoPacket>& packets) {
+  std::vector<double> times;
+  for (const auto& p : packets) {
+    if (p.key) times.push_back(p.pts);
+  }
+  sort_key_frames(times);
+  return times;
 }
 
-std::vector<double> KeyFrameReader::take() {
-  if (times_.size() >= 2) sort_key_frames(times_);
-  return std::move(times_);
+void PacketReader::line(std::string_view text) {
+  if (const auto p = read_packet_line(text, start_)) packets_.push_back(*p);
 }
 
 }  // namespace zuvan

@@ -1,5 +1,6 @@
-// The key-frame listing: the ffprobe arguments that list the packets of one stretch of the
-// real video stream, and the reading of the packet lines it prints ("12.345678,K__").
+// The packet listing of a file's real video stream: the ffprobe arguments that list the
+// packets of one stretch, the reading of the lines it prints ("12.345678,12.265678,K__"), and
+// the key frames among them.
 #pragma once
 
 #include <cstdint>
@@ -10,30 +11,42 @@
 
 namespace zuvan {
 
+// One video packet, on the file's own time line (the container's start taken off), to the
+// microsecond. Packets come in the file's order, which is the order they are decoded in; with
+// B-frames that differs from the order they are shown in.
+struct VideoPacket {
+  double pts = 0;
+  std::optional<double> dts;  // none where the container gives none
+  bool key = false;
+
+  friend bool operator==(const VideoPacket&, const VideoPacket&) = default;
+};
+
 // The arguments before the input for the stretch [from, to] of the file's own time line:
 // the container's start is added, and both ends are written with three decimals
 // ("-read_intervals" "12.500%72.500").
-std::vector<std::string> key_frame_args(std::uint64_t video_index, double from, double to,
-                                        double start);
+std::vector<std::string> packet_list_args(std::uint64_t video_index, double from, double to,
+                                          double start);
 
-// The time of one packet line when it is a key frame, on the file's own time line (the
-// container's start taken off), to the microsecond; none for any other line.
-std::optional<double> key_frame_time(std::string_view line, double start);
+// One packet line ("pts,dts,flags"); none for a line without a finite presentation time.
+std::optional<VideoPacket> read_packet_line(std::string_view line, double start);
 
 // Sorts the times and drops each one within half a millisecond of the last one kept.
 void sort_key_frames(std::vector<double>& times);
 
-// Collects the key frames of ffprobe's output line by line, as the lines come.
-class KeyFrameReader {
+// The key frames among packets, sorted without near-duplicates.
+std::vector<double> key_frames_of(const std::vector<VideoPacket>& packets);
+
+// Collects the packets of ffprobe's output line by line, as the lines come.
+class PacketReader {
  public:
-  explicit KeyFrameReader(double start) : start_(start) {}
+  explicit PacketReader(double start) : start_(start) {}
   void line(std::string_view text);
-  // The times read, sorted without near-duplicates.
-  std::vector<double> take();
+  std::vector<VideoPacket> take() { return std::move(packets_); }
 
  private:
   double start_;
-  std::vector<double> times_;
+  std::vector<VideoPacket> packets_;
 };
 
 }  // namespace zuvan

@@ -56,26 +56,16 @@ std::vector<std::string> split_part_names(std::string_view stem, std::string_vie
   return names;
 }
 
-bool is_split_part(std::string_view file_name) {
-  return file_name.starts_with("part-") && utf8::is_valid(file_name);
-}
-
-std::string segment_pattern(std::string_view work_dir, std::string_view ext) {
-  std::string out;
-  for (char c : work_dir) {
-    out += c;
-    if (c == '%') out += '%';
-  }
-  out += "/part-%03d.";
-  out += ext;
-  return out;
-}
-
 std::string ffconcat_list(const std::vector<std::string>& paths) {
+  return ffconcat_list(paths, {});
+}
+
+std::string ffconcat_list(const std::vector<std::string>& paths,
+                          const std::vector<double>& lengths) {
   std::string out = "ffconcat version 1.0\n";
-  for (const auto& path : paths) {
+  for (std::size_t i = 0; i < paths.size(); ++i) {
     out += "file '";
-    for (char c : utf8::to_valid(path)) {
+    for (char c : utf8::to_valid(paths[i])) {
       if (c == '\'') {
         out += "'\\''";
       } else {
@@ -83,6 +73,9 @@ std::string ffconcat_list(const std::vector<std::string>& paths) {
       }
     }
     out += "'\n";
+    if (i < lengths.size()) {
+      out += "inpoint 0\nduration " + numbers::fixed_decimals(lengths[i], 6) + "\n";
+    }
   }
   return out;
 }

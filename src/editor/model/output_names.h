@@ -32,15 +32,12 @@ std::string result_name(std::string_view stem, std::string_view label, std::uint
 std::vector<std::string> split_part_names(std::string_view stem, std::string_view ext,
                                           std::size_t count, std::uint64_t attempt);
 
-// Whether a work-folder entry is a part the segment muxer wrote ("part-…").
-bool is_split_part(std::string_view file_name);
-
-// The segment muxer's output pattern "{work_dir}/part-%03d.{ext}", with every "%" of the
-// folder's path doubled so that the muxer takes it literally.
-std::string segment_pattern(std::string_view work_dir, std::string_view ext);
-
 // An ffconcat list of the paths, each quoted with its apostrophes escaped.
 std::string ffconcat_list(const std::vector<std::string>& paths);
+// The same for pieces laid end to end at the given lengths: each file's time line is read from
+// its 0 ("inpoint 0"), whatever its first packet, and lasts its length ("duration").
+std::string ffconcat_list(const std::vector<std::string>& paths,
+                          const std::vector<double>& lengths);
 
 // The note of a save whose results went to the fallback folder.
 std::string fallback_note(std::string_view out_dir, bool several_results);

@@ -37,6 +37,15 @@ OutputContainer sound_container(const StreamInfo& track, bool reencoded) {
   return audio_container(track.codec);
 }
 
+std::string sound_codec(const StreamInfo& track, const OutputContainer& container, bool whole) {
+  return !whole && track.codec == "flac" && container.muxer == "flac" ? "flac" : "copy";
+}
+
+void use_sound_codec(std::vector<std::string>& args, const std::string& codec) {
+  const auto c = std::find(args.begin(), args.end(), "-c");
+  if (c != args.end() && c + 1 != args.end()) *(c + 1) = codec;
+}
+
 double sound_preroll(double start) {
   return std::min(start, kMostPreroll);
 }
@@ -65,9 +74,10 @@ std::vector<std::string> sound_run_args(const StreamInfo& track, const OutputCon
     args.insert(args.end(), cut.begin(), cut.end());
   }
   const TrackSelection selection{{{track.index, std::nullopt}}, {}, false};
-  const auto streams = audio_stream_args(
+  auto streams = audio_stream_args(
       selection, {track}, container, {},
       ranges.empty() ? std::nullopt : std::optional(mute_filter(ranges)), plan.whole);
+  use_sound_codec(streams, sound_codec(track, container, plan.whole));
   args.insert(args.end(), streams.begin(), streams.end());
   args.insert(args.end(), {"-vn", "-sn", "-dn"});
   if (!plan.whole) args.insert(args.end(), {"-avoid_negative_ts", "make_zero"});
@@ -76,21 +86,23 @@ std::vector<std::string> sound_run_args(const StreamInfo& track, const OutputCon
 }
 
 std::vector<std::string> sound_piece_args(const StreamInfo& track, const PlanSegment& segment,
-                                          const std::string& source, const std::string& piece) {
+                                          const std::string& codec, const std::string& source,
+                                          const std::string& piece) {
   const double pre = sound_preroll(segment.start);
   std::vector<std::string> args = {"-ss", seconds_arg(segment.start - pre), "-i", source};
   const auto cut = cut_time_args(pre, segment.end - segment.start);
   args.insert(args.end(), cut.begin(), cut.end());
-  args.insert(args.end(), {"-map", "0:" + numbers::integer(track.index), "-c", "copy", "-vn", "-sn",
+  args.insert(args.end(), {"-map", "0:" + numbers::integer(track.index), "-c", codec, "-vn", "-sn",
                            "-avoid_negative_ts", "make_zero", "-f", "matroska", piece});
   return args;
 }
 
 std::vector<std::string> sound_join_args(const StreamInfo& track, const OutputContainer& container,
+                                         const std::string& codec,
                                          const std::optional<std::string>& filter,
                                          const std::string& list, const std::string& result) {
   std::vector<std::string> args = {"-f", "concat", "-safe",         "0", "-i", list, "-map", "0:0",
-                                   "-c", "copy",   "-map_chapters", "-1"};
+                                   "-c", codec,    "-map_chapters", "-1"};
   if (filter) {
     args.insert(args.end(), {"-c:a", "aac", "-b:a", numbers::integer(aac_bitrate(track)),
                              "-filter:a", *filter});

@@ -24,6 +24,15 @@ Result<StreamInfo> sound_track(const ExportRequest& request,
 // file type.
 OutputContainer sound_container(const StreamInfo& track, bool reencoded);
 
+// How the sound of a cut is written: "copy", or "flac" for FLAC saved as FLAC, which is
+// encoded again (without loss): copied frames would keep their numbers in the source, so that
+// the result's times would start where the cut did, and the header would keep the source's
+// length. A save of the whole file copies.
+std::string sound_codec(const StreamInfo& track, const OutputContainer& container, bool whole);
+
+// The copying `args` changed to write the sound with `codec`: the value after their "-c".
+void use_sound_codec(std::vector<std::string>& args, const std::string& codec);
+
 // How far before a cut at `start` the source is opened, so that the cut itself is exact: at
 // most 5 s.
 double sound_preroll(double start);
@@ -37,12 +46,15 @@ std::vector<std::string> sound_run_args(const StreamInfo& track, const OutputCon
                                         const std::vector<TimeRange>& result_mutes,
                                         const std::string& source, const std::string& result);
 
-// One piece of a several-segment sound save: always copied, in Matroska.
+// One piece of a several-segment sound save, in Matroska, written with `codec` (the pieces
+// are copied even when mutes will re-encode the sound).
 std::vector<std::string> sound_piece_args(const StreamInfo& track, const PlanSegment& segment,
-                                          const std::string& source, const std::string& piece);
+                                          const std::string& codec, const std::string& source,
+                                          const std::string& piece);
 
-// The run that joins the pieces through their list.
+// The run that joins the pieces through their list, writing the sound with `codec`.
 std::vector<std::string> sound_join_args(const StreamInfo& track, const OutputContainer& container,
+                                         const std::string& codec,
                                          const std::optional<std::string>& filter,
                                          const std::string& list, const std::string& result);
 

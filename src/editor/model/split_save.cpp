@@ -4,6 +4,9 @@
 #include <cmath>
 #include <limits>
 
+#include "editor/model/edit_times.h"
+#include "editor/model/key_frames.h"
+#include "editor/model/sound_save.h"
 #include "editor/model/stream_args.h"
 
 namespace zuvan {
@@ -28,10 +31,11 @@ std::string too_many_parts() {
   return "That would make more than 500 parts.";
 }
 
-// The fast-start flag of the single-file MP4 muxer, which the segment muxer does not take.
-bool fast_start_option(const std::string& arg) {
-  return arg == "-movflags" || arg == "+faststart";
-}
+// How far after a point its key frame is looked for before the whole file is listed, and how
+// far before it the listing begins (a file without an index, such as MPEG-TS, may be read
+// from a little after where it is asked to).
+constexpr double kKeyFrameReach = 30;
+constexpr double kListBefore = 5;
 
 }  // namespace
 
@@ -70,31 +74,106 @@ bool sound_only_split(const MediaInfo& source) {
                      [](const StreamInfo& s) { return s.kind == StreamKind::Audio; });
 }
 
-std::vector<std::string> split_args(const SplitSave& save, const std::vector<StreamInfo>& streams) {
-  std::vector<std::string> args{"-i", save.source};
-  if (save.sound_only) {
-    args.insert(args.end(), {"-map", "0:a", "-c", "copy", "-vn", "-sn", "-dn"});
+Result<EditPlan> plan_split_parts(const MediaInfo& source, const std::vector<double>& points,
+                                  const PacketSource& packets) {
+  const double d = source.duration;
+  EditPlan plan;
+  plan.duration = d;
+  std::vector<double> bounds;
+  const StreamInfo* video = real_video_stream(source);
+  std::vector<ListedWindow> listed;
+  if (video == nullptr) {
+    bounds = points;
   } else {
-    auto streams_part =
-        audio_stream_args(save.selection, streams, save.container, {}, std::nullopt, false);
-    const auto muxer = std::find(streams_part.rbegin(), streams_part.rend(), "-f");
-    if (muxer != streams_part.rend())
-      streams_part.erase(std::prev(muxer.base()), streams_part.end());
-    std::erase_if(streams_part, fast_start_option);
-    args.insert(args.end(), streams_part.begin(), streams_part.end());
+    std::vector<VideoPacket> all;
+    // Many points list the whole file once rather than more than all of it in windows.
+    const bool whole_file =
+        static_cast<double>(points.size()) * (kListBefore + kKeyFrameReach) >= d;
+    for (double p : whole_file ? std::vector<double>{} : points) {
+      const double from = std::max(p - kListBefore, 0.0);
+      const double to = std::min(p + kKeyFrameReach, d);
+      ZUVAN_TAKE(window, packets(from, to));
+      all.insert(all.end(), window.begin(), window.end());
+      listed.push_back({from, to, std::move(window)});
+    }
+    plan.key_frames = key_frames_of(all);
+    const auto first_key_from = [&](double p) -> std::optional<double> {
+      for (double k : plan.key_frames) {
+        if (k >= p - kSameInstant) return k;
+      }
+      return std::nullopt;
+    };
+    if (whole_file ||
+        !std::all_of(points.begin(), points.end(), [&](double p) { return first_key_from(p); })) {
+      ZUVAN_TAKE(everything, packets(0, d));
+      plan.key_frames = key_frames_of(everything);
+      listed = {{0, d, std::move(everything)}};
+    }
+    for (double p : points) {
+      if (const auto k = first_key_from(p)) bounds.push_back(*k);
+    }
   }
-  std::string times;
-  for (double p : save.points) {
-    if (!times.empty()) times += ",";
-    times += seconds_arg(p);
+  double from = 0;
+  for (double b : bounds) {
+    if (b - from <= kSameInstant || b >= d - kSameInstant) continue;
+    plan.segments.push_back({from, b, from});
+    from = b;
   }
-  args.insert(args.end(), {"-f", "segment", "-segment_format", save.container.muxer,
-                           "-segment_times", times, "-reset_timestamps", "1"});
-  if (save.container.m2ts) {
-    args.insert(args.end(), {"-segment_format_options", "mpegts_m2ts_mode=1"});
+  plan.segments.push_back({from, d, from});
+  if (video != nullptr && video->has_b_frames) {
+    ZUVAN_TAKE(cuts, plan_video_cuts(plan.segments, d, listed, packets));
+    plan.cuts = std::move(cuts);
   }
-  args.push_back(save.pattern);
+  for (const auto& s : plan.segments)
+    plan.output_duration += s.end - s.start;
+  return plan;
+}
+
+std::vector<std::string> split_part_args(const SplitSave& save, const MediaInfo& source,
+                                         const CutStretch& stretch, const std::string& part) {
+  TrackSelection tracks = save.selection;
+  const StreamInfo* sound = nullptr;
+  if (save.sound_only) {
+    tracks = {};
+    for (const auto& s : source.streams) {
+      if (s.kind != StreamKind::Audio) continue;
+      tracks.kept.push_back({s.index, std::nullopt});
+      sound = &s;
+    }
+    if (tracks.kept.size() > 1) sound = nullptr;
+  }
+  auto args = cut_args(tracks, source.streams, save.container, save.source, stretch, {});
+  if (sound != nullptr) use_sound_codec(args, sound_codec(*sound, save.container, false));
+  args.push_back(part);
   return args;
+}
+
+namespace {
+
+// The split's parts as the pieces of a cut are made and converted.
+VideoSave as_video_save(const SplitSave& save) {
+  VideoSave video;
+  video.container = save.container;
+  video.selection = save.selection;
+  return video;
+}
+
+}  // namespace
+
+std::optional<OutputContainer> split_piece_container(const SplitSave& save,
+                                                     const MediaInfo& source) {
+  if (save.sound_only || !converts_subtitles(save.selection)) return std::nullopt;
+  return piece_container(source);
+}
+
+std::vector<std::string> split_piece_args(const SplitSave& save, const MediaInfo& source,
+                                          const CutStretch& stretch, const std::string& piece) {
+  return piece_args(as_video_save(save), source, save.source, stretch, {}, piece);
+}
+
+std::vector<std::string> split_conversion_args(const SplitSave& save, const MediaInfo& source,
+                                               const std::string& piece, const std::string& part) {
+  return piece_conversion_args(as_video_save(save), source, piece, part);
 }
 
 std::string fewer_parts_note() {

@@ -1,15 +1,18 @@
 // The split of a video into parts at chosen points: where the parts begin, and the ffmpeg
-// command line that writes them with the segment muxer.
+// command line that writes each of them.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/result.h"
+#include "editor/model/edit_plan.h"
 #include "editor/model/edit_records.h"
 #include "editor/model/media_info.h"
 #include "editor/model/output_container.h"
 #include "editor/model/track_selection.h"
+#include "editor/model/video_save.h"
 
 namespace zuvan {
 
@@ -23,25 +26,48 @@ Result<std::vector<double>> plan_split_points(const ExportRequest& request, doub
 // A split keeps only sound when the file has no picture but has sound.
 bool sound_only_split(const MediaInfo& source);
 
-// What the split command line needs beside the source.
+// What the runs of a split need beside the parts.
 struct SplitSave {
-  std::string source;   // the source in the tool's form
-  std::string pattern;  // the parts' output pattern, in the tool's form
+  std::string source;  // the source in the tool's form
   std::vector<double> points;
   bool sound_only = false;
   OutputContainer container;
   TrackSelection selection;
 };
 
-// The arguments after ffmpeg's fixed prefix: the source, its streams copied (without the
-// single-file muxer and its fast start), then the segment muxer cutting at the points and
-// restarting each part's times at 0.
-std::vector<std::string> split_args(const SplitSave& save, const std::vector<StreamInfo>& streams);
+// The parts of a split as the segments of a plan (with their key frames and, for a video
+// stored out of order, their cuts): from 0 to the first boundary, from each boundary to the
+// next, and from the last to the end. A video's boundaries are the first key frames at or
+// after the points (points that find the same key frame make one boundary, and one after the
+// last key frame none); sound is split at the points themselves.
+Result<EditPlan> plan_split_parts(const MediaInfo& source, const std::vector<double>& points,
+                                  const PacketSource& packets);
 
-// Said when the tool made no more parts than there were points.
+// The run that writes one part, the stretch of the source it holds, to `part`: the kept
+// tracks (every sound track when the split is sound-only) copied as a cut copies them, FLAC
+// sound saved as FLAC encoded again as a sound save does.
+std::vector<std::string> split_part_args(const SplitSave& save, const MediaInfo& source,
+                                         const CutStretch& stretch, const std::string& part);
+
+// The file type of the pieces when each part is written in two runs, which a split whose
+// subtitle tracks change codec needs: the stretch cut into a piece that copies them (only a
+// copy holds their cues to the stretch), then the piece converted into the part. None when
+// one run writes the part.
+std::optional<OutputContainer> split_piece_container(const SplitSave& save,
+                                                     const MediaInfo& source);
+
+// The first run of a part written in two: its stretch into `piece`.
+std::vector<std::string> split_piece_args(const SplitSave& save, const MediaInfo& source,
+                                          const CutStretch& stretch, const std::string& piece);
+
+// The second run: `piece` converted into `part`.
+std::vector<std::string> split_conversion_args(const SplitSave& save, const MediaInfo& source,
+                                               const std::string& piece, const std::string& part);
+
+// Said when there are no more parts than there were points.
 std::string fewer_parts_note();
 
-// The failure of a split whose run wrote no part at all.
+// The failure of a split whose run reported success but wrote no part.
 std::string no_parts_error();
 
 }  // namespace zuvan

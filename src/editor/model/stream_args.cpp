@@ -18,18 +18,25 @@ std::string seconds_arg(double seconds) {
   return numbers::fixed_decimals(seconds, 3);
 }
 
+std::string precise_seconds_arg(double seconds) {
+  return numbers::fixed_decimals(seconds, 6);
+}
+
 std::vector<std::string> audio_stream_args(const TrackSelection& selection,
                                            const std::vector<StreamInfo>& streams,
                                            const OutputContainer& container,
                                            const std::vector<AddedSubtitle>& added,
                                            const std::optional<std::string>& filter,
-                                           bool keep_chapters) {
+                                           bool keep_chapters, const StreamInputs& inputs) {
   std::vector<std::string> args;
-  for (const auto& k : selection.kept)
-    args.insert(args.end(), {"-map", "0:" + n(k.index)});
-  if (selection.attachments) args.insert(args.end(), {"-map", "0:t?"});
+  for (const auto& k : selection.kept) {
+    const StreamInfo* s = stream_by_index(streams, k.index);
+    const bool video = s != nullptr && s->kind == StreamKind::Video;
+    args.insert(args.end(), {"-map", n(video ? inputs.video : inputs.others) + ":" + n(k.index)});
+  }
+  if (selection.attachments) args.insert(args.end(), {"-map", n(inputs.others) + ":t?"});
   for (std::size_t i = 0; i < added.size(); ++i)
-    args.insert(args.end(), {"-map", n(i + 1) + ":0"});
+    args.insert(args.end(), {"-map", n(inputs.first_added + i) + ":0"});
   args.insert(args.end(), {"-c", "copy"});
 
   std::uint64_t subtitles = 0;

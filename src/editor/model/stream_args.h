@@ -18,15 +18,27 @@ namespace zuvan {
 // A time on a command line or in a filter: exactly three decimals ("12.500").
 std::string seconds_arg(double seconds);
 
-// Maps of the kept streams (and attachments), the added subtitle files (inputs 1, 2, …),
-// copying with the needed subtitle conversions, the sound re-encoded as AAC through `filter`
-// when one is given, chapters (dropped unless kept), metadata and the muxer.
+// A time to the microsecond ("12.500000"), where a millisecond off would show: offsets of
+// time lines and the ends of cuts.
+std::string precise_seconds_arg(double seconds);
+
+// Which of ffmpeg's inputs the streams come from: the source's video, its other streams, and
+// the first added subtitle file (the others follow it).
+struct StreamInputs {
+  std::size_t video = 0;
+  std::size_t others = 0;
+  std::size_t first_added = 1;
+};
+
+// Maps of the kept streams (and attachments), the added subtitle files, copying with the
+// needed subtitle conversions, the sound re-encoded as AAC through `filter` when one is given,
+// chapters (dropped unless kept), metadata and the muxer.
 std::vector<std::string> audio_stream_args(const TrackSelection& selection,
                                            const std::vector<StreamInfo>& streams,
                                            const OutputContainer& container,
                                            const std::vector<AddedSubtitle>& added,
                                            const std::optional<std::string>& filter,
-                                           bool keep_chapters);
+                                           bool keep_chapters, const StreamInputs& inputs = {});
 
 // The sound streams re-encoded as AAC through `filter`: "-c:a:N" "aac" "-b:a:N" rate
 // "-filter:a:N" filter for the N-th of them.

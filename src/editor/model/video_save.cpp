@@ -3,6 +3,7 @@
 #include "core/numbers.h"
 #include "core/text.h"
 #include "editor/model/request_check.h"
+#include "editor/model/sound_save.h"
 #include "editor/model/stream_args.h"
 
 namespace zuvan {
@@ -13,13 +14,6 @@ using Family = ContainerFamily;
 
 constexpr double kBFrameShift = 0.13043478260869565;
 constexpr double kMostHalfWay = 0.05;
-
-// The output options of a cut. A subtitle packet that starts before the cut (a cue or the gap
-// sample of an MP4 text track) is left out: copied, it would start the result's time line
-// seconds before the picture and make the result that much longer. The result then starts at
-// its first packet.
-const std::vector<std::string> kCutTail = {"-copypriorss:s", "0", "-avoid_negative_ts",
-                                           "make_zero"};
 
 bool takes_reencoded_sound(Family family) {
   return family == Family::Mp4 || family == Family::Matroska || family == Family::MpegTs ||
@@ -63,7 +57,49 @@ std::optional<std::string> result_filter(const VideoSave& save) {
   return mute_filter(save.result_mutes);
 }
 
+// Files whose seeks land on the key frame asked for, by their index: MP4-family and Matroska
+// (WebM included).
+bool seeks_to_key_frames(const MediaInfo& media) {
+  return media.format.find("mov") != std::string::npos ||
+         media.format.find("matroska") != std::string::npos;
+}
+
+// The fast start of a single MP4 file, which a piece does without.
+bool fast_start_option(const std::string& arg) {
+  return arg == "-movflags" || arg == "+faststart";
+}
+
+// The families whose files keep a picture's own timestamps when the decoding times before it
+// are negative (B-frames). Others have the time line moved so that it starts at 0.
+bool takes_negative_decoding_times(Family family) {
+  return family == Family::Mp4 || family == Family::Matroska || family == Family::WebM;
+}
+
+// A subtitle packet held to a cut of `length` seconds: one that begins before the cut begins
+// at it, and none lasts past the cut's end (the time base makes seconds of the packet's times).
+std::string clip_to_cut(double length) {
+  return "setts=ts=max(TS\\,0):duration=max(0\\,min(PTS+DURATION\\," + precise_seconds_arg(length) +
+         "/TB)-max(PTS\\,0))";
+}
+
+// The tracks of a piece: as the result keeps them, converted only where the piece's file
+// type can't hold a subtitle track as it is.
+std::vector<KeptStream> piece_tracks(const std::vector<KeptStream>& kept,
+                                     const std::vector<StreamInfo>& streams,
+                                     const OutputContainer& piece) {
+  if (piece.family == Family::Matroska) return matroska_piece_tracks(kept, streams);
+  std::vector<KeptStream> copied = kept;
+  for (auto& k : copied)
+    k.subtitle_codec.reset();
+  return copied;
+}
+
 }  // namespace
+
+bool converts_subtitles(const TrackSelection& selection) {
+  return std::any_of(selection.kept.begin(), selection.kept.end(),
+                     [](const KeptStream& k) { return k.subtitle_codec.has_value(); });
+}
 
 Result<VideoSave> prepare_video_save(const ExportRequest& request, const MediaInfo& media,
                                      const EditPlan& plan) {
@@ -110,7 +146,10 @@ Status check_subtitles_fit(const OutputContainer& container, std::size_t added) 
 VideoShape video_shape(const MediaInfo& media, const EditPlan& plan, const VideoSave& save) {
   if (media.raw) return VideoShape::RawConversion;
   if (plan.whole) return VideoShape::WholeFile;
-  if (plan.segments.size() == 1 && save.result_mutes.empty()) return VideoShape::OneSegment;
+  if (plan.segments.size() == 1 && save.result_mutes.empty() &&
+      !converts_subtitles(save.selection)) {
+    return VideoShape::OneSegment;
+  }
   return VideoShape::Pieces;
 }
 
@@ -130,6 +169,97 @@ double cut_start_time(double start, std::optional<double> next_key, const MediaI
   const bool shifted = b_frames && media.format.find("mov") == std::string::npos &&
                        media.format.find("mxf") == std::string::npos;
   return start + (shifted ? kBFrameShift : 0) + half;
+}
+
+CutStretch cut_stretch(const MediaInfo& media, const EditPlan& plan, std::size_t n) {
+  const PlanSegment& segment = plan.segments[n];
+  CutStretch stretch;
+  stretch.start = segment.start;
+  stretch.end = segment.end;
+  const bool video = real_video_stream(media) != nullptr;
+  if (video && seeks_to_key_frames(media)) {
+    stretch.seek =
+        cut_start_time(segment.start, next_key_frame(plan.key_frames, segment.start), media);
+  } else {
+    stretch.seek = segment.start - sound_preroll(segment.start);
+    stretch.before_key_frame = video && segment.start > kSameInstant;
+  }
+  // The seek as written, so that the time line moves by exactly what it is off the start.
+  stretch.seek = numbers::round_half_away(stretch.seek * 1000) / 1000;
+  if (n < plan.cuts.size()) stretch.video = plan.cuts[n];
+  return stretch;
+}
+
+std::vector<std::string> cut_args(const TrackSelection& tracks,
+                                  const std::vector<StreamInfo>& streams,
+                                  const OutputContainer& container, const std::string& source,
+                                  const CutStretch& stretch,
+                                  const std::vector<AddedSubtitle>& added) {
+  const auto start = [&] {
+    // -itsoffset moves the time line so that the stretch's start is 0 whatever the seek.
+    return std::vector<std::string>{"-itsoffset", precise_seconds_arg(stretch.seek - stretch.start),
+                                    "-ss", seconds_arg(stretch.seek)};
+  };
+  bool video = false;
+  bool others = tracks.attachments;
+  for (const auto& k : tracks.kept) {
+    const StreamInfo* s = stream_by_index(streams, k.index);
+    const bool is_video = s != nullptr && s->kind == StreamKind::Video;
+    video = video || is_video;
+    others = others || !is_video;
+  }
+  // Video stored out of order stops at its own decoding time, so it is read through an input
+  // of its own; the other streams stop at the stretch's end.
+  const bool own_video_input = video && stretch.video.video_until.has_value();
+  std::vector<std::string> args;
+  StreamInputs inputs;
+  std::size_t count = 0;
+  if (own_video_input) {
+    args = join(std::move(args), start());
+    args.insert(args.end(), {"-t", precise_seconds_arg(*stretch.video.video_until - stretch.start),
+                             "-i", source});
+    inputs.video = count++;
+  }
+  if (!own_video_input || others) {
+    args = join(std::move(args), start());
+    args.insert(args.end(), {"-i", source});
+    inputs.others = count;
+    if (!own_video_input) inputs.video = count;
+    ++count;
+  }
+  inputs.first_added = count;
+  args = join(std::move(args), added_subtitle_inputs(copies_of(added)));
+  args = join(std::move(args),
+              audio_stream_args(tracks, streams, container, added, std::nullopt, false, inputs));
+  const double length = stretch.end - stretch.start;
+  // Pictures stored after the start's key frame that show before it belong to the stretch
+  // before: dropped by their place among the packets (the first is the key frame).
+  if (stretch.video.leading > 0) {
+    args.insert(args.end(),
+                {"-bsf:v", "noise=drop=between(n\\,1\\," +
+                               numbers::integer(std::uint64_t{stretch.video.leading}) + ")"});
+  }
+  // Copied subtitle cues are clipped to the stretch; a converted track (which a cut only
+  // writes into a piece) leaves out the cues that begin before it.
+  std::uint64_t subtitle = 0;
+  for (const auto& k : tracks.kept) {
+    const StreamInfo* s = stream_by_index(streams, k.index);
+    if (s == nullptr || s->kind != StreamKind::Subtitle) continue;
+    const std::string index = numbers::integer(subtitle++);
+    if (k.subtitle_codec) {
+      args.insert(args.end(), {"-copypriorss:s:" + index, "0"});
+    } else {
+      args.insert(args.end(), {"-bsf:s:" + index, clip_to_cut(length)});
+    }
+  }
+  // Sound packets that begin before the stretch belong to the stretch before, and so do the
+  // pictures before its key frame when the source was opened before it.
+  if (stretch.start > kSameInstant) args.insert(args.end(), {"-copypriorss:a", "0"});
+  if (stretch.before_key_frame) args.insert(args.end(), {"-copypriorss:v", "0"});
+  args.insert(args.end(),
+              {"-t", precise_seconds_arg(length), "-avoid_negative_ts",
+               takes_negative_decoding_times(container.family) ? "disabled" : "make_zero"});
+  return args;
 }
 
 std::vector<std::string> rotation_args(const VideoSave& save, const ExportRequest& request) {
@@ -174,52 +304,58 @@ std::vector<std::string> whole_file_args(const VideoSave& save, const ExportRequ
 
 std::vector<std::string> one_segment_args(const VideoSave& save, const ExportRequest& request,
                                           const MediaInfo& media, const std::string& source,
-                                          double seek, double end,
+                                          const CutStretch& stretch,
                                           const std::vector<AddedSubtitle>& added,
                                           const std::string& result) {
-  std::vector<std::string> args = {"-ss", seconds_arg(seek), "-to", seconds_arg(end), "-i", source};
-  args = join(std::move(args), added_subtitle_inputs(copies_of(added)));
-  args = join(std::move(args), audio_stream_args(save.selection, media.streams, save.container,
-                                                 added, std::nullopt, false));
-  args = join(std::move(args), kCutTail);
-  return finish(save, request, std::move(args), result);
+  return finish(save, request,
+                cut_args(save.selection, media.streams, save.container, source, stretch, added),
+                result);
+}
+
+OutputContainer piece_container(const MediaInfo& media) {
+  if (media.format.find("mov") != std::string::npos) {
+    return {"mov", "mov", false, Family::Mp4};
+  }
+  return matroska_container();
 }
 
 std::vector<std::string> piece_args(const VideoSave& save, const MediaInfo& media,
-                                    const std::string& source, double seek, double end,
+                                    const std::string& source, const CutStretch& stretch,
                                     const std::vector<AddedSubtitle>& added,
                                     const std::string& piece) {
-  const TrackSelection tracks{matroska_piece_tracks(save.selection.kept, media.streams), {}, false};
-  std::vector<std::string> args = {"-ss", seconds_arg(seek), "-to", seconds_arg(end), "-i", source};
-  args = join(std::move(args), added_subtitle_inputs(copies_of(added)));
-  args = join(std::move(args), audio_stream_args(tracks, media.streams, matroska_container(), added,
-                                                 std::nullopt, false));
-  args = join(std::move(args), kCutTail);
+  const OutputContainer container = piece_container(media);
+  const TrackSelection tracks{
+      piece_tracks(save.selection.kept, media.streams, container), {}, false};
+  auto args = cut_args(tracks, media.streams, container, source, stretch, added);
+  std::erase_if(args, fast_start_option);
   args.push_back(piece);
   return args;
 }
 
-std::vector<std::string> pieces_join_args(const VideoSave& save, const ExportRequest& request,
-                                          const MediaInfo& media,
+namespace {
+
+// What the pieces read through `args` (the inputs) are copied into the result with: the
+// subtitle tracks converted where the result's file type needs it, the sound re-encoded
+// through `filter` when one is given. Everything but the output's path.
+std::vector<std::string> from_pieces_args(const VideoSave& save, const MediaInfo& media,
                                           const std::vector<AddedSubtitle>& added,
-                                          const std::string& list,
-                                          const std::optional<std::string>& filter,
-                                          const std::string& result) {
-  // The pieces come from one source and share its stream headers: the list's reader must not
-  // rewrite H.264 packets to concatenate them (it would put the parameter sets into every key
-  // frame, so the result's picture would no longer be the source's own packets).
-  std::vector<std::string> args = {"-f", "concat", "-safe", "0",  "-auto_convert", "0", "-i",
-                                   list, "-map",   "0",     "-c", "copy"};
+                                          std::vector<std::string> args,
+                                          const std::optional<std::string>& filter) {
+  args.insert(args.end(), {"-map", "0", "-c", "copy"});
   // The subtitle codecs as the pieces hold them: source tracks (SubRip where a piece converted
-  // them), then the added files.
+  // them), then the added files (in MP4's own kind in MOV pieces).
+  const OutputContainer piece = piece_container(media);
   std::vector<std::string> codecs;
-  for (const auto& k : matroska_piece_tracks(save.selection.kept, media.streams)) {
+  for (const auto& k : piece_tracks(save.selection.kept, media.streams, piece)) {
     const StreamInfo* s = stream_by_index(media.streams, k.index);
     if (s == nullptr || s->kind != StreamKind::Subtitle) continue;
     codecs.push_back(k.subtitle_codec ? "subrip" : s->codec);
   }
-  for (const auto& a : added)
-    codecs.push_back(subtitle_file_codec(a.copy));
+  for (const auto& a : added) {
+    const std::string file = subtitle_file_codec(a.copy);
+    const auto in_piece = subtitle_codec(piece.family, file);
+    codecs.push_back(in_piece.kind == SubtitleDecision::Kind::Convert ? in_piece.codec : file);
+  }
   for (std::size_t i = 0; i < codecs.size(); ++i) {
     const auto decision = subtitle_codec(save.container.family, codecs[i]);
     if (decision.kind == SubtitleDecision::Kind::Convert) {
@@ -235,7 +371,33 @@ std::vector<std::string> pieces_join_args(const VideoSave& save, const ExportReq
   if (save.container.family == Family::Mp4) args.insert(args.end(), {"-movflags", "+faststart"});
   if (save.container.m2ts) args.insert(args.end(), {"-mpegts_m2ts_mode", "1"});
   args.insert(args.end(), {"-f", save.container.muxer});
-  return finish(save, request, std::move(args), result);
+  return args;
+}
+
+}  // namespace
+
+std::vector<std::string> pieces_join_args(const VideoSave& save, const ExportRequest& request,
+                                          const MediaInfo& media,
+                                          const std::vector<AddedSubtitle>& added,
+                                          const std::string& list,
+                                          const std::optional<std::string>& filter,
+                                          const std::string& result) {
+  // The pieces come from one source and share its stream headers: the list's reader must not
+  // rewrite H.264 packets to concatenate them (it would put the parameter sets into every key
+  // frame, so the result's picture would no longer be the source's own packets).
+  return finish(
+      save, request,
+      from_pieces_args(save, media, added,
+                       {"-f", "concat", "-safe", "0", "-auto_convert", "0", "-i", list}, filter),
+      result);
+}
+
+std::vector<std::string> piece_conversion_args(const VideoSave& save, const MediaInfo& media,
+                                               const std::string& piece,
+                                               const std::string& result) {
+  auto args = from_pieces_args(save, media, {}, {"-i", piece}, std::nullopt);
+  args.push_back(result);
+  return args;
 }
 
 }  // namespace zuvan

@@ -15,6 +15,7 @@
 #include "editor/model/media_info.h"
 #include "editor/model/output_container.h"
 #include "editor/model/track_selection.h"
+#include "editor/model/video_cuts.h"
 #include "raw/frame_rate.h"
 #include "raw/raw_kind.h"
 
@@ -41,8 +42,14 @@ Result<VideoSave> prepare_video_save(const ExportRequest& request, const MediaIn
 // Added subtitle files need a file type that holds text subtitles.
 Status check_subtitles_fit(const OutputContainer& container, std::size_t added);
 
+// Whether a subtitle track of the source is written in another codec than its own.
+bool converts_subtitles(const TrackSelection& selection);
+
 enum class VideoShape { RawConversion, WholeFile, OneSegment, Pieces };
 
+// A cut goes through pieces when it keeps several segments, when a mute lands in the result,
+// and when a subtitle track of the source is converted for the result (a cut can hold a
+// subtitle track's cues to its stretch only while it copies them).
 VideoShape video_shape(const MediaInfo& media, const EditPlan& plan, const VideoSave& save);
 
 // The first key frame after `start`, if any.
@@ -51,6 +58,34 @@ std::optional<double> next_key_frame(const std::vector<double>& key_frames, doub
 // The input seek of a cut that starts at the key frame `start`: half-way to the next key frame
 // (at most 0.05 s on), plus the shift of B-frame video outside MOV and MXF files.
 double cut_start_time(double start, std::optional<double> next_key, const MediaInfo& media);
+
+// One kept stretch as a run copies it.
+struct CutStretch {
+  double start = 0;  // the segment's start, which becomes 0 of what the run writes
+  double seek = 0;   // where the source is opened
+  double end = 0;
+  VideoCut video;  // the video's own cut where it is stored out of order
+  // The source is opened before the segment's key frame: the video's packets before it are
+  // left out.
+  bool before_key_frame = false;
+};
+
+// Segment `n` of the plan: the source opened just after the segment's key frame, which makes
+// ffmpeg start at that key frame in MP4-family and Matroska files (they index their key
+// frames); in other files, whose seeks can land after it, and where there is no video to
+// copy, up to 5 s early.
+CutStretch cut_stretch(const MediaInfo& media, const EditPlan& plan, std::size_t n);
+
+// The inputs and output options that copy `stretch` of the source with `tracks` into
+// `container`, all on a time line that starts at the stretch's start: each stream is held to
+// the stretch (the video to its packets, the sound to the packets that start in it, the
+// subtitle cues clipped to it), and the added files, already cut, are inputs after the
+// source's. Everything but the output's path.
+std::vector<std::string> cut_args(const TrackSelection& tracks,
+                                  const std::vector<StreamInfo>& streams,
+                                  const OutputContainer& container, const std::string& source,
+                                  const CutStretch& stretch,
+                                  const std::vector<AddedSubtitle>& added);
 
 // "-metadata:s:v:0" "rotate=R" (R anticlockwise) for an MP4-family result with video whose
 // rotation is set or changed; an output option, placed before the output's path.
@@ -64,17 +99,21 @@ std::vector<std::string> whole_file_args(const VideoSave& save, const ExportRequ
                                          const std::vector<AddedSubtitle>& added,
                                          const std::string& result);
 
-// One kept segment cut out: the source read from `seek` to `end`, the added subtitles given as
-// their copies cut for this segment.
+// One kept segment cut out into the result, the added subtitles given as their copies cut
+// for this segment.
 std::vector<std::string> one_segment_args(const VideoSave& save, const ExportRequest& request,
                                           const MediaInfo& media, const std::string& source,
-                                          double seek, double end,
+                                          const CutStretch& stretch,
                                           const std::vector<AddedSubtitle>& added,
                                           const std::string& result);
 
-// One Matroska piece of a several-segment save.
+// The file type of the pieces: MOV for a source of the MP4 family (Matroska can't take its
+// text subtitles as they are), Matroska for every other.
+OutputContainer piece_container(const MediaInfo& media);
+
+// One piece of a several-segment save.
 std::vector<std::string> piece_args(const VideoSave& save, const MediaInfo& media,
-                                    const std::string& source, double seek, double end,
+                                    const std::string& source, const CutStretch& stretch,
                                     const std::vector<AddedSubtitle>& added,
                                     const std::string& piece);
 
@@ -86,5 +125,10 @@ std::vector<std::string> pieces_join_args(const VideoSave& save, const ExportReq
                                           const std::string& list,
                                           const std::optional<std::string>& filter,
                                           const std::string& result);
+
+// One piece copied whole into the result's file type, its subtitle tracks converted as the
+// join of pieces converts them (the piece already holds them to its stretch).
+std::vector<std::string> piece_conversion_args(const VideoSave& save, const MediaInfo& media,
+                                               const std::string& piece, const std::string& result);
 
 }  // namespace zuvan

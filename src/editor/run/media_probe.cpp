@@ -17,6 +17,10 @@ Error not_found(std::string_view path) {
   return error("File not found: " + std::string(path));
 }
 
+Error a_folder(std::string_view path) {
+  return error("This is a folder, not a media file: " + std::string(path));
+}
+
 std::optional<struct stat> file_status(std::string_view path) {
   struct stat st {};
   if (::stat(std::string(path).c_str(), &st) != 0) return std::nullopt;
@@ -28,6 +32,7 @@ std::optional<struct stat> file_status(std::string_view path) {
 Status check_edit_path(std::string_view path) {
   ZUVAN_CHECK(check_edit_name(path));
   const auto st = file_status(path);
+  if (st && S_ISDIR(st->st_mode)) return a_folder(path);
   if (!st || !S_ISREG(st->st_mode)) return not_found(path);
   return {};
 }

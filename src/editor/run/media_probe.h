@@ -17,8 +17,8 @@
 
 namespace zuvan {
 
-// Refuses a name the editor can't use (check_edit_name), then a path that is not a plain
-// file: "File not found: {path}".
+// Refuses a name the editor can't use (check_edit_name), a folder ("This is a folder, not a
+// media file: {path}"), then a path that is not a plain file: "File not found: {path}".
 Status check_edit_path(std::string_view path);
 
 // A tool run stopped at its time limit: "The editing tool took too long and was stopped."

@@ -55,14 +55,19 @@ const SoundExtensions: Readonly<Record<string, string>> = Object.freeze({
   flac: "flac",
   opus: "opus",
   dts: "dts",
-  pcm_u8: "wav",
-  pcm_f32le: "wav",
 });
+
+/** The PCM kinds each file type holds, as the native side saves them (WAV only little-endian). */
+const WavPcm = new Set([
+  "pcm_u8", "pcm_s16le", "pcm_s24le", "pcm_s32le", "pcm_s64le", "pcm_f32le", "pcm_f64le", "pcm_alaw", "pcm_mulaw",
+]);
+const AiffPcm = new Set(["pcm_s16be", "pcm_s24be", "pcm_s32be", "pcm_f32be", "pcm_f64be", "pcm_s8"]);
 
 /** The file type a sound track of this codec is saved as. */
 export function soundFileExtension(codec: string): string {
   if (Object.hasOwn(SoundExtensions, codec)) return SoundExtensions[codec];
-  if (/^pcm_s(16|24)/.test(codec)) return "wav";
+  if (WavPcm.has(codec)) return "wav";
+  if (AiffPcm.has(codec)) return "aiff";
   return "mka";
 }
 

@@ -1,0 +1,44 @@
+// Where a copied stretch of video can really begin and end when its frames are stored in
+// another order than they are shown (B-frames, and key frames that pictures after them show
+// before). A copy takes whole packets in the order they are stored: it must leave out the
+// pictures of the stretch before the key frame it starts at, and stop before the first
+// picture of the stretch that follows it.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+#include "editor/model/key_frames.h"
+
+namespace zuvan {
+
+// How one kept stretch's video is cut, beyond its start and end.
+struct VideoCut {
+  // Packets right after the start's key frame that show before it: they belong to the
+  // stretch before and are left out.
+  std::size_t leading = 0;
+  // Where the video stops, as a decoding time on the file's own time line: a quarter of the
+  // way from the last packet of the stretch to the first one after it. None where the end
+  // needs no limit of its own.
+  std::optional<double> video_until;
+
+  friend bool operator==(const VideoCut&, const VideoCut&) = default;
+};
+
+// The packets right after the key frame at `start` (within half a millisecond) that show
+// before it; 0 when the listing does not hold that key frame.
+std::size_t leading_packets(const std::vector<VideoPacket>& packets, double start);
+
+struct CleanEnd {
+  double end = 0;                     // where the stretch can end: at most the end asked for
+  std::optional<double> video_until;  // see VideoCut
+};
+
+// The end of a stretch that should end at `end`, from the packets around it in their stored
+// order: the longest run of packets, from the first listed, whose pictures all show before
+// `end` and before every packet after the run. The stretch ends at the first picture after the
+// run, or at `end` when that comes later. None when no such run is listed.
+std::optional<CleanEnd> clean_end(const std::vector<VideoPacket>& packets, double end);
+
+}  // namespace zuvan

@@ -1,0 +1,491 @@
+// Saves of real media as the page starts them, measured from outside with ffprobe and the
+// decoded pictures: every result lasts what the plan said, its timestamps start at 0 without
+// jumps, and no frame of a removed stretch is in it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <optional>
+#include <sstream>
+
+#include "core/json_reader.h"
+#include "support/edit_media.h"
+#include "support/edit_saves.h"
+#include "support/headless.h"
+
+namespace zuvan {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::output_of;
+using testing::run_save;
+using testing::text;
+
+// Every picture of the table's media lasts this long (25 fps).
+constexpr double kFrame = 0.04;
+
+double number_in(const json::Value* v) {
+  if (v == nullptr) return NAN;
+  if (v->is_number()) return v->number_as_double();
+  if (v->kind() != json::Kind::String) return NAN;
+  char* end = nullptr;
+  const double d = std::strtod(v->as_string().c_str(), &end);
+  return end != v->as_string().c_str() ? d : NAN;
+}
+
+struct Packet {
+  double pts = 0;
+  double duration = 0;
+  double size = 0;  // bytes
+};
+
+// One stream of a file as ffprobe reads it.
+struct Track {
+  std::string kind;
+  double stated = NAN;          // the duration its header states, if any
+  std::vector<Packet> packets;  // in presentation order
+
+  double first() const { return packets.empty() ? NAN : packets.front().pts; }
+  double end() const {
+    double e = NAN;
+    for (const auto& p : packets)
+      e = std::isnan(e) ? p.pts + p.duration : std::max(e, p.pts + p.duration);
+    return e;
+  }
+  double longest_packet() const {
+    double d = 0;
+    for (const auto& p : packets)
+      d = std::max(d, p.duration);
+    return d;
+  }
+  // When the cues begin: the packets that hold text (an MP4 text track fills the time between
+  // cues with empty ones).
+  std::vector<double> cues() const {
+    std::vector<double> starts;
+    for (const auto& p : packets) {
+      if (p.size > 2) starts.push_back(p.pts);
+    }
+    return starts;
+  }
+  double typical_packet() const {
+    std::vector<double> d;
+    for (const auto& p : packets)
+      d.push_back(p.duration);
+    if (d.empty()) return 0;
+    std::nth_element(d.begin(), d.begin() + static_cast<long>(d.size() / 2), d.end());
+    return d[d.size() / 2];
+  }
+};
+
+struct Measured {
+  double duration = NAN;
+  double start = 0;
+  std::vector<Track> tracks;
+};
+
+Measured measure(const fs::path& file) {
+  const auto parsed = json::parse(output_of(
+      "ffprobe -v error -show_entries format=duration,start_time:stream=index,codec_type,duration"
+      ":packet=stream_index,pts_time,duration_time,size -of json 'file:" +
+      file.string() + "'"));
+  Measured m;
+  if (!parsed.ok()) return m;
+  const json::Value& report = *parsed;
+  if (const auto* format = report.find("format")) {
+    m.duration = number_in(format->find("duration"));
+    const double start = number_in(format->find("start_time"));
+    m.start = std::isnan(start) ? 0 : start;
+  }
+  std::map<double, std::size_t> by_index;
+  if (const auto* streams = report.find("streams")) {
+    for (const auto& s : streams->items()) {
+      by_index[number_in(s.find("index"))] = m.tracks.size();
+      const auto* kind = s.find("codec_type");
+      m.tracks.push_back(
+          {kind != nullptr ? kind->as_string() : "", number_in(s.find("duration")), {}});
+    }
+  }
+  if (const auto* packets = report.find("packets")) {
+    for (const auto& p : packets->items()) {
+      const auto at = by_index.find(number_in(p.find("stream_index")));
+      const double pts = number_in(p.find("pts_time"));
+      if (at == by_index.end() || std::isnan(pts)) continue;
+      const double duration = number_in(p.find("duration_time"));
+      m.tracks[at->second].packets.push_back(
+          {pts, std::isnan(duration) ? 0 : duration, number_in(p.find("size"))});
+    }
+  }
+  for (auto& t : m.tracks) {
+    std::stable_sort(t.packets.begin(), t.packets.end(),
+                     [](const Packet& a, const Packet& b) { return a.pts < b.pts; });
+  }
+  return m;
+}
+
+// The decoded pictures of a file's first video stream: their times on the file's own time line
+// (its start taken off) and their hashes.
+std::vector<std::pair<double, std::string>> pictures(const fs::path& file, double start) {
+  std::istringstream lines(output_of("ffmpeg -nostdin -v error -copyts -i 'file:" + file.string() +
+                                     "' -map 0:v:0 -fps_mode passthrough -enc_time_base -1 -f "
+                                     "framemd5 -"));
+  double tb = kFrame;
+  std::vector<std::pair<double, std::string>> out;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("#tb 0:", 0) == 0) {
+      const auto slash = line.find('/');
+      tb = std::atof(line.substr(6, slash - 6).c_str()) / std::atof(line.substr(slash + 1).c_str());
+    }
+    if (line.empty() || line[0] == '#') continue;
+    std::vector<std::string> fields;
+    std::istringstream parts(line);
+    for (std::string f; std::getline(parts, f, ',');)
+      fields.push_back(f.substr(f.find_first_not_of(' ')));
+    if (fields.size() < 6) continue;
+    out.emplace_back(std::atof(fields[2].c_str()) * tb - start, fields[5]);
+  }
+  return out;
+}
+
+// Where the parts of a video split at `point` meet, on the file's own time line: the next part
+// begins at the first key frame at or after the point, and the part before ends at the first
+// picture stored from that key frame on (pictures stored after a key frame that show before it
+// can be copied into neither part).
+struct Boundary {
+  double end = 0;
+  double start = 0;
+};
+
+std::optional<Boundary> boundary(const fs::path& file, double start, double point) {
+  std::istringstream lines(output_of(
+      "ffprobe -v error -select_streams v:0 -show_entries packet=pts_time,flags -of csv=p=0 "
+      "'file:" +
+      file.string() + "'"));
+  std::optional<Boundary> found;
+  for (std::string line; std::getline(lines, line);) {
+    const auto comma = line.find(',');
+    if (comma == std::string::npos) continue;
+    const double pts = std::atof(line.c_str()) - start;
+    const bool key = line[comma + 1] == 'K';
+    if (found && key && pts > found->start) break;
+    if (!found && key && pts >= point - 0.0005) found = Boundary{pts, pts};
+    if (found) found->end = std::min(found->end, pts);
+  }
+  return found;
+}
+
+struct Stretch {
+  double from = 0;
+  double to = 0;
+};
+
+// What one result should be: the source's stretches it holds, in order.
+struct Expected {
+  std::vector<Stretch> stretches;
+  double length() const {
+    double sum = 0;
+    for (const auto& s : stretches)
+      sum += s.to - s.from;
+    return sum;
+  }
+};
+
+using Pictures = std::vector<std::pair<double, std::string>>;
+
+// Checks one result (measured as `m`) against the stretches of the source it should hold; the
+// source's pictures are `source` and its cues begin at `cues`.
+void check_result(const fs::path& result, const Measured& m, const Pictures& source,
+                  const std::vector<double>& cues, const Expected& expected) {
+  SCOPED_TRACE(result.filename().string());
+  const double length = expected.length();
+  // Within one frame, or one packet of sound where that is longer.
+  double within = kFrame;
+  for (const auto& t : m.tracks) {
+    if (t.kind == "audio") within = std::max(within, t.longest_packet());
+  }
+  within += 0.002;
+  EXPECT_NEAR(m.duration, length, within) << "the container's duration";
+  bool has_video = false;
+  for (std::size_t i = 0; i < m.tracks.size(); ++i) {
+    const Track& t = m.tracks[i];
+    SCOPED_TRACE("stream " + std::to_string(i) + " (" + t.kind + ")");
+    ASSERT_FALSE(t.packets.empty());
+    if (t.kind == "subtitle") {
+      // A cue never reaches outside the result, and every cue that begins in a kept stretch
+      // is there.
+      for (const auto& p : t.packets) {
+        EXPECT_GE(p.pts, -0.001);
+        EXPECT_LE(p.pts + p.duration, length + within) << "a cue at " << p.pts;
+      }
+      const auto starts = t.cues();
+      double offset = 0;
+      for (const auto& s : expected.stretches) {
+        for (double c : cues) {
+          if (c < s.from || c >= s.to) continue;
+          const double at = offset + c - s.from;
+          EXPECT_TRUE(std::any_of(starts.begin(), starts.end(),
+                                  [&](double r) { return std::fabs(r - at) <= within; }))
+              << "the cue of " << c << " at " << at;
+        }
+        offset += s.to - s.from;
+      }
+      continue;
+    }
+    has_video = has_video || t.kind == "video";
+    EXPECT_NEAR(t.first(), 0, within) << "the first timestamp";
+    EXPECT_NEAR(t.end() - t.first(), length, within) << "the stream's duration";
+    if (!std::isnan(t.stated)) {
+      EXPECT_NEAR(t.stated, length, within) << "the stated duration";
+    }
+    const double step = t.typical_packet();
+    for (std::size_t k = 0; k + 1 < t.packets.size(); ++k) {
+      const double gap = t.packets[k + 1].pts - t.packets[k].pts;
+      EXPECT_LE(gap, step + within) << "a jump after " << t.packets[k].pts;
+      if (gap > step + within) break;
+    }
+  }
+  if (!has_video) return;
+  // Every picture is one of the source's kept ones, in order, where the plan puts it.
+  std::map<std::string, double> source_time;
+  std::vector<double> wanted;
+  for (const auto& [t, hash] : source) {
+    source_time.emplace(hash, t);
+    for (const auto& s : expected.stretches) {
+      if (t >= s.from - 0.0001 && t < s.to - 0.0001) wanted.push_back(t);
+    }
+  }
+  std::vector<double> got;
+  for (const auto& [t, hash] : pictures(result, m.start)) {
+    const auto at = source_time.find(hash);
+    ASSERT_NE(at, source_time.end()) << "a picture at " << t << " is none of the source's";
+    double offset = 0;
+    bool kept = false;
+    for (const auto& s : expected.stretches) {
+      if (at->second >= s.from - 0.0001 && at->second < s.to - 0.0001) {
+        kept = true;
+        EXPECT_NEAR(t, offset + at->second - s.from, within)
+            << "the picture of " << at->second << " shows at " << t;
+        break;
+      }
+      offset += s.to - s.from;
+    }
+    EXPECT_TRUE(kept) << "the picture of " << at->second << " lies in a removed stretch";
+    got.push_back(at->second);
+  }
+  EXPECT_EQ(got, wanted);
+}
+
+struct Row {
+  const char* name;   // the test's name
+  const char* media;  // exact_media's name
+  const char* kind;   // "video", "audio" or "split"
+  const char* more;   // the request's other members
+  const char* ops;    // for the plan ("[]" for a split)
+};
+
+std::ostream& operator<<(std::ostream& out, const Row& row) {
+  return out << row.name;
+}
+
+// What the rows keep of 12 s: one stretch (moved back to a key frame), all but one, three.
+constexpr const char* kKeepOne = R"([{"type":"keep","from":3.3,"to":8.7}])";
+constexpr const char* kRemoveOne = R"([{"type":"remove","from":4.2,"to":8.3}])";
+constexpr const char* kKeepThree =
+    R"([{"type":"keep","from":1,"to":3.5},{"type":"keep","from":5.2,"to":7},)"
+    R"({"type":"keep","from":9.1,"to":11}])";
+
+// Each fault of the report, and every container, at least once; not every combination.
+const Row kRows[] = {
+    // An MP4 text track kept with the cut, also into MKV (where it becomes SubRip).
+    {"MovTextKeepOne", "movtext.mp4", "video", "", kKeepOne},
+    {"MovTextRemoveOne", "movtext.mp4", "video", "", kRemoveOne},
+    {"MovTextRemoveOneAsMkv", "movtext.mp4", "video", R"("format":"mkv")", kRemoveOne},
+    {"MovTextSplit", "movtext.mp4", "split", R"("splitAt":[4,8])", "[]"},
+    {"MovTextKeepOneAsMkv", "movtext.mp4", "video", R"("format":"mkv")", kKeepOne},
+    {"MovTextSplitAsMkv", "movtext.mp4", "split", R"("format":"mkv","splitAt":[4,8])", "[]"},
+    {"MovTextSound", "movtext.mp4", "audio", "", kKeepThree},
+    // SubRip and ASS in Matroska, also into MP4.
+    {"SubsKeepOne", "subs.mkv", "video", "", kKeepOne},
+    {"SubsRemoveOneAsMp4", "subs.mkv", "video", R"("format":"mp4","subs":[2])", kRemoveOne},
+    {"SubsSplit", "subs.mkv", "split", R"("splitAt":[4,8])", "[]"},
+    {"SubsSplitAsMp4", "subs.mkv", "split", R"("format":"mp4","splitAt":[4,8])", "[]"},
+    {"Vp9OpusRemoveOne", "vp9.webm", "video", "", kRemoveOne},
+    {"Vp9OpusSplit", "vp9.webm", "split", R"("splitAt":[4,8])", "[]"},
+    {"Vp9OpusKeepThree", "vp9.webm", "video", "", kKeepThree},
+    {"Vp9OpusSound", "vp9.webm", "audio", "", kRemoveOne},
+    {"PcmMovKeepThree", "pcm.mov", "video", "", kKeepThree},
+    {"PcmMovSound", "pcm.mov", "audio", "", kKeepOne},
+    {"PcmMovSplit", "pcm.mov", "split", R"("splitAt":[4,8])", "[]"},
+    // Key frames every 2 s: the removed stretch begins on the key frame at 2 s.
+    {"BFramesKeepOne", "bframes.mp4", "video", "", kKeepOne},
+    {"BFramesRemoveOne", "bframes.mp4", "video", "", R"([{"type":"remove","from":2,"to":5.5}])"},
+    {"BFramesKeepThree", "bframes.mp4", "video", "", kKeepThree},
+    {"BFramesSplit", "bframes.mp4", "split", R"("splitAt":[4,8])", "[]"},
+    {"BFramesSound", "bframes.mp4", "audio", "", kKeepThree},
+    // x265's key frames after the first are open: pictures after them show before them.
+    {"HevcKeepOne", "hevc.mkv", "video", "", kKeepOne},
+    {"HevcRemoveOne", "hevc.mkv", "video", "", kRemoveOne},
+    {"HevcKeepThree", "hevc.mkv", "video", "", kKeepThree},
+    {"HevcSplit", "hevc.mkv", "split", R"("splitAt":[4,8])", "[]"},
+    // Every file type a sound save writes, kept, removed and split.
+    {"FlacKeepOne", "tone.flac", "audio", "", R"([{"type":"keep","from":9,"to":11.5}])"},
+    {"FlacRemoveOne", "tone.flac", "audio", "", kRemoveOne},
+    {"FlacSplit", "tone.flac", "split", R"("splitAt":[4,8])", "[]"},
+    {"Mp3KeepOne", "tone.mp3", "audio", "", kKeepOne},
+    {"Mp3RemoveOne", "tone.mp3", "audio", "", kRemoveOne},
+    {"Mp3Split", "tone.mp3", "split", R"("splitAt":[4,8])", "[]"},
+    {"M4aKeepThree", "tone.m4a", "audio", "", kKeepThree},
+    {"M4aRemoveOne", "tone.m4a", "audio", "", kRemoveOne},
+    {"M4aSplit", "tone.m4a", "split", R"("splitAt":[4,8])", "[]"},
+    {"WavKeepThree", "tone.wav", "audio", "", kKeepThree},
+    {"WavRemoveOne", "tone.wav", "audio", "", kRemoveOne},
+    {"WavSplit", "tone.wav", "split", R"("splitAt":[4,8])", "[]"},
+    {"OpusKeepOne", "tone.opus", "audio", "", kKeepOne},
+    {"OpusRemoveOne", "tone.opus", "audio", "", kRemoveOne},
+    {"OpusSplit", "tone.opus", "split", R"("splitAt":[4,8])", "[]"},
+    {"AiffKeepOne", "tone.aiff", "audio", "", kKeepOne},
+    {"AiffRemoveOne", "tone.aiff", "audio", "", kRemoveOne},
+    {"AiffSplit", "tone.aiff", "split", R"("splitAt":[4,8])", "[]"},
+    {"VorbisRemoveOne", "tone.ogg", "audio", "", kRemoveOne},
+    {"VorbisSplit", "tone.ogg", "split", R"("splitAt":[4,8])", "[]"},
+    // MP2 has no file type of its own: its sound is copied into Matroska.
+    {"Mp2KeepThree", "tone.mka", "audio", "", kKeepThree},
+    {"Mp2RemoveOne", "tone.mka", "audio", "", kRemoveOne},
+    {"Mp2Split", "tone.mka", "split", R"("splitAt":[4,8])", "[]"},
+    // A raw stream is wrapped whole.
+    {"RawStream", "stream.h264", "video", "", "[]"},
+};
+
+class ExactSaves : public testing::SaveFolderTest, public ::testing::WithParamInterface<Row> {};
+
+TEST_P(ExactSaves, MatchThePlan) {
+  const Row& row = GetParam();
+  const auto made = testing::exact_media(row.media);
+  ASSERT_FALSE(made.empty()) << row.media;
+  const auto source = media(made, row.media);
+  testing::HeadlessDriver driver(home);
+  const std::string kind = row.kind;
+  const Measured whole = measure(source);
+  const bool video = std::any_of(whole.tracks.begin(), whole.tracks.end(),
+                                 [](const Track& t) { return t.kind == "video"; });
+  std::vector<Expected> expected;
+  if (kind == "split") {
+    // Parts meet at the key frames after the points (at the points themselves for sound).
+    double from = 0;
+    for (double point : {4.0, 8.0}) {
+      Boundary at{point, point};
+      if (video) {
+        const auto b = boundary(source, whole.start, point);
+        ASSERT_TRUE(b.has_value()) << point;
+        at = *b;
+      }
+      expected.push_back({{{from, at.end}}});
+      from = at.start;
+    }
+    expected.push_back({{{from, whole.duration}}});
+  } else if (std::string(row.media) == "stream.h264") {
+    expected.push_back({{{0, 12}}});
+  } else {
+    // The plan as the page asks for it.
+    const auto answer =
+        driver.call(1, "edit_plan",
+                    R"({"path":)" + text(source) + R"(,"ops":)" + row.ops + R"(,"soundOnly":)" +
+                        (kind == "audio" ? "true" : "false") + "}");
+    const auto* plan = answer.find("ok");
+    ASSERT_NE(plan, nullptr) << testing::answer_text(answer);
+    Expected e;
+    for (const auto& s : plan->find("segments")->items())
+      e.stretches.push_back({number_in(s.find("start")), number_in(s.find("end"))});
+    EXPECT_NEAR(e.length(), number_in(plan->find("outputDuration")), 1e-9);
+    expected.push_back(e);
+  }
+  std::string request =
+      R"({"path":)" + text(source) + R"(,"kind":")" + kind + R"(","ops":)" + row.ops;
+  if (*row.more != '\0') request += std::string(",") + row.more;
+  request += "}";
+  const auto save = run_save(driver, 2, request, std::string(row.media) == "stream.h264" ? -1 : 0);
+  ASSERT_EQ(save.state(), "done") << save.answer << save.error();
+  const auto outputs = save.list("outputs");
+  ASSERT_EQ(outputs.size(), expected.size());
+  const Pictures source_pictures = video ? pictures(source, whole.start) : Pictures();
+  std::vector<double> cues;
+  for (const auto& t : whole.tracks) {
+    if (t.kind == "subtitle" && cues.empty()) cues = t.cues();
+  }
+  double parts = 0;
+  double planned = 0;
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    const Measured m = measure(outputs[i]);
+    check_result(outputs[i], m, source_pictures, cues, expected[i]);
+    parts += m.duration;
+    planned += expected[i].length();
+  }
+  if (kind == "split") {
+    EXPECT_NEAR(parts, planned, kFrame) << "the parts' sum";
+  }
+  EXPECT_EQ(driver.close(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ExactSaves, ::testing::ValuesIn(kRows),
+                         [](const ::testing::TestParamInfo<Row>& info) {
+                           return std::string(info.param.name);
+                         });
+
+class UnusableSources : public testing::SaveFolderTest {};
+
+// A source a save can't use is named in the editor's words, not the tool's.
+TEST_F(UnusableSources, AreNamedInTheEditorsWords) {
+  const auto mp4 = testing::exact_media("movtext.mp4");
+  ASSERT_FALSE(mp4.empty());
+  fs::create_directories(folder / "holiday.mp4");
+  std::string noise(64 * 1024, '\0');
+  std::uint32_t x = 12345;
+  for (auto& c : noise) {
+    x = x * 1103515245 + 12345;
+    c = static_cast<char>(x >> 24);
+  }
+  std::string start_codes;
+  for (int i = 0; i < 1000; ++i)
+    start_codes += std::string("\0\0\0\1", 4);
+  testing::write_file(folder / "noise.h264", noise);
+  testing::write_file(folder / "noise.hevc", noise);
+  testing::write_file(folder / "empty.h264", "");
+  testing::write_file(folder / "codes.h264", start_codes);
+  fs::copy_file(mp4, folder / "renamed.h264");
+  const std::string unknown =
+      "This file's format isn't recognised, so it can't be saved. It may be damaged, or it may "
+      "not be a video file.";
+  struct Case {
+    std::string name;
+    std::string answer;  // of the command
+    std::string error;   // of the job
+  };
+  const Case cases[] = {
+      {"holiday.mp4",
+       "err: This is a folder, not a media file: " + (folder / "holiday.mp4").string(), ""},
+      {"noise.h264", "ok: null", unknown},
+      {"noise.hevc", "ok: null", unknown},
+      {"empty.h264", "ok: null", unknown},
+      {"codes.h264", "ok: null", unknown},
+      {"renamed.h264", "ok: null", unknown},
+  };
+  testing::HeadlessDriver driver(home);
+  int id = 1;
+  for (const auto& c : cases) {
+    const auto save =
+        run_save(driver, id++, R"({"path":)" + text(folder / c.name) + R"(,"kind":"video"})", -1);
+    EXPECT_EQ(save.answer, c.answer) << c.name;
+    if (!c.error.empty()) {
+      EXPECT_EQ(save.state(), "failed") << c.name;
+      EXPECT_EQ(save.error(), c.error) << c.name;
+    }
+  }
+  // Nothing was written beside them.
+  EXPECT_EQ(testing::names_in(folder),
+            (std::vector<std::string>{"codes.h264", "empty.h264", "holiday.mp4", "noise.h264",
+                                      "noise.hevc", "renamed.h264"}));
+  EXPECT_EQ(driver.close(), 0);
+}
+
+}  // namespace
+}  // namespace zuvan
