@@ -13,6 +13,7 @@
 #include "core/files.h"
 #include "core/paths.h"
 #include "core/system_error.h"
+#include "editor/model/edit_path.h"
 #include "editor/model/output_names.h"
 
 namespace zuvan {
@@ -57,7 +58,7 @@ Result<WorkFolder> create_work_folder(std::string_view video_path) {
   if (::mkdir((dir / name).c_str(), 0700) == 0) return WorkFolder(dir / name, dir, false);
   const auto out = fallback_folder();
   if (Status made = create_folders(out, 0777); !made) {
-    return error("could not create " + out.string() + ": " + made.error());
+    return error("could not create " + shown_path(out.string()) + ": " + made.error());
   }
   if (::mkdir((out / name).c_str(), 0700) != 0) {
     return error("could not create a work folder: " + system_error_text(errno));

@@ -1,5 +1,6 @@
 #include "editor/model/edit_path.h"
 
+#include "core/text.h"
 #include "core/utf8.h"
 
 namespace zuvan {
@@ -14,6 +15,20 @@ Status check_edit_name(std::string_view path) {
         "again.");
   }
   return {};
+}
+
+namespace {
+
+constexpr std::size_t kShownPathBytes = 300;
+
+}  // namespace
+
+std::string shown_path(std::string_view path) {
+  return shortened(utf8::to_valid(path), kShownPathBytes);
+}
+
+std::string file_not_found_error(std::string_view path) {
+  return "File not found: " + shown_path(path);
 }
 
 }  // namespace zuvan

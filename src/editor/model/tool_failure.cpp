@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/text.h"
 #include "core/utf8.h"
 #include "editor/model/white_space.h"
 
@@ -30,6 +31,24 @@ std::string lower_case(const std::string& text) {
   std::unique_ptr<gchar, decltype(&g_free)> lower(
       g_utf8_strdown(text.data(), static_cast<gssize>(text.size())), g_free);
   return lower ? std::string(lower.get()) : text;
+}
+
+// The longest line of the tool's own words that a message repeats.
+constexpr std::size_t kShownLineBytes = 500;
+
+// The line without the "file:" that the tools are given before every media path, where it
+// stands at the line's start or after a blank or a quote.
+std::string without_file_prefix(std::string_view line) {
+  std::string out;
+  for (std::size_t i = 0; i < line.size();) {
+    const bool at_word = i == 0 || line[i - 1] == ' ' || line[i - 1] == '\'' || line[i - 1] == '"';
+    if (at_word && line.substr(i).starts_with("file:/")) {
+      i += 5;
+      continue;
+    }
+    out += line[i++];
+  }
+  return out;
 }
 
 }  // namespace
@@ -58,7 +77,8 @@ std::string describe_tool_failure(std::string_view error_output) {
     }
   }
   if (lines.empty()) return "The editing tool stopped unexpectedly.";
-  return "The editing tool stopped: " + std::string(lines.back());
+  return "The editing tool stopped: " +
+         shortened(without_file_prefix(lines.back()), kShownLineBytes);
 }
 
 }  // namespace zuvan

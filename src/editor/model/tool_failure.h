@@ -9,7 +9,8 @@ namespace zuvan {
 
 // Known causes (a track the container can't hold, a full disk, no permission, a damaged
 // file) give their sentence; otherwise "The editing tool stopped: " and the last line of the
-// output, or "The editing tool stopped unexpectedly." when it said nothing. Never fails.
+// output (its media paths without the tools' "file:" prefix, a very long line shortened), or
+// "The editing tool stopped unexpectedly." when it said nothing. Never fails.
 std::string describe_tool_failure(std::string_view error_output);
 
 }  // namespace zuvan

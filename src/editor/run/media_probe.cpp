@@ -14,7 +14,7 @@ namespace zuvan {
 namespace {
 
 Error not_found(std::string_view path) {
-  return error("File not found: " + std::string(path));
+  return error(file_not_found_error(path));
 }
 
 std::optional<struct stat> file_status(std::string_view path) {
