@@ -24,6 +24,7 @@
 #include "commands/mini_state.h"
 #include "core/clock.h"
 #include "editor/edit_state.h"
+#include "editor/jobs/work_records.h"
 #include "engine/engine_options.h"
 #include "engine/player_start.h"
 #include "engine/player_state.h"
@@ -71,6 +72,9 @@ int main(int argc, char** argv) {
 
   const auto dir = data_dir();
   remove_stale_save_files(dir);
+  keep_work_folder_records(dir);
+  // Before any command is read: once the program answers, what killed runs left is gone.
+  (void)remove_abandoned_work_folders(dir);
   Settings settings = load_settings(dir);
   sanitize_settings(settings);
 

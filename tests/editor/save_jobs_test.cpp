@@ -271,21 +271,16 @@ TEST_F(SaveJobs, AQuitDuringASaveEndsInTimeAndLeavesNoWorkFolder) {
 TEST_F(SaveJobs, AQuitWhileASaveChecksItsRequestEndsInTime) {
   const auto clip = copy_clip();
   ASSERT_FALSE(clip.empty());
-  const auto program_dir = home / "program";
-  fs::create_directories(program_dir / "cut-tool");
-  fs::copy_file(ZUVAN_HEADLESS, program_dir / "zuvan-headless");
-  const std::string ffmpeg = output_of("command -v ffmpeg");
-  fs::create_symlink(ffmpeg.substr(0, ffmpeg.find('\n')), program_dir / "cut-tool" / "ffmpeg");
   const auto hold = home / "hold";
   const auto started = home / "started";
   testing::write_file(hold, "");
   // An ffprobe that waits until the test lets it go.
-  testing::write_file(program_dir / "cut-tool" / "ffprobe",
-                      "#!/bin/sh\ntouch '" + started.string() + "'\nwhile [ -e '" + hold.string() +
-                          "' ]; do sleep 0.05; done\n");
-  fs::permissions(program_dir / "cut-tool" / "ffprobe", fs::perms::owner_all);
+  const auto program =
+      testing::program_with_tools(home / "program", "",
+                                  "#!/bin/sh\ntouch '" + started.string() + "'\nwhile [ -e '" +
+                                      hold.string() + "' ]; do sleep 0.05; done\n");
   testing::HeadlessOptions options;
-  options.program = (program_dir / "zuvan-headless").string();
+  options.program = program.string();
   testing::HeadlessDriver driver(home, {}, options);
   driver.send(1, "edit_export", R"({"request":)" + request(clip, "video") + "}");
   for (int i = 0; i < 2000 && !fs::exists(started); ++i)

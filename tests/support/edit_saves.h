@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/json_writer.h"
@@ -102,6 +103,32 @@ inline Save run_save(HeadlessDriver& driver, int id, const std::string& request,
   save.answer = answer_text(driver.call(id, "edit_export", R"({"request":)" + request + "}"));
   if (save.answer != "ok: null") return save;
   return collect(driver, std::move(save), first_progress);
+}
+
+// The path of a real tool (ffmpeg, ffprobe) on the search path.
+inline std::string real_tool(const std::string& name) {
+  const std::string found = output_of("command -v " + name);
+  return found.substr(0, found.find('\n'));
+}
+
+// A copy of zuvan-headless in `dir` whose "cut-tool" folder holds the given scripts in place
+// of ffmpeg and ffprobe; an empty script links the real tool. Gives the program's path.
+inline std::filesystem::path program_with_tools(const std::filesystem::path& dir,
+                                                const std::string& ffmpeg_script,
+                                                const std::string& ffprobe_script) {
+  std::filesystem::create_directories(dir / "cut-tool");
+  std::filesystem::copy_file(ZUVAN_HEADLESS, dir / "zuvan-headless");
+  for (const auto& [name, script] : {std::pair{std::string("ffmpeg"), ffmpeg_script},
+                                     std::pair{std::string("ffprobe"), ffprobe_script}}) {
+    const auto tool = dir / "cut-tool" / name;
+    if (script.empty()) {
+      std::filesystem::create_symlink(real_tool(name), tool);
+      continue;
+    }
+    write_file(tool, script);
+    std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
+  }
+  return dir / "zuvan-headless";
 }
 
 // A test with a home folder of its own and a folder in it for its media and results.

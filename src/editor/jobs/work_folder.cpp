@@ -34,7 +34,8 @@ bool entry_exists(const std::filesystem::path& path) {
 WorkFolder::WorkFolder(WorkFolder&& other) noexcept
     : work_dir_(std::move(other.work_dir_)),
       out_dir_(std::move(other.out_dir_)),
-      fallback_(other.fallback_) {
+      fallback_(other.fallback_),
+      record_(std::move(other.record_)) {
   other.work_dir_.clear();
 }
 
@@ -55,15 +56,21 @@ std::filesystem::path fallback_folder() {
 Result<WorkFolder> create_work_folder(std::string_view video_path) {
   const std::filesystem::path dir = std::filesystem::path(absolute_path(video_path)).parent_path();
   const std::string name = work_folder_name(::getpid(), work_folder_counter.fetch_add(1));
-  if (::mkdir((dir / name).c_str(), 0700) == 0) return WorkFolder(dir / name, dir, false);
+  {
+    auto record = WorkFolderRecord::open(dir / name);
+    if (::mkdir((dir / name).c_str(), 0700) == 0) {
+      return WorkFolder(dir / name, dir, false, std::move(record));
+    }
+  }
   const auto out = fallback_folder();
   if (Status made = create_folders(out, 0777); !made) {
     return error("could not create " + shown_path(out.string()) + ": " + made.error());
   }
+  auto record = WorkFolderRecord::open(out / name);
   if (::mkdir((out / name).c_str(), 0700) != 0) {
     return error("could not create a work folder: " + system_error_text(errno));
   }
-  return WorkFolder(out / name, out, true);
+  return WorkFolder(out / name, out, true, std::move(record));
 }
 
 std::filesystem::path unique_output_path(const std::filesystem::path& out_dir,

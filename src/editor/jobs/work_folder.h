@@ -9,15 +9,20 @@
 #include <vector>
 
 #include "core/result.h"
+#include "editor/jobs/work_records.h"
 
 namespace zuvan {
 
 // Everything a save writes goes into `work_dir` first; results reach `out_dir` only by a
-// rename. Removing the value removes `work_dir` with whatever is still in it.
+// rename. Removing the value removes `work_dir` with whatever is still in it, then its record.
 class WorkFolder {
  public:
-  WorkFolder(std::filesystem::path work_dir, std::filesystem::path out_dir, bool fallback)
-      : work_dir_(std::move(work_dir)), out_dir_(std::move(out_dir)), fallback_(fallback) {}
+  WorkFolder(std::filesystem::path work_dir, std::filesystem::path out_dir, bool fallback,
+             WorkFolderRecord record = {})
+      : work_dir_(std::move(work_dir)),
+        out_dir_(std::move(out_dir)),
+        fallback_(fallback),
+        record_(std::move(record)) {}
   WorkFolder(WorkFolder&& other) noexcept;
   WorkFolder& operator=(WorkFolder&&) = delete;
   WorkFolder(const WorkFolder&) = delete;
@@ -32,14 +37,15 @@ class WorkFolder {
   std::filesystem::path work_dir_;
   std::filesystem::path out_dir_;
   bool fallback_ = false;
+  WorkFolderRecord record_;  // goes after the folder
 };
 
 // "Zuvan" in the user's Videos folder (XDG_VIDEOS_DIR, else ~/Videos).
 std::filesystem::path fallback_folder();
 
 // A new work folder ".zuvan-edit-{pid}-{n}" (mode 0700) in the video's folder, or, when that
-// folder refuses it, in the fallback folder. Failures: "could not create {folder}: {}", "could
-// not create a work folder: {}".
+// folder refuses it, in the fallback folder, recorded (work_records.h) before it is made. Failures:
+// "could not create {folder}: {}", "could not create a work folder: {}".
 Result<WorkFolder> create_work_folder(std::string_view video_path);
 
 // The first of "{stem} ({label}).{ext}", "{stem} ({label} 2).{ext}", … in `out_dir` under

@@ -1,10 +1,11 @@
 // Runs one editing tool (ffmpeg or ffprobe) as a child process and waits for it.
 //
 // The tool gets its arguments one by one (never through a shell), standard input from
-// /dev/null and no descriptor of ours besides its two output pipes. Both pipes are read to
-// their end, so the tool never blocks on a full pipe or dies of a closed one. While it runs,
-// its process id sits in the caller's child slot, where a cancel can kill it; the id leaves
-// the slot before the process is reaped, so a kill never reaches a recycled id.
+// /dev/null and no descriptor of ours besides its two output pipes, and it ends with the
+// program: when the program dies (killed, say), the system kills the tool too. Both pipes are read
+// to their end, so the tool never blocks on a full pipe or dies of a closed one. While it runs, its
+// process id sits in the caller's child slot, where a cancel can kill it; the id leaves the slot
+// before the process is reaped, so a kill never reaches a recycled id.
 #pragma once
 
 #include <sys/types.h>

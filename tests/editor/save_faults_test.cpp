@@ -1,0 +1,143 @@
+// Saves under faults, through zuvan-headless with the real ffmpeg, ffprobe and playback engine:
+// a program killed during a save. Where a test must hold a tool at a given moment, the program
+// runs from a copy whose "cut-tool" folder holds a script that waits, then runs the real tool.
+#include <signal.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "support/edit_media.h"
+#include "support/edit_saves.h"
+#include "support/headless.h"
+
+namespace zuvan {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using Names = std::vector<std::string>;
+using testing::answer_text;
+using testing::run_save;
+using testing::text;
+
+std::string request(const fs::path& path, const std::string& kind, const std::string& more = "") {
+  return R"({"path":)" + text(path) + R"(,"kind":")" + kind + "\"" +
+         (more.empty() ? "" : "," + more) + "}";
+}
+
+// Waits for `ready` with a generous bound (the test is stuck when it passes); true when ready.
+template <class Ready>
+bool wait_for(Ready ready, std::chrono::milliseconds bound = 20s) {
+  const auto until = Clock::now() + bound;
+  while (!ready()) {
+    if (Clock::now() > until) return false;
+    std::this_thread::sleep_for(5ms);
+  }
+  return true;
+}
+
+// Whether a process has ended (gone, or dead and not yet reaped).
+bool ended(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return true;
+  const auto close = line.rfind(')');
+  return close == std::string::npos || line.substr(close + 2, 1) == "Z";
+}
+
+pid_t pid_in(const fs::path& file) {
+  return static_cast<pid_t>(std::atoi(testing::read_file(file).c_str()));
+}
+
+// A tool script that counts its runs in `dir` and, at run `hold_at`, writes its process id to
+// "held" and waits until "go" exists; then it becomes the real tool.
+std::string holding_tool(const fs::path& dir, const std::string& tool, int hold_at) {
+  const std::string d = "'" + dir.string() + "'";
+  return "#!/bin/sh\nn=$(( $(cat " + d + "/runs 2>/dev/null || echo 0) + 1 ))\necho $n > " + d +
+         "/runs\nif [ $n -eq " + std::to_string(hold_at) + " ]; then echo $$ > " + d +
+         "/held\n  while [ ! -e " + d + "/go ]; do sleep 0.02; done\nfi\nexec " +
+         testing::real_tool(tool) + " \"$@\"\n";
+}
+
+class SaveFaults : public testing::SaveFolderTest {
+ protected:
+  void SetUp() override {
+    const auto source = testing::save_clip();
+    ASSERT_FALSE(source.empty());
+    clip = media(source, "clip.mp4");
+    fs::create_directories(tools);
+  }
+
+  fs::path clip;                    // the shared 30 s clip, as "clip.mp4" in the test's folder
+  fs::path tools = home / "tools";  // where the tool scripts leave their marks
+};
+
+// The program killed in the middle of a save: its editing tool ends with it at once, and the
+// next start removes the work folder it left, but never the folder of a save that still runs
+// in another process, nor a folder that is not a work folder of the program.
+TEST_F(SaveFaults, AKilledSaveLeavesNoToolAndItsFolderGoesAtTheNextStart) {
+  // Every first run waits until the test lets it go.
+  const auto program =
+      testing::program_with_tools(home / "program", holding_tool(tools, "ffmpeg", 1), "");
+  testing::HeadlessOptions options;
+  options.program = program.string();
+  const std::string save_request =
+      R"({"request":)" + request(clip, "video", R"("ops":[{"type":"mute","from":1,"to":2}])") + "}";
+  const auto start_held_save = [&](testing::HeadlessDriver& driver) {
+    for (const char* name : {"runs", "held"})
+      fs::remove(tools / name);
+    driver.forget_read_lines();
+    EXPECT_EQ(answer_text(driver.call(2, "edit_export", save_request)), "ok: null");
+    EXPECT_TRUE(wait_for([&] { return pid_in(tools / "held") > 0; }));
+    return pid_in(tools / "held");
+  };
+  const auto work_folders = [&] {
+    Names found;
+    for (const auto& name : testing::names_in(folder)) {
+      if (name.starts_with(".zuvan-edit-")) found.push_back(name);
+    }
+    return found;
+  };
+  // Neither a work folder of the program nor one of its records: never removed.
+  fs::create_directories(folder / ".zuvan-edit-1-1");
+  const Names foreign{".zuvan-edit-1-1"};
+
+  auto killed =
+      std::make_unique<testing::HeadlessDriver>(home, std::vector<std::string>{}, options);
+  const pid_t tool = start_held_save(*killed);
+  ASSERT_GT(tool, 0);
+  const auto left = work_folders();
+  ASSERT_EQ(left.size(), 2u);
+  ASSERT_EQ(::kill(killed->process().pid(), SIGKILL), 0);
+  const auto at = Clock::now();
+  EXPECT_TRUE(wait_for([&] { return ended(tool); }, 10s)) << "the tool outlived the program";
+  EXPECT_LT(Clock::now() - at, 1s);
+  killed.reset();
+  EXPECT_EQ(work_folders(), left);  // nothing removes it until the next start
+
+  // The next start removes it before it answers; then it runs a save of its own, whose folder
+  // a start of another process leaves alone.
+  testing::HeadlessDriver running(home, {}, options);
+  EXPECT_EQ(answer_text(running.call(1, "edit_cancel")), "ok: null");
+  EXPECT_EQ(work_folders(), foreign);
+  start_held_save(running);
+  const Names both = work_folders();
+  ASSERT_EQ(both.size(), 2u);
+  testing::HeadlessDriver next(home, {}, options);
+  EXPECT_EQ(answer_text(next.call(1, "edit_cancel")), "ok: null");
+  EXPECT_EQ(work_folders(), both);
+  testing::write_file(tools / "go", "");
+  EXPECT_EQ(testing::collect(running, {}).state(), "done");
+  EXPECT_EQ(work_folders(), foreign);
+  EXPECT_EQ(running.close(), 0);
+  EXPECT_EQ(next.close(), 0);
+}
+
+}  // namespace
+}  // namespace zuvan
