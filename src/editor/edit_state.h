@@ -19,8 +19,9 @@
 
 namespace zuvan {
 
-// The slot of the one running job. An export holds its lock while it checks its request, which
-// can take long; the quit waits for it only within a limit.
+// The slot of the one running job. A save claims it (the lock held only to look and to put the
+// job in) before it checks its request, so that a cancel or the quit finds it at once while its
+// probes run.
 class JobSlot {
  public:
   using Job = std::shared_ptr<EditJob>;

@@ -1,6 +1,7 @@
 // Saves under faults, through zuvan-headless with the real ffmpeg, ffprobe and playback engine:
-// a program killed during a save. Where a test must hold a tool at a given moment, the program
-// runs from a copy whose "cut-tool" folder holds a script that waits, then runs the real tool.
+// a program killed during a save, and a cancel while the checks probe. Where a test must hold a
+// tool at a given moment, the program runs from a copy whose "cut-tool" folder holds a script that
+// waits, then runs the real tool.
 #include <signal.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -137,6 +138,40 @@ TEST_F(SaveFaults, AKilledSaveLeavesNoToolAndItsFolderGoesAtTheNextStart) {
   EXPECT_EQ(work_folders(), foreign);
   EXPECT_EQ(running.close(), 0);
   EXPECT_EQ(next.close(), 0);
+}
+
+// While the checks of a save probe its files (a join of many, a slow disk), the save has its
+// place but no lock: a cancel is answered at once and stops the probe, and the page heard of
+// the save before the probe began.
+TEST_F(SaveFaults, ACancelIsAnsweredAtOnceWhileTheChecksProbe) {
+  // An ffprobe that never answers.
+  const auto program = testing::program_with_tools(
+      home / "program", "",
+      "#!/bin/sh\necho $$ > '" + (tools / "held").string() + "'\nexec sleep 3600\n");
+  testing::HeadlessOptions options;
+  options.program = program.string();
+  testing::HeadlessDriver driver(home, {}, options);
+  driver.send(1, "edit_export", R"({"request":)" + request(clip, "video") + "}");
+  const auto first = driver.event("player://edit");
+  ASSERT_TRUE(first);
+  EXPECT_EQ(json::to_json(*first), R"({"state":"running","kind":"video","progress":-1.0})");
+  ASSERT_TRUE(wait_for([&] { return pid_in(tools / "held") > 0; }));
+  const pid_t probe = pid_in(tools / "held");
+  // Another save is refused at once, and the cancel is answered while the probe still runs.
+  EXPECT_EQ(
+      answer_text(driver.call(2, "edit_export", R"({"request":)" + request(clip, "audio") + "}")),
+      "err: Another save is still running. Wait for it, or cancel it.");
+  const auto sent = Clock::now();
+  EXPECT_EQ(answer_text(driver.call(3, "edit_cancel")), "ok: null");
+  EXPECT_LT(Clock::now() - sent, 100ms);
+  EXPECT_EQ(answer_text(driver.answer(1)), "ok: null");
+  const auto final = driver.event("player://edit");
+  ASSERT_TRUE(final);
+  EXPECT_EQ(json::to_json(*final), R"({"state":"cancelled","kind":"video","progress":0.0})");
+  EXPECT_TRUE(wait_for([&] { return ended(probe); }));
+  EXPECT_EQ(testing::names_in(folder), Names{"clip.mp4"});
+  ::kill(probe, SIGKILL);
+  EXPECT_EQ(driver.close(), 0);
 }
 
 }  // namespace

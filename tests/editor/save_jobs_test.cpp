@@ -236,9 +236,9 @@ TEST_F(SaveJobs, ACancelLeavesNothingBehind) {
   save.answer = answer_text(driver.call(
       1, "edit_export", R"({"request":)" + request(clip, "video", several_runs()) + "}"));
   ASSERT_EQ(save.answer, "ok: null");
-  // The first event comes from the command, the next from the running job.
-  ASSERT_TRUE(driver.event("player://edit"));
-  ASSERT_TRUE(driver.event("player://edit"));
+  // The first two events come from the command, the next from the running job.
+  for (int i = 0; i < 3; ++i)
+    ASSERT_TRUE(driver.event("player://edit"));
   EXPECT_EQ(answer_text(driver.call(2, "edit_cancel")), "ok: null");
   while (auto e = driver.event("player://edit")) {
     if (e->find("state")->as_string() == "running") continue;
@@ -260,8 +260,8 @@ TEST_F(SaveJobs, AQuitDuringASaveEndsInTimeAndLeavesNoWorkFolder) {
   EXPECT_EQ(answer_text(driver.call(
                 1, "edit_export", R"({"request":)" + request(clip, "video", several_runs()) + "}")),
             "ok: null");
-  ASSERT_TRUE(driver.event("player://edit"));
-  ASSERT_TRUE(driver.event("player://edit"));
+  for (int i = 0; i < 3; ++i)
+    ASSERT_TRUE(driver.event("player://edit"));
   EXPECT_EQ(driver.close(), 0);
   EXPECT_EQ(names_in(folder), std::set<std::string>{"clip.mp4"});
 }
@@ -365,6 +365,7 @@ TEST_F(SaveJobs, WhatTheCommandsRefuseAndWhatFailsInTheJob) {
     }
   }
   // A second save while one runs is refused; the first goes on.
+  driver.forget_read_lines();
   EXPECT_EQ(
       answer_text(driver.call(id++, "edit_export",
                               R"({"request":)" + request(clip, "video", several_runs()) + "}")),

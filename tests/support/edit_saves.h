@@ -71,8 +71,9 @@ struct Save {
   }
 };
 
-// Collects the job's events up to its final one. Whatever the job, the first event is
-// "running" with the state, kind and progress only, and every later "running" event has a
+// Collects the job's events up to its final one. Whatever the job, the first two events are
+// "running" with the state, kind and progress only: unmeasured (-1) while the request is
+// checked, then `first_progress` once the job starts; every later "running" event has a
 // fraction.
 inline Save collect(HeadlessDriver& driver, Save save, double first_progress = 0) {
   while (auto e = driver.event("player://edit")) {
@@ -82,13 +83,16 @@ inline Save collect(HeadlessDriver& driver, Save save, double first_progress = 0
     }
     save.running.push_back(std::move(*e));
   }
-  EXPECT_FALSE(save.running.empty());
-  if (!save.running.empty()) {
-    std::vector<std::string> keys;
-    for (const auto& [k, v] : save.running.front().members())
-      keys.push_back(k);
-    EXPECT_EQ(keys, (std::vector<std::string>{"state", "kind", "progress"}));
-    EXPECT_EQ(save.running.front().find("progress")->number_as_double(), first_progress);
+  EXPECT_GE(save.running.size(), 2u);
+  if (save.running.size() >= 2) {
+    for (std::size_t i = 0; i < 2; ++i) {
+      std::vector<std::string> keys;
+      for (const auto& [k, v] : save.running[i].members())
+        keys.push_back(k);
+      EXPECT_EQ(keys, (std::vector<std::string>{"state", "kind", "progress"}));
+    }
+    EXPECT_EQ(save.running[0].find("progress")->number_as_double(), -1);
+    EXPECT_EQ(save.running[1].find("progress")->number_as_double(), first_progress);
   }
   for (const auto& e : save.running) {
     const double p = e.find("progress")->number_as_double();
@@ -99,6 +103,8 @@ inline Save collect(HeadlessDriver& driver, Save save, double first_progress = 0
 
 inline Save run_save(HeadlessDriver& driver, int id, const std::string& request,
                      double first_progress = 0) {
+  // The "running" event of an earlier request whose checks failed came before its answer.
+  driver.forget_read_lines();
   Save save;
   save.answer = answer_text(driver.call(id, "edit_export", R"({"request":)" + request + "}"));
   if (save.answer != "ok: null") return save;

@@ -103,7 +103,7 @@ Result<ClipOutcome> encode_clip(const ClipRun& run, EditJob& job) {
   }
   if (job.cancel.load()) {
     ::unlink(run.output.c_str());
-    return error("Cancelled.");
+    return cancelled_error();
   }
   if (!ending.playback_error && !ending.stalled && non_empty_file(run.output)) {
     job.progress(1.0);

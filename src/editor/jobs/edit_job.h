@@ -36,6 +36,8 @@ class ProgressReporter {
 
   ExportKind kind() const { return kind_; }
   bool indeterminate() const { return indeterminate_; }
+  // Before the first report only (the job's length is known once its request is checked).
+  void set_indeterminate(bool on) { indeterminate_ = on; }
 
  private:
   struct Sent {
@@ -54,6 +56,9 @@ struct EditJob {
   // `length`: the job's whole length in seconds; 0 or less (or not a number) when it can't be
   // known, and the progress then shows -1.
   EditJob(std::weak_ptr<AppHandle> app, ExportKind kind, double length);
+
+  // Sets the length as the constructor does; only before the job's work starts.
+  void set_length(double length);
 
   std::atomic<bool> cancel{false};
   Guarded<std::optional<pid_t>> child;  // the editing tool running now

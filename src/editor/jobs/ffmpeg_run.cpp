@@ -10,15 +10,9 @@
 
 namespace zuvan {
 
-namespace {
-
-constexpr const char* kCancelled = "Cancelled.";
-
-}  // namespace
-
 Status run_ffmpeg(EditJob& job, const std::filesystem::path& ffmpeg, std::vector<std::string> args,
                   double run_seconds) {
-  if (job.cancel.load()) return error(kCancelled);
+  if (job.cancel.load()) return cancelled_error();
   const double offset = job.done.copy();
   const double span = std::max(run_seconds, 0.0);
   ToolRun run;
@@ -35,7 +29,7 @@ Status run_ffmpeg(EditJob& job, const std::filesystem::path& ffmpeg, std::vector
   run.cancel = &job.cancel;
   run.child = &job.child;
   ZUVAN_TAKE(outcome, run_tool(run));
-  if (outcome.end == ToolOutcome::End::Cancelled || job.cancel.load()) return error(kCancelled);
+  if (outcome.end == ToolOutcome::End::Cancelled || job.cancel.load()) return cancelled_error();
   if (!outcome.succeeded()) {
     // Bytes that are not UTF-8 (a character cut at the kept limit, say) are replaced, as for
     // ffprobe, so that the tool's last line still reaches the user.

@@ -17,11 +17,11 @@ namespace zuvan {
 // run).
 Result<std::vector<double>> list_key_frames(const std::filesystem::path& ffprobe,
                                             const MediaInfo& info, double from, double to,
-                                            ToolTimeLimit limit = std::nullopt);
+                                            const ToolLimits& limits = {});
 
 // plan_cuts with the key frames that ffprobe lists.
 Result<EditPlan> plan_cuts(const std::filesystem::path& ffprobe, const MediaInfo& info,
                            const std::vector<EditOp>& ops, bool sound_only,
-                           ToolTimeLimit limit = std::nullopt);
+                           const ToolLimits& limits = {});
 
 }  // namespace zuvan

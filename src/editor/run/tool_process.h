@@ -25,6 +25,18 @@
 
 namespace zuvan {
 
+// What bounds a tool run besides its own end: a time limit, and the cancel flag and the child
+// slot of the job it works for (see ToolRun).
+struct ToolLimits {
+  ToolLimits() = default;
+  ToolLimits(std::nullopt_t) {}
+  ToolLimits(std::chrono::milliseconds limit) : time_limit(limit) {}
+
+  std::optional<std::chrono::milliseconds> time_limit;
+  const std::atomic<bool>* cancel = nullptr;
+  Guarded<std::optional<pid_t>>* child = nullptr;
+};
+
 struct ToolRun {
   std::filesystem::path program;
   std::vector<std::string> args;
@@ -40,6 +52,12 @@ struct ToolRun {
   // killed when this run sees it (a cancel that finds the id in `child` kills it itself).
   const std::atomic<bool>* cancel = nullptr;
   Guarded<std::optional<pid_t>>* child = nullptr;
+
+  void limit_by(const ToolLimits& limits) {
+    time_limit = limits.time_limit;
+    cancel = limits.cancel;
+    child = limits.child;
+  }
 };
 
 struct ToolOutcome {
