@@ -16,6 +16,7 @@
 #include "core/guarded.h"
 #include "editor/jobs/edit_job.h"
 #include "editor/model/media_info.h"
+#include "editor/run/file_identity.h"
 
 namespace zuvan {
 
@@ -64,19 +65,11 @@ class JobSlot {
   Job job_;
 };
 
-// A file's last-write time, to the nanosecond.
-struct FileTime {
-  std::int64_t seconds = 0;
-  std::int64_t nanoseconds = 0;
-
-  friend bool operator==(const FileTime&, const FileTime&) = default;
-};
-
-// The last successful probe: the path as it was asked for, the file's last-write time read
-// just before the probe, and what the probe found.
+// The last successful probe: the path as it was asked for, the file's identity (which file,
+// its size and last-write time) read just before the probe, and what the probe found.
 struct ProbeCacheEntry {
   std::string path;
-  FileTime modified;
+  FileIdentity identity;
   MediaInfo info;
 };
 

@@ -1,5 +1,6 @@
 // Saves under faults, through zuvan-headless with the real ffmpeg, ffprobe and playback engine:
-// a program killed during a save, and a cancel while the checks probe. Where a test must hold a
+// a source that changes in the middle of a save, a program killed during a save, and a cancel
+// while the checks probe. Where a test must hold a
 // tool at a given moment, the program runs from a copy whose "cut-tool" folder holds a script that
 // waits, then runs the real tool.
 #include <signal.h>
@@ -78,6 +79,68 @@ class SaveFaults : public testing::SaveFolderTest {
   fs::path clip;                    // the shared 30 s clip, as "clip.mp4" in the test's folder
   fs::path tools = home / "tools";  // where the tool scripts leave their marks
 };
+
+// The tools open the source by its path on every run: a file renamed over it, the source
+// deleted or written to between two runs must not give a result made of two files.
+TEST_F(SaveFaults, ASourceChangedDuringTheSaveSavesNothing) {
+  const auto other = testing::small_clip();
+  ASSERT_FALSE(other.empty());
+  // The second run of three kept stretches (three pieces, then their join) waits.
+  const auto program =
+      testing::program_with_tools(home / "program", holding_tool(tools, "ffmpeg", 2), "");
+  struct Case {
+    std::string change;
+    std::function<void(const fs::path&)> apply;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"another file renamed over it",
+       [&](const fs::path& clip) {
+         fs::copy_file(other, folder / "other.mp4");
+         fs::rename(folder / "other.mp4", clip);
+       },
+       "\u201cclip.mp4\u201d was changed or replaced while it was being saved, so nothing was "
+       "saved."},
+      {"deleted", [](const fs::path& clip) { fs::remove(clip); },
+       "\u201cclip.mp4\u201d was moved or deleted while it was being saved, so nothing was "
+       "saved."},
+      {"written to",
+       [](const fs::path& clip) {
+         std::ofstream(clip, std::ios::binary | std::ios::app) << std::string(4096, '\0');
+       },
+       "\u201cclip.mp4\u201d was changed or replaced while it was being saved, so nothing was "
+       "saved."},
+  };
+  testing::HeadlessOptions options;
+  options.program = program.string();
+  testing::HeadlessDriver driver(home, {}, options);
+  int id = 1;
+  for (const auto& c : cases) {
+    if (fs::exists(clip)) fs::remove(clip);
+    fs::copy_file(testing::save_clip(), clip);
+    for (const char* name : {"runs", "held", "go"})
+      fs::remove(tools / name);
+    driver.forget_read_lines();
+    ASSERT_EQ(
+        answer_text(driver.call(
+            id++, "edit_export",
+            R"({"request":)" +
+                request(clip, "video",
+                        R"("ops":[{"type":"keep","from":0,"to":6},)"
+                        R"({"type":"keep","from":10,"to":16},{"type":"keep","from":20,"to":26}])") +
+                "}")),
+        "ok: null");
+    ASSERT_TRUE(wait_for([&] { return pid_in(tools / "held") > 0; })) << c.change;
+    c.apply(clip);
+    testing::write_file(tools / "go", "");
+    const auto save = testing::collect(driver, {});
+    EXPECT_EQ(save.state(), "failed") << c.change;
+    EXPECT_EQ(save.error(), c.error) << c.change;
+    Names left = testing::names_in(folder);
+    EXPECT_EQ(left, fs::exists(clip) ? Names{"clip.mp4"} : Names{}) << c.change;
+  }
+  EXPECT_EQ(driver.close(), 0);
+}
 
 // The program killed in the middle of a save: its editing tool ends with it at once, and the
 // next start removes the work folder it left, but never the folder of a save that still runs

@@ -92,6 +92,8 @@ Ending encode(const EngineApi& api, const ClipRun& run, EditJob& job) {
 }  // namespace
 
 Result<ClipOutcome> encode_clip(const ClipRun& run, EditJob& job) {
+  if (job.cancel.load()) return cancelled_error();
+  ZUVAN_CHECK(check_sources(job.sources));
   ZUVAN_TAKE(api, load_engine(run.library));
   Ending ending;
   {
@@ -104,6 +106,10 @@ Result<ClipOutcome> encode_clip(const ClipRun& run, EditJob& job) {
   if (job.cancel.load()) {
     ::unlink(run.output.c_str());
     return cancelled_error();
+  }
+  if (Status same = check_sources(job.sources); !same) {
+    ::unlink(run.output.c_str());
+    return std::move(same).take_error();
   }
   if (!ending.playback_error && !ending.stalled && non_empty_file(run.output)) {
     job.progress(1.0);

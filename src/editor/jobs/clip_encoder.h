@@ -42,7 +42,8 @@ inline constexpr std::chrono::seconds kClipTimeLimit{1800};
 // "Cancelled.", the output deleted) or runs out of time. The job's progress follows the
 // engine's position over the stretch, up to 0.99, and 1 once the result is made. A failed
 // run leaves no output. Errors: the engine library's loading, "encoder setting {}: {}", the
-// engine's initialisation or loading of the source.
+// engine's initialisation or loading of the source, and the text of check_sources when the
+// source is not the file it was (before or after the run).
 Result<ClipOutcome> encode_clip(const ClipRun& run, EditJob& job);
 
 }  // namespace zuvan

@@ -8,8 +8,10 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "core/guarded.h"
+#include "editor/jobs/source_watch.h"
 #include "editor/model/edit_records.h"
 
 namespace zuvan {
@@ -65,6 +67,9 @@ struct EditJob {
   ProgressReporter progress;
   Guarded<double> done;  // seconds of `total` that the finished tool runs covered
   double total = 0.001;  // at least 0.001
+  // The files the job reads, as they were when its request was checked; set before its work
+  // starts, read by every tool run.
+  std::vector<WatchedSource> sources;
 };
 
 // Asks a job to stop: sets its cancel flag and kills its running tool. Does not wait.

@@ -33,13 +33,25 @@ struct Checked {
   double total = 0;               // the job's whole length in seconds
 };
 
+// The probe of a file the job will read, with the file as it was just before the probe.
+Result<MediaInfo> probe_source(EditState& state, const EditTools& tools, const std::string& path,
+                               const ToolLimits& limits, EditJob& job) {
+  auto watched = watch_source(path);
+  ZUVAN_TAKE(info, probe_cached(state, tools, path, limits));
+  // Gone before the probe and back after it: the file as it is now.
+  if (!watched) watched = watch_source(path);
+  if (!watched) return std::move(watched).take_error();
+  job.sources.push_back(std::move(*watched));
+  return info;
+}
+
 // The checks of the request; their tool runs stop when the job is cancelled.
 Result<Checked> check_request(EditState& state, PlayerState& player, const EditTools& tools,
                               const ExportRequest& request, EditJob& job) {
   ToolLimits limits(kCheckToolLimit);
   limits.cancel = &job.cancel;
   limits.child = &job.child;
-  ZUVAN_TAKE(source, probe_cached(state, tools, request.path, limits));
+  ZUVAN_TAKE(source, probe_source(state, tools, request.path, limits, job));
   Checked checked{source, std::nullopt, {}, source.duration};
   switch (request.kind) {
     case ExportKind::Video:
@@ -66,9 +78,11 @@ Result<Checked> check_request(EditState& state, PlayerState& player, const EditT
       break;
     }
     case ExportKind::Join: {
-      ZUVAN_TAKE(others, probe_join_inputs(state, tools, request.join, limits));
       checked.inputs.push_back(source);
-      checked.inputs.insert(checked.inputs.end(), others.begin(), others.end());
+      for (const auto& path : request.join) {
+        ZUVAN_TAKE(input, probe_source(state, tools, path, limits, job));
+        checked.inputs.push_back(std::move(input));
+      }
       if (auto reason = check_joinable(checked.inputs))
         return error(join_incompatible_error(*reason));
       checked.total = 0;

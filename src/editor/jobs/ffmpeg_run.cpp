@@ -13,6 +13,7 @@ namespace zuvan {
 Status run_ffmpeg(EditJob& job, const std::filesystem::path& ffmpeg, std::vector<std::string> args,
                   double run_seconds) {
   if (job.cancel.load()) return cancelled_error();
+  ZUVAN_CHECK(check_sources(job.sources));
   const double offset = job.done.copy();
   const double span = std::max(run_seconds, 0.0);
   ToolRun run;
@@ -30,6 +31,8 @@ Status run_ffmpeg(EditJob& job, const std::filesystem::path& ffmpeg, std::vector
   run.child = &job.child;
   ZUVAN_TAKE(outcome, run_tool(run));
   if (outcome.end == ToolOutcome::End::Cancelled || job.cancel.load()) return cancelled_error();
+  // A source replaced or deleted while the tool read it is the cause, whatever the tool said.
+  ZUVAN_CHECK(check_sources(job.sources));
   if (!outcome.succeeded()) {
     // Bytes that are not UTF-8 (a character cut at the kept limit, say) are replaced, as for
     // ffprobe, so that the tool's last line still reaches the user.

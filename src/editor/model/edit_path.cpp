@@ -31,4 +31,12 @@ std::string file_not_found_error(std::string_view path) {
   return "File not found: " + shown_path(path);
 }
 
+std::string source_changed_error(std::string_view path, bool gone) {
+  const auto slash = path.rfind('/');
+  const std::string name =
+      shown_path(slash == std::string_view::npos ? path : path.substr(slash + 1));
+  return "\u201c" + name + "\u201d was " + (gone ? "moved or deleted" : "changed or replaced") +
+         " while it was being saved, so nothing was saved.";
+}
+
 }  // namespace zuvan

@@ -21,4 +21,10 @@ std::string shown_path(std::string_view path);
 // "File not found: {path}".
 std::string file_not_found_error(std::string_view path);
 
+// A source that is no longer the file the save started with: "“{name}” was moved or deleted
+// while it was being saved, so nothing was saved." when nothing is at its path (`gone`), else
+// "“{name}” was changed or replaced while it was being saved, so nothing was saved.", with the
+// file's name.
+std::string source_changed_error(std::string_view path, bool gone);
+
 }  // namespace zuvan

@@ -54,17 +54,16 @@ Result<double> probe_media(const std::filesystem::path& ffprobe,
 Result<MediaInfo> probe_cached(EditState& state, const EditTools& tools, const std::string& path,
                                const ToolLimits& limits) {
   ZUVAN_CHECK(check_edit_name(path));
-  const auto st = file_status(path);
-  if (!st) return not_found(path);
-  const FileTime modified{st->st_mtim.tv_sec, st->st_mtim.tv_nsec};
+  const auto identity = file_identity(path);
+  if (!identity) return not_found(path);
   auto hit = state.probe_cache.with([&](const std::optional<ProbeCacheEntry>& entry) {
-    return entry && entry->path == path && entry->modified == modified
+    return entry && entry->path == path && entry->identity == *identity
                ? std::optional<MediaInfo>(entry->info)
                : std::nullopt;
   });
   if (hit) return std::move(*hit);
   ZUVAN_TAKE(info, run_ffprobe(tools.ffprobe, path, limits));
-  state.probe_cache.set(ProbeCacheEntry{path, modified, info});
+  state.probe_cache.set(ProbeCacheEntry{path, *identity, info});
   return info;
 }
 

@@ -34,7 +34,8 @@ Result<MediaInfo> run_ffprobe(const std::filesystem::path& ffprobe, const std::s
 Result<double> probe_media(const std::filesystem::path& ffprobe, const std::filesystem::path& path);
 
 // The probe through the state's one-entry cache, keyed on the path as given and the file's
-// last-write time. The cache is locked only to look and to store, never while ffprobe runs.
+// identity (which file, its size and last-write time). The cache is locked only to look and to
+// store, never while ffprobe runs.
 Result<MediaInfo> probe_cached(EditState& state, const EditTools& tools, const std::string& path,
                                const ToolLimits& limits = {});
 
