@@ -1,8 +1,8 @@
 // Saves under faults, through zuvan-headless with the real ffmpeg, ffprobe and playback engine:
-// a source that changes in the middle of a save, a program killed during a save, and a cancel
-// while the checks probe. Where a test must hold a
-// tool at a given moment, the program runs from a copy whose "cut-tool" folder holds a script that
-// waits, then runs the real tool.
+// a disk that fills, a source that changes in the middle of a save, a program killed during a
+// save, and a cancel while the checks probe. Where a test must hold a tool at a given moment, the
+// program runs from a copy whose "cut-tool" folder holds a script that waits, then runs the real
+// tool.
 #include <signal.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -15,6 +15,7 @@
 
 #include "support/edit_media.h"
 #include "support/edit_saves.h"
+#include "support/full_disk.h"
 #include "support/headless.h"
 
 namespace zuvan {
@@ -79,6 +80,53 @@ class SaveFaults : public testing::SaveFolderTest {
   fs::path clip;                    // the shared 30 s clip, as "clip.mp4" in the test's folder
   fs::path tools = home / "tools";  // where the tool scripts leave their marks
 };
+
+// A full disk fails every kind of save with the one sentence, and nothing is left: no result,
+// no part, no work folder. Each save has a disk of its own with the room given: ffmpeg ends
+// with 0 when it could not finish its file (the room of the single runs below), the engine
+// ends its GIF or clip as if all went well, and a list the program writes itself gets the
+// system's words; only the results read back and the texts looked at tell.
+TEST_F(SaveFaults, AFullDiskFailsEveryKindAndLeavesNothing) {
+  struct Save {
+    std::string kind;
+    std::string more;
+  };
+  struct Disk {
+    std::size_t room_kib;
+    std::vector<Save> saves;  // one after the other, each failing and leaving nothing
+  };
+  const Disk disks[] = {
+      {700, {{"video", R"("ops":[{"type":"remove","from":5,"to":10}])"}}},
+      {1000, {{"video", R"("ops":[{"type":"mute","from":5,"to":10}])"}}},
+      {400, {{"audio", ""}}},
+      {64,
+       {{"split", R"("splitEvery":10)"},
+        {"join", R"("join":[{clip}])"},
+        {"gif", R"("clip":{"from":1,"to":6,"width":320,"fps":15})"},
+        {"clip", R"("clip":{"from":1,"to":6,"width":320,"sound":true})"}}},
+  };
+  int n = 0;
+  for (const auto& d : disks) {
+    const auto full = home / ("full-" + std::to_string(++n));
+    testing::FullDiskFolder disk(full, clip, "clip.mp4", d.room_kib << 10);
+    const auto source = full / "clip.mp4";
+    testing::HeadlessDriver driver(home, disk.args(), disk.options());
+    int id = 1;
+    for (const auto& c : d.saves) {
+      std::string more = c.more;
+      if (const auto at = more.find("{clip}"); at != std::string::npos) {
+        more.replace(at, 6, text(source));
+      }
+      const std::string what = c.kind + " " + more + " (" + disk.how() + ")";
+      const auto save = run_save(driver, id++, request(source, c.kind, more));
+      ASSERT_EQ(save.answer, "ok: null") << what;
+      EXPECT_EQ(save.state(), "failed") << what;
+      EXPECT_EQ(save.error(), "The disk is full.") << what;
+      EXPECT_EQ(disk.names(driver.process().pid()), Names{"clip.mp4"}) << what;
+    }
+    EXPECT_EQ(driver.close(), 0);
+  }
+}
 
 // The tools open the source by its path on every run: a file renamed over it, the source
 // deleted or written to between two runs must not give a result made of two files.

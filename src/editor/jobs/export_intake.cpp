@@ -8,6 +8,7 @@
 #include "editor/model/clip_encoding.h"
 #include "editor/model/join_check.h"
 #include "editor/model/split_save.h"
+#include "editor/model/tool_failure.h"
 #include "editor/run/edit_tools.h"
 #include "editor/run/key_frame_list.h"
 #include "editor/run/media_probe.h"
@@ -103,6 +104,11 @@ EditEvent final_event(ExportKind kind, const Result<EditResult>& outcome, bool c
   if (outcome) return {EditJobState::Done, kind, 1, outcome.value(), std::nullopt};
   if (cancelled || outcome.error_kind() == ErrorKind::Cancelled) {
     return {EditJobState::Cancelled, kind, 0, std::nullopt, std::nullopt};
+  }
+  // The system's words for a full disk (a list or a copy that could not be written) become
+  // the one sentence the tools' failures give.
+  if (says_disk_full(outcome.error())) {
+    return {EditJobState::Failed, kind, 0, std::nullopt, disk_full_error()};
   }
   return {EditJobState::Failed, kind, 0, std::nullopt, outcome.error()};
 }

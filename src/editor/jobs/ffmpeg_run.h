@@ -16,7 +16,8 @@ namespace zuvan {
 // successful run adds it to the job's `done`. Failures: "Cancelled." (of the cancelled kind)
 // when the job was cancelled (before the start or during the run), the text of check_sources
 // when a source of the job is not the file it was (before the start or at the end), "could not
-// start the editing tool: {}", or the sentence of describe_tool_failure for an unsuccessful end.
+// start the editing tool: {}", or the sentence of describe_tool_failure for an unsuccessful
+// end, also when ffmpeg ended with 0 but could not write its output whole.
 Status run_ffmpeg(EditJob& job, const std::filesystem::path& ffmpeg, std::vector<std::string> args,
                   double run_seconds);
 

@@ -4,6 +4,7 @@
 #include <glib.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -106,6 +107,15 @@ Result<std::vector<std::filesystem::path>> list_split_parts(const std::filesyste
   }
   std::sort(parts.begin(), parts.end());
   return parts;
+}
+
+bool volume_nearly_full(const std::filesystem::path& folder) {
+  struct statvfs disk {};
+  if (::statvfs(folder.c_str(), &disk) != 0) return false;
+  // The superuser may use the blocks kept back for it; others may not.
+  const auto blocks = ::geteuid() == 0 ? disk.f_bfree : disk.f_bavail;
+  constexpr unsigned long long kRoom = 1ULL << 20;
+  return static_cast<unsigned long long>(blocks) * disk.f_frsize < kRoom;
 }
 
 Result<bool> move_if_free(const std::filesystem::path& from, const std::filesystem::path& to) {

@@ -70,6 +70,10 @@ Result<std::filesystem::path> save_result(const std::filesystem::path& file,
                                           std::string_view stem, std::string_view label,
                                           std::string_view ext);
 
+// Whether the disk that holds `folder` has next to no room left (less than a mebibyte that
+// this process may use): then a write that failed failed for want of room.
+bool volume_nearly_full(const std::filesystem::path& folder);
+
 // Moves `from` to `to` unless something exists there: true when moved, false when the name is
 // taken; other failures give the system's text.
 Result<bool> move_if_free(const std::filesystem::path& from, const std::filesystem::path& to);
