@@ -1,8 +1,8 @@
 // Saves under faults, through zuvan-headless with the real ffmpeg, ffprobe and playback engine:
 // a disk that fills, a source that changes in the middle of a save, a program killed during a
-// save, and a cancel while the checks probe. Where a test must hold a tool at a given moment, the
-// program runs from a copy whose "cut-tool" folder holds a script that waits, then runs the real
-// tool.
+// save, a source name near the file system's limit, and a cancel while the checks probe. Where
+// a test must hold a tool at a given moment, the program runs from a copy whose "cut-tool"
+// folder holds a script that waits, then runs the real tool.
 #include <signal.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -13,6 +13,7 @@
 #include <fstream>
 #include <thread>
 
+#include "core/utf8.h"
 #include "support/edit_media.h"
 #include "support/edit_saves.h"
 #include "support/full_disk.h"
@@ -249,6 +250,47 @@ TEST_F(SaveFaults, AKilledSaveLeavesNoToolAndItsFolderGoesAtTheNextStart) {
   EXPECT_EQ(work_folders(), foreign);
   EXPECT_EQ(running.close(), 0);
   EXPECT_EQ(next.close(), 0);
+}
+
+// A source name of 250 bytes: each result's name is cut to fit the file system (255 bytes),
+// between two characters, keeping its label and extension.
+TEST_F(SaveFaults, ALongSourceNameGivesNamesThatFit) {
+  const auto source = testing::ten_second_keys_clip();
+  ASSERT_FALSE(source.empty());
+  std::string stem;
+  while (stem.size() < 246)
+    stem += "\u00e9";  // two bytes each
+  const auto named = media(source, stem + ".mp4");
+  ASSERT_EQ(named.filename().string().size(), 250u);
+  struct Case {
+    std::string request;
+    std::vector<std::string> suffixes;  // of the results' names, in order
+  };
+  const Case cases[] = {
+      {request(named, "video", R"("ops":[{"type":"remove","from":0,"to":10}])"), {" (edited).mp4"}},
+      {request(named, "video", R"("ops":[{"type":"remove","from":0,"to":10}])"),
+       {" (edited 2).mp4"}},
+      {request(named, "split", R"("splitAt":[20])"), {" (part 1).mp4", " (part 2).mp4"}},
+      {request(named, "gif", R"("clip":{"from":1,"to":2,"width":160,"fps":5})"),
+       {" (GIF 00-00-01).gif"}},
+  };
+  testing::HeadlessDriver driver(home);
+  int id = 1;
+  for (const auto& c : cases) {
+    const auto save = run_save(driver, id++, c.request);
+    ASSERT_EQ(save.state(), "done") << c.request << ": " << save.answer << save.error();
+    const auto outputs = save.list("outputs");
+    ASSERT_EQ(outputs.size(), c.suffixes.size());
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+      const std::string name = fs::path(outputs[i]).filename().string();
+      EXPECT_LE(name.size(), 255u) << name;
+      EXPECT_TRUE(utf8::is_valid(name)) << name;
+      EXPECT_TRUE(name.ends_with(c.suffixes[i])) << name;
+      EXPECT_TRUE(stem.starts_with(name.substr(0, name.size() - c.suffixes[i].size()))) << name;
+      EXPECT_TRUE(fs::exists(outputs[i])) << name;
+    }
+  }
+  EXPECT_EQ(driver.close(), 0);
 }
 
 // While the checks of a save probe its files (a join of many, a slow disk), the save has its

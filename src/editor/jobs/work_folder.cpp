@@ -30,6 +30,12 @@ bool entry_exists(const std::filesystem::path& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
+// The longest name `folder` takes, as its file system tells.
+std::size_t name_limit(const std::filesystem::path& folder) {
+  const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+  return limit > 0 ? static_cast<std::size_t>(limit) : kDefaultNameLimit;
+}
+
 }  // namespace
 
 WorkFolder::WorkFolder(WorkFolder&& other) noexcept
@@ -78,8 +84,9 @@ std::filesystem::path unique_output_path(const std::filesystem::path& out_dir,
                                          std::string_view stem, std::string_view label,
                                          std::string_view ext) {
   const std::string clean = clean_stem(stem, label);
+  const std::size_t limit = name_limit(out_dir);
   for (std::uint64_t n = 1;; ++n) {
-    auto candidate = out_dir / result_name(clean, label, n, ext);
+    auto candidate = out_dir / result_name(clean, label, n, ext, limit);
     if (!entry_exists(candidate)) return candidate;
   }
 }
@@ -88,9 +95,10 @@ std::vector<std::filesystem::path> name_split_parts(const std::filesystem::path&
                                                     std::string_view stem, std::string_view ext,
                                                     std::size_t count) {
   if (count == 0) return {};
+  const std::size_t limit = name_limit(out_dir);
   for (std::uint64_t attempt = 1;; ++attempt) {
     std::vector<std::filesystem::path> paths;
-    for (const auto& name : split_part_names(stem, ext, count, attempt))
+    for (const auto& name : split_part_names(stem, ext, count, attempt, limit))
       paths.push_back(out_dir / name);
     if (std::none_of(paths.begin(), paths.end(), entry_exists)) return paths;
   }

@@ -49,12 +49,13 @@ std::filesystem::path fallback_folder();
 Result<WorkFolder> create_work_folder(std::string_view video_path);
 
 // The first of "{stem} ({label}).{ext}", "{stem} ({label} 2).{ext}", … in `out_dir` under
-// which nothing exists (a dangling link counts), after the stem's clean-up.
+// which nothing exists (a dangling link counts), after the stem's clean-up, the stem cut so
+// that the name fits the folder's file system (a 250-byte source name, say).
 std::filesystem::path unique_output_path(const std::filesystem::path& out_dir,
                                          std::string_view stem, std::string_view label,
                                          std::string_view ext);
 
-// `count` part names of one label that are all free.
+// `count` part names of one label that are all free, cut to fit as above.
 std::vector<std::filesystem::path> name_split_parts(const std::filesystem::path& out_dir,
                                                     std::string_view stem, std::string_view ext,
                                                     std::size_t count);
