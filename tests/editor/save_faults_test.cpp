@@ -294,8 +294,10 @@ TEST_F(SaveFaults, ALongSourceNameGivesNamesThatFit) {
 }
 
 // While the checks of a save probe its files (a join of many, a slow disk), the save has its
-// place but no lock: a cancel is answered at once and stops the probe, and the page heard of
-// the save before the probe began.
+// place but no lock: a cancel is answered within 100 ms and stops the probe, and the page heard
+// of the save before the probe began. Only the cancel's answer is timed; a busy machine may
+// hold up one answer by itself, so the fastest of three saves counts, while a cancel that
+// waits for the probe would miss the bound every time (the probe never ends by itself).
 TEST_F(SaveFaults, ACancelIsAnsweredAtOnceWhileTheChecksProbe) {
   // An ffprobe that never answers.
   const auto program = testing::program_with_tools(
@@ -304,26 +306,33 @@ TEST_F(SaveFaults, ACancelIsAnsweredAtOnceWhileTheChecksProbe) {
   testing::HeadlessOptions options;
   options.program = program.string();
   testing::HeadlessDriver driver(home, {}, options);
-  driver.send(1, "edit_export", R"({"request":)" + request(clip, "video") + "}");
-  const auto first = driver.event("player://edit");
-  ASSERT_TRUE(first);
-  EXPECT_EQ(json::to_json(*first), R"({"state":"running","kind":"video","progress":-1.0})");
-  ASSERT_TRUE(wait_for([&] { return pid_in(tools / "held") > 0; }));
-  const pid_t probe = pid_in(tools / "held");
-  // Another save is refused at once, and the cancel is answered while the probe still runs.
-  EXPECT_EQ(
-      answer_text(driver.call(2, "edit_export", R"({"request":)" + request(clip, "audio") + "}")),
-      "err: Another save is still running. Wait for it, or cancel it.");
-  const auto sent = Clock::now();
-  EXPECT_EQ(answer_text(driver.call(3, "edit_cancel")), "ok: null");
-  EXPECT_LT(Clock::now() - sent, 100ms);
-  EXPECT_EQ(answer_text(driver.answer(1)), "ok: null");
-  const auto final = driver.event("player://edit");
-  ASSERT_TRUE(final);
-  EXPECT_EQ(json::to_json(*final), R"({"state":"cancelled","kind":"video","progress":0.0})");
-  EXPECT_TRUE(wait_for([&] { return ended(probe); }));
-  EXPECT_EQ(testing::names_in(folder), Names{"clip.mp4"});
-  ::kill(probe, SIGKILL);
+  auto fastest = Clock::duration::max();
+  for (int id = 1; id < 30 && fastest >= 100ms; id += 10) {
+    fs::remove(tools / "held");
+    driver.forget_read_lines();
+    driver.send(id, "edit_export", R"({"request":)" + request(clip, "video") + "}");
+    const auto first = driver.event("player://edit");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(json::to_json(*first), R"({"state":"running","kind":"video","progress":-1.0})");
+    ASSERT_TRUE(wait_for([&] { return pid_in(tools / "held") > 0; }));
+    const pid_t probe = pid_in(tools / "held");
+    // Another save is refused at once, and the cancel is answered while the probe still runs.
+    EXPECT_EQ(answer_text(driver.call(id + 1, "edit_export",
+                                      R"({"request":)" + request(clip, "audio") + "}")),
+              "err: Another save is still running. Wait for it, or cancel it.");
+    ASSERT_FALSE(ended(probe));
+    const auto sent = Clock::now();
+    EXPECT_EQ(answer_text(driver.call(id + 2, "edit_cancel")), "ok: null");
+    fastest = std::min(fastest, Clock::now() - sent);
+    EXPECT_EQ(answer_text(driver.answer(id)), "ok: null");
+    const auto final = driver.event("player://edit");
+    ASSERT_TRUE(final);
+    EXPECT_EQ(json::to_json(*final), R"({"state":"cancelled","kind":"video","progress":0.0})");
+    EXPECT_TRUE(wait_for([&] { return ended(probe); }));
+    EXPECT_EQ(testing::names_in(folder), Names{"clip.mp4"});
+    ::kill(probe, SIGKILL);
+  }
+  EXPECT_LT(fastest, 100ms);
   EXPECT_EQ(driver.close(), 0);
 }
 
