@@ -47,10 +47,9 @@ void leave_mini_thread(const std::shared_ptr<AppHandle>& app) {
   } while (mini_window_maximized(*app) && !leave_mini_in_progress.exchange(true));
 }
 
-// Cancels the running edit job and waits a while for its thread to empty the slot. An export
-// still checking its request holds the slot's lock through its probes: the quit waits for the
-// lock only as long as it would wait for a job (the export then sees the quit and starts
-// nothing).
+// Cancels the running edit job and waits a while for its thread to empty the slot (a save still
+// checking its request is in the slot too: the cancel stops its probes and it starts nothing).
+// The slot's lock is only ever held briefly; the quit still waits for it only within a limit.
 void stop_edit_job(EditState& edit, const QuitWaits& waits) {
   using Clock = std::chrono::steady_clock;
   bool running = false;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -26,6 +27,7 @@
 #include "desktop/gtk_shell.h"
 #include "desktop/web_process_environment.h"
 #include "editor/edit_state.h"
+#include "editor/jobs/work_records.h"
 #include "engine/engine_options.h"
 #include "settings/data_dir.h"
 #include "settings/settings.h"
@@ -80,6 +82,18 @@ void run(int argc, char** argv) {
                  claim.problem.c_str());
   }
   remove_stale_save_files(launch.data_dir);
+  keep_work_folder_records(launch.data_dir);
+  // What a killed run left may take a while to remove: the window does not wait for it. What
+  // is left (no thread, a failure) is tried again at the next start.
+  try {
+    std::thread([dir = launch.data_dir] {
+      try {
+        (void)remove_abandoned_work_folders(dir);
+      } catch (...) {
+      }
+    }).detach();
+  } catch (const std::system_error&) {
+  }
 
   launch.settings = load_settings(launch.data_dir);
   sanitize_settings(launch.settings);

@@ -6,6 +6,8 @@
 //   {"id":N,"cmd":"name","args":{...}}
 // answered by one line {"id":N,"ok":ANSWER} or {"id":N,"err":"text"}. Every event is printed
 // as {"event":"player://...","payload":...}, one JSON value per line, in the order emitted.
+// Lines are queued and written by one thread, so a reader that stops reading stalls nothing
+// else; at the end the program waits a few seconds at most for them to be read.
 // The end of standard input, like SIGTERM, SIGINT, SIGHUP or SIGQUIT, is the window's close
 // request: a running edit job is stopped, the position is saved, the engine quits, and the
 // program exits with 0 (1 when the quit did not finish).
@@ -24,17 +26,22 @@
 #include "commands/mini_state.h"
 #include "core/clock.h"
 #include "editor/edit_state.h"
+#include "editor/jobs/work_records.h"
 #include "engine/engine_options.h"
 #include "engine/player_start.h"
 #include "engine/player_state.h"
 #include "headless/headless_shell.h"
 #include "headless/request_lines.h"
+#include "headless/stdout_lines.h"
 #include "settings/data_dir.h"
 #include "settings/settings.h"
 
 namespace {
 
 using namespace zuvan;
+
+// How long the end waits for a reader to take the last lines.
+constexpr auto kLastLinesWait = std::chrono::seconds(3);
 
 // The window's close request: a running edit job is stopped, the position is saved, the
 // engine quits, and the process ends with the code the quit asks for. The end of input and a
@@ -49,10 +56,10 @@ using namespace zuvan;
     // reported.
     const auto asked = app->wait_for_exit(std::chrono::seconds(10));
     if (!asked) std::fprintf(stderr, "the quit did not finish\n");
-    std::fflush(stdout);
+    (void)drain_stdout_lines(kLastLinesWait);
     ::_exit(asked.value_or(1));
   }
-  std::fflush(stdout);
+  (void)drain_stdout_lines(kLastLinesWait);
   ::_exit(0);
 }
 
@@ -71,6 +78,9 @@ int main(int argc, char** argv) {
 
   const auto dir = data_dir();
   remove_stale_save_files(dir);
+  keep_work_folder_records(dir);
+  // Before any command is read: once the program answers, what killed runs left is gone.
+  (void)remove_abandoned_work_folders(dir);
   Settings settings = load_settings(dir);
   sanitize_settings(settings);
 

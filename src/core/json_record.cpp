@@ -4,8 +4,15 @@
 #include <limits>
 
 #include "core/numbers.h"
+#include "core/text.h"
 
 namespace zuvan::json {
+
+namespace {
+
+constexpr std::size_t kDescribedStringBytes = 200;
+
+}  // namespace
 
 std::string describe(const Value& v) {
   switch (v.kind()) {
@@ -21,7 +28,8 @@ std::string describe(const Value& v) {
     case Kind::Float:
       return "floating point `" + numbers::json_double(v.as_float()).value_or("null") + "`";
     case Kind::String:
-      return "string \"" + v.as_string() + "\"";
+      // A value of megabytes is not repeated whole.
+      return "string \"" + shortened(v.as_string(), kDescribedStringBytes) + "\"";
     case Kind::Array:
       return "sequence";
     case Kind::Object:
@@ -49,6 +57,12 @@ Error missing_field(std::string_view key) {
 
 Error duplicate_field(std::string_view key) {
   return error("duplicate field `" + std::string(key) + "`");
+}
+
+Error field_error(std::string_view key, FieldNames names, Error e) {
+  if (names == FieldNames::Unnamed) return e;
+  e.text = "`" + std::string(key) + "`: " + e.text;
+  return e;
 }
 
 Result<double> read_f64(const Value& v) {

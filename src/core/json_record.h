@@ -37,8 +37,8 @@ namespace zuvan::json {
 // keys, so that the first failure named is the same whatever order the sender used.
 enum class Form { Text, Argument };
 
-// {found}: null; boolean `true`; integer `-3`; floating point `2.5`; string "text"; sequence;
-// map.
+// {found}: null; boolean `true`; integer `-3`; floating point `2.5`; string "text" (a long
+// one shortened); sequence; map.
 std::string describe(const Value& v);
 
 Error invalid_type(const Value& found, std::string_view what);
@@ -76,13 +76,21 @@ struct Field {
   void (*keep_in_range)(Record& record);
 };
 
-// A record's name as the error texts give it ("struct Settings") and its fields in
-// declaration order.
+// Whether the failure of a field's value names the field, before the text of its reader:
+// "`ops`: invalid type: map, expected a sequence".
+enum class FieldNames : bool { Unnamed, Named };
+
+// A record's name as the error texts give it ("struct Settings"), its fields in declaration
+// order, and whether their failures name them.
 template <class Record, std::size_t N>
 struct RecordShape {
   std::string_view name;
   std::array<Field<Record>, N> fields;
+  FieldNames field_names = FieldNames::Unnamed;
 };
+
+// The failure of a field's value, named when the record says so.
+Error field_error(std::string_view key, FieldNames names, Error e);
 
 namespace detail {
 
@@ -302,7 +310,7 @@ Result<Record> read_record(const Value& v, Form form, const RecordShape<Record, 
       if (seen[i]) return duplicate_field(m->first);
       seen[i] = true;
       if (Status s = shape.fields[i].read(m->second, form, start); !s) {
-        return std::move(s).take_error();
+        return field_error(shape.fields[i].key, shape.field_names, std::move(s).take_error());
       }
     }
     for (std::size_t i = 0; i < N; ++i) {
@@ -323,7 +331,7 @@ Result<Record> read_record(const Value& v, Form form, const RecordShape<Record, 
       }
       if (shape.fields[i].read == nullptr) continue;
       if (Status s = shape.fields[i].read(items[i], form, start); !s) {
-        return std::move(s).take_error();
+        return field_error(shape.fields[i].key, shape.field_names, std::move(s).take_error());
       }
     }
     if (items.size() > N) return invalid_length(items.size(), "fewer elements in array");

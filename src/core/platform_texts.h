@@ -11,5 +11,8 @@ inline constexpr const char* kSystemDefault = "system default";
 inline constexpr const char* kFileManagerNotOpened = "The file manager couldn't be opened: ";
 // The default-applications settings could not be opened.
 inline constexpr const char* kSettingsNotOpened = "The system settings couldn't be opened.";
+// The machine the program runs on, inside a sentence and at its start.
+inline constexpr const char* kThisComputer = "this computer";
+inline constexpr const char* kThisComputerAtStart = "This computer";
 
 }  // namespace zuvan::platform_texts

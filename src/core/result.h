@@ -2,19 +2,33 @@
 // Status (nothing or an error text). Nothing here throws across a call.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <variant>
 
 namespace zuvan {
 
-// The failure side of a Result: an error text.
+// What kind of failure an error is, for callers that treat one kind apart from the rest
+// without reading its text.
+enum class ErrorKind : std::uint8_t {
+  Failed,     // the work could not be done
+  Cancelled,  // the work was stopped on request
+};
+
+// The failure side of a Result: an error text and its kind.
 struct Error {
   std::string text;
+  ErrorKind kind = ErrorKind::Failed;
 };
 
 inline Error error(std::string text) {
   return Error{std::move(text)};
+}
+
+// The work was stopped on request: "Cancelled.".
+inline Error cancelled_error() {
+  return Error{"Cancelled.", ErrorKind::Cancelled};
 }
 
 template <class T>
@@ -35,6 +49,7 @@ class [[nodiscard]] Result {
   const T& operator*() const& { return value(); }
 
   const std::string& error() const { return std::get<1>(v_).text; }
+  ErrorKind error_kind() const { return std::get<1>(v_).kind; }
   // The error side, to pass a failure on to a Result of another type.
   Error take_error() && { return std::get<1>(std::move(v_)); }
 
@@ -46,16 +61,18 @@ class [[nodiscard]] Result {
 class [[nodiscard]] Status {
  public:
   Status() = default;
-  Status(Error e) : error_(std::move(e.text)), failed_(true) {}
+  Status(Error e) : error_(std::move(e.text)), kind_(e.kind), failed_(true) {}
 
   static Status success() { return Status(); }
   bool ok() const { return !failed_; }
   explicit operator bool() const { return ok(); }
   const std::string& error() const { return error_; }
-  Error take_error() && { return Error{std::move(error_)}; }
+  ErrorKind error_kind() const { return kind_; }
+  Error take_error() && { return Error{std::move(error_), kind_}; }
 
  private:
   std::string error_;
+  ErrorKind kind_ = ErrorKind::Failed;
   bool failed_ = false;
 };
 

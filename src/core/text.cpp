@@ -2,7 +2,24 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
+#include "core/utf8.h"
+
 namespace zuvan {
+
+std::string shortened(std::string_view text, std::size_t max_bytes) {
+  if (text.size() <= max_bytes) return std::string(text);
+  static constexpr std::string_view kEllipsis = "\u2026";
+  const std::size_t room = max_bytes - std::min(max_bytes, kEllipsis.size());
+  const std::size_t head = utf8::fitting_prefix(text, room - room / 3);
+  // The end is cut where a character begins: continuation bytes are skipped.
+  std::size_t tail_from = text.size() - std::min(text.size() - head, room - head);
+  while (tail_from < text.size() && (static_cast<unsigned char>(text[tail_from]) & 0xC0) == 0x80)
+    ++tail_from;
+  return std::string(text.substr(0, head)) + std::string(kEllipsis) +
+         std::string(text.substr(tail_from));
+}
 
 std::string debug_quoted(std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";

@@ -11,6 +11,11 @@ namespace zuvan {
 // \0 \t \r \n \" \\ and other control characters as \u{hex}.
 std::string debug_quoted(std::string_view text);
 
+// The text whole when it has at most `max_bytes`, else its start and its end with "…" between
+// them, within `max_bytes` and cut between characters: what an error message echoes of a
+// value that may be very long (a path, say).
+std::string shortened(std::string_view text, std::size_t max_bytes);
+
 // Writes one line (the text and a line feed) to the standard error stream in one write, so
 // that lines of different threads do not interleave.
 void log_stderr(std::string_view line);

@@ -56,6 +56,17 @@ bool is_valid(std::string_view text) {
   return true;
 }
 
+std::size_t fitting_prefix(std::string_view text, std::size_t max_bytes) {
+  std::size_t taken = 0;
+  while (taken < text.size()) {
+    const Decoded d = decode_front(text.substr(taken));
+    const std::size_t length = d.code_point ? d.length : 1;
+    if (taken + length > max_bytes) break;
+    taken += length;
+  }
+  return taken;
+}
+
 std::string to_valid(std::string_view text) {
   std::string out;
   out.reserve(text.size());

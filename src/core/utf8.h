@@ -27,6 +27,10 @@ bool is_valid(std::string_view text);
 // `text` with every invalid sequence replaced by U+FFFD.
 std::string to_valid(std::string_view text);
 
+// The length of the longest start of `text` of at most `max_bytes` that ends between two
+// characters (an invalid sequence counts as characters of one byte each).
+std::size_t fitting_prefix(std::string_view text, std::size_t max_bytes);
+
 // Appends the UTF-8 form of a code point.
 void append(std::string& out, char32_t code_point);
 

@@ -16,11 +16,13 @@
 #include "core/guarded.h"
 #include "editor/jobs/edit_job.h"
 #include "editor/model/media_info.h"
+#include "editor/run/file_identity.h"
 
 namespace zuvan {
 
-// The slot of the one running job. An export holds its lock while it checks its request, which
-// can take long; the quit waits for it only within a limit.
+// The slot of the one running job. A save claims it (the lock held only to look and to put the
+// job in) before it checks its request, so that a cancel or the quit finds it at once while its
+// probes run.
 class JobSlot {
  public:
   using Job = std::shared_ptr<EditJob>;
@@ -63,19 +65,11 @@ class JobSlot {
   Job job_;
 };
 
-// A file's last-write time, to the nanosecond.
-struct FileTime {
-  std::int64_t seconds = 0;
-  std::int64_t nanoseconds = 0;
-
-  friend bool operator==(const FileTime&, const FileTime&) = default;
-};
-
-// The last successful probe: the path as it was asked for, the file's last-write time read
-// just before the probe, and what the probe found.
+// The last successful probe: the path as it was asked for, the file's identity (which file,
+// its size and last-write time) read just before the probe, and what the probe found.
 struct ProbeCacheEntry {
   std::string path;
-  FileTime modified;
+  FileIdentity identity;
   MediaInfo info;
 };
 

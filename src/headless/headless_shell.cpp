@@ -1,8 +1,7 @@
 #include "headless/headless_shell.h"
 
-#include <cstdio>
-
 #include "core/json_writer.h"
+#include "headless/stdout_lines.h"
 
 namespace zuvan {
 
@@ -260,14 +259,6 @@ void HeadlessApp::ui_loop() {
     }
     lock.lock();
   }
-}
-
-void write_stdout_line(std::string_view line) {
-  static std::mutex stdout_mutex;
-  std::lock_guard lock(stdout_mutex);
-  std::fwrite(line.data(), 1, line.size(), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
 }
 
 HeadlessApp::Sink json_lines_sink() {

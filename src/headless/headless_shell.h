@@ -115,11 +115,8 @@ class HeadlessApp final : public AppHandle {
   std::thread ui_thread_;
 };
 
-// A sink that writes {"event":NAME,"payload":PAYLOAD} lines to the standard output.
+// A sink that queues {"event":NAME,"payload":PAYLOAD} lines for the standard output
+// (write_stdout_line): an emit never waits for the reader.
 HeadlessApp::Sink json_lines_sink();
-
-// Writes one line to the standard output and flushes it; lines of different threads never
-// mix (events and command answers share the output).
-void write_stdout_line(std::string_view line);
 
 }  // namespace zuvan

@@ -4,6 +4,7 @@
 #include "commands/dispatcher.h"
 #include "core/json_reader.h"
 #include "headless/headless_shell.h"
+#include "headless/stdout_lines.h"
 
 namespace zuvan {
 

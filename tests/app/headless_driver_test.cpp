@@ -1,6 +1,7 @@
 // The zuvan-headless program, driven through its standard input and output.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <thread>
 
 #include "core/build.h"
@@ -245,6 +247,17 @@ double saved_position(const fs::path& data_dir) {
   return -1;
 }
 
+// Pauses and seeks to `seconds` (commands 1 and 2), and waits until the player is there.
+void pause_at(HeadlessDriver& driver, int seconds) {
+  ASSERT_TRUE(driver.call(1, "mpv_command", R"({"args":["set","pause","yes"]})").find("ok"));
+  ASSERT_TRUE(
+      driver
+          .call(2, "mpv_command",
+                R"({"args":["seek",")" + std::to_string(seconds) + R"(","absolute+exact"]})")
+          .find("ok"));
+  ASSERT_NEAR(time_pos_near(driver, seconds), seconds, 0.3);
+}
+
 // Every signal that asks the program to end is a close request: the position is saved as when
 // the window is closed, and the program exits with 0.
 TEST(HeadlessDriver, TerminationSignalsSaveThePositionLikeAClose) {
@@ -258,15 +271,73 @@ TEST(HeadlessDriver, TerminationSignalsSaveThePositionLikeAClose) {
     testing::TempDir home;
     HeadlessDriver driver(home, {(media / "clip.mp4").string()});
     ASSERT_TRUE(driver.event("player://ready"));
-    ASSERT_TRUE(driver.call(1, "mpv_command", R"({"args":["set","pause","yes"]})").find("ok"));
-    ASSERT_TRUE(
-        driver.call(2, "mpv_command", R"({"args":["seek","12","absolute+exact"]})").find("ok"));
-    ASSERT_NEAR(time_pos_near(driver, 12), 12, 0.3);
+    ASSERT_NO_FATAL_FAILURE(pause_at(driver, 12));
 
     ASSERT_EQ(::kill(driver.process().pid(), signal), 0);
     EXPECT_EQ(driver.process().wait(testing::kStuckLimit), 0);
     EXPECT_NEAR(saved_position(home / "config" / kAppIdentifier), 12, 0.3);
   }
+}
+
+// Whether a thread of process `pid` waits in a write to its standard output (the kernel shows
+// a thread's current system call: write is 1, its first argument the descriptor).
+bool writing_output_blocked(pid_t pid) {
+  const fs::path tasks = "/proc/" + std::to_string(pid) + "/task";
+  std::error_code ec;
+  for (const auto& task : fs::directory_iterator(tasks, ec)) {
+    if (testing::read_file(task.path() / "syscall").starts_with("1 0x1 ")) return true;
+  }
+  return false;
+}
+
+// A reader that stops reading the output holds up no thread of the program: with its output
+// pipe full, commands are still carried out, the engine's events still come, and the close
+// saves the position and ends the engine; the lines wait, whole, for the reader.
+TEST(HeadlessDriver, AReaderThatStopsReadingHoldsUpNothing) {
+  testing::TempDir media;
+  ASSERT_TRUE(testing::make_clip(media / "clip.mp4", 30));
+  testing::TempDir home;
+  HeadlessDriver driver(home, {(media / "clip.mp4").string()});
+  ASSERT_TRUE(driver.event("player://ready"));
+  ASSERT_NO_FATAL_FAILURE(pause_at(driver, 12));
+
+  // The reader stops: a small pipe is filled with answers until a thread of the program waits
+  // in a write to its standard output.
+  ASSERT_GT(::fcntl(driver.process().output_fd(), F_SETPIPE_SZ, 4096), 0);
+  int id = 100;
+  for (const auto until = std::chrono::steady_clock::now() + 20s;
+       !writing_output_blocked(driver.process().pid()) &&
+       std::chrono::steady_clock::now() < until;) {
+    driver.send(++id, "get_snapshot");
+    std::this_thread::sleep_for(5ms);
+  }
+  ASSERT_TRUE(writing_output_blocked(driver.process().pid()));
+  // More answers, and engine events (the volume's) while nothing is read.
+  for (int i = 0; i < 20; ++i)
+    driver.send(++id, "get_snapshot");
+  driver.send(++id, "mpv_command", R"({"args":["set","volume","40"]})");
+
+  // The close goes through unread: the engine saves the position.
+  driver.process().close_input();
+  const auto saved = home / "config" / kAppIdentifier;
+  for (const auto until = std::chrono::steady_clock::now() + 20s;
+       saved_position(saved) < 0 && std::chrono::steady_clock::now() < until;) {
+    std::this_thread::sleep_for(20ms);
+  }
+  EXPECT_NEAR(saved_position(saved), 12, 0.3);
+
+  // Read again: whole lines, each answer once, then the end.
+  std::set<std::uint64_t> answered;
+  while (const auto line = driver.process().read_line(20s)) {
+    const auto v = json::parse(*line);
+    ASSERT_TRUE(v.ok()) << *line;
+    if (const auto* n = v->find("id")) {
+      EXPECT_TRUE(answered.insert(n->as_integer().magnitude).second) << *line;
+    }
+  }
+  for (std::uint64_t n = 101; n <= 110; ++n)
+    EXPECT_TRUE(answered.contains(n)) << n;
+  EXPECT_EQ(driver.process().wait(10s), 0);
 }
 
 // Saves that a kill interrupted leave their temporary files in the data folder; the next start

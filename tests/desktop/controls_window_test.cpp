@@ -76,7 +76,13 @@ TEST_F(DesktopWindow, TheMenusChooseTheSubtitlesTheSecondAudioTrackAndAChapter) 
   ASSERT_TRUE(
       pump_until([&] { return snapshot_prop(view, "pause") == json::Value::boolean(true); }));
   EXPECT_EQ(snapshot_prop(view, "aid"), json::Value::string("1"));
-  EXPECT_EQ(text_of(view, ".controls .chapter"), "\"Opening\"");
+  // A busy machine may have played into the second chapter before the pause: back to the first.
+  ASSERT_EQ(page_call(view,
+                      "await window.__ZUVAN__.invoke('mpv_command', {args: ['seek', '1', "
+                      "'absolute+exact']}); return true;"),
+            "true");
+  EXPECT_TRUE(pump_until([&] { return text_of(view, ".controls .chapter") == "\"Opening\""; }))
+      << text_of(view, ".controls .chapter");
 
   for (const MenuCase& menu : kMenus) {
     SCOPED_TRACE(menu.name);

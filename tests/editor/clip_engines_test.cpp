@@ -36,9 +36,10 @@ class ClipFlow : public ::testing::Test {
     ASSERT_FALSE(minute.empty());
     fs::create_directories(folder);
     fs::copy_file(minute, source);
-    auto tools = find_edit_tools();
-    ASSERT_TRUE(tools) << tools.error();
-    auto info = run_ffprobe(tools->ffprobe, source.string());
+    auto found = find_edit_tools();
+    ASSERT_TRUE(found) << found.error();
+    tools = *found;
+    auto info = run_ffprobe(tools.ffprobe, source.string());
     ASSERT_TRUE(info) << info.error();
     media = *info;
   }
@@ -54,6 +55,7 @@ class ClipFlow : public ::testing::Test {
   testing::TempDir home;
   fs::path folder = home / "videos";
   fs::path source = folder / "trip.mp4";
+  EditTools tools;
   MediaInfo media;
 };
 
@@ -65,7 +67,7 @@ TEST_F(ClipFlow, EncodersThatCanNotStartAreLeftForTheNext) {
   engines.profiles.erase(engines.profiles.begin());
   EditJob job;
   const auto started = std::chrono::steady_clock::now();
-  const auto made = export_clip(job, clip_request(ExportKind::Clip), media, engines);
+  const auto made = export_clip(tools, job, clip_request(ExportKind::Clip), media, engines);
   const auto took = std::chrono::steady_clock::now() - started;
   ASSERT_TRUE(made) << made.error();
   // On a machine with one of the hardware encoders the clip is an MP4 without a note.
@@ -75,8 +77,8 @@ TEST_F(ClipFlow, EncodersThatCanNotStartAreLeftForTheNext) {
       std::vector<std::string>{
           (folder / (webm ? "trip (clip 00-00-03).webm" : "trip (clip 00-00-03).mp4")).string()});
   EXPECT_EQ(made->notes,
-            webm ? std::vector<std::string>{"This PC had no MP4 encoder available, so the clip is "
-                                            "a WebM file."}
+            webm ? std::vector<std::string>{"This computer had no MP4 encoder available, so the "
+                                            "clip is a WebM file."}
                  : std::vector<std::string>{});
   EXPECT_NEAR(testing::duration_of(made->outputs.front()), 2, 0.2);
   // Far from the half hour that bounds a run.
@@ -99,14 +101,14 @@ TEST_F(ClipFlow, FailuresOfTheEngineAndTheEncoders) {
       {ExportKind::Clip, {{home / "engine"}, encoder_profiles()}, missing},
       {ExportKind::Clip,
        {libmpv_candidates(), {{"no_such_encoder", "mp4", "mp4", "aac"}}},
-       "No video encoder worked on this PC, so the clip couldn't be made."},
+       "No video encoder worked on this computer, so the clip couldn't be made."},
       {ExportKind::Clip,
        {libmpv_candidates(), {}},
-       "No video encoder worked on this PC, so the clip couldn't be made."},
+       "No video encoder worked on this computer, so the clip couldn't be made."},
   };
   for (const auto& c : cases) {
     EditJob job;
-    const auto made = export_clip(job, clip_request(c.kind), media, c.engines);
+    const auto made = export_clip(tools, job, clip_request(c.kind), media, c.engines);
     ASSERT_FALSE(made) << c.error;
     EXPECT_EQ(made.error(), c.error);
     // No work folder is left, and none was made without an engine.
@@ -115,18 +117,16 @@ TEST_F(ClipFlow, FailuresOfTheEngineAndTheEncoders) {
 }
 
 TEST_F(ClipFlow, ASplitWhoseRunWritesNoPartFails) {
-  auto tools = find_edit_tools();
-  ASSERT_TRUE(tools);
   // An ffmpeg that reports success and writes nothing.
-  tools->ffmpeg = home / "ffmpeg";
-  testing::write_file(tools->ffmpeg, "#!/bin/sh\nexit 0\n");
-  fs::permissions(tools->ffmpeg, fs::perms::owner_all);
+  tools.ffmpeg = home / "ffmpeg";
+  testing::write_file(tools.ffmpeg, "#!/bin/sh\nexit 0\n");
+  fs::permissions(tools.ffmpeg, fs::perms::owner_all);
   ExportRequest request;
   request.path = source.string();
   request.kind = ExportKind::Split;
   request.split_at = {20, 40};
   EditJob job;
-  const auto split = export_split(*tools, job, request, media);
+  const auto split = export_split(tools, job, request, media);
   ASSERT_FALSE(split);
   EXPECT_EQ(split.error(),
             "The video couldn't be split: the editing tool made no parts, so nothing was saved.");

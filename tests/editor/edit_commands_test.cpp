@@ -43,41 +43,41 @@ TEST(EditCommands, ReaderErrorsReachThePageAsTheBridgeWritesThem) {
       {"edit_export", R"({"request":{"path":"/a","kind":"video","ops":[],"ops":[]}})",
        request + "duplicate field `ops`"},
       {"edit_export", R"({"request":{"path":null,"kind":"video"}})",
-       request + "invalid type: null, expected a string"},
+       request + "`path`: invalid type: null, expected a string"},
       // Keys are visited in byte order, whatever order the page wrote them in.
-      {"edit_export", R"({"request":{"path":1,"kind":"GIF"}})", request + kinds},
+      {"edit_export", R"({"request":{"path":1,"kind":"GIF"}})", request + "`kind`: " + kinds},
       {"edit_export", R"({"request":{"path":"/a","kind":{"gif":1}}})",
-       request + "invalid type: integer `1`, expected unit"},
+       request + "`kind`: invalid type: integer `1`, expected unit"},
       {"edit_export", R"({"request":{"path":"/a","kind":{}}})",
-       request + "invalid value: map, expected map with a single key"},
+       request + "`kind`: invalid value: map, expected map with a single key"},
       {"edit_export", R"({"request":{"path":"/a","kind":{"gif":null,"clip":null}}})",
-       request + "invalid value: map, expected map with a single key"},
+       request + "`kind`: invalid value: map, expected map with a single key"},
       {"edit_export", R"({"request":{"path":"/a","kind":3}})",
-       request + "invalid type: integer `3`, expected string or map"},
+       request + "`kind`: invalid type: integer `3`, expected string or map"},
       {"edit_export", R"({"request":{"path":"/a","kind":"video","format":"avi"}})",
-       request + "unknown variant `avi`, expected one of `same`, `mp4`, `mkv`"},
+       request + "`format`: unknown variant `avi`, expected one of `same`, `mp4`, `mkv`"},
       {"edit_export", R"({"request":{"path":"/a","kind":"video","ops":null}})",
-       request + "invalid type: null, expected a sequence"},
+       request + "`ops`: invalid type: null, expected a sequence"},
       {"edit_export", R"({"request":{"path":"/a","kind":"video","rotate":90.0}})",
-       request + "invalid type: floating point `90.0`, expected i32"},
+       request + "`rotate`: invalid type: floating point `90.0`, expected i32"},
       {"edit_export", R"({"request":{"path":"/a","kind":"video","rotate":4294967296}})",
-       request + "invalid value: integer `4294967296`, expected i32"},
+       request + "`rotate`: invalid value: integer `4294967296`, expected i32"},
       {"edit_export", R"({"request":{"path":"/a","kind":"video","audio":[0,-1]}})",
-       request + "invalid value: integer `-1`, expected usize"},
+       request + "`audio`: invalid value: integer `-1`, expected usize"},
       {"edit_export", R"({"request":{"path":"/a","kind":"video","subs":[1.5]}})",
-       request + "invalid type: floating point `1.5`, expected usize"},
+       request + "`subs`: invalid type: floating point `1.5`, expected usize"},
       {"edit_export", R"({"request":{"path":"/a","kind":"video","audio":"1"}})",
-       request + "invalid type: string \"1\", expected a sequence"},
+       request + "`audio`: invalid type: string \"1\", expected a sequence"},
       {"edit_export", R"({"request":{"path":"/a","kind":"audio","audioStream":-2}})",
-       request + "invalid value: integer `-2`, expected usize"},
+       request + "`audioStream`: invalid value: integer `-2`, expected usize"},
       {"edit_export", R"({"request":{"path":"/a","kind":"split","splitAt":[5,"6"]}})",
-       request + "invalid type: string \"6\", expected f64"},
+       request + "`splitAt`: invalid type: string \"6\", expected f64"},
       {"edit_export", R"({"request":{"path":"/a","kind":"split","splitEvery":"600"}})",
-       request + "invalid type: string \"600\", expected f64"},
+       request + "`splitEvery`: invalid type: string \"600\", expected f64"},
       {"edit_export", R"({"request":{"path":"/a","kind":"join","join":["/b",1]}})",
-       request + "invalid type: integer `1`, expected a string"},
+       request + "`join`: invalid type: integer `1`, expected a string"},
       {"edit_export", R"({"request":{"path":"/a","kind":"video","addSubs":{}}})",
-       request + "invalid type: map, expected a sequence"},
+       request + "`addSubs`: invalid type: map, expected a sequence"},
       // The request as an array, and neither.
       {"edit_export", R"({"request":[]})",
        request + "invalid length 0, expected struct ExportRequest with 13 elements"},
@@ -87,7 +87,7 @@ TEST(EditCommands, ReaderErrorsReachThePageAsTheBridgeWritesThem) {
        R"({"request":["/a","join",[],null,null,[],"same",0,null,[],null,[],null,1]})",
        request + "invalid length 14, expected fewer elements in array"},
       {"edit_export", R"({"request":["/a","join",[],null,null,[],"same",0.5]})",
-       request + "invalid type: floating point `0.5`, expected i32"},
+       request + "`rotate`: invalid type: floating point `0.5`, expected i32"},
       {"edit_export", R"({"request":"/v/a.mp4"})",
        request + "invalid type: string \"/v/a.mp4\", expected struct ExportRequest"},
       {"edit_export", R"({"request":null})",
@@ -97,56 +97,56 @@ TEST(EditCommands, ReaderErrorsReachThePageAsTheBridgeWritesThem) {
        "required key request"},
       // Marked stretches, tagged by "type".
       {"edit_export", R"({"request":{"path":"/a","kind":"video","ops":[{"from":1,"to":2}]}})",
-       request + "missing field `type`"},
+       request + "`ops`: missing field `type`"},
       {"edit_export",
        R"({"request":{"path":"/a","kind":"video","ops":[{"type":"cut","from":1,"to":2}]}})",
-       request + "unknown variant `cut`, expected one of `remove`, `keep`, `mute`"},
+       request + "`ops`: unknown variant `cut`, expected one of `remove`, `keep`, `mute`"},
       {"edit_export",
        R"({"request":{"path":"/a","kind":"video","ops":[{"type":"keep","from":1,"type":"keep","to":2}]}})",
-       request + "duplicate field `type`"},
+       request + "`ops`: duplicate field `type`"},
       {"edit_export", R"({"request":{"path":"/a","kind":"video","ops":[{"type":5}]}})",
-       request + "invalid type: integer `5`, expected variant identifier"},
+       request + "`ops`: invalid type: integer `5`, expected variant identifier"},
       {"edit_export", R"({"request":{"path":"/a","kind":"video","ops":[{"to":2,"type":"keep"}]}})",
-       request + "missing field `from`"},
+       request + "`ops`: missing field `from`"},
       {"edit_export",
        R"({"request":{"path":"/a","kind":"video","ops":[{"type":"mute","from":"1","to":2}]}})",
-       request + "invalid type: string \"1\", expected f64"},
+       request + "`ops`: invalid type: string \"1\", expected f64"},
       {"edit_export",
        R"({"request":{"path":"/a","kind":"video","ops":[{"type":"keep","from":1,"to":2,"from":1}]}})",
-       request + "duplicate field `from`"},
+       request + "`ops`: duplicate field `from`"},
       {"edit_export", R"({"request":{"path":"/a","kind":"video","ops":[[]]}})",
-       request + "missing field `type`"},
+       request + "`ops`: missing field `type`"},
       {"edit_export", R"({"request":{"path":"/a","kind":"video","ops":[["keep",1]]}})",
-       request + "invalid length 1, expected struct variant EditOp::Keep with 2 elements"},
+       request + "`ops`: invalid length 1, expected struct variant EditOp::Keep with 2 elements"},
       {"edit_export", R"({"request":{"path":"/a","kind":"video","ops":[["mute"]]}})",
-       request + "invalid length 0, expected struct variant EditOp::Mute with 2 elements"},
+       request + "`ops`: invalid length 0, expected struct variant EditOp::Mute with 2 elements"},
       {"edit_export", R"({"request":{"path":"/a","kind":"video","ops":[["remove",1,2,3]]}})",
-       request + "invalid length 4, expected fewer elements in array"},
+       request + "`ops`: invalid length 4, expected fewer elements in array"},
       {"edit_export", R"({"request":{"path":"/a","kind":"video","ops":[3]}})",
-       request + "invalid type: integer `3`, expected internally tagged enum EditOp"},
+       request + "`ops`: invalid type: integer `3`, expected internally tagged enum EditOp"},
       // Clip options.
       {"edit_export", R"({"request":{"path":"/a","kind":"gif","clip":{"from":3,"to":5}}})",
-       request + "missing field `width`"},
+       request + "`clip`: missing field `width`"},
       {"edit_export", R"({"request":{"path":"/a","kind":"gif","clip":{"to":5}}})",
-       request + "missing field `from`"},
+       request + "`clip`: missing field `from`"},
       {"edit_export", R"({"request":{"path":"/a","kind":"clip","clip":[3,5]}})",
-       request + "invalid length 2, expected struct ClipOptions with 5 elements"},
+       request + "`clip`: invalid length 2, expected struct ClipOptions with 5 elements"},
       {"edit_export", R"({"request":{"path":"/a","kind":"clip","clip":[3,5,480,12,true,1]}})",
-       request + "invalid length 6, expected fewer elements in array"},
+       request + "`clip`: invalid length 6, expected fewer elements in array"},
       {"edit_export",
        R"({"request":{"path":"/a","kind":"clip","clip":{"from":3,"to":5,"width":-480}}})",
-       request + "invalid value: integer `-480`, expected u32"},
+       request + "`clip`: invalid value: integer `-480`, expected u32"},
       {"edit_export",
        R"({"request":{"path":"/a","kind":"clip","clip":{"from":3,"to":5,"width":480,"fps":12.5}}})",
-       request + "invalid type: floating point `12.5`, expected u32"},
+       request + "`clip`: invalid type: floating point `12.5`, expected u32"},
       {"edit_export",
        R"({"request":{"path":"/a","kind":"clip","clip":{"from":3,"to":5,"width":480,"sound":"yes"}}})",
-       request + "invalid type: string \"yes\", expected a boolean"},
+       request + "`clip`: invalid type: string \"yes\", expected a boolean"},
       {"edit_export",
        R"({"request":{"path":"/a","kind":"clip","clip":{"from":3,"width":4,"to":5,"from":3}}})",
-       request + "duplicate field `from`"},
+       request + "`clip`: duplicate field `from`"},
       {"edit_export", R"({"request":{"path":"/a","kind":"clip","clip":"3-5"}})",
-       request + "invalid type: string \"3-5\", expected struct ClipOptions"},
+       request + "`clip`: invalid type: string \"3-5\", expected struct ClipOptions"},
       // The plan's ops are read by the same rules.
       {"edit_plan", R"({"path":"/a","ops":{"type":"keep"},"soundOnly":false})",
        ops + "invalid type: map, expected a sequence"},
@@ -162,6 +162,43 @@ TEST(EditCommands, ReaderErrorsReachThePageAsTheBridgeWritesThem) {
   int id = 1;
   for (const auto& c : cases)
     EXPECT_EQ(answer_text(driver.call(id++, c.command, c.args)), c.answer) << c.args;
+  EXPECT_EQ(driver.close(), 0);
+}
+
+// A value of megabytes (a path no file system takes, a request that is one long string) is
+// echoed by its start and its end only.
+TEST(EditCommands, AHugeValueIsNotRepeatedWhole) {
+  const std::string huge = "/" + std::string(10 << 20, 'a') + "/end.mp4";
+  const std::string path = json::to_string_literal(huge);
+  struct Case {
+    std::string command;
+    std::string args;
+    std::string starts;  // the answer's start
+    std::string ends;    // and its end
+  };
+  const std::string request = "err: invalid args `request` for command `edit_export`: ";
+  const Case cases[] = {
+      {"edit_info", R"({"path":)" + path + "}", "err: File not found: /aaa", "aaa/end.mp4"},
+      {"edit_export", R"({"request":{"kind":"video","path":)" + path + "}}",
+       "err: File not found: /aaa", "aaa/end.mp4"},
+      {"edit_export", R"({"request":)" + path + "}", request + "invalid type: string \"/aaa",
+       "aaa/end.mp4\", expected struct ExportRequest"},
+      {"edit_export", R"({"request":{"path":"/a","kind":)" + path + "}}",
+       request + "`kind`: unknown variant `/aaa",
+       "`, expected one of `video`, `audio`, `split`, "
+       "`join`, `gif`, `clip`"},
+  };
+  testing::TempDir home;
+  testing::HeadlessDriver driver(home);
+  int id = 1;
+  for (const auto& c : cases) {
+    const std::string answer = answer_text(driver.call(id++, c.command, c.args));
+    EXPECT_LT(answer.size(), 1000u) << c.command << ": " << answer.substr(0, 200);
+    EXPECT_TRUE(answer.starts_with(c.starts)) << answer.substr(0, 200);
+    EXPECT_TRUE(answer.ends_with(c.ends))
+        << answer.substr(answer.size() - std::min<std::size_t>(answer.size(), 200));
+    EXPECT_NE(answer.find("\u2026"), std::string::npos) << c.command;
+  }
   EXPECT_EQ(driver.close(), 0);
 }
 

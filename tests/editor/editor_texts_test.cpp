@@ -32,9 +32,22 @@ TEST(ToolFailure, KnownCausesComeFirstThenTheLastLine) {
       {"only\xff line", "The editing tool stopped: only\xEF\xBF\xBD line"},
       // Phrases are found in any letter case.
       {"PERMISSION DENIED", "Zuvan isn't allowed to write there."},
+      // The tools' "file:" before a media path is not shown; one inside a name stays.
+      {"file:/v/a.mp4: No such file or directory",
+       "The editing tool stopped: /v/a.mp4: No such file or directory"},
+      {"Error opening output file file:/v/it's.mp4.",
+       "The editing tool stopped: Error opening output file /v/it's.mp4."},
+      {"file:/v/a-file:/x.mp4: Not a directory",
+       "The editing tool stopped: /v/a-file:/x.mp4: Not a directory"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(describe_tool_failure(c.output), c.message) << c.output;
+  // A line of megabytes (a path the system refused) is repeated by its start and end.
+  const std::string huge = "/" + std::string(1 << 20, 'a') + ": File name too long";
+  const std::string message = describe_tool_failure(huge);
+  EXPECT_LE(message.size(), 600u);
+  EXPECT_TRUE(message.starts_with("The editing tool stopped: /aaa")) << message.substr(0, 100);
+  EXPECT_TRUE(message.ends_with("aaa: File name too long")) << message;
 }
 
 TEST(RequestCheck, ChecksTimesTracksRotationAndAddedFiles) {

@@ -66,6 +66,35 @@ TEST(OutputNames, FileStemsNamesAndLists) {
             "The video's folder can't be written to, so the results are in /home/u/Videos/Zuvan.");
 }
 
+// A name longer than the folder takes loses the end of its stem, between two characters and
+// without the blanks before the cut; its label and extension stay.
+TEST(OutputNames, LongNamesAreCutToTheLimit) {
+  struct Case {
+    std::string stem;
+    std::size_t limit;
+    std::string name;
+  };
+  const std::string e = "\u00e9";  // two bytes
+  const Case cases[] = {
+      {"Trip", 255, "Trip (edited).mp4"},
+      {"Trip", 17, "Trip (edited).mp4"},
+      {"Trip", 16, "Tri (edited).mp4"},
+      {"Trip to the sea", 21, "Trip to (edited).mp4"},  // "Trip to " without its blank
+      {e + e + e, 16, e + " (edited).mp4"},             // room for 3 bytes: no half character
+      {e + e + e, 17, e + e + " (edited).mp4"},
+      {"Trip", 13, " (edited).mp4"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(result_name(c.stem, "edited", 1, "mp4", c.limit), c.name) << c.limit;
+  EXPECT_EQ(result_name("Trip", "edited", 12, "mp4", 19), "Tri (edited 12).mp4");
+  // Every part of a split is cut alike, as its longest name needs.
+  EXPECT_EQ(split_part_names("Holiday", "mkv", 10, 1, 17),
+            (std::vector<std::string>{"Hol (part 1).mkv", "Hol (part 2).mkv", "Hol (part 3).mkv",
+                                      "Hol (part 4).mkv", "Hol (part 5).mkv", "Hol (part 6).mkv",
+                                      "Hol (part 7).mkv", "Hol (part 8).mkv", "Hol (part 9).mkv",
+                                      "Hol (part 10).mkv"}));
+}
+
 TEST(WorkFolder, NamesAreFreeOnlyWhereNothingIsLinksIncluded) {
   testing::TempDir dir;
   EXPECT_EQ(unique_output_path(dir.path(), "Trip (edited)", "edited", "mp4"),

@@ -237,9 +237,9 @@ TEST_F(SaveJobs, ACancelLeavesNothingBehind) {
   save.answer = answer_text(driver.call(
       1, "edit_export", R"({"request":)" + request(clip, "video", several_runs()) + "}"));
   ASSERT_EQ(save.answer, "ok: null");
-  // The first event comes from the command, the next from the running job.
-  ASSERT_TRUE(driver.event("player://edit"));
-  ASSERT_TRUE(driver.event("player://edit"));
+  // The first two events come from the command, the next from the running job.
+  for (int i = 0; i < 3; ++i)
+    ASSERT_TRUE(driver.event("player://edit"));
   EXPECT_EQ(answer_text(driver.call(2, "edit_cancel")), "ok: null");
   while (auto e = driver.event("player://edit")) {
     if (e->find("state")->as_string() == "running") continue;
@@ -261,8 +261,8 @@ TEST_F(SaveJobs, AQuitDuringASaveEndsInTimeAndLeavesNoWorkFolder) {
   EXPECT_EQ(answer_text(driver.call(
                 1, "edit_export", R"({"request":)" + request(clip, "video", several_runs()) + "}")),
             "ok: null");
-  ASSERT_TRUE(driver.event("player://edit"));
-  ASSERT_TRUE(driver.event("player://edit"));
+  for (int i = 0; i < 3; ++i)
+    ASSERT_TRUE(driver.event("player://edit"));
   EXPECT_EQ(driver.close(), 0);
   EXPECT_EQ(names_in(folder), std::set<std::string>{"clip.mp4"});
 }
@@ -272,21 +272,16 @@ TEST_F(SaveJobs, AQuitDuringASaveEndsInTimeAndLeavesNoWorkFolder) {
 TEST_F(SaveJobs, AQuitWhileASaveChecksItsRequestEndsInTime) {
   const auto clip = copy_clip();
   ASSERT_FALSE(clip.empty());
-  const auto program_dir = home / "program";
-  fs::create_directories(program_dir / "cut-tool");
-  fs::copy_file(ZUVAN_HEADLESS, program_dir / "zuvan-headless");
-  const std::string ffmpeg = output_of("command -v ffmpeg");
-  fs::create_symlink(ffmpeg.substr(0, ffmpeg.find('\n')), program_dir / "cut-tool" / "ffmpeg");
   const auto hold = home / "hold";
   const auto started = home / "started";
   testing::write_file(hold, "");
   // An ffprobe that waits until the test lets it go.
-  testing::write_file(program_dir / "cut-tool" / "ffprobe",
-                      "#!/bin/sh\ntouch '" + started.string() + "'\nwhile [ -e '" + hold.string() +
-                          "' ]; do sleep 0.05; done\n");
-  fs::permissions(program_dir / "cut-tool" / "ffprobe", fs::perms::owner_all);
+  const auto program =
+      testing::program_with_tools(home / "program", "",
+                                  "#!/bin/sh\ntouch '" + started.string() + "'\nwhile [ -e '" +
+                                      hold.string() + "' ]; do sleep 0.05; done\n");
   testing::HeadlessOptions options;
-  options.program = (program_dir / "zuvan-headless").string();
+  options.program = program.string();
   testing::HeadlessDriver driver(home, {}, options);
   driver.send(1, "edit_export", R"({"request":)" + request(clip, "video") + "}");
   ASSERT_TRUE(testing::wait_until([&] { return fs::exists(started); }));
@@ -369,6 +364,7 @@ TEST_F(SaveJobs, WhatTheCommandsRefuseAndWhatFailsInTheJob) {
     }
   }
   // A second save while one runs is refused; the first goes on.
+  driver.forget_read_lines();
   EXPECT_EQ(
       answer_text(driver.call(id++, "edit_export",
                               R"({"request":)" + request(clip, "video", several_runs()) + "}")),

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/json_writer.h"
@@ -70,8 +71,9 @@ struct Save {
   }
 };
 
-// Collects the job's events up to its final one. Whatever the job, the first event is
-// "running" with the state, kind and progress only, and every later "running" event has a
+// Collects the job's events up to its final one. Whatever the job, the first two events are
+// "running" with the state, kind and progress only: unmeasured (-1) while the request is
+// checked, then `first_progress` once the job starts; every later "running" event has a
 // fraction.
 inline Save collect(HeadlessDriver& driver, Save save, double first_progress = 0) {
   while (auto e = driver.event("player://edit")) {
@@ -81,13 +83,16 @@ inline Save collect(HeadlessDriver& driver, Save save, double first_progress = 0
     }
     save.running.push_back(std::move(*e));
   }
-  EXPECT_FALSE(save.running.empty());
-  if (!save.running.empty()) {
-    std::vector<std::string> keys;
-    for (const auto& [k, v] : save.running.front().members())
-      keys.push_back(k);
-    EXPECT_EQ(keys, (std::vector<std::string>{"state", "kind", "progress"}));
-    EXPECT_EQ(save.running.front().find("progress")->number_as_double(), first_progress);
+  EXPECT_GE(save.running.size(), 2u);
+  if (save.running.size() >= 2) {
+    for (std::size_t i = 0; i < 2; ++i) {
+      std::vector<std::string> keys;
+      for (const auto& [k, v] : save.running[i].members())
+        keys.push_back(k);
+      EXPECT_EQ(keys, (std::vector<std::string>{"state", "kind", "progress"}));
+    }
+    EXPECT_EQ(save.running[0].find("progress")->number_as_double(), -1);
+    EXPECT_EQ(save.running[1].find("progress")->number_as_double(), first_progress);
   }
   for (const auto& e : save.running) {
     const double p = e.find("progress")->number_as_double();
@@ -98,10 +103,38 @@ inline Save collect(HeadlessDriver& driver, Save save, double first_progress = 0
 
 inline Save run_save(HeadlessDriver& driver, int id, const std::string& request,
                      double first_progress = 0) {
+  // The "running" event of an earlier request whose checks failed came before its answer.
+  driver.forget_read_lines();
   Save save;
   save.answer = answer_text(driver.call(id, "edit_export", R"({"request":)" + request + "}"));
   if (save.answer != "ok: null") return save;
   return collect(driver, std::move(save), first_progress);
+}
+
+// The path of a real tool (ffmpeg, ffprobe) on the search path.
+inline std::string real_tool(const std::string& name) {
+  const std::string found = output_of("command -v " + name);
+  return found.substr(0, found.find('\n'));
+}
+
+// A copy of zuvan-headless in `dir` whose "cut-tool" folder holds the given scripts in place
+// of ffmpeg and ffprobe; an empty script links the real tool. Gives the program's path.
+inline std::filesystem::path program_with_tools(const std::filesystem::path& dir,
+                                                const std::string& ffmpeg_script,
+                                                const std::string& ffprobe_script) {
+  std::filesystem::create_directories(dir / "cut-tool");
+  std::filesystem::copy_file(ZUVAN_HEADLESS, dir / "zuvan-headless");
+  for (const auto& [name, script] : {std::pair{std::string("ffmpeg"), ffmpeg_script},
+                                     std::pair{std::string("ffprobe"), ffprobe_script}}) {
+    const auto tool = dir / "cut-tool" / name;
+    if (script.empty()) {
+      std::filesystem::create_symlink(real_tool(name), tool);
+      continue;
+    }
+    write_file(tool, script);
+    std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
+  }
+  return dir / "zuvan-headless";
 }
 
 // A test with a home folder of its own and a folder in it for its media and results.

@@ -111,6 +111,9 @@ class HeadlessDriver {
     return value != nullptr ? *value : json::Value();
   }
 
+  // Drops the events and answers read so far and not yet waited for.
+  void forget_read_lines() { lines_.clear(); }
+
   ChildProcess& process() { return process_; }
 
   // Ends the input, which the program takes as the window's close request, and gives its

@@ -76,6 +76,8 @@ class ChildProcess {
 
   bool started() const { return pid_ > 0; }
   pid_t pid() const { return pid_; }
+  // The reading end of the child's standard output.
+  int output_fd() const { return stdout_; }
 
   void write_line(const std::string& line) {
     const std::string text = line + "\n";

@@ -6,6 +6,8 @@ export const PlatformTexts = Object.freeze({
   systemDefault: "system default",
   /** Who picks the sound output when the user has chosen none. */
   systemOutputChooser: "the system",
+  /** The machine's own sound output, named in a sentence. */
+  builtInSpeakers: "the computer's speakers",
   /** The playback engine's library file. */
   engineLibrary: "libmpv.so.2",
   /** Where the engine library comes from while developing: the system's libraries. */

@@ -6,6 +6,9 @@
 #include <algorithm>
 
 #include "core/numbers.h"
+#include "editor/jobs/work_folder.h"
+#include "editor/model/tool_failure.h"
+#include "editor/run/media_probe.h"
 #include "engine/engine_api.h"
 #include "engine/engine_calls.h"
 
@@ -34,6 +37,14 @@ bool non_empty_file(const std::filesystem::path& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
 }
 
+// The result read back: a picture, and the stretch's length. A file the engine could not
+// finish (no index at its end, frames missing) fails here.
+bool reads_back_whole(const ClipRun& run) {
+  if (!non_empty_file(run.output)) return false;
+  const auto info = run_ffprobe(run.ffprobe, run.output.string());
+  return info && real_video_stream(*info) != nullptr && info->duration >= run.length_needed;
+}
+
 Status set_options(const EngineApi& api, const ClipRun& run) {
   for (const auto& [name, value] :
        clip_engine_options(run.output.string(), run.clip, run.profile, run.rotation_cw)) {
@@ -46,6 +57,7 @@ Status set_options(const EngineApi& api, const ClipRun& run) {
 
 // How the event loop ended.
 struct Ending {
+  bool reached_end = false;  // playback ended at the end of the stretch
   bool playback_error = false;
   bool stalled = false;
 };
@@ -67,9 +79,10 @@ Ending encode(const EngineApi& api, const ClipRun& run, EditJob& job) {
     if (handle == nullptr) break;
     const mpv_event* event = api.mpv_wait_event(handle, kEventWait);
     if (event == nullptr || event->event_id == MPV_EVENT_SHUTDOWN) break;
-    if (event->event_id == MPV_EVENT_END_FILE && event->data != nullptr &&
-        static_cast<const mpv_event_end_file*>(event->data)->reason == MPV_END_FILE_REASON_ERROR) {
-      ending.playback_error = true;
+    if (event->event_id == MPV_EVENT_END_FILE && event->data != nullptr) {
+      const auto reason = static_cast<const mpv_event_end_file*>(event->data)->reason;
+      ending.playback_error = ending.playback_error || reason == MPV_END_FILE_REASON_ERROR;
+      ending.reached_end = reason == MPV_END_FILE_REASON_EOF;
     }
     const auto after = Clock::now();
     if (after - last_report > kReportEvery) {
@@ -92,6 +105,8 @@ Ending encode(const EngineApi& api, const ClipRun& run, EditJob& job) {
 }  // namespace
 
 Result<ClipOutcome> encode_clip(const ClipRun& run, EditJob& job) {
+  if (job.cancel.load()) return cancelled_error();
+  ZUVAN_CHECK(check_sources(job.sources));
   ZUVAN_TAKE(api, load_engine(run.library));
   Ending ending;
   {
@@ -103,13 +118,20 @@ Result<ClipOutcome> encode_clip(const ClipRun& run, EditJob& job) {
   }
   if (job.cancel.load()) {
     ::unlink(run.output.c_str());
-    return error("Cancelled.");
+    return cancelled_error();
   }
-  if (!ending.playback_error && !ending.stalled && non_empty_file(run.output)) {
+  if (Status same = check_sources(job.sources); !same) {
+    ::unlink(run.output.c_str());
+    return std::move(same).take_error();
+  }
+  if (ending.reached_end && !ending.playback_error && !ending.stalled && reads_back_whole(run)) {
     job.progress(1.0);
     return ClipOutcome::Made;
   }
+  // Looked at before the file goes, while it still takes its room.
+  const bool disk_full = volume_nearly_full(run.output.parent_path());
   ::unlink(run.output.c_str());
+  if (disk_full) return error(disk_full_error());
   return ClipOutcome::NotMade;
 }
 

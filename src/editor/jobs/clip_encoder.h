@@ -16,17 +16,21 @@
 namespace zuvan {
 
 enum class ClipOutcome : std::uint8_t {
-  Made,     // the file exists, is not empty, and the engine reported no playback error
+  // The engine played the stretch to its end without a playback error, and ffprobe reads the
+  // file back with a picture and the stretch's length.
+  Made,
   NotMade,  // the engine ran but made nothing usable; another profile may work
 };
 
 struct ClipRun {
   std::filesystem::path library;  // the engine library
+  std::filesystem::path ffprobe;  // reads the result back
   std::string input;              // the source, absolute
   std::filesystem::path output;
   ClipOptions clip;
   std::optional<EncoderProfile> profile;  // none for a GIF
   std::int32_t rotation_cw = 0;           // the source picture's stored rotation
+  double length_needed = 0;               // the result's shortest length (clip_length_needed)
 };
 
 // An encoder that exists but cannot start (a hardware one without its hardware) stops the
@@ -42,7 +46,10 @@ inline constexpr std::chrono::seconds kClipTimeLimit{1800};
 // "Cancelled.", the output deleted) or runs out of time. The job's progress follows the
 // engine's position over the stretch, up to 0.99, and 1 once the result is made. A failed
 // run leaves no output. Errors: the engine library's loading, "encoder setting {}: {}", the
-// engine's initialisation or loading of the source.
+// engine's initialisation or loading of the source, the text of check_sources when the source
+// is not the file it was (before or after the run), and "The disk is full." when the result
+// was not made and the folder's disk has next to no room left (the engine itself ends as if
+// all went well when its writes fail).
 Result<ClipOutcome> encode_clip(const ClipRun& run, EditJob& job);
 
 }  // namespace zuvan

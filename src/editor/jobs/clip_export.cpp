@@ -15,8 +15,8 @@ ClipEngines default_clip_engines() {
   return {libmpv_candidates(), encoder_profiles()};
 }
 
-Result<EditResult> export_clip(EditJob& job, const ExportRequest& request, const MediaInfo& source,
-                               const ClipEngines& engines) {
+Result<EditResult> export_clip(const EditTools& tools, EditJob& job, const ExportRequest& request,
+                               const MediaInfo& source, const ClipEngines& engines) {
   if (!request.clip) return error("Mark a start and an end for the clip first.");
   const bool gif = request.kind == ExportKind::Gif;
   const auto library =
@@ -28,9 +28,14 @@ Result<EditResult> export_clip(EditJob& job, const ExportRequest& request, const
   ZUVAN_CHECK(check_clip_options(*request.clip, gif, source));
 
   const StreamInfo* video = real_video_stream(source);
-  ClipRun run{*library,     absolute_path(request.path),
-              {},           *request.clip,
-              std::nullopt, video != nullptr ? video->rotation_cw : 0};
+  ClipRun run{*library,
+              tools.ffprobe,
+              absolute_path(request.path),
+              {},
+              *request.clip,
+              std::nullopt,
+              video != nullptr ? video->rotation_cw : 0,
+              clip_length_needed(*request.clip, gif, source.duration)};
   if (gif) {
     run.output = folder.work_dir() / "clip.gif";
     ZUVAN_TAKE(outcome, encode_clip(run, job));
@@ -47,7 +52,7 @@ Result<EditResult> export_clip(EditJob& job, const ExportRequest& request, const
     return finish_save(folder, run.output, request.path, clip_label("clip", run.clip.from),
                        profile.ext, std::move(notes));
   }
-  return error("No video encoder worked on this PC, so the clip couldn't be made.");
+  return error(no_clip_encoder_error());
 }
 
 }  // namespace zuvan

@@ -10,6 +10,7 @@
 #include "editor/model/clip_encoding.h"
 #include "editor/model/edit_records.h"
 #include "editor/model/media_info.h"
+#include "editor/run/edit_tools.h"
 
 namespace zuvan {
 
@@ -25,9 +26,9 @@ ClipEngines default_clip_engines();
 // A GIF when the request's kind is "gif", else a clip: the first encoder profile that makes
 // it wins, "clip.webm" with a note that says so. Failures: no clip options, no engine library
 // ("The playback engine is missing."), the work folder, the clip's checks, the encoder's
-// errors, "The GIF couldn't be made from this video.", "No video encoder worked on this PC,
-// so the clip couldn't be made.", and the final move.
-Result<EditResult> export_clip(EditJob& job, const ExportRequest& request, const MediaInfo& source,
-                               const ClipEngines& engines);
+// errors, "The GIF couldn't be made from this video.", no_clip_encoder_error, and the final
+// move. ffprobe of `tools` reads each result back.
+Result<EditResult> export_clip(const EditTools& tools, EditJob& job, const ExportRequest& request,
+                               const MediaInfo& source, const ClipEngines& engines);
 
 }  // namespace zuvan

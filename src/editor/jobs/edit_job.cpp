@@ -29,6 +29,11 @@ void ProgressReporter::report_at(double fraction, Clock::time_point now) {
 EditJob::EditJob(std::weak_ptr<AppHandle> app, ExportKind kind, double length)
     : progress(std::move(app), kind, !(length > 0)), total(length > 0.001 ? length : 0.001) {}
 
+void EditJob::set_length(double length) {
+  progress.set_indeterminate(!(length > 0));
+  total = length > 0.001 ? length : 0.001;
+}
+
 void cancel_edit_job(EditJob& job) {
   job.cancel.exchange(true);
   job.child.with([](const std::optional<pid_t>& pid) {

@@ -8,8 +8,10 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "core/guarded.h"
+#include "editor/jobs/source_watch.h"
 #include "editor/model/edit_records.h"
 
 namespace zuvan {
@@ -36,6 +38,8 @@ class ProgressReporter {
 
   ExportKind kind() const { return kind_; }
   bool indeterminate() const { return indeterminate_; }
+  // Before the first report only (the job's length is known once its request is checked).
+  void set_indeterminate(bool on) { indeterminate_ = on; }
 
  private:
   struct Sent {
@@ -55,11 +59,17 @@ struct EditJob {
   // known, and the progress then shows -1.
   EditJob(std::weak_ptr<AppHandle> app, ExportKind kind, double length);
 
+  // Sets the length as the constructor does; only before the job's work starts.
+  void set_length(double length);
+
   std::atomic<bool> cancel{false};
   Guarded<std::optional<pid_t>> child;  // the editing tool running now
   ProgressReporter progress;
   Guarded<double> done;  // seconds of `total` that the finished tool runs covered
   double total = 0.001;  // at least 0.001
+  // The files the job reads, as they were when its request was checked; set before its work
+  // starts, read by every tool run.
+  std::vector<WatchedSource> sources;
 };
 
 // Asks a job to stop: sets its cancel flag and kills its running tool. Does not wait.

@@ -24,7 +24,7 @@ Result<EditResult> execute_edit(const EditTools& tools, EditJob& job, const Expo
       return export_join(tools, job, request, inputs);
     case ExportKind::Gif:
     case ExportKind::Clip:
-      return export_clip(job, request, source, default_clip_engines());
+      return export_clip(tools, job, request, source, default_clip_engines());
   }
   return error("no plan");
 }

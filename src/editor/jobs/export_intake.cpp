@@ -8,6 +8,7 @@
 #include "editor/model/clip_encoding.h"
 #include "editor/model/join_check.h"
 #include "editor/model/split_save.h"
+#include "editor/model/tool_failure.h"
 #include "editor/run/edit_tools.h"
 #include "editor/run/key_frame_list.h"
 #include "editor/run/media_probe.h"
@@ -20,9 +21,10 @@ namespace zuvan {
 
 namespace {
 
-// The probes of a request run while the job slot is locked; a tool that hangs must not keep
-// it locked for good.
+// A probe of the checks that hangs must not keep the job slot claimed for good.
 constexpr std::chrono::minutes kCheckToolLimit{5};
+
+constexpr const char* kClosing = "Zuvan is closing, so the save was not started.";
 
 // What the checks hand to the job.
 struct Checked {
@@ -32,9 +34,25 @@ struct Checked {
   double total = 0;               // the job's whole length in seconds
 };
 
+// The probe of a file the job will read, with the file as it was just before the probe.
+Result<MediaInfo> probe_source(EditState& state, const EditTools& tools, const std::string& path,
+                               const ToolLimits& limits, EditJob& job) {
+  auto watched = watch_source(path);
+  ZUVAN_TAKE(info, probe_cached(state, tools, path, limits));
+  // Gone before the probe and back after it: the file as it is now.
+  if (!watched) watched = watch_source(path);
+  if (!watched) return std::move(watched).take_error();
+  job.sources.push_back(std::move(*watched));
+  return info;
+}
+
+// The checks of the request; their tool runs stop when the job is cancelled.
 Result<Checked> check_request(EditState& state, PlayerState& player, const EditTools& tools,
-                              const ExportRequest& request) {
-  ZUVAN_TAKE(source, probe_cached(state, tools, request.path, kCheckToolLimit));
+                              const ExportRequest& request, EditJob& job) {
+  ToolLimits limits(kCheckToolLimit);
+  limits.cancel = &job.cancel;
+  limits.child = &job.child;
+  ZUVAN_TAKE(source, probe_source(state, tools, request.path, limits, job));
   Checked checked{source, std::nullopt, {}, source.duration};
   switch (request.kind) {
     case ExportKind::Video:
@@ -49,7 +67,7 @@ Result<Checked> check_request(EditState& state, PlayerState& player, const EditT
         break;
       }
       ZUVAN_TAKE(plan, plan_cuts(tools.ffprobe, source, request.ops,
-                                 request.kind == ExportKind::Audio, kCheckToolLimit));
+                                 request.kind == ExportKind::Audio, limits));
       checked.total = plan.output_duration;
       checked.plan = std::move(plan);
       break;
@@ -61,9 +79,11 @@ Result<Checked> check_request(EditState& state, PlayerState& player, const EditT
       break;
     }
     case ExportKind::Join: {
-      ZUVAN_TAKE(others, probe_join_inputs(state, tools, request.join, kCheckToolLimit));
       checked.inputs.push_back(source);
-      checked.inputs.insert(checked.inputs.end(), others.begin(), others.end());
+      for (const auto& path : request.join) {
+        ZUVAN_TAKE(input, probe_source(state, tools, path, limits, job));
+        checked.inputs.push_back(std::move(input));
+      }
       if (auto reason = check_joinable(checked.inputs))
         return error(join_incompatible_error(*reason));
       checked.total = 0;
@@ -82,8 +102,13 @@ Result<Checked> check_request(EditState& state, PlayerState& player, const EditT
 
 EditEvent final_event(ExportKind kind, const Result<EditResult>& outcome, bool cancelled) {
   if (outcome) return {EditJobState::Done, kind, 1, outcome.value(), std::nullopt};
-  if (cancelled || outcome.error() == "Cancelled.") {
+  if (cancelled || outcome.error_kind() == ErrorKind::Cancelled) {
     return {EditJobState::Cancelled, kind, 0, std::nullopt, std::nullopt};
+  }
+  // The system's words for a full disk (a list or a copy that could not be written) become
+  // the one sentence the tools' failures give.
+  if (says_disk_full(outcome.error())) {
+    return {EditJobState::Failed, kind, 0, std::nullopt, disk_full_error()};
   }
   return {EditJobState::Failed, kind, 0, std::nullopt, outcome.error()};
 }
@@ -116,19 +141,36 @@ void run_edit_job(const std::shared_ptr<AppHandle>& app, const std::shared_ptr<P
 Status start_export(const std::shared_ptr<AppHandle>& app, EditState& state,
                     const std::shared_ptr<PlayerState>& player, ExportRequest request) {
   ZUVAN_TAKE(tools, find_edit_tools());
-  auto slot = state.job.lock();
-  if (*slot) return error("Another save is still running. Wait for it, or cancel it.");
-  ZUVAN_TAKE(checked, check_request(state, *player, tools, request));
-  // The quit cancels only a job it finds; one registered after it looked would run on.
-  if (player->quitting) return error("Zuvan is closing, so the save was not started.");
-  auto job = std::make_shared<EditJob>(app, request.kind, checked.total);
-  *slot = job;
-  slot.unlock();
   const ExportKind kind = request.kind;
+  auto job = std::make_shared<EditJob>(app, kind, 0);
+  {
+    auto slot = state.job.lock();
+    if (*slot) return error("Another save is still running. Wait for it, or cancel it.");
+    // The quit cancels only a job it finds; one registered after it looked would run on.
+    if (player->quitting) return error(kClosing);
+    *slot = job;
+  }
+  // The slot stays claimed but unlocked while the request is checked, which runs ffprobe on
+  // every input and may take minutes: a cancel or the quit finds the job at once and stops its
+  // probes. The page hears that the save runs before that wait.
+  emit_edit_event(*app, {EditJobState::Running, kind, -1, std::nullopt, std::nullopt});
+  auto checked = check_request(state, *player, tools, request, *job);
+  const bool cancelled =
+      job->cancel.load() || (!checked && checked.error_kind() == ErrorKind::Cancelled);
+  if (cancelled || !checked || player->quitting) {
+    state.job.set(nullptr);  // only this job can be there
+    if (cancelled) {
+      emit_edit_event(*app, {EditJobState::Cancelled, kind, 0, std::nullopt, std::nullopt});
+      return {};
+    }
+    if (!checked) return std::move(checked).take_error();
+    return error(kClosing);
+  }
+  job->set_length(checked->total);
   emit_edit_event(*app, {EditJobState::Running, kind, job->progress.indeterminate() ? -1.0 : 0.0,
                          std::nullopt, std::nullopt});
   try {
-    std::thread([app, player, job, request = std::move(request), checked = std::move(checked),
+    std::thread([app, player, job, request = std::move(request), checked = std::move(*checked),
                  tools] {
       try {
         run_edit_job(app, player, job, request, checked, tools);

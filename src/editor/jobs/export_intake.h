@@ -14,10 +14,13 @@ namespace zuvan {
 class AppHandle;
 class PlayerState;
 
-// The tools, the running job, the source's probe and the checks of the request's kind, in that
-// order, with the job slot locked from the running-job check until the job is in it; the first
-// failure is the answer and starts nothing. On success the first "running" event has been sent
-// and the job's thread runs. A save is not started once the program is closing.
+// The tools and the running job, then the new job claims the slot (unlocked from then on, so
+// that a cancel is answered at once) and a "running" event of unmeasured progress is sent;
+// then the source's probe and the checks of the request's kind, whose tool runs a cancel
+// stops. The first failure is the answer and starts nothing (the slot is free again); a cancel
+// during the checks sends "cancelled" and answers null. On success a "running" event with the
+// job's start (0, or -1 when its length can't be known) has been sent and the job's thread
+// runs. A save is not started once the program is closing.
 Status start_export(const std::shared_ptr<AppHandle>& app, EditState& state,
                     const std::shared_ptr<PlayerState>& player, ExportRequest request);
 

@@ -10,15 +10,10 @@
 
 namespace zuvan {
 
-namespace {
-
-constexpr const char* kCancelled = "Cancelled.";
-
-}  // namespace
-
 Status run_ffmpeg(EditJob& job, const std::filesystem::path& ffmpeg, std::vector<std::string> args,
                   double run_seconds) {
-  if (job.cancel.load()) return error(kCancelled);
+  if (job.cancel.load()) return cancelled_error();
+  ZUVAN_CHECK(check_sources(job.sources));
   const double offset = job.done.copy();
   const double span = std::max(run_seconds, 0.0);
   ToolRun run;
@@ -35,11 +30,16 @@ Status run_ffmpeg(EditJob& job, const std::filesystem::path& ffmpeg, std::vector
   run.cancel = &job.cancel;
   run.child = &job.child;
   ZUVAN_TAKE(outcome, run_tool(run));
-  if (outcome.end == ToolOutcome::End::Cancelled || job.cancel.load()) return error(kCancelled);
-  if (!outcome.succeeded()) {
-    // Bytes that are not UTF-8 (a character cut at the kept limit, say) are replaced, as for
-    // ffprobe, so that the tool's last line still reaches the user.
-    return error(describe_tool_failure(utf8::to_valid(outcome.errors)));
+  if (outcome.end == ToolOutcome::End::Cancelled || job.cancel.load()) return cancelled_error();
+  // A source replaced or deleted while the tool read it is the cause, whatever the tool said.
+  ZUVAN_CHECK(check_sources(job.sources));
+  // Bytes that are not UTF-8 (a character cut at the kept limit, say) are replaced, as for
+  // ffprobe, so that the tool's last line still reaches the user.
+  const std::string errors = utf8::to_valid(outcome.errors);
+  // ffmpeg ends with 0 when it could not finish writing its output (a full disk): the file is
+  // cut short, and only its error output tells.
+  if (!outcome.succeeded() || reports_write_failure(errors)) {
+    return error(describe_tool_failure(errors));
   }
   job.done.set(offset + span);
   job.progress(numbers::clamp((offset + run_seconds) / job.total, 0, 1));

@@ -13,9 +13,11 @@ namespace zuvan {
 
 // Runs ffmpeg for the job and waits for it. The run covers `run_seconds` of the job's total
 // after what the job's earlier runs covered; its progress stays within that share, and a
-// successful run adds it to the job's `done`. Failures: "Cancelled." when the job was
-// cancelled (before the start or during the run), "could not start the editing tool: {}", or
-// the sentence of describe_tool_failure for an unsuccessful end.
+// successful run adds it to the job's `done`. Failures: "Cancelled." (of the cancelled kind)
+// when the job was cancelled (before the start or during the run), the text of check_sources
+// when a source of the job is not the file it was (before the start or at the end), "could not
+// start the editing tool: {}", or the sentence of describe_tool_failure for an unsuccessful
+// end, also when ffmpeg ended with 0 but could not write its output whole.
 Status run_ffmpeg(EditJob& job, const std::filesystem::path& ffmpeg, std::vector<std::string> args,
                   double run_seconds);
 

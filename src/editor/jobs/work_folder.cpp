@@ -4,6 +4,7 @@
 #include <glib.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include "core/files.h"
 #include "core/paths.h"
 #include "core/system_error.h"
+#include "editor/model/edit_path.h"
 #include "editor/model/output_names.h"
 
 namespace zuvan {
@@ -28,12 +30,19 @@ bool entry_exists(const std::filesystem::path& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
+// The longest name `folder` takes, as its file system tells.
+std::size_t name_limit(const std::filesystem::path& folder) {
+  const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+  return limit > 0 ? static_cast<std::size_t>(limit) : kDefaultNameLimit;
+}
+
 }  // namespace
 
 WorkFolder::WorkFolder(WorkFolder&& other) noexcept
     : work_dir_(std::move(other.work_dir_)),
       out_dir_(std::move(other.out_dir_)),
-      fallback_(other.fallback_) {
+      fallback_(other.fallback_),
+      record_(std::move(other.record_)) {
   other.work_dir_.clear();
 }
 
@@ -54,23 +63,30 @@ std::filesystem::path fallback_folder() {
 Result<WorkFolder> create_work_folder(std::string_view video_path) {
   const std::filesystem::path dir = std::filesystem::path(absolute_path(video_path)).parent_path();
   const std::string name = work_folder_name(::getpid(), work_folder_counter.fetch_add(1));
-  if (::mkdir((dir / name).c_str(), 0700) == 0) return WorkFolder(dir / name, dir, false);
+  {
+    auto record = WorkFolderRecord::open(dir / name);
+    if (::mkdir((dir / name).c_str(), 0700) == 0) {
+      return WorkFolder(dir / name, dir, false, std::move(record));
+    }
+  }
   const auto out = fallback_folder();
   if (Status made = create_folders(out, 0777); !made) {
-    return error("could not create " + out.string() + ": " + made.error());
+    return error("could not create " + shown_path(out.string()) + ": " + made.error());
   }
+  auto record = WorkFolderRecord::open(out / name);
   if (::mkdir((out / name).c_str(), 0700) != 0) {
     return error("could not create a work folder: " + system_error_text(errno));
   }
-  return WorkFolder(out / name, out, true);
+  return WorkFolder(out / name, out, true, std::move(record));
 }
 
 std::filesystem::path unique_output_path(const std::filesystem::path& out_dir,
                                          std::string_view stem, std::string_view label,
                                          std::string_view ext) {
   const std::string clean = clean_stem(stem, label);
+  const std::size_t limit = name_limit(out_dir);
   for (std::uint64_t n = 1;; ++n) {
-    auto candidate = out_dir / result_name(clean, label, n, ext);
+    auto candidate = out_dir / result_name(clean, label, n, ext, limit);
     if (!entry_exists(candidate)) return candidate;
   }
 }
@@ -79,12 +95,22 @@ std::vector<std::filesystem::path> name_split_parts(const std::filesystem::path&
                                                     std::string_view stem, std::string_view ext,
                                                     std::size_t count) {
   if (count == 0) return {};
+  const std::size_t limit = name_limit(out_dir);
   for (std::uint64_t attempt = 1;; ++attempt) {
     std::vector<std::filesystem::path> paths;
-    for (const auto& name : split_part_names(stem, ext, count, attempt))
+    for (const auto& name : split_part_names(stem, ext, count, attempt, limit))
       paths.push_back(out_dir / name);
     if (std::none_of(paths.begin(), paths.end(), entry_exists)) return paths;
   }
+}
+
+bool volume_nearly_full(const std::filesystem::path& folder) {
+  struct statvfs disk {};
+  if (::statvfs(folder.c_str(), &disk) != 0) return false;
+  // The superuser may use the blocks kept back for it; others may not.
+  const auto blocks = ::geteuid() == 0 ? disk.f_bfree : disk.f_bavail;
+  constexpr unsigned long long kRoom = 1ULL << 20;
+  return static_cast<unsigned long long>(blocks) * disk.f_frsize < kRoom;
 }
 
 Result<bool> move_if_free(const std::filesystem::path& from, const std::filesystem::path& to) {

@@ -9,15 +9,20 @@
 #include <vector>
 
 #include "core/result.h"
+#include "editor/jobs/work_records.h"
 
 namespace zuvan {
 
 // Everything a save writes goes into `work_dir` first; results reach `out_dir` only by a
-// rename. Removing the value removes `work_dir` with whatever is still in it.
+// rename. Removing the value removes `work_dir` with whatever is still in it, then its record.
 class WorkFolder {
  public:
-  WorkFolder(std::filesystem::path work_dir, std::filesystem::path out_dir, bool fallback)
-      : work_dir_(std::move(work_dir)), out_dir_(std::move(out_dir)), fallback_(fallback) {}
+  WorkFolder(std::filesystem::path work_dir, std::filesystem::path out_dir, bool fallback,
+             WorkFolderRecord record = {})
+      : work_dir_(std::move(work_dir)),
+        out_dir_(std::move(out_dir)),
+        fallback_(fallback),
+        record_(std::move(record)) {}
   WorkFolder(WorkFolder&& other) noexcept;
   WorkFolder& operator=(WorkFolder&&) = delete;
   WorkFolder(const WorkFolder&) = delete;
@@ -32,23 +37,25 @@ class WorkFolder {
   std::filesystem::path work_dir_;
   std::filesystem::path out_dir_;
   bool fallback_ = false;
+  WorkFolderRecord record_;  // goes after the folder
 };
 
 // "Zuvan" in the user's Videos folder (XDG_VIDEOS_DIR, else ~/Videos).
 std::filesystem::path fallback_folder();
 
 // A new work folder ".zuvan-edit-{pid}-{n}" (mode 0700) in the video's folder, or, when that
-// folder refuses it, in the fallback folder. Failures: "could not create {folder}: {}", "could
-// not create a work folder: {}".
+// folder refuses it, in the fallback folder, recorded (work_records.h) before it is made. Failures:
+// "could not create {folder}: {}", "could not create a work folder: {}".
 Result<WorkFolder> create_work_folder(std::string_view video_path);
 
 // The first of "{stem} ({label}).{ext}", "{stem} ({label} 2).{ext}", … in `out_dir` under
-// which nothing exists (a dangling link counts), after the stem's clean-up.
+// which nothing exists (a dangling link counts), after the stem's clean-up, the stem cut so
+// that the name fits the folder's file system (a 250-byte source name, say).
 std::filesystem::path unique_output_path(const std::filesystem::path& out_dir,
                                          std::string_view stem, std::string_view label,
                                          std::string_view ext);
 
-// `count` part names of one label that are all free.
+// `count` part names of one label that are all free, cut to fit as above.
 std::vector<std::filesystem::path> name_split_parts(const std::filesystem::path& out_dir,
                                                     std::string_view stem, std::string_view ext,
                                                     std::size_t count);
@@ -60,6 +67,10 @@ Result<std::filesystem::path> save_result(const std::filesystem::path& file,
                                           const std::filesystem::path& out_dir,
                                           std::string_view stem, std::string_view label,
                                           std::string_view ext);
+
+// Whether the disk that holds `folder` has next to no room left (less than a mebibyte that
+// this process may use): then a write that failed failed for want of room.
+bool volume_nearly_full(const std::filesystem::path& folder);
 
 // Moves `from` to `to` unless something exists there: true when moved, false when the name is
 // taken; other failures give the system's text.

@@ -1,8 +1,10 @@
 #include "editor/model/clip_encoding.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/numbers.h"
+#include "core/platform_texts.h"
 #include "editor/model/edit_times.h"
 #include "editor/model/stream_args.h"
 
@@ -135,7 +137,22 @@ std::string clip_label(std::string_view word, double from) {
 }
 
 std::string webm_clip_note() {
-  return "This PC had no MP4 encoder available, so the clip is a WebM file.";
+  return std::string(platform_texts::kThisComputerAtStart) +
+         " had no MP4 encoder available, so the clip is a WebM file.";
+}
+
+std::string no_clip_encoder_error() {
+  return std::string("No video encoder worked on ") + platform_texts::kThisComputer +
+         ", so the clip couldn't be made.";
+}
+
+double clip_length_needed(const ClipOptions& clip, bool gif, double source_duration) {
+  if (!(source_duration > 0)) return 0;
+  const double length = std::min(clip.to, source_duration) - clip.from;
+  // A frame or two may fall off at the end: a GIF's frame lasts 1/fps, a clip's one of the
+  // source's (taken as at most a tenth of a second).
+  const double frame = gif && clip.fps > 0 ? 1.0 / clip.fps : 0.1;
+  return std::max(0.0, length - std::max(0.25, 2 * frame));
 }
 
 }  // namespace zuvan

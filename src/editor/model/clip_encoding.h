@@ -55,4 +55,13 @@ std::string clip_label(std::string_view word, double from);
 // The note of a clip made by the WebM profile.
 std::string webm_clip_note();
 
+// "No video encoder worked on this computer, so the clip couldn't be made." (in the platform's
+// words).
+std::string no_clip_encoder_error();
+
+// The shortest length in seconds that a finished GIF or clip of `clip` has when read back,
+// with room for the last frame; 0 when the source's length is unknown (`source_duration` 0).
+// A file cut short (the disk filled while the engine wrote it) is shorter.
+double clip_length_needed(const ClipOptions& clip, bool gif, double source_duration);
+
 }  // namespace zuvan

@@ -1,5 +1,6 @@
 #include "editor/model/edit_path.h"
 
+#include "core/text.h"
 #include "core/utf8.h"
 
 namespace zuvan {
@@ -14,6 +15,28 @@ Status check_edit_name(std::string_view path) {
         "again.");
   }
   return {};
+}
+
+namespace {
+
+constexpr std::size_t kShownPathBytes = 300;
+
+}  // namespace
+
+std::string shown_path(std::string_view path) {
+  return shortened(utf8::to_valid(path), kShownPathBytes);
+}
+
+std::string file_not_found_error(std::string_view path) {
+  return "File not found: " + shown_path(path);
+}
+
+std::string source_changed_error(std::string_view path, bool gone) {
+  const auto slash = path.rfind('/');
+  const std::string name =
+      shown_path(slash == std::string_view::npos ? path : path.substr(slash + 1));
+  return "\u201c" + name + "\u201d was " + (gone ? "moved or deleted" : "changed or replaced") +
+         " while it was being saved, so nothing was saved.";
 }
 
 }  // namespace zuvan

@@ -1,5 +1,7 @@
 #include "editor/model/output_names.h"
 
+#include <optional>
+
 #include "core/numbers.h"
 #include "core/utf8.h"
 
@@ -34,25 +36,50 @@ std::string clean_stem(std::string_view stem, std::string_view label) {
   return std::string(stem.substr(0, open));
 }
 
-std::string result_name(std::string_view stem, std::string_view label, std::uint64_t n,
+std::string fit_stem(std::string_view stem, std::size_t room) {
+  if (stem.size() <= room) return std::string(stem);
+  std::string_view cut = stem.substr(0, utf8::fitting_prefix(stem, room));
+  while (!cut.empty() && (cut.back() == ' ' || cut.back() == '\t'))
+    cut.remove_suffix(1);
+  return std::string(cut);
+}
+
+namespace {
+
+// " ({label} {n}).{ext}", or " ({label}).{ext}" without a number.
+std::string name_suffix(std::string_view label, std::optional<std::uint64_t> n,
                         std::string_view ext) {
-  std::string name(stem);
-  name += " (";
-  name += label;
-  if (n > 1) name += " " + numbers::integer(n);
-  name += ").";
-  name += ext;
-  return name;
+  std::string suffix = " (";
+  suffix += label;
+  if (n) suffix += " " + numbers::integer(*n);
+  suffix += ").";
+  suffix += ext;
+  return suffix;
+}
+
+std::size_t room_for_stem(std::size_t name_limit, const std::string& suffix) {
+  return name_limit > suffix.size() ? name_limit - suffix.size() : 0;
+}
+
+}  // namespace
+
+std::string result_name(std::string_view stem, std::string_view label, std::uint64_t n,
+                        std::string_view ext, std::size_t name_limit) {
+  const std::string suffix =
+      name_suffix(label, n > 1 ? std::optional<std::uint64_t>(n) : std::nullopt, ext);
+  return fit_stem(stem, room_for_stem(name_limit, suffix)) + suffix;
 }
 
 std::vector<std::string> split_part_names(std::string_view stem, std::string_view ext,
-                                          std::size_t count, std::uint64_t attempt) {
+                                          std::size_t count, std::uint64_t attempt,
+                                          std::size_t name_limit) {
   const std::string label = attempt > 1 ? numbers::integer(attempt) + ", part" : "part";
+  // Every part's stem is cut as the longest name (the last part's) needs.
+  const std::string fitted =
+      fit_stem(stem, room_for_stem(name_limit, name_suffix(label, std::uint64_t{count}, ext)));
   std::vector<std::string> names;
-  for (std::size_t i = 1; i <= count; ++i) {
-    names.push_back(std::string(stem) + " (" + label + " " + numbers::integer(std::uint64_t{i}) +
-                    ")." + std::string(ext));
-  }
+  for (std::size_t i = 1; i <= count; ++i)
+    names.push_back(fitted + name_suffix(label, std::uint64_t{i}, ext));
   return names;
 }
 

@@ -23,14 +23,24 @@ std::string split_file_name(std::string_view path);
 // before the number), so that saving a result again does not stack labels.
 std::string clean_stem(std::string_view stem, std::string_view label);
 
-// "{stem} ({label}).{ext}" for n = 1, "{stem} ({label} {n}).{ext}" from 2 on.
+// The longest name a folder takes when the system can't tell (NAME_MAX).
+inline constexpr std::size_t kDefaultNameLimit = 255;
+
+// The stem cut at its end, between two characters and without the blanks before the cut, to at
+// most `room` bytes; unchanged when it fits.
+std::string fit_stem(std::string_view stem, std::size_t room);
+
+// "{stem} ({label}).{ext}" for n = 1, "{stem} ({label} {n}).{ext}" from 2 on, with the stem
+// cut (fit_stem) so that the name has at most `name_limit` bytes.
 std::string result_name(std::string_view stem, std::string_view label, std::uint64_t n,
-                        std::string_view ext);
+                        std::string_view ext, std::size_t name_limit = kDefaultNameLimit);
 
 // The names of `count` split parts in attempt k (1, 2, …): "{stem} (part {i}).{ext}", then
-// "{stem} ({k}, part {i}).{ext}".
+// "{stem} ({k}, part {i}).{ext}", the stem cut alike in all of them so that the longest has at
+// most `name_limit` bytes.
 std::vector<std::string> split_part_names(std::string_view stem, std::string_view ext,
-                                          std::size_t count, std::uint64_t attempt);
+                                          std::size_t count, std::uint64_t attempt,
+                                          std::size_t name_limit = kDefaultNameLimit);
 
 // An ffconcat list of the paths, each quoted with its apostrophes escaped.
 std::string ffconcat_list(const std::vector<std::string>& paths);

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <utility>
 
+#include "core/text.h"
+
 namespace zuvan {
 
 namespace {
@@ -20,7 +22,7 @@ constexpr bool kRequired = true;
 // "unknown variant `gif2`, expected one of `video`, `audio`, …" over a variant name table.
 template <class Enum, std::size_t N>
 Error unknown_variant(std::string_view name, std::string_view (*name_of)(Enum)) {
-  std::string text = "unknown variant `" + std::string(name) + "`, expected one of ";
+  std::string text = "unknown variant `" + shortened(name, 200) + "`, expected one of ";
   for (std::size_t i = 0; i < N; ++i) {
     if (i > 0) text += ", ";
     text += "`" + std::string(name_of(static_cast<Enum>(i))) + "`";
@@ -162,7 +164,9 @@ constexpr RecordShape<ExportRequest, 13> kRequestShape{
         field<&ExportRequest::split_every, json::read_optional<json::read_f64>>("splitEvery"),
         field<&ExportRequest::join, read_texts>("join"),
         field<&ExportRequest::clip, read_clip_options>("clip"),
-    }}};
+    }},
+    // A request has many fields: the text says which one was wrong.
+    json::FieldNames::Named};
 
 }  // namespace
 

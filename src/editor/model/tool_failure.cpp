@@ -3,9 +3,11 @@
 #include <glib.h>
 
 #include <array>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
+#include "core/text.h"
 #include "core/utf8.h"
 #include "editor/model/white_space.h"
 
@@ -18,10 +20,12 @@ struct KnownCause {
   std::string_view message;
 };
 
+constexpr std::string_view kDiskFull = "The disk is full.";
+
 constexpr std::array<KnownCause, 4> kCauses = {{
     {{"could not find tag for codec", "codec not currently supported in container"},
      "One of the tracks can't be stored in this file type. Try saving as MKV."},
-    {{"no space left", ""}, "The disk is full."},
+    {{"no space left", "disk quota exceeded"}, kDiskFull},
     {{"permission denied", ""}, "Zuvan isn't allowed to write there."},
     {{"invalid data found", ""}, "This file couldn't be read for editing (it may be damaged)."},
 }};
@@ -32,7 +36,47 @@ std::string lower_case(const std::string& text) {
   return lower ? std::string(lower.get()) : text;
 }
 
+// The longest line of the tool's own words that a message repeats.
+constexpr std::size_t kShownLineBytes = 500;
+
+// The line without the "file:" that the tools are given before every media path, where it
+// stands at the line's start or after a blank or a quote.
+std::string without_file_prefix(std::string_view line) {
+  std::string out;
+  for (std::size_t i = 0; i < line.size();) {
+    const bool at_word = i == 0 || line[i - 1] == ' ' || line[i - 1] == '\'' || line[i - 1] == '"';
+    if (at_word && line.substr(i).starts_with("file:/")) {
+      i += 5;
+      continue;
+    }
+    out += line[i++];
+  }
+  return out;
+}
+
+bool contains_any(std::string_view lower, std::initializer_list<std::string_view> phrases) {
+  for (const auto phrase : phrases) {
+    if (lower.find(phrase) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+std::string disk_full_error() {
+  return std::string(kDiskFull);
+}
+
+bool reports_write_failure(std::string_view error_output) {
+  return contains_any(lower_case(utf8::to_valid(error_output)),
+                      {"no space left", "disk quota exceeded", "error writing trailer",
+                       "error closing file", "file too large"});
+}
+
+bool says_disk_full(std::string_view text) {
+  return text == kDiskFull ||
+         contains_any(lower_case(utf8::to_valid(text)), {"no space left", "disk quota exceeded"});
+}
 
 std::string describe_tool_failure(std::string_view error_output) {
   const std::string text = utf8::to_valid(error_output);
@@ -58,7 +102,8 @@ std::string describe_tool_failure(std::string_view error_output) {
     }
   }
   if (lines.empty()) return "The editing tool stopped unexpectedly.";
-  return "The editing tool stopped: " + std::string(lines.back());
+  return "The editing tool stopped: " +
+         shortened(without_file_prefix(lines.back()), kShownLineBytes);
 }
 
 }  // namespace zuvan

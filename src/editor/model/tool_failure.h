@@ -9,7 +9,19 @@ namespace zuvan {
 
 // Known causes (a track the container can't hold, a full disk, no permission, a damaged
 // file) give their sentence; otherwise "The editing tool stopped: " and the last line of the
-// output, or "The editing tool stopped unexpectedly." when it said nothing. Never fails.
+// output (its media paths without the tools' "file:" prefix, a very long line shortened), or
+// "The editing tool stopped unexpectedly." when it said nothing. Never fails.
 std::string describe_tool_failure(std::string_view error_output);
+
+// "The disk is full."
+std::string disk_full_error();
+
+// Whether the error output tells that the tool's output could not be written whole (the disk
+// filled, the file could not be finished). ffmpeg ends with 0 after such a failure, leaving a
+// cut-short file.
+bool reports_write_failure(std::string_view error_output);
+
+// Whether an error text (a tool's sentence or the system's text) says that the disk is full.
+bool says_disk_full(std::string_view text);
 
 }  // namespace zuvan

@@ -14,13 +14,14 @@ std::string tool_path_argument(std::string_view path) {
 Result<std::string> run_ffprobe_tool(const std::filesystem::path& ffprobe,
                                      std::vector<std::string> args,
                                      std::function<void(std::string_view)> on_line,
-                                     std::optional<std::chrono::milliseconds> time_limit) {
+                                     const ToolLimits& limits) {
   ToolRun run;
   run.program = ffprobe;
   run.args = std::move(args);
   run.on_line = std::move(on_line);
-  run.time_limit = time_limit;
+  run.limit_by(limits);
   ZUVAN_TAKE(outcome, run_tool(run));
+  if (outcome.end == ToolOutcome::End::Cancelled) return cancelled_error();
   if (outcome.end == ToolOutcome::End::TimedOut) {
     return error("The editing tool took too long and was stopped.");
   }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/result.h"
+#include "editor/run/tool_process.h"
 
 namespace zuvan {
 
@@ -20,10 +21,11 @@ std::string tool_path_argument(std::string_view path);
 // Runs ffprobe with `args`. With `on_line`, each line of its output goes there as it comes
 // and the answer is empty; otherwise the answer is the whole output. Failures: "could not
 // start the editing tool: {}", the sentence of describe_tool_failure for an unsuccessful
-// end, and "The editing tool took too long and was stopped." past the time limit.
+// end, "The editing tool took too long and was stopped." past the time limit, and
+// "Cancelled." (of the cancelled kind) when the job's cancel flag stopped it.
 Result<std::string> run_ffprobe_tool(const std::filesystem::path& ffprobe,
                                      std::vector<std::string> args,
                                      std::function<void(std::string_view)> on_line = nullptr,
-                                     std::optional<std::chrono::milliseconds> time_limit = {});
+                                     const ToolLimits& limits = {});
 
 }  // namespace zuvan

@@ -18,11 +18,11 @@ namespace zuvan {
 // not run).
 Result<std::vector<VideoPacket>> list_video_packets(const std::filesystem::path& ffprobe,
                                                     const MediaInfo& info, double from, double to,
-                                                    ToolTimeLimit limit = std::nullopt);
+                                                    const ToolLimits& limits = {});
 
 // plan_cuts with the packets that ffprobe lists.
 Result<EditPlan> plan_cuts(const std::filesystem::path& ffprobe, const MediaInfo& info,
                            const std::vector<EditOp>& ops, bool sound_only,
-                           ToolTimeLimit limit = std::nullopt);
+                           const ToolLimits& limits = {});
 
 }  // namespace zuvan

@@ -14,7 +14,7 @@ namespace zuvan {
 namespace {
 
 Error not_found(std::string_view path) {
-  return error("File not found: " + std::string(path));
+  return error(file_not_found_error(path));
 }
 
 Error a_folder(std::string_view path) {
@@ -38,7 +38,7 @@ Status check_edit_path(std::string_view path) {
 }
 
 Result<MediaInfo> run_ffprobe(const std::filesystem::path& ffprobe, const std::string& path,
-                              ToolTimeLimit limit) {
+                              const ToolLimits& limits) {
   ZUVAN_CHECK(check_edit_path(path));
   if (const auto raw = raw_stream_kind(path)) {
     return raw_stream_info(path, *raw, probe_raw_frame_rate(path, *raw));
@@ -46,7 +46,7 @@ Result<MediaInfo> run_ffprobe(const std::filesystem::path& ffprobe, const std::s
   ZUVAN_TAKE(output, run_ffprobe_tool(ffprobe,
                                       {"-v", "error", "-show_format", "-show_streams", "-of",
                                        "json", tool_path_argument(path)},
-                                      nullptr, limit));
+                                      nullptr, limits));
   return read_probe_report(output, path);
 }
 
@@ -57,29 +57,28 @@ Result<double> probe_media(const std::filesystem::path& ffprobe,
 }
 
 Result<MediaInfo> probe_cached(EditState& state, const EditTools& tools, const std::string& path,
-                               ToolTimeLimit limit) {
+                               const ToolLimits& limits) {
   ZUVAN_CHECK(check_edit_name(path));
-  const auto st = file_status(path);
-  if (!st) return not_found(path);
-  const FileTime modified{st->st_mtim.tv_sec, st->st_mtim.tv_nsec};
+  const auto identity = file_identity(path);
+  if (!identity) return not_found(path);
   auto hit = state.probe_cache.with([&](const std::optional<ProbeCacheEntry>& entry) {
-    return entry && entry->path == path && entry->modified == modified
+    return entry && entry->path == path && entry->identity == *identity
                ? std::optional<MediaInfo>(entry->info)
                : std::nullopt;
   });
   if (hit) return std::move(*hit);
-  ZUVAN_TAKE(info, run_ffprobe(tools.ffprobe, path, limit));
-  state.probe_cache.set(ProbeCacheEntry{path, modified, info});
+  ZUVAN_TAKE(info, run_ffprobe(tools.ffprobe, path, limits));
+  state.probe_cache.set(ProbeCacheEntry{path, *identity, info});
   return info;
 }
 
 Result<std::vector<MediaInfo>> probe_join_inputs(EditState& state, const EditTools& tools,
                                                  const std::vector<std::string>& paths,
-                                                 ToolTimeLimit limit) {
+                                                 const ToolLimits& limits) {
   std::vector<MediaInfo> infos;
   infos.reserve(paths.size());
   for (const auto& path : paths) {
-    ZUVAN_TAKE(info, probe_cached(state, tools, path, limit));
+    ZUVAN_TAKE(info, probe_cached(state, tools, path, limits));
     infos.push_back(std::move(info));
   }
   return infos;

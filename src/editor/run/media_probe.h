@@ -14,6 +14,7 @@
 #include "editor/edit_state.h"
 #include "editor/model/media_info.h"
 #include "editor/run/edit_tools.h"
+#include "editor/run/tool_process.h"
 
 namespace zuvan {
 
@@ -21,25 +22,26 @@ namespace zuvan {
 // media file: {path}"), then a path that is not a plain file: "File not found: {path}".
 Status check_edit_path(std::string_view path);
 
-// A tool run stopped at its time limit: "The editing tool took too long and was stopped."
-using ToolTimeLimit = std::optional<std::chrono::milliseconds>;
+// A tool run stopped at its time limit fails with "The editing tool took too long and was
+// stopped.", one stopped by the cancel flag of `limits` with "Cancelled.".
 
 // One probe of `path`, no cache. A raw stream is judged by its name and never given to
 // ffprobe.
 Result<MediaInfo> run_ffprobe(const std::filesystem::path& ffprobe, const std::string& path,
-                              ToolTimeLimit limit = std::nullopt);
+                              const ToolLimits& limits = {});
 
 // Only the length of a file in seconds (for pieces an export has just written).
 Result<double> probe_media(const std::filesystem::path& ffprobe, const std::filesystem::path& path);
 
 // The probe through the state's one-entry cache, keyed on the path as given and the file's
-// last-write time. The cache is locked only to look and to store, never while ffprobe runs.
+// identity (which file, its size and last-write time). The cache is locked only to look and to
+// store, never while ffprobe runs.
 Result<MediaInfo> probe_cached(EditState& state, const EditTools& tools, const std::string& path,
-                               ToolTimeLimit limit = std::nullopt);
+                               const ToolLimits& limits = {});
 
 // probe_cached on each path in order; the first failure ends the walk.
 Result<std::vector<MediaInfo>> probe_join_inputs(EditState& state, const EditTools& tools,
                                                  const std::vector<std::string>& paths,
-                                                 ToolTimeLimit limit = std::nullopt);
+                                                 const ToolLimits& limits = {});
 
 }  // namespace zuvan

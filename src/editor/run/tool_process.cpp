@@ -3,7 +3,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -149,6 +150,65 @@ class OutputSink {
   std::string pending_;
 };
 
+// Closes every descriptor from `from` on except `keep`. Only system calls: it runs in the child
+// between fork and exec.
+void close_others(int from, int keep) {
+  const auto close_range_of = [](unsigned low, unsigned high) {
+    if (low > high) return;
+    if (::close_range(low, high, 0) == 0) return;
+    // A kernel without close_range: each one in turn, up to the descriptor limit.
+    rlimit limit{};
+    const unsigned top = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
+                             ? static_cast<unsigned>(std::min<rlim_t>(limit.rlim_cur, 1U << 20))
+                             : 65536U;
+    for (unsigned fd = low; fd <= high && fd < top; ++fd)
+      ::close(static_cast<int>(fd));
+  };
+  close_range_of(static_cast<unsigned>(from), static_cast<unsigned>(keep) - 1);
+  close_range_of(static_cast<unsigned>(keep) + 1, ~0U);
+}
+
+// What the child needs, all made before the fork: after it only system calls are made.
+struct ChildSetup {
+  char* const* argv;
+  char* const* envp;
+  pid_t parent;
+  int null_input;
+  int out;
+  int err;
+  int report;  // the write end of the pipe on which a failed start is told, closed by exec
+};
+
+// Tells the parent why the child could not start, and ends the child.
+[[noreturn]] void fail_start(int report, int errnum) {
+  (void)!::write(report, &errnum, sizeof errnum);
+  ::_exit(127);
+}
+
+[[noreturn]] void start_child(const ChildSetup& setup) {
+  // The tool ends with the program: the kernel kills it when the thread that started it ends,
+  // and that thread waits for the tool. A program that died before this line sends nothing,
+  // so the child checks that its parent is still the one that started it.
+  if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) fail_start(setup.report, errno);
+  if (::getppid() != setup.parent) ::_exit(127);
+  if (::dup2(setup.null_input, STDIN_FILENO) < 0 || ::dup2(setup.out, STDOUT_FILENO) < 0 ||
+      ::dup2(setup.err, STDERR_FILENO) < 0) {
+    fail_start(setup.report, errno);
+  }
+  close_others(STDERR_FILENO + 1, setup.report);
+  // The tool starts with every signal at its default and none blocked, whatever this process
+  // ignores or blocks.
+  struct sigaction by_default {};
+  by_default.sa_handler = SIG_DFL;
+  for (int sig = 1; sig < NSIG; ++sig)
+    (void)::sigaction(sig, &by_default, nullptr);
+  sigset_t none;
+  sigemptyset(&none);
+  (void)::sigprocmask(SIG_SETMASK, &none, nullptr);
+  ::execve(setup.argv[0], setup.argv, setup.envp);
+  fail_start(setup.report, errno);
+}
+
 Result<pid_t> spawn(const ToolRun& run, int out, int err) {
   std::vector<std::string> argv;
   argv.push_back(run.program.string());
@@ -161,28 +221,37 @@ Result<pid_t> spawn(const ToolRun& run, int out, int err) {
     args.push_back(a.data());
   args.push_back(nullptr);
 
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attrs;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawnattr_init(&attrs);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, err, STDERR_FILENO);
-  posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
-  // The tool starts with every signal at its default and none blocked, whatever this
-  // process ignores or blocks.
-  sigset_t none;
+  // Above the standard descriptors, as the pipes' ends are, so that placing it on 0 in the
+  // child is a real copy.
+  Fd null_input(::fcntl(Fd(::open("/dev/null", O_RDONLY | O_CLOEXEC)).get(), F_DUPFD_CLOEXEC,
+                        STDERR_FILENO + 1));
+  if (!null_input.open()) return start_failure(errno);
+  ZUVAN_TAKE(report, make_pipe());
+  const ChildSetup setup{args.data(), environ, ::getpid(),     null_input.get(),
+                         out,         err,     report[1].get()};
+  // No handler of this process may run in the child: every signal is blocked across the fork
+  // (the child sets its own mask before the exec).
   sigset_t every;
-  sigemptyset(&none);
+  sigset_t before;
   sigfillset(&every);
-  posix_spawnattr_setsigmask(&attrs, &none);
-  posix_spawnattr_setsigdefault(&attrs, &every);
-  posix_spawnattr_setflags(&attrs, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  pid_t pid = -1;
-  const int rc = ::posix_spawn(&pid, args[0], &actions, &attrs, args.data(), environ);
-  posix_spawnattr_destroy(&attrs);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return start_failure(rc);
+  ::pthread_sigmask(SIG_SETMASK, &every, &before);
+  const pid_t pid = ::fork();
+  if (pid == 0) start_child(setup);
+  const int fork_error = errno;
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  if (pid < 0) return start_failure(fork_error);
+  report[1].reset();
+  // The exec closes the pipe; a child that could not start writes its error first.
+  int child_error = 0;
+  ssize_t got = 0;
+  do {
+    got = ::read(report[0].get(), &child_error, sizeof child_error);
+  } while (got < 0 && errno == EINTR);
+  if (got == static_cast<ssize_t>(sizeof child_error)) {
+    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    return start_failure(child_error);
+  }
   return pid;
 }
 

@@ -1,10 +1,11 @@
 // Runs one editing tool (ffmpeg or ffprobe) as a child process and waits for it.
 //
 // The tool gets its arguments one by one (never through a shell), standard input from
-// /dev/null and no descriptor of ours besides its two output pipes. Both pipes are read to
-// their end, so the tool never blocks on a full pipe or dies of a closed one. While it runs,
-// its process id sits in the caller's child slot, where a cancel can kill it; the id leaves
-// the slot before the process is reaped, so a kill never reaches a recycled id.
+// /dev/null and no descriptor of ours besides its two output pipes, and it ends with the
+// program: when the program dies (killed, say), the system kills the tool too. Both pipes are read
+// to their end, so the tool never blocks on a full pipe or dies of a closed one. While it runs, its
+// process id sits in the caller's child slot, where a cancel can kill it; the id leaves the slot
+// before the process is reaped, so a kill never reaches a recycled id.
 #pragma once
 
 #include <sys/types.h>
@@ -24,6 +25,18 @@
 
 namespace zuvan {
 
+// What bounds a tool run besides its own end: a time limit, and the cancel flag and the child
+// slot of the job it works for (see ToolRun).
+struct ToolLimits {
+  ToolLimits() = default;
+  ToolLimits(std::nullopt_t) {}
+  ToolLimits(std::chrono::milliseconds limit) : time_limit(limit) {}
+
+  std::optional<std::chrono::milliseconds> time_limit;
+  const std::atomic<bool>* cancel = nullptr;
+  Guarded<std::optional<pid_t>>* child = nullptr;
+};
+
 struct ToolRun {
   std::filesystem::path program;
   std::vector<std::string> args;
@@ -39,6 +52,12 @@ struct ToolRun {
   // killed when this run sees it (a cancel that finds the id in `child` kills it itself).
   const std::atomic<bool>* cancel = nullptr;
   Guarded<std::optional<pid_t>>* child = nullptr;
+
+  void limit_by(const ToolLimits& limits) {
+    time_limit = limits.time_limit;
+    cancel = limits.cancel;
+    child = limits.child;
+  }
 };
 
 struct ToolOutcome {

@@ -1,0 +1,50 @@
+// The record of the work folders a save has open, kept in the data folder, so that the next
+// start removes the folders of a process that was killed in the middle of a save.
+//
+// Each open work folder has one record file in "{data folder}/.edit-work", named like the
+// folder ("{pid}-{n}") and holding its path. The process that made it keeps the file locked
+// (flock) until the folder has been removed; the system drops the lock when the process ends,
+// however it ends. A record that can be locked therefore belongs to a process that is gone,
+// and only then is its folder removed, and only when it is what the record says: a folder
+// (not a link) of this user named ".zuvan-edit-{pid}-{n}" as the record is.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+
+#include "core/unique_fd.h"
+
+namespace zuvan {
+
+// From now on this process records its work folders under `data_dir`; nothing is recorded
+// before, nor after a call with an empty path.
+void keep_work_folder_records(const std::filesystem::path& data_dir);
+
+// One work folder's record, held from before the folder is made until after it was removed.
+class WorkFolderRecord {
+ public:
+  WorkFolderRecord() = default;  // no record
+  WorkFolderRecord(WorkFolderRecord&&) noexcept = default;
+  WorkFolderRecord& operator=(WorkFolderRecord&& other) noexcept;
+  WorkFolderRecord(const WorkFolderRecord&) = delete;
+  ~WorkFolderRecord();
+
+  // Records `work_dir` (".zuvan-edit-{pid}-{n}"), when records are kept; a record that can't
+  // be written leaves the folder without one (the save goes on).
+  static WorkFolderRecord open(const std::filesystem::path& work_dir);
+
+  const std::filesystem::path& file() const { return file_; }
+
+ private:
+  void drop();
+
+  std::filesystem::path file_;
+  UniqueFd lock_;
+};
+
+// Removes the work folders recorded under `data_dir` whose process no longer runs, with their
+// records; gives how many folders were removed. Run at start: the folders of running
+// processes stay.
+int remove_abandoned_work_folders(const std::filesystem::path& data_dir);
+
+}  // namespace zuvan

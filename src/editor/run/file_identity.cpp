@@ -1,0 +1,17 @@
+#include "editor/run/file_identity.h"
+
+#include <sys/stat.h>
+
+#include <string>
+
+namespace zuvan {
+
+std::optional<FileIdentity> file_identity(std::string_view path) {
+  struct stat st {};
+  if (::stat(std::string(path).c_str(), &st) != 0) return std::nullopt;
+  return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                      static_cast<std::int64_t>(st.st_size),
+                      FileTime{st.st_mtim.tv_sec, st.st_mtim.tv_nsec}};
+}
+
+}  // namespace zuvan

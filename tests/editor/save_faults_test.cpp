@@ -1,0 +1,340 @@
+// Saves under faults, through zuvan-headless with the real ffmpeg, ffprobe and playback engine:
+// a disk that fills, a source that changes in the middle of a save, a program killed during a
+// save, a source name near the file system's limit, and a cancel while the checks probe. Where
+// a test must hold a tool at a given moment, the program runs from a copy whose "cut-tool"
+// folder holds a script that waits, then runs the real tool.
+#include <signal.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "core/utf8.h"
+#include "support/edit_media.h"
+#include "support/edit_saves.h"
+#include "support/full_disk.h"
+#include "support/headless.h"
+
+namespace zuvan {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using Names = std::vector<std::string>;
+using testing::answer_text;
+using testing::run_save;
+using testing::text;
+
+std::string request(const fs::path& path, const std::string& kind, const std::string& more = "") {
+  return R"({"path":)" + text(path) + R"(,"kind":")" + kind + "\"" +
+         (more.empty() ? "" : "," + more) + "}";
+}
+
+// Waits for `ready` with a generous bound (the test is stuck when it passes); true when ready.
+template <class Ready>
+bool wait_for(Ready ready, std::chrono::milliseconds bound = 20s) {
+  const auto until = Clock::now() + bound;
+  while (!ready()) {
+    if (Clock::now() > until) return false;
+    std::this_thread::sleep_for(5ms);
+  }
+  return true;
+}
+
+// Whether a process has ended (gone, or dead and not yet reaped).
+bool ended(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return true;
+  const auto close = line.rfind(')');
+  return close == std::string::npos || line.substr(close + 2, 1) == "Z";
+}
+
+pid_t pid_in(const fs::path& file) {
+  return static_cast<pid_t>(std::atoi(testing::read_file(file).c_str()));
+}
+
+// A tool script that counts its runs in `dir` and, at run `hold_at`, writes its process id to
+// "held" and waits until "go" exists; then it becomes the real tool.
+std::string holding_tool(const fs::path& dir, const std::string& tool, int hold_at) {
+  const std::string d = "'" + dir.string() + "'";
+  return "#!/bin/sh\nn=$(( $(cat " + d + "/runs 2>/dev/null || echo 0) + 1 ))\necho $n > " + d +
+         "/runs\nif [ $n -eq " + std::to_string(hold_at) + " ]; then echo $$ > " + d +
+         "/held\n  while [ ! -e " + d + "/go ]; do sleep 0.02; done\nfi\nexec " +
+         testing::real_tool(tool) + " \"$@\"\n";
+}
+
+class SaveFaults : public testing::SaveFolderTest {
+ protected:
+  void SetUp() override {
+    const auto source = testing::save_clip();
+    ASSERT_FALSE(source.empty());
+    clip = media(source, "clip.mp4");
+    fs::create_directories(tools);
+  }
+
+  fs::path clip;                    // the shared 30 s clip, as "clip.mp4" in the test's folder
+  fs::path tools = home / "tools";  // where the tool scripts leave their marks
+};
+
+// A full disk fails every kind of save with the one sentence, and nothing is left: no result,
+// no part, no work folder. Each save has a disk of its own with the room given: ffmpeg ends
+// with 0 when it could not finish its file (the room of the single runs below), the engine
+// ends its GIF or clip as if all went well, and a list the program writes itself gets the
+// system's words; only the results read back and the texts looked at tell.
+TEST_F(SaveFaults, AFullDiskFailsEveryKindAndLeavesNothing) {
+  struct Save {
+    std::string kind;
+    std::string more;
+  };
+  struct Disk {
+    std::size_t room_kib;
+    std::vector<Save> saves;  // one after the other, each failing and leaving nothing
+  };
+  const Disk disks[] = {
+      {700, {{"video", R"("ops":[{"type":"remove","from":5,"to":10}])"}}},
+      {1000, {{"video", R"("ops":[{"type":"mute","from":5,"to":10}])"}}},
+      {400, {{"audio", ""}}},
+      {64,
+       {{"split", R"("splitEvery":10)"},
+        {"join", R"("join":[{clip}])"},
+        {"gif", R"("clip":{"from":1,"to":6,"width":320,"fps":15})"},
+        {"clip", R"("clip":{"from":1,"to":6,"width":320,"sound":true})"}}},
+  };
+  int n = 0;
+  for (const auto& d : disks) {
+    const auto full = home / ("full-" + std::to_string(++n));
+    testing::FullDiskFolder disk(full, clip, "clip.mp4", d.room_kib << 10);
+    const auto source = full / "clip.mp4";
+    testing::HeadlessDriver driver(home, disk.args(), disk.options());
+    int id = 1;
+    for (const auto& c : d.saves) {
+      std::string more = c.more;
+      if (const auto at = more.find("{clip}"); at != std::string::npos) {
+        more.replace(at, 6, text(source));
+      }
+      const std::string what = c.kind + " " + more + " (" + disk.how() + ")";
+      const auto save = run_save(driver, id++, request(source, c.kind, more));
+      ASSERT_EQ(save.answer, "ok: null") << what;
+      EXPECT_EQ(save.state(), "failed") << what;
+      EXPECT_EQ(save.error(), "The disk is full.") << what;
+      EXPECT_EQ(disk.names(driver.process().pid()), Names{"clip.mp4"}) << what;
+    }
+    EXPECT_EQ(driver.close(), 0);
+  }
+}
+
+// The tools open the source by its path on every run: a file renamed over it, the source
+// deleted or written to between two runs must not give a result made of two files.
+TEST_F(SaveFaults, ASourceChangedDuringTheSaveSavesNothing) {
+  const auto other = testing::small_clip();
+  ASSERT_FALSE(other.empty());
+  // The second run of three kept stretches (three pieces, then their join) waits.
+  const auto program =
+      testing::program_with_tools(home / "program", holding_tool(tools, "ffmpeg", 2), "");
+  struct Case {
+    std::string change;
+    std::function<void(const fs::path&)> apply;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"another file renamed over it",
+       [&](const fs::path& clip) {
+         fs::copy_file(other, folder / "other.mp4");
+         fs::rename(folder / "other.mp4", clip);
+       },
+       "\u201cclip.mp4\u201d was changed or replaced while it was being saved, so nothing was "
+       "saved."},
+      {"deleted", [](const fs::path& clip) { fs::remove(clip); },
+       "\u201cclip.mp4\u201d was moved or deleted while it was being saved, so nothing was "
+       "saved."},
+      {"written to",
+       [](const fs::path& clip) {
+         std::ofstream(clip, std::ios::binary | std::ios::app) << std::string(4096, '\0');
+       },
+       "\u201cclip.mp4\u201d was changed or replaced while it was being saved, so nothing was "
+       "saved."},
+  };
+  testing::HeadlessOptions options;
+  options.program = program.string();
+  testing::HeadlessDriver driver(home, {}, options);
+  int id = 1;
+  for (const auto& c : cases) {
+    if (fs::exists(clip)) fs::remove(clip);
+    fs::copy_file(testing::save_clip(), clip);
+    for (const char* name : {"runs", "held", "go"})
+      fs::remove(tools / name);
+    driver.forget_read_lines();
+    ASSERT_EQ(
+        answer_text(driver.call(
+            id++, "edit_export",
+            R"({"request":)" +
+                request(clip, "video",
+                        R"("ops":[{"type":"keep","from":0,"to":6},)"
+                        R"({"type":"keep","from":10,"to":16},{"type":"keep","from":20,"to":26}])") +
+                "}")),
+        "ok: null");
+    ASSERT_TRUE(wait_for([&] { return pid_in(tools / "held") > 0; })) << c.change;
+    c.apply(clip);
+    testing::write_file(tools / "go", "");
+    const auto save = testing::collect(driver, {});
+    EXPECT_EQ(save.state(), "failed") << c.change;
+    EXPECT_EQ(save.error(), c.error) << c.change;
+    Names left = testing::names_in(folder);
+    EXPECT_EQ(left, fs::exists(clip) ? Names{"clip.mp4"} : Names{}) << c.change;
+  }
+  EXPECT_EQ(driver.close(), 0);
+}
+
+// The program killed in the middle of a save: its editing tool ends with it at once, and the
+// next start removes the work folder it left, but never the folder of a save that still runs
+// in another process, nor a folder that is not a work folder of the program.
+TEST_F(SaveFaults, AKilledSaveLeavesNoToolAndItsFolderGoesAtTheNextStart) {
+  // Every first run waits until the test lets it go.
+  const auto program =
+      testing::program_with_tools(home / "program", holding_tool(tools, "ffmpeg", 1), "");
+  testing::HeadlessOptions options;
+  options.program = program.string();
+  const std::string save_request =
+      R"({"request":)" + request(clip, "video", R"("ops":[{"type":"mute","from":1,"to":2}])") + "}";
+  const auto start_held_save = [&](testing::HeadlessDriver& driver) {
+    for (const char* name : {"runs", "held"})
+      fs::remove(tools / name);
+    driver.forget_read_lines();
+    EXPECT_EQ(answer_text(driver.call(2, "edit_export", save_request)), "ok: null");
+    EXPECT_TRUE(wait_for([&] { return pid_in(tools / "held") > 0; }));
+    return pid_in(tools / "held");
+  };
+  const auto work_folders = [&] {
+    Names found;
+    for (const auto& name : testing::names_in(folder)) {
+      if (name.starts_with(".zuvan-edit-")) found.push_back(name);
+    }
+    return found;
+  };
+  // Neither a work folder of the program nor one of its records: never removed.
+  fs::create_directories(folder / ".zuvan-edit-1-1");
+  const Names foreign{".zuvan-edit-1-1"};
+
+  auto killed =
+      std::make_unique<testing::HeadlessDriver>(home, std::vector<std::string>{}, options);
+  const pid_t tool = start_held_save(*killed);
+  ASSERT_GT(tool, 0);
+  const auto left = work_folders();
+  ASSERT_EQ(left.size(), 2u);
+  ASSERT_EQ(::kill(killed->process().pid(), SIGKILL), 0);
+  const auto at = Clock::now();
+  EXPECT_TRUE(wait_for([&] { return ended(tool); }, 10s)) << "the tool outlived the program";
+  EXPECT_LT(Clock::now() - at, 1s);
+  killed.reset();
+  EXPECT_EQ(work_folders(), left);  // nothing removes it until the next start
+
+  // The next start removes it before it answers; then it runs a save of its own, whose folder
+  // a start of another process leaves alone.
+  testing::HeadlessDriver running(home, {}, options);
+  EXPECT_EQ(answer_text(running.call(1, "edit_cancel")), "ok: null");
+  EXPECT_EQ(work_folders(), foreign);
+  start_held_save(running);
+  const Names both = work_folders();
+  ASSERT_EQ(both.size(), 2u);
+  testing::HeadlessDriver next(home, {}, options);
+  EXPECT_EQ(answer_text(next.call(1, "edit_cancel")), "ok: null");
+  EXPECT_EQ(work_folders(), both);
+  testing::write_file(tools / "go", "");
+  EXPECT_EQ(testing::collect(running, {}).state(), "done");
+  EXPECT_EQ(work_folders(), foreign);
+  EXPECT_EQ(running.close(), 0);
+  EXPECT_EQ(next.close(), 0);
+}
+
+// A source name of 250 bytes: each result's name is cut to fit the file system (255 bytes),
+// between two characters, keeping its label and extension.
+TEST_F(SaveFaults, ALongSourceNameGivesNamesThatFit) {
+  const auto source = testing::ten_second_keys_clip();
+  ASSERT_FALSE(source.empty());
+  std::string stem;
+  while (stem.size() < 246)
+    stem += "\u00e9";  // two bytes each
+  const auto named = media(source, stem + ".mp4");
+  ASSERT_EQ(named.filename().string().size(), 250u);
+  struct Case {
+    std::string request;
+    std::vector<std::string> suffixes;  // of the results' names, in order
+  };
+  const Case cases[] = {
+      {request(named, "video", R"("ops":[{"type":"remove","from":0,"to":10}])"), {" (edited).mp4"}},
+      {request(named, "video", R"("ops":[{"type":"remove","from":0,"to":10}])"),
+       {" (edited 2).mp4"}},
+      {request(named, "split", R"("splitAt":[20])"), {" (part 1).mp4", " (part 2).mp4"}},
+      {request(named, "gif", R"("clip":{"from":1,"to":2,"width":160,"fps":5})"),
+       {" (GIF 00-00-01).gif"}},
+  };
+  testing::HeadlessDriver driver(home);
+  int id = 1;
+  for (const auto& c : cases) {
+    const auto save = run_save(driver, id++, c.request);
+    ASSERT_EQ(save.state(), "done") << c.request << ": " << save.answer << save.error();
+    const auto outputs = save.list("outputs");
+    ASSERT_EQ(outputs.size(), c.suffixes.size());
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+      const std::string name = fs::path(outputs[i]).filename().string();
+      EXPECT_LE(name.size(), 255u) << name;
+      EXPECT_TRUE(utf8::is_valid(name)) << name;
+      EXPECT_TRUE(name.ends_with(c.suffixes[i])) << name;
+      EXPECT_TRUE(stem.starts_with(name.substr(0, name.size() - c.suffixes[i].size()))) << name;
+      EXPECT_TRUE(fs::exists(outputs[i])) << name;
+    }
+  }
+  EXPECT_EQ(driver.close(), 0);
+}
+
+// While the checks of a save probe its files (a join of many, a slow disk), the save has its
+// place but no lock: a cancel is answered within 100 ms and stops the probe, and the page heard
+// of the save before the probe began. Only the cancel's answer is timed; a busy machine may
+// hold up one answer by itself, so the fastest of three saves counts, while a cancel that
+// waits for the probe would miss the bound every time (the probe never ends by itself).
+TEST_F(SaveFaults, ACancelIsAnsweredAtOnceWhileTheChecksProbe) {
+  // An ffprobe that never answers.
+  const auto program = testing::program_with_tools(
+      home / "program", "",
+      "#!/bin/sh\necho $$ > '" + (tools / "held").string() + "'\nexec sleep 3600\n");
+  testing::HeadlessOptions options;
+  options.program = program.string();
+  testing::HeadlessDriver driver(home, {}, options);
+  auto fastest = Clock::duration::max();
+  for (int id = 1; id < 30 && fastest >= 100ms; id += 10) {
+    fs::remove(tools / "held");
+    driver.forget_read_lines();
+    driver.send(id, "edit_export", R"({"request":)" + request(clip, "video") + "}");
+    const auto first = driver.event("player://edit");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(json::to_json(*first), R"({"state":"running","kind":"video","progress":-1.0})");
+    ASSERT_TRUE(wait_for([&] { return pid_in(tools / "held") > 0; }));
+    const pid_t probe = pid_in(tools / "held");
+    // Another save is refused at once, and the cancel is answered while the probe still runs.
+    EXPECT_EQ(answer_text(driver.call(id + 1, "edit_export",
+                                      R"({"request":)" + request(clip, "audio") + "}")),
+              "err: Another save is still running. Wait for it, or cancel it.");
+    ASSERT_FALSE(ended(probe));
+    const auto sent = Clock::now();
+    EXPECT_EQ(answer_text(driver.call(id + 2, "edit_cancel")), "ok: null");
+    fastest = std::min(fastest, Clock::now() - sent);
+    EXPECT_EQ(answer_text(driver.answer(id)), "ok: null");
+    const auto final = driver.event("player://edit");
+    ASSERT_TRUE(final);
+    EXPECT_EQ(json::to_json(*final), R"({"state":"cancelled","kind":"video","progress":0.0})");
+    EXPECT_TRUE(wait_for([&] { return ended(probe); }));
+    EXPECT_EQ(testing::names_in(folder), Names{"clip.mp4"});
+    ::kill(probe, SIGKILL);
+  }
+  EXPECT_LT(fastest, 100ms);
+  EXPECT_EQ(driver.close(), 0);
+}
+
+}  // namespace
+}  // namespace zuvan
