@@ -3,9 +3,12 @@
 //   headless_seek PROGRAM FILE POSITION...
 // The program opens FILE at its start; at the first "player://ready" it is paused, then each
 // seek of the plan (see seek_plan.h) is timed from the command line written to the position
-// event that follows it: the player holds the position back while a seek settles and sends
-// it when the engine restarts playback, and a paused player sends no other.
+// event that follows it: the player holds the position back from the seek command on while
+// the seek settles and sends it when the engine restarts playback. A paused player sends no
+// other; a playing one may have sent one just before it took the command, so while playing
+// the position counts only after the command's answer and away from where the clip was.
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -61,10 +64,34 @@ class Driver {
     return *found.find("payload");
   }
 
-  // Throws away what the program has written so far.
-  void drain() {
-    while (process_.read_line(std::chrono::milliseconds(20))) {
+  // Throws away what the program writes for `length`; the last position it sent, if any.
+  std::optional<double> drain(std::chrono::milliseconds length) {
+    std::optional<double> position;
+    const auto until = Clock::now() + length;
+    while (Clock::now() < until) {
+      const auto line = process_.read_line(std::chrono::milliseconds(20));
+      if (!line) continue;
+      if (auto value = json::parse(*line); value && is_position(*value)) {
+        position = number(*value->find("payload"));
+      }
     }
+    return position;
+  }
+
+  int last_id() const { return id_; }
+
+  static bool is_position(const json::Value& v) {
+    const auto* e = v.find("event");
+    if (e == nullptr || e->as_string() != "player://prop") return false;
+    const auto* p = v.find("payload")->find("name");
+    return p != nullptr && p->as_string() == "time-pos";
+  }
+
+  static double number(const json::Value& payload) {
+    const auto* v = payload.find("value");
+    return v != nullptr && (v->kind() == json::Kind::Float || v->kind() == json::Kind::Int)
+               ? v->number_as_double()
+               : -1;
   }
 
  private:
@@ -72,27 +99,38 @@ class Driver {
   int id_ = 0;
 };
 
-double number(const json::Value& payload) {
-  const auto* v = payload.find("value");
-  return v != nullptr && (v->kind() == json::Kind::Float || v->kind() == json::Kind::Int)
-             ? v->number_as_double()
-             : -1;
-}
-
 Status run(Driver& driver, const std::vector<Seek>& plan) {
   ZUVAN_CHECK(driver.event("player://ready"));
   driver.send("mpv_command", R"({"args":["set","pause","yes"]})");
   ZUVAN_CHECK(driver.event("player://prop", "pause"));
   // A position read before the pause may still be on its way.
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  driver.drain();
+  driver.drain(std::chrono::milliseconds(500));
+  bool playing = false;
   for (const Seek& seek : plan) {
+    std::optional<double> before;
+    if (seek.playing && !playing) {
+      driver.send("mpv_command", R"({"args":["set","pause","no"]})");
+      ZUVAN_CHECK(driver.event("player://prop", "pause"));
+      playing = true;
+    }
+    if (playing) before = driver.drain(kPlayBetween);
     const auto start = Clock::now();
     driver.send("mpv_command", R"({"args":["seek",)" + json::to_string_literal(seek.target) + "," +
                                    json::to_string_literal(seek.mode) + "]}");
-    ZUVAN_TAKE(position, driver.event("player://prop", "time-pos"));
+    bool answered = !playing;
+    ZUVAN_TAKE(found, driver.until("the position after the seek", [&](const json::Value& v) {
+      if (!answered) {
+        const auto* id = v.find("id");
+        answered = id != nullptr && id->kind() == json::Kind::Int &&
+                   id->number_as_double() == driver.last_id();
+        return false;
+      }
+      if (!Driver::is_position(v)) return false;
+      const double at = Driver::number(*v.find("payload"));
+      return !before || std::abs(at - *before) > 1;
+    }));
     const std::chrono::duration<double, std::milli> took = Clock::now() - start;
-    print_seek(seek, took.count(), number(position));
+    print_seek(seek, took.count(), Driver::number(*found.find("payload")));
   }
   return Status::success();
 }
