@@ -13,6 +13,7 @@
 #include "desktop/assets.h"
 #include "desktop/drag_drop.h"
 #include "desktop/file_dialog.h"
+#include "desktop/page_layer.h"
 #include "desktop/window_icon.h"
 #include "settings/window_state.h"
 
@@ -457,6 +458,7 @@ void GtkShell::build_web_view() {
                                   WebKitHitTestResult*, gpointer) -> gboolean { return TRUE; }),
                    nullptr);
   g_signal_connect(web_view, "size-allocate", G_CALLBACK(&GtkShell::on_size_allocate), this);
+  paint_page_where_it_shows(GTK_WIDGET(web_view), nullptr);
   forward_file_drops(
       web_view, [this](std::string payload) { emit("shell://drag-drop", std::move(payload)); });
 
