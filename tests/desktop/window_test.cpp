@@ -4,10 +4,13 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <array>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/json_reader.h"
 #include "engine/engine_calls.h"
@@ -118,6 +121,102 @@ TEST_F(DesktopWindow, StartsHiddenShowsOnceAndBridgesPageAndPlayer) {
 
   // Shown once: later reveals change nothing.
   EXPECT_EQ(state->marks.copy().window_shown, shown_at);
+  stop_engine();
+}
+
+// A point of the window's picture, as fractions of its size.
+struct Spot {
+  double x, y;
+};
+
+// What the window shows, as the X server has it.
+class Shot {
+ public:
+  explicit Shot(GtkWidget* window) : pixbuf_(testing::capture_window(window)) {}
+  ~Shot() {
+    if (pixbuf_ != nullptr) g_object_unref(pixbuf_);
+  }
+  Shot(const Shot&) = delete;
+  Shot& operator=(const Shot&) = delete;
+
+  bool ok() const { return pixbuf_ != nullptr; }
+  std::array<int, 3> at(Spot spot) const {
+    const int x = static_cast<int>(spot.x * (gdk_pixbuf_get_width(pixbuf_) - 1));
+    const int y = static_cast<int>(spot.y * (gdk_pixbuf_get_height(pixbuf_) - 1));
+    const guchar* p = gdk_pixbuf_get_pixels(pixbuf_) + y * gdk_pixbuf_get_rowstride(pixbuf_) +
+                      x * gdk_pixbuf_get_n_channels(pixbuf_);
+    return {p[0], p[1], p[2]};
+  }
+
+ private:
+  GdkPixbuf* pixbuf_;
+};
+
+bool near(const std::array<int, 3>& a, const std::array<int, 3>& b, int tolerance) {
+  for (int i = 0; i < 3; ++i) {
+    if (std::abs(a[i] - b[i]) > tolerance) return false;
+  }
+  return true;
+}
+
+// Without a file the window is shown at once, before its page, in the page's own background
+// (neither white nor black); the page then comes into it, and where it shows its background
+// the window's colours stay as they were.
+TEST_F(DesktopWindow, TheEmptyWindowShowsAtOnceInThePagesBackground) {
+  testing::TempDir tmp;
+  shell = testing::start_desktop(tmp / "data", std::nullopt);
+  ASSERT_TRUE(shell);
+  main = testing::main_window(*shell);
+  ASSERT_TRUE(main);
+  player = shell->states().player.copy();
+  GtkWidget* window = main->window();
+
+  // Around the start screen's card: its corners, the top middle and the sides.
+  const Spot spots[] = {{0.03, 0.05}, {0.97, 0.05}, {0.5, 0.06}, {0.03, 0.95},
+                        {0.97, 0.95}, {0.1, 0.5},   {0.9, 0.5},  {0.5, 0.97}};
+  const Spot centre{0.5, 0.35};  // where the background is lightest
+  const std::array<int, 3> centre_colour{0x1c, 0x22, 0x30};
+  std::vector<std::array<int, 3>> before;
+  ASSERT_TRUE(pump_until([&] {
+    if (!gtk_widget_get_visible(window) || main->backdrop() == nullptr) return false;
+    const Shot shot(window);
+    if (!shot.ok() || !near(shot.at(centre), centre_colour, 6)) return false;
+    before.clear();
+    for (const Spot& spot : spots)
+      before.push_back(shot.at(spot));
+    return true;
+  })) << "the empty window did not show the page's background before the page";
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    const auto& c = before[i];
+    EXPECT_GT(c[0] + c[1] + c[2], 3 * 8) << spots[i].x << "," << spots[i].y << ": black";
+    EXPECT_LT(c[0] + c[1] + c[2], 3 * 64) << spots[i].x << "," << spots[i].y << ": light";
+  }
+  // Taken before the page had drawn anything: the backdrop was still there.
+  ASSERT_NE(main->backdrop(), nullptr);
+  EXPECT_TRUE(player->marks.copy().window_shown.has_value());
+  EXPECT_FALSE(player->marks.copy().controls_drawn.has_value());
+
+  // The page comes: its controls are drawn (the open button in the accent colour), the
+  // backdrop has gone, and the background around them is the same.
+  ASSERT_TRUE(pump_until([&] {
+    return player->marks.copy().controls_drawn.has_value() && main->backdrop() == nullptr;
+  }));
+  testing::pump_for(300ms);  // the page's first frames
+  const Shot after(window);
+  ASSERT_TRUE(after.ok());
+  int accent = 0;
+  for (double y = 0.3; y <= 0.9; y += 0.01) {
+    for (double x = 0.3; x <= 0.7; x += 0.01) {
+      if (near(after.at({x, y}), {0x4f, 0x8d, 0xff}, 12)) ++accent;
+    }
+  }
+  EXPECT_GT(accent, 0) << "the page's open button is not on screen";
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    const auto now = after.at(spots[i]);
+    EXPECT_TRUE(near(now, before[i], 4))
+        << spots[i].x << "," << spots[i].y << ": " << before[i][0] << " " << before[i][1] << " "
+        << before[i][2] << " then " << now[0] << " " << now[1] << " " << now[2];
+  }
   stop_engine();
 }
 
