@@ -15,6 +15,7 @@
 #include "desktop/drag_drop.h"
 #include "desktop/file_dialog.h"
 #include "desktop/page_layer.h"
+#include "desktop/page_rendering.h"
 #include "desktop/window_icon.h"
 #include "settings/window_state.h"
 
@@ -455,6 +456,7 @@ void GtkShell::build_web_view() {
                                                 "user-content-manager", content, nullptr));
   g_object_unref(web_context);
   g_object_unref(content);
+  choose_page_rendering(web_view);
   if (g_getenv("ZUVAN_PAGE_CONSOLE") != nullptr) {
     // Developers: the page's console messages on the standard output.
     webkit_settings_set_enable_write_console_messages_to_stdout(

@@ -13,10 +13,13 @@
 #include <vector>
 
 #include "core/json_reader.h"
+#include "desktop/page_rendering.h"
 #include "engine/engine_calls.h"
 #include "support/capture.h"
 #include "support/desktop.h"
 #include "support/media.h"
+#include "support/process.h"
+#include "support/scoped_env.h"
 #include "support/stderr_capture.h"
 #include "support/temp_dir.h"
 
@@ -216,6 +219,44 @@ TEST_F(DesktopWindow, TheEmptyWindowShowsAtOnceInThePagesBackground) {
     EXPECT_TRUE(near(now, before[i], 4))
         << spots[i].x << "," << spots[i].y << ": " << before[i][0] << " " << before[i][1] << " "
         << before[i][2] << " then " << now[0] << " " << now[1] << " " << now[2];
+  }
+  stop_engine();
+}
+
+// Where the display offers no direct rendering (neither DRI3 nor DRI2, as the virtual display
+// of the tests), OpenGL can only be Mesa's software renderer, and the page is painted without
+// it; a display that offers it leaves WebKit's own choice. The extensions are read with
+// xdpyinfo. Whether the page then shows is what every other window test looks at.
+TEST_F(DesktopWindow, ThePageIsPaintedWithoutOpenGLWhereOnlySoftwareRendersIt) {
+  const std::string extensions = testing::command_output("xdpyinfo -queryExtensions");
+  ASSERT_NE(extensions.find("number of extensions"), std::string::npos) << extensions;
+  const auto listed = [&](const std::string& name) {
+    return extensions.find("\n    " + name + "  (opcode") != std::string::npos;
+  };
+  ASSERT_TRUE(listed("XInputExtension")) << extensions;  // the listing reads as expected
+  const bool software = !listed("DRI3") && !listed("DRI2") && !listed("NV-GLX");
+  Display* display = gdk_x11_display_get_xdisplay(gdk_display_get_default());
+  EXPECT_EQ(gl_renders_in_software(display), software);
+  // Mesa told to render in software: software whatever the display offers.
+  const struct {
+    const char* value;
+    bool software;
+  } forced[] = {{"1", true}, {"true", true}, {"0", software}, {"false", software}, {"", software}};
+  for (const auto& f : forced) {
+    SCOPED_TRACE(std::string("LIBGL_ALWAYS_SOFTWARE=") + f.value);
+    const testing::ScopedEnv env("LIBGL_ALWAYS_SOFTWARE", std::string(f.value));
+    EXPECT_EQ(gl_renders_in_software(display), f.software);
+  }
+
+  testing::TempDir tmp;
+  start(tmp / "data", std::nullopt);
+  ASSERT_TRUE(pump_until([&] { return player->marks.copy().controls_drawn.has_value(); }));
+  const auto policy = webkit_settings_get_hardware_acceleration_policy(
+      webkit_web_view_get_settings(main->web_view()));
+  if (software) {
+    EXPECT_EQ(policy, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  } else {
+    EXPECT_EQ(policy, WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS);
   }
   stop_engine();
 }
