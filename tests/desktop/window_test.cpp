@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -204,16 +205,21 @@ TEST_F(DesktopWindow, TheEmptyWindowShowsAtOnceInThePagesBackground) {
   ASSERT_TRUE(pump_until([&] {
     return player->marks.copy().controls_drawn.has_value() && main->backdrop() == nullptr;
   }));
-  testing::pump_for(300ms);  // the page's first frames
-  const Shot after(window);
-  ASSERT_TRUE(after.ok());
-  int accent = 0;
-  for (double y = 0.3; y <= 0.9; y += 0.01) {
-    for (double x = 0.3; x <= 0.7; x += 0.01) {
-      if (near(after.at({x, y}), {0x4f, 0x8d, 0xff}, 12)) ++accent;
+  const auto accent_shown = [](const Shot& shot) {
+    for (double y = 0.3; y <= 0.9; y += 0.01) {
+      for (double x = 0.3; x <= 0.7; x += 0.01) {
+        if (near(shot.at({x, y}), {0x4f, 0x8d, 0xff}, 12)) return true;
+      }
     }
-  }
-  EXPECT_GT(accent, 0) << "the page's open button is not on screen";
+    return false;
+  };
+  std::unique_ptr<Shot> shot;
+  EXPECT_TRUE(pump_until([&] {
+    shot = std::make_unique<Shot>(window);
+    return shot->ok() && accent_shown(*shot);
+  })) << "the page's open button is not on screen";
+  ASSERT_TRUE(shot->ok());
+  const Shot& after = *shot;
   for (std::size_t i = 0; i < before.size(); ++i) {
     const auto now = after.at(spots[i]);
     EXPECT_TRUE(near(now, before[i], 4))
