@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/json_reader.h"
+#include "engine/engine_calls.h"
 #include "support/desktop.h"
 #include "support/media.h"
 #include "support/page_dom.h"
@@ -74,7 +75,10 @@ TEST_F(DesktopWindow, TheMenusChooseTheSubtitlesTheSecondAudioTrackAndAChapter) 
   ASSERT_TRUE(
       pump_until([&] { return snapshot_prop(view, "pause") == json::Value::boolean(true); }));
   EXPECT_EQ(snapshot_prop(view, "aid"), json::Value::string("1"));
-  EXPECT_EQ(text_of(view, ".controls .chapter"), "\"Opening\"");
+  // Back to the first chapter, which a slow start may have played past.
+  ASSERT_TRUE(engine_command(*state->engine, {"seek", "0", "absolute"}).ok());
+  EXPECT_TRUE(pump_until([&] { return text_of(view, ".controls .chapter") == "\"Opening\""; }))
+      << text_of(view, ".controls .chapter");
 
   for (const MenuCase& menu : kMenus) {
     SCOPED_TRACE(menu.name);
