@@ -82,6 +82,17 @@ class HeadlessDriver {
     }
   }
 
+  // Reads for `length`, handing each JSON line to `see`.
+  template <class See>
+  void read_for(std::chrono::milliseconds length, See see) {
+    const auto until = Clock::now() + length;
+    while (Clock::now() < until) {
+      const auto line = process_.read_line(std::chrono::milliseconds(20));
+      if (!line) continue;
+      if (auto value = json::parse(*line)) see(*value);
+    }
+  }
+
  private:
   testing::ChildProcess process_;
   int id_ = 0;

@@ -2,7 +2,8 @@
 // default), the reference for the player's own seeks:
 //   libmpv_seek FILE POSITION...
 // The file plays until its first picture, is paused, then each seek of the plan (see
-// seek_plan.h) is timed from the command to the engine's playback-restart event.
+// seek_plan.h) is timed from the command to the engine's playback-restart event; playing
+// again for the seeks made while playing.
 #include <mpv/client.h>
 
 #include <chrono>
@@ -48,7 +49,20 @@ Status run(mpv_handle* mpv, const std::string& file, const std::vector<Seek>& pl
   ZUVAN_CHECK(check(mpv_command(mpv, load), "loadfile"));
   ZUVAN_CHECK(wait_for(mpv, MPV_EVENT_PLAYBACK_RESTART));
   ZUVAN_CHECK(check(mpv_set_property_string(mpv, "pause", "yes"), "pause"));
+  bool playing = false;
   for (const Seek& seek : plan) {
+    if (seek.playing && !playing) {
+      ZUVAN_CHECK(check(mpv_set_property_string(mpv, "pause", "no"), "pause"));
+      playing = true;
+    }
+    if (playing) {
+      // Plays on, and no event of before the seek is taken for its own.
+      const auto until = Clock::now() + kPlayBetween;
+      while (Clock::now() < until) {
+        const double left = std::chrono::duration<double>(until - Clock::now()).count();
+        (void)mpv_wait_event(mpv, left > 0 ? left : 0);
+      }
+    }
     const auto start = Clock::now();
     const char* command[] = {"seek", seek.target.c_str(), seek.mode.c_str(), nullptr};
     ZUVAN_CHECK(check(mpv_command(mpv, command), "seek"));

@@ -3,9 +3,11 @@
 # 250 frames as x264 makes them by default): the player driven through zuvan-headless, timed
 # from the seek command to the position it reports when the seek has settled
 # (bench/headless_seek.cpp), beside bare libmpv with null outputs, timed from the command to
-# its playback-restart event (bench/libmpv_seek.cpp). Both are paused and seek to the same ten
-# spread positions, first with "absolute", then with "absolute+exact". Mean and p95 of each
-# run's seeks; the table gives the median of five runs, the two sides taking turns.
+# its playback-restart event (bench/libmpv_seek.cpp). Both seek to the same ten spread
+# positions, first with "absolute", then with "absolute+exact", paused and then again while
+# playing (0.4 s of playback before each seek). Mean and p95 of each run's seeks; the table
+# gives the median of five runs, the two sides taking turns and the one that goes first
+# changing from run to run.
 #   bench/seek.sh [FILE]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,22 +22,36 @@ runs=5
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
-for run in $(seq $runs); do
-  echo "bench: run $run of $runs" >&2
+zuvan_run() {
+  local config
   config=$(mktemp -d)
   XDG_CONFIG_HOME="$config" build/bench/headless_seek build/src/zuvan-headless "$file" \
-    "${positions[@]}" >"$out/zuvan-$run" || echo "bench: zuvan: run $run failed" >&2
+    "${positions[@]}" >"$out/zuvan-$1" || echo "bench: zuvan: run $1 failed" >&2
   rm -rf "$config"
-  build/bench/libmpv_seek "$file" "${positions[@]}" >"$out/libmpv-$run" ||
-    echo "bench: libmpv: run $run failed" >&2
+}
+libmpv_run() {
+  build/bench/libmpv_seek "$file" "${positions[@]}" >"$out/libmpv-$1" ||
+    echo "bench: libmpv: run $1 failed" >&2
+}
+
+for run in $(seq $runs); do
+  echo "bench: run $run of $runs" >&2
+  if [ $((run % 2)) -eq 1 ]; then
+    zuvan_run "$run"
+    libmpv_run "$run"
+  else
+    libmpv_run "$run"
+    zuvan_run "$run"
+  fi
 done
 
-# stat SIDE MODE mean|p95: the median over the runs of each run's mean or p95 (nearest rank)
-# of the seeks in MODE ("all": both modes).
+# stat SIDE STATE MODE mean|p95: the median over the runs of each run's mean or p95 (nearest
+# rank) of the seeks in STATE (paused or playing) and MODE ("all": both modes).
 stat() {
-  local side=$1 mode=$2 which=$3 values=()
+  local side=$1 state=$2 mode=$3 which=$4 values=()
   for run in $(seq $runs); do
-    values+=("$(awk -v mode="$mode" 'mode == "all" || $1 == mode { print $3 }' "$out/$side-$run" |
+    values+=("$(awk -v state="$state" -v mode="$mode" \
+      '$1 == state && (mode == "all" || $2 == mode) { print $4 }' "$out/$side-$run" |
       sort -g | awk -v which="$which" '{ v[++n] = $1; sum += $1 } END {
         if (n == 0) exit
         if (which == "mean") { printf "%.0f\n", sum / n; exit }
@@ -48,17 +64,23 @@ stat() {
 
 # Exact seeks that landed more than 0.1 s away from their target.
 for side in zuvan libmpv; do
-  off=$(cat "$out/$side-"* | awk '$1 == "absolute+exact" && ($4 - $2 > 0.1 || $2 - $4 > 0.1)' | wc -l)
-  [ "$off" -eq 0 ] || echo "bench: $side: $off exact seeks landed more than 0.1 s from their target" >&2
+  off=$(cat "$out/$side-"* | awk '$1 == "paused" && $2 == "absolute+exact" &&
+    ($5 - $3 > 0.1 || $3 - $5 > 0.1)' | wc -l)
+  [ "$off" -eq 0 ] ||
+    echo "bench: $side: $off paused exact seeks landed more than 0.1 s from their target" >&2
 done
 
 echo
-echo "Seeks in $(basename "$file"), paused, ${#positions[@]} positions a mode (ms, median of $runs runs);"
-echo "reference: bare libmpv, vo=null ao=null"
+echo "Seeks in $(basename "$file"), paused and playing, ${#positions[@]} positions a mode (ms, median of"
+echo "$runs runs); reference: bare libmpv, vo=null ao=null"
 table_header
-for mode in absolute absolute+exact all; do
-  label="\"$mode\""
-  [ "$mode" = all ] && label="both modes"
-  table_row "seek, $label: mean (ms)" "$(stat zuvan "$mode" mean)" "$(stat libmpv "$mode" mean)"
-  table_row "seek, $label: p95 (ms)" "$(stat zuvan "$mode" p95)" "$(stat libmpv "$mode" p95)"
+for state in paused playing; do
+  for mode in absolute absolute+exact all; do
+    label="\"$mode\""
+    [ "$mode" = all ] && label="both modes"
+    table_row "$state, $label: mean (ms)" "$(stat zuvan "$state" "$mode" mean)" \
+      "$(stat libmpv "$state" "$mode" mean)"
+    table_row "$state, $label: p95 (ms)" "$(stat zuvan "$state" "$mode" p95)" \
+      "$(stat libmpv "$state" "$mode" p95)"
+  done
 done

@@ -24,6 +24,7 @@
 #include "core/clock.h"
 #include "core/join_handle.h"
 #include "core/utf8.h"
+#include "desktop/accessibility_bridge.h"
 #include "desktop/gtk_shell.h"
 #include "desktop/web_process_environment.h"
 #include "editor/edit_state.h"
@@ -54,7 +55,9 @@ void build_context(void* out) {
 }  // namespace
 
 void run(int argc, char** argv) {
-  prepare_web_process_environment();  // first: no other thread may read the environment yet
+  // First: no other thread may read the environment yet.
+  prepare_web_process_environment();
+  leave_out_accessibility_bridge_without_bus();
   LaunchInfo launch;
   launch.run_started = now_ms();
   launch.process_created = program_started_ms();

@@ -75,27 +75,29 @@ Status setup_app(const std::shared_ptr<GtkShell>& shell, LaunchInfo launch) {
   }
   start_session_services(shell, state);
 
-  // The page's web view takes the UI thread for a few hundred milliseconds: with a file to
-  // open it is built once the file's first picture is on screen, so that it does not hold the
-  // picture back, at once when the file or the engine failed (there is no picture to wait for,
-  // and the page tells what went wrong), and at the latest kPageWait after the window; without
-  // a file at once.
+  // The page's web view takes the UI thread for a few hundred milliseconds: it is built once
+  // the window shows something, so that it does not hold that back. With a file to open that
+  // is the file's first picture; the page comes at once when the file or the engine failed
+  // (there is no picture to wait for, and the page tells what went wrong). Without a file the
+  // window is shown at once in the page's own background, and the page comes once that is on
+  // screen. In any case it comes at the latest kPageWait after the window.
   const auto build_page = [shell] { shell->build_web_view(); };
   if (!launch.start_file) {
-    build_page();
+    shell->show_backdrop(build_page);
+    reveal_main_window(*state, *shell);
   } else {
     surface->on_first_drawn([shell, build_page] { shell->run_on_ui_thread(build_page); });
-    std::thread([shell, state, build_page] {
-      const auto failed = [&] {
-        return state->last_error.copy().has_value() || state->engine_error.copy().has_value();
-      };
-      const auto until = std::chrono::steady_clock::now() + kPageWait;
-      while (std::chrono::steady_clock::now() < until && !failed()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
-      }
-      shell->run_on_ui_thread(build_page);
-    }).detach();
   }
+  std::thread([shell, state, build_page] {
+    const auto failed = [&] {
+      return state->last_error.copy().has_value() || state->engine_error.copy().has_value();
+    };
+    const auto until = std::chrono::steady_clock::now() + kPageWait;
+    while (std::chrono::steady_clock::now() < until && !failed()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    shell->run_on_ui_thread(build_page);
+  }).detach();
 
   std::thread([shell, state] {
     std::this_thread::sleep_for(kRevealFallbackDelay);

@@ -40,7 +40,8 @@ struct LaunchInfo {
 Status setup_app(const std::shared_ptr<GtkShell>& shell, LaunchInfo launch);
 
 inline constexpr auto kRevealFallbackDelay = std::chrono::milliseconds(2500);
-// How long the page waits for the start-up file's first picture before it is built anyway.
+// How long the page waits for the window to show something (the start-up file's first picture,
+// or the empty window's backdrop) before it is built anyway.
 inline constexpr auto kPageWait = std::chrono::milliseconds(1000);
 
 }  // namespace zuvan

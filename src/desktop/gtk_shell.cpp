@@ -11,8 +11,11 @@
 #include "commands/mini_state.h"
 #include "core/json_reader.h"
 #include "desktop/assets.h"
+#include "desktop/backdrop.h"
 #include "desktop/drag_drop.h"
 #include "desktop/file_dialog.h"
+#include "desktop/page_layer.h"
+#include "desktop/page_rendering.h"
 #include "desktop/window_icon.h"
 #include "settings/window_state.h"
 
@@ -454,6 +457,7 @@ Result<std::shared_ptr<GtkMainWindow>> GtkShell::build_main_window(const MainWin
                      self->main_->window_ = nullptr;
                      self->main_->video_ = nullptr;
                      self->main_->web_view_ = nullptr;
+                     self->main_->backdrop_ = nullptr;
                      self->exit(0);
                    }),
                    this);
@@ -470,6 +474,16 @@ Result<std::shared_ptr<GtkMainWindow>> GtkShell::build_main_window(const MainWin
   }
   restore_window_state();
   return main;
+}
+
+void GtkShell::show_backdrop(std::function<void()> drawn) {
+  if (!main_ || main_->video_ == nullptr || main_->backdrop_ != nullptr) return;
+  GtkWidget* backdrop = backdrop_new(std::move(drawn));
+  GtkWidget* overlay = gtk_widget_get_parent(main_->video_);
+  gtk_overlay_add_overlay(GTK_OVERLAY(overlay), backdrop);
+  gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(overlay), backdrop, TRUE);
+  gtk_widget_show(backdrop);
+  main_->backdrop_ = backdrop;
 }
 
 void GtkShell::build_web_view() {
@@ -506,6 +520,7 @@ void GtkShell::build_web_view() {
                                                 "user-content-manager", content, nullptr));
   g_object_unref(web_context);
   g_object_unref(content);
+  choose_page_rendering(web_view);
   if (g_getenv("ZUVAN_PAGE_CONSOLE") != nullptr) {
     // Developers: the page's console messages on the standard output.
     webkit_settings_set_enable_write_console_messages_to_stdout(
@@ -521,6 +536,11 @@ void GtkShell::build_web_view() {
                                   WebKitHitTestResult*, gpointer) -> gboolean { return TRUE; }),
                    nullptr);
   g_signal_connect(web_view, "size-allocate", G_CALLBACK(&GtkShell::on_size_allocate), this);
+  // The page's first visible paint covers the backdrop, which then goes.
+  paint_page_where_it_shows(GTK_WIDGET(web_view), [self = shared_from_this()] {
+    if (!self->main_ || self->main_->backdrop_ == nullptr) return;
+    gtk_widget_destroy(std::exchange(self->main_->backdrop_, nullptr));
+  });
   forward_file_drops(
       web_view, [this](std::string payload) { emit("shell://drag-drop", std::move(payload)); });
 

@@ -61,6 +61,7 @@ class GtkMainWindow final : public Window {
   GtkWidget* window() const { return window_; }
   GtkWidget* video_area() const { return video_; }
   WebKitWebView* web_view() const { return web_view_; }
+  GtkWidget* backdrop() const { return backdrop_; }
 
  private:
   friend class GtkShell;
@@ -68,6 +69,7 @@ class GtkMainWindow final : public Window {
   GtkWidget* window_ = nullptr;
   GtkWidget* video_ = nullptr;
   WebKitWebView* web_view_ = nullptr;
+  GtkWidget* backdrop_ = nullptr;  // over the video area until the page has drawn itself
   // Kept by the window's state events, so that any thread may ask.
   std::atomic<bool> fullscreen_{false};
   std::atomic<bool> maximized_{false};
@@ -146,6 +148,11 @@ class GtkShell final : public AppHandle, public std::enable_shared_from_this<Gtk
 
   // Builds the main window, hidden, with the video area and no page yet. On the UI thread.
   Result<std::shared_ptr<GtkMainWindow>> build_main_window(const MainWindowAttributes& a);
+
+  // Covers the main window's video area with the page's own background (desktop/backdrop.h)
+  // until the page has drawn itself, for a window shown before its page; `drawn` runs once
+  // after the backdrop was first painted. On the UI thread, before build_web_view.
+  void show_backdrop(std::function<void()> drawn);
 
   // Puts the page's web view over the main window's video area and starts loading the page;
   // the focus goes to it when the window is shown. Building it keeps the UI thread busy for a

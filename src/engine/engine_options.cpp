@@ -103,7 +103,8 @@ std::vector<EngineOption> startup_options(const std::filesystem::path& data_dir,
       {"cache", "yes"},
       {"demuxer-max-bytes", "64MiB"},
       {"demuxer-max-back-bytes", "64MiB"},
-      // The engine's own deinterlacer stays off: the "vf" chain deinterlaces (as "auto").
+      // The engine's own deinterlacer stays off: the "vf" chain deinterlaces (as "auto", once
+      // a frame is marked interlaced).
       {"deinterlace", "no"},
       {"sub-auto", "fuzzy"},
       {"sub-file-paths", "subs;Subs;subtitles;Subtitles"},
@@ -119,7 +120,7 @@ std::vector<EngineOption> startup_options(const std::filesystem::path& data_dir,
       {"mute", yes_no(s.muted)},
       {"sub-scale", numbers::plain_decimal(s.sub_scale)},
       {"af", audio_filter_chain(s.night_mode, false)},
-      {"vf", video_filter_chain(0, 0, "auto")},
+      {"vf", video_filter_chain(0, 0, "auto", false)},
   };
   if (profile.null_outputs) {
     options.emplace_back("ao", profile.null_sound_output);

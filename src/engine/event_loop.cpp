@@ -137,7 +137,12 @@ class Loop {
         if (e.data != nullptr) {
           started_entry_ = static_cast<const mpv_event_start_file*>(e.data)->playlist_entry_id;
         }
-        if (!state_.raw_reloading) app_.emit(events::kFileStart, "null");
+        if (!state_.raw_reloading) {
+          if (Status s = forget_interlaced_frames(state_, engine_); !s) {
+            log_stderr("vf: " + s.error());
+          }
+          app_.emit(events::kFileStart, "null");
+        }
         break;
       case MPV_EVENT_END_FILE:
         if (e.data != nullptr) end_file(*static_cast<const mpv_event_end_file*>(e.data));
@@ -174,6 +179,12 @@ class Loop {
     const std::string name = utf8::to_valid(p.name != nullptr ? p.name : "");
     if (name == property::kVf) {
       follow_deinterlacing(p);
+      return;
+    }
+    if (name == property::kVideoFrameInterlaced) {
+      if (p.format == MPV_FORMAT_FLAG && p.data != nullptr && *static_cast<const int*>(p.data)) {
+        if (Status s = note_interlaced_frame(state_, engine_); !s) log_stderr("vf: " + s.error());
+      }
       return;
     }
     json::Value value = property_value(name, p.format, p.data);
@@ -320,6 +331,9 @@ class Loop {
   }
 
   void restart() {
+    // A file whose first frame is marked interlaced like the last file's frames changes no
+    // observed flag: the frame on screen is asked for.
+    if (Status s = check_interlaced_frame(state_, engine_); !s) log_stderr("vf: " + s.error());
     state_.seek_target.set(std::nullopt);
     state_.restart_generation = 0;
     state_.raw_reloading = false;

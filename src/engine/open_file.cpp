@@ -170,7 +170,7 @@ Status load_file(const std::shared_ptr<PlayerState>& state, std::string_view req
   }
   state->hr_seek_offset.set(offset);
   // Deinterlacing back to "auto", in the video filter chain with the levels just reset.
-  if (Status s = update_video_filters(*state, api, "auto"); !s) log_stderr("vf: " + s.error());
+  if (Status s = start_video_filters_for_file(*state, api); !s) log_stderr("vf: " + s.error());
 
   // A container-less stream is played with its rate given to the engine with the load
   // request, and indexed for seeking; every file's format is the engine's own finding. The

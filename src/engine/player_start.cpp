@@ -11,6 +11,7 @@
 #include "engine/open_file.h"
 #include "engine/player_state.h"
 #include "engine/property_names.h"
+#include "engine/video_filters.h"
 #include "shell/app_handle.h"
 #include "shell/video_surface.h"
 
@@ -64,6 +65,9 @@ void start_player(std::shared_ptr<VideoSurface> surface, bool headless,
     if (Status observed = engine_observe(engine, i + 1, p.name, p.format); !observed) {
       state->warnings.with([&](auto& w) { w.push_back(observed.error()); });
     }
+  }
+  if (Status observed = observe_interlaced_frames(engine); !observed) {
+    state->warnings.with([&](auto& w) { w.push_back(observed.error()); });
   }
   // Read once here: the snapshot never waits for an engine that may be busy or stuck.
   state->engine_versions.set({engine_get_property_string(engine, "mpv-version"),

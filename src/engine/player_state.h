@@ -47,9 +47,11 @@ struct TaskbarProgress {
 };
 
 // The video filter chain as wanted: the deinterlacing mode the page chose ("auto", "yes" or
-// "no") and the chain last sent to the engine (none before the first).
+// "no"), whether the current file has shown a frame marked interlaced, and the chain last sent
+// to the engine (none before the first).
 struct VideoFilters {
   std::string deinterlace = "auto";
+  bool interlaced = false;
   std::optional<std::string> sent;
 };
 

@@ -38,9 +38,23 @@ std::string_view text(const mpv_node* node) {
              : std::string_view();
 }
 
+// Sends the chain for `wanted` when it differs from the one last sent.
+Status send_chain(VideoFilters& wanted, const EngineApi& engine, const std::string& mode) {
+  const auto level = [&](std::string_view name) {
+    return engine_get_property_number(engine, name).value_or(0);
+  };
+  const std::string chain = video_filter_chain(level(property::kBrightness),
+                                               level(property::kContrast), mode, wanted.interlaced);
+  if (chain == wanted.sent) return {};
+  if (Status sent = engine_command(engine, {"set", property::kVf, chain}); !sent) return sent;
+  wanted.sent = chain;
+  return {};
+}
+
 }  // namespace
 
-std::string video_filter_chain(double brightness, double contrast, std::string_view deinterlace) {
+std::string video_filter_chain(double brightness, double contrast, std::string_view deinterlace,
+                               bool interlaced) {
   std::vector<std::string> filters;
   if (brightness != 0 || contrast != 0) {
     // "eq" adds brightness in -1..1 and multiplies by contrast around the middle grey.
@@ -48,10 +62,11 @@ std::string video_filter_chain(double brightness, double contrast, std::string_v
                       ":contrast=" + numbers::plain_decimal(1 + contrast / 100) + "]");
   }
   for (const auto& [mode, graph] : kDeinterlacers) {
-    if (mode == deinterlace) {
-      filters.push_back("@" + std::string(kDeinterlaceLabel) + ":lavfi=[" + std::string(graph) +
-                        "]");
-    }
+    if (mode != deinterlace) continue;
+    // "!" puts the filter in the chain disabled: the engine passes it by.
+    const bool disabled = mode == "auto" && !interlaced;
+    filters.push_back("@" + std::string(kDeinterlaceLabel) + ":" + (disabled ? "!" : "") +
+                      "lavfi=[" + std::string(graph) + "]");
   }
   return join_filters(filters);
 }
@@ -59,18 +74,45 @@ std::string video_filter_chain(double brightness, double contrast, std::string_v
 Status update_video_filters(PlayerState& state, const EngineApi& engine,
                             std::optional<std::string_view> deinterlace) {
   const auto wanted = state.video_filters.lock();
-  const auto level = [&](std::string_view name) {
-    return engine_get_property_number(engine, name).value_or(0);
-  };
   std::string mode = deinterlace ? std::string(*deinterlace) : wanted->deinterlace;
-  const std::string chain =
-      video_filter_chain(level(property::kBrightness), level(property::kContrast), mode);
-  if (chain != wanted->sent) {
-    if (Status sent = engine_command(engine, {"set", property::kVf, chain}); !sent) return sent;
-    wanted->sent = chain;
-  }
+  if (Status sent = send_chain(*wanted, engine, mode); !sent) return sent;
   wanted->deinterlace = std::move(mode);
   return {};
+}
+
+Status start_video_filters_for_file(PlayerState& state, const EngineApi& engine) {
+  const auto wanted = state.video_filters.lock();
+  wanted->interlaced = false;
+  if (Status sent = send_chain(*wanted, engine, "auto"); !sent) return sent;
+  wanted->deinterlace = "auto";
+  return {};
+}
+
+Status forget_interlaced_frames(PlayerState& state, const EngineApi& engine) {
+  const auto wanted = state.video_filters.lock();
+  if (!wanted->interlaced) return {};
+  wanted->interlaced = false;
+  return send_chain(*wanted, engine, wanted->deinterlace);
+}
+
+Status note_interlaced_frame(PlayerState& state, const EngineApi& engine) {
+  const auto wanted = state.video_filters.lock();
+  if (wanted->interlaced) return {};
+  wanted->interlaced = true;
+  return send_chain(*wanted, engine, wanted->deinterlace);
+}
+
+Status check_interlaced_frame(PlayerState& state, const EngineApi& engine) {
+  const bool waiting = state.video_filters.with(
+      [](const VideoFilters& f) { return f.deinterlace == "auto" && !f.interlaced; });
+  if (!waiting) return {};
+  if (engine_get_property_string(engine, property::kVideoFrameInterlaced) != "yes") return {};
+  return note_interlaced_frame(state, engine);
+}
+
+Status observe_interlaced_frames(const EngineApi& engine) {
+  return engine_observe(engine, kInterlacedReplyId, property::kVideoFrameInterlaced,
+                        MPV_FORMAT_FLAG);
 }
 
 json::Value deinterlace_in_force(const mpv_node* vf) {
@@ -80,13 +122,16 @@ json::Value deinterlace_in_force(const mpv_node* vf) {
       const mpv_node& filter = vf->u.list->values[i];
       if (text(member(filter, "label")) != kDeinterlaceLabel) continue;
       const mpv_node* enabled = member(filter, "enabled");
-      if (enabled != nullptr && enabled->format == MPV_FORMAT_FLAG && enabled->u.flag == 0) {
-        continue;
-      }
+      const bool disabled =
+          enabled != nullptr && enabled->format == MPV_FORMAT_FLAG && enabled->u.flag == 0;
       const mpv_node* params = member(filter, "params");
       const std::string_view graph = params != nullptr ? text(member(*params, "graph")) : "";
       for (const auto& [mode, known] : kDeinterlacers) {
-        if (graph == known) return json::Value::string(std::string(mode));
+        // "auto" waits disabled for the file's first interlaced frame; any other disabled
+        // deinterlacer works on nothing.
+        if (graph == known && (!disabled || mode == "auto")) {
+          return json::Value::string(std::string(mode));
+        }
       }
     }
   }

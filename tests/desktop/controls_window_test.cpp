@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/json_reader.h"
+#include "engine/engine_calls.h"
 #include "support/desktop.h"
 #include "support/media.h"
 #include "support/page_dom.h"

@@ -4,16 +4,23 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <array>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/json_reader.h"
+#include "desktop/page_rendering.h"
 #include "engine/engine_calls.h"
 #include "support/capture.h"
 #include "support/desktop.h"
 #include "support/media.h"
+#include "support/process.h"
+#include "support/scoped_env.h"
 #include "support/stderr_capture.h"
 #include "support/temp_dir.h"
 
@@ -119,6 +126,145 @@ TEST_F(DesktopWindow, StartsHiddenShowsOnceAndBridgesPageAndPlayer) {
 
   // Shown once: later reveals change nothing.
   EXPECT_EQ(state->marks.copy().window_shown, shown_at);
+  stop_engine();
+}
+
+// A point of the window's picture, as fractions of its size.
+struct Spot {
+  double x, y;
+};
+
+// What the window shows, as the X server has it.
+class Shot {
+ public:
+  explicit Shot(GtkWidget* window) : pixbuf_(testing::capture_window(window)) {}
+  ~Shot() {
+    if (pixbuf_ != nullptr) g_object_unref(pixbuf_);
+  }
+  Shot(const Shot&) = delete;
+  Shot& operator=(const Shot&) = delete;
+
+  bool ok() const { return pixbuf_ != nullptr; }
+  std::array<int, 3> at(Spot spot) const {
+    const int x = static_cast<int>(spot.x * (gdk_pixbuf_get_width(pixbuf_) - 1));
+    const int y = static_cast<int>(spot.y * (gdk_pixbuf_get_height(pixbuf_) - 1));
+    const guchar* p = gdk_pixbuf_get_pixels(pixbuf_) + y * gdk_pixbuf_get_rowstride(pixbuf_) +
+                      x * gdk_pixbuf_get_n_channels(pixbuf_);
+    return {p[0], p[1], p[2]};
+  }
+
+ private:
+  GdkPixbuf* pixbuf_;
+};
+
+bool near(const std::array<int, 3>& a, const std::array<int, 3>& b, int tolerance) {
+  for (int i = 0; i < 3; ++i) {
+    if (std::abs(a[i] - b[i]) > tolerance) return false;
+  }
+  return true;
+}
+
+// Without a file the window is shown at once, before its page, in the page's own background
+// (neither white nor black); the page then comes into it, and where it shows its background
+// the window's colours stay as they were.
+TEST_F(DesktopWindow, TheEmptyWindowShowsAtOnceInThePagesBackground) {
+  testing::TempDir tmp;
+  shell = testing::start_desktop(tmp / "data", std::nullopt);
+  ASSERT_TRUE(shell);
+  main = testing::main_window(*shell);
+  ASSERT_TRUE(main);
+  player = shell->states().player.copy();
+  GtkWidget* window = main->window();
+
+  // Around the start screen's card: its corners, the top middle and the sides.
+  const Spot spots[] = {{0.03, 0.05}, {0.97, 0.05}, {0.5, 0.06}, {0.03, 0.95},
+                        {0.97, 0.95}, {0.1, 0.5},   {0.9, 0.5},  {0.5, 0.97}};
+  const Spot centre{0.5, 0.35};  // where the background is lightest
+  const std::array<int, 3> centre_colour{0x1c, 0x22, 0x30};
+  std::vector<std::array<int, 3>> before;
+  ASSERT_TRUE(pump_until([&] {
+    if (!gtk_widget_get_visible(window) || main->backdrop() == nullptr) return false;
+    const Shot shot(window);
+    if (!shot.ok() || !near(shot.at(centre), centre_colour, 6)) return false;
+    before.clear();
+    for (const Spot& spot : spots)
+      before.push_back(shot.at(spot));
+    return true;
+  })) << "the empty window did not show the page's background before the page";
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    const auto& c = before[i];
+    EXPECT_GT(c[0] + c[1] + c[2], 3 * 8) << spots[i].x << "," << spots[i].y << ": black";
+    EXPECT_LT(c[0] + c[1] + c[2], 3 * 64) << spots[i].x << "," << spots[i].y << ": light";
+  }
+  // Taken before the page had drawn anything: the backdrop was still there.
+  ASSERT_NE(main->backdrop(), nullptr);
+  EXPECT_TRUE(player->marks.copy().window_shown.has_value());
+  EXPECT_FALSE(player->marks.copy().controls_drawn.has_value());
+
+  // The page comes: its controls are drawn (the open button in the accent colour), the
+  // backdrop has gone, and the background around them is the same.
+  ASSERT_TRUE(pump_until([&] {
+    return player->marks.copy().controls_drawn.has_value() && main->backdrop() == nullptr;
+  }));
+  const auto accent_shown = [](const Shot& shot) {
+    for (double y = 0.3; y <= 0.9; y += 0.01) {
+      for (double x = 0.3; x <= 0.7; x += 0.01) {
+        if (near(shot.at({x, y}), {0x4f, 0x8d, 0xff}, 12)) return true;
+      }
+    }
+    return false;
+  };
+  std::unique_ptr<Shot> shot;
+  EXPECT_TRUE(pump_until([&] {
+    shot = std::make_unique<Shot>(window);
+    return shot->ok() && accent_shown(*shot);
+  })) << "the page's open button is not on screen";
+  ASSERT_TRUE(shot->ok());
+  const Shot& after = *shot;
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    const auto now = after.at(spots[i]);
+    EXPECT_TRUE(near(now, before[i], 4))
+        << spots[i].x << "," << spots[i].y << ": " << before[i][0] << " " << before[i][1] << " "
+        << before[i][2] << " then " << now[0] << " " << now[1] << " " << now[2];
+  }
+  stop_engine();
+}
+
+// Where the display offers no direct rendering (neither DRI3 nor DRI2, as the virtual display
+// of the tests), OpenGL can only be Mesa's software renderer, and the page is painted without
+// it; a display that offers it leaves WebKit's own choice. The extensions are read with
+// xdpyinfo. Whether the page then shows is what every other window test looks at.
+TEST_F(DesktopWindow, ThePageIsPaintedWithoutOpenGLWhereOnlySoftwareRendersIt) {
+  const std::string extensions = testing::command_output("xdpyinfo -queryExtensions");
+  ASSERT_NE(extensions.find("number of extensions"), std::string::npos) << extensions;
+  const auto listed = [&](const std::string& name) {
+    return extensions.find("\n    " + name + "  (opcode") != std::string::npos;
+  };
+  ASSERT_TRUE(listed("XInputExtension")) << extensions;  // the listing reads as expected
+  const bool software = !listed("DRI3") && !listed("DRI2") && !listed("NV-GLX");
+  Display* display = gdk_x11_display_get_xdisplay(gdk_display_get_default());
+  EXPECT_EQ(gl_renders_in_software(display), software);
+  // Mesa told to render in software: software whatever the display offers.
+  const struct {
+    const char* value;
+    bool software;
+  } forced[] = {{"1", true}, {"true", true}, {"0", software}, {"false", software}, {"", software}};
+  for (const auto& f : forced) {
+    SCOPED_TRACE(std::string("LIBGL_ALWAYS_SOFTWARE=") + f.value);
+    const testing::ScopedEnv env("LIBGL_ALWAYS_SOFTWARE", std::string(f.value));
+    EXPECT_EQ(gl_renders_in_software(display), f.software);
+  }
+
+  testing::TempDir tmp;
+  start(tmp / "data", std::nullopt);
+  ASSERT_TRUE(pump_until([&] { return player->marks.copy().controls_drawn.has_value(); }));
+  const auto policy = webkit_settings_get_hardware_acceleration_policy(
+      webkit_web_view_get_settings(main->web_view()));
+  if (software) {
+    EXPECT_EQ(policy, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  } else {
+    EXPECT_EQ(policy, WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS);
+  }
   stop_engine();
 }
 

@@ -32,7 +32,7 @@ TEST(StartupOptions, DefaultSettings) {
   EXPECT_EQ(m.at("sub-scale"), "1");
   EXPECT_EQ(m.at("af"), "");
   EXPECT_EQ(m.at("deinterlace"), "no");  // the "vf" chain deinterlaces
-  EXPECT_EQ(m.at("vf"), video_filter_chain(0, 0, "auto"));
+  EXPECT_EQ(m.at("vf"), video_filter_chain(0, 0, "auto", false));
   EXPECT_EQ(m.at("sub-font"), "sans-serif");
   EXPECT_EQ(m.at("sub-border-style"), "outline-and-shadow");
   EXPECT_EQ(m.at("sub-border-size"), "3");
@@ -111,28 +111,35 @@ TEST(AudioFilterChain, NightThenEdit) {
 }
 
 // The page's levels run from -100 to 100; "eq" takes brightness from -1 to 1 and contrast as
-// a factor (1 leaves the picture as it is).
+// a factor (1 leaves the picture as it is). "auto" stands disabled ("!") until the file has
+// shown an interlaced frame; the other modes do not depend on it.
 TEST(VideoFilterChain, LevelsThenDeinterlacer) {
   const std::string eq = "@zuvan-eq:lavfi=[eq=brightness=0.25:contrast=0.5]";
   const std::string interlaced = "@zuvan-deint:lavfi=[bwdif=mode=send_field:deint=interlaced]";
+  const std::string waiting = "@zuvan-deint:!lavfi=[bwdif=mode=send_field:deint=interlaced]";
   const std::string every = "@zuvan-deint:lavfi=[bwdif=mode=send_field:deint=all]";
   struct Case {
     double brightness, contrast;
     const char* mode;
+    bool interlaced;
     std::string chain;
   };
   const Case cases[] = {
-      {0, 0, "no", ""},
-      {0, 0, "auto", interlaced},
-      {0, 0, "yes", every},
-      {25, -50, "no", eq},
-      {25, -50, "auto", eq + "," + interlaced},
-      {0, 100, "no", "@zuvan-eq:lavfi=[eq=brightness=0:contrast=2]"},
-      {-100, 0, "yes", "@zuvan-eq:lavfi=[eq=brightness=-1:contrast=1]," + every},
+      {0, 0, "no", false, ""},
+      {0, 0, "no", true, ""},
+      {0, 0, "auto", false, waiting},
+      {0, 0, "auto", true, interlaced},
+      {0, 0, "yes", false, every},
+      {0, 0, "yes", true, every},
+      {25, -50, "no", false, eq},
+      {25, -50, "auto", false, eq + "," + waiting},
+      {25, -50, "auto", true, eq + "," + interlaced},
+      {0, 100, "no", false, "@zuvan-eq:lavfi=[eq=brightness=0:contrast=2]"},
+      {-100, 0, "yes", false, "@zuvan-eq:lavfi=[eq=brightness=-1:contrast=1]," + every},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(video_filter_chain(c.brightness, c.contrast, c.mode), c.chain)
-        << c.brightness << " " << c.contrast << " " << c.mode;
+    EXPECT_EQ(video_filter_chain(c.brightness, c.contrast, c.mode, c.interlaced), c.chain)
+        << c.brightness << " " << c.contrast << " " << c.mode << " " << c.interlaced;
   }
 }
 

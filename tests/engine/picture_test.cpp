@@ -166,6 +166,58 @@ TEST_F(PictureTest, DeinterlacingActsOnTheFramesItsModeNames) {
   }
 }
 
+// "auto" has the deinterlacer work only for a file that shows interlaced frames: for a
+// progressive one it stands in the engine's chain disabled ("!"). Each file starts afresh,
+// also one that follows a file of the same kind; "yes" deinterlaces every file. The page
+// reads "auto" throughout.
+TEST_F(PictureTest, AutoDeinterlacesOnlyFilesWithInterlacedFrames) {
+  TestPlayer player;
+  const auto& engine = *player.state->engine;
+  // The video output stays between files, as the window's does: the frames' interlaced flag
+  // then changes only where the two files differ.
+  ASSERT_TRUE(engine_command(engine, {"set", "force-window", "yes"}).ok());
+  const auto deinterlacer = [&] {
+    const std::string vf = engine_get_property_string(engine, "vf").value_or("");
+    if (vf.find("@zuvan-deint:!lavfi") != std::string::npos) return std::string("disabled");
+    if (vf.find("deint=all") != std::string::npos) return std::string("every frame");
+    if (vf.find("@zuvan-deint:lavfi") != std::string::npos) return std::string("interlaced");
+    return "none: " + vf;
+  };
+  struct Case {
+    const char* clip;
+    const char* mode;  // set after the open; null: the file's own "auto"
+    const char* chain;
+  };
+  const Case cases[] = {
+      {"progressive.mp4", nullptr, "disabled"},
+      {"interlaced.mp4", nullptr, "interlaced"},
+      {"interlaced.mp4", nullptr, "interlaced"},
+      {"progressive.mp4", nullptr, "disabled"},
+      {"other.mp4", nullptr, "disabled"},
+      {"progressive.mp4", "yes", "every frame"},
+      {"progressive.mp4", "auto", "disabled"},
+      {"interlaced.mp4", "yes", "every frame"},
+      {"interlaced.mp4", "auto", "interlaced"},
+      // The last file's frames were shown interlaced: the next one's first frame, marked the
+      // same, changes no flag.
+      {"interlaced.mp4", "no", "none: "},
+      {"interlaced.mp4", nullptr, "interlaced"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.clip) + " " + (c.mode != nullptr ? c.mode : "opened"));
+    open(player, c.clip);
+    if (c.mode != nullptr) send(player, {"set", "deinterlace", c.mode});
+    EXPECT_TRUE(testing::wait_until([&] { return deinterlacer() == c.chain; })) << deinterlacer();
+    // Playing on changes nothing.
+    const auto at = testing::property_number(engine, "time-pos").value_or(0);
+    ASSERT_TRUE(testing::wait_until(
+        [&] { return testing::property_number(engine, "time-pos").value_or(0) > at + 0.2; }));
+    EXPECT_EQ(deinterlacer(), c.chain);
+    EXPECT_EQ(cached_mode(player),
+              std::string("\"") + (c.mode != nullptr ? c.mode : "auto") + "\"");
+  }
+}
+
 TEST_F(PictureTest, ThePageIsToldTheDeinterlacingModeInForce) {
   TestPlayer player;
   open(player, "progressive.mp4");

@@ -217,14 +217,14 @@ TEST_F(PageCommands, DeinterlacingIsSentInTheVideoFilterChain) {
   for (const auto& c : cases) {
     fake.clear_log();
     ASSERT_TRUE(run({"set", "deinterlace", c.mode}).ok()) << c.mode;
-    const Lines sent = {"sync: set vf " + video_filter_chain(20, -10, c.mode)};
+    const Lines sent = {"sync: set vf " + video_filter_chain(20, -10, c.mode, false)};
     EXPECT_EQ(fake.log(), c.sent ? sent : Lines{}) << c.mode;
     EXPECT_EQ(state().video_filters.copy().deinterlace, c.mode);
   }
 
   fake.fail_commands("set vf");
   EXPECT_EQ(run({"set", "deinterlace", "no"}).error(),
-            "set vf " + video_filter_chain(20, -10, "no") + ": fake failure");
+            "set vf " + video_filter_chain(20, -10, "no", false) + ": fake failure");
   EXPECT_EQ(state().video_filters.copy().deinterlace, "auto");
 }
 

@@ -1,0 +1,43 @@
+#include "desktop/page_rendering.h"
+
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
+
+#include <initializer_list>
+
+namespace zuvan {
+
+namespace {
+
+bool has_extension(Display* display, const char* name) {
+  int opcode = 0, event = 0, error = 0;
+  return XQueryExtension(display, name, &opcode, &event, &error) != False;
+}
+
+// LIBGL_ALWAYS_SOFTWARE as Mesa reads it: "1", "true" or "yes" in any case.
+bool software_forced() {
+  const char* value = g_getenv("LIBGL_ALWAYS_SOFTWARE");
+  if (value == nullptr) return false;
+  for (const char* yes : {"1", "true", "yes"}) {
+    if (g_ascii_strcasecmp(value, yes) == 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool gl_renders_in_software(Display* display) {
+  if (software_forced()) return true;
+  return !has_extension(display, "DRI3") && !has_extension(display, "DRI2") &&
+         !has_extension(display, "NV-GLX");
+}
+
+void choose_page_rendering(WebKitWebView* web_view) {
+  GdkDisplay* display = gdk_display_get_default();
+  if (display == nullptr || !GDK_IS_X11_DISPLAY(display)) return;
+  if (!gl_renders_in_software(gdk_x11_display_get_xdisplay(display))) return;
+  webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(web_view),
+                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+}
+
+}  // namespace zuvan
