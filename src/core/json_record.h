@@ -303,6 +303,13 @@ constexpr Field<detail::RecordOf<Member>> field(std::string_view key, bool requi
   }
 }
 
+// The writer of an optional value made from `Write`, the writer of the value: null when absent.
+// For custom_field: custom_field<&R::member, nullptr, write_optional<write_thing, Thing>>.
+template <auto Write, class T>
+void write_optional(Writer& out, const std::optional<T>& v) {
+  out.optional(v, Write);
+}
+
 // A field read by `Reader` (nullptr: the table is only written) and written by `Write` (taking
 // the writer and the member); any value read is kept.
 template <auto Member, auto Reader, auto Write>
