@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "core/caught.h"
 #include "core/json_writer.h"
 
 namespace zuvan {
@@ -257,6 +258,7 @@ void HeadlessApp::ui_loop() {
       work();
     } catch (...) {
       // A failing closure ends only itself.
+      log_caught("a closure of the UI queue failed");
     }
     lock.lock();
   }
