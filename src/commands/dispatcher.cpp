@@ -10,6 +10,7 @@
 #include "commands/screenshot.h"
 #include "commands/settings_commands.h"
 #include "commands/snapshot.h"
+#include "core/caught.h"
 #include "core/task_pool.h"
 
 namespace zuvan {
@@ -67,6 +68,22 @@ Body find_body(std::string_view name) {
   return nullptr;
 }
 
+// Gives the call its answer. A reply closure that throws (a failed write, no memory) is given
+// one more answer, an error text, so that the page's waiting call still ends.
+void deliver(const Call& call, Answer answer) {
+  try {
+    call.reply(std::move(answer));
+    return;
+  } catch (...) {
+    log_caught("the answer to " + call.name + " was not sent");
+  }
+  try {
+    call.reply(error("the answer to " + call.name + " could not be sent"));
+  } catch (...) {
+    log_caught("the error answer to " + call.name + " was not sent");
+  }
+}
+
 TaskPool& command_pool() {
   // Never destroyed: a body blocked at exit must not hold up the end of the process.
   static TaskPool* pool = new TaskPool();
@@ -97,8 +114,9 @@ Answer run_command_body(const Call& call) {
 bool dispatch_command(Call call) {
   if (find_body(call.name) == nullptr) return false;
   auto shared = std::make_shared<Call>(std::move(call));
-  const bool started = command_pool().spawn([shared] { shared->reply(run_command_body(*shared)); });
-  if (!started) shared->reply(error("failed to spawn thread"));
+  const bool started =
+      command_pool().spawn([shared] { deliver(*shared, run_command_body(*shared)); });
+  if (!started) deliver(*shared, error("failed to spawn thread"));
   return true;
 }
 
