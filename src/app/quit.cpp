@@ -5,6 +5,7 @@
 
 #include "commands/mini_player.h"
 #include "commands/mini_state.h"
+#include "core/caught.h"
 #include "core/join_handle.h"
 #include "editor/edit_state.h"
 #include "engine/engine_calls.h"
@@ -42,6 +43,7 @@ void leave_mini_thread(const std::shared_ptr<AppHandle>& app) {
       leave_mini_maximized(app);
     } catch (...) {
       // The flag is cleared in every case, so that a later maximise is handled again.
+      log_caught("leaving a maximised mini window failed");
     }
     leave_mini_in_progress = false;
   } while (mini_window_maximized(*app) && !leave_mini_in_progress.exchange(true));
@@ -109,6 +111,7 @@ void quit_app(const std::shared_ptr<AppHandle>& app, const std::shared_ptr<Playe
     put_back_resume_entries(*player);
   } catch (...) {
     // Whatever went wrong, the program still ends.
+    log_caught("the quit's save failed");
   }
   app->exit(0);
 }

@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "core/build.h"
+#include "core/caught.h"
 #include "core/clock.h"
 #include "core/files.h"
 #include "core/json_reader.h"
@@ -263,6 +264,7 @@ void InstanceListener::start(std::function<void(ForwardedLaunch)> on_launch) {
             try {
               on_launch(std::move(launch).value());
             } catch (...) {
+              log_caught("a later launch was not taken");
             }
           }
         }

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 
+#include "core/caught.h"
 #include "core/system_error.h"
 
 namespace zuvan {
@@ -47,6 +48,7 @@ Status watch_termination_signals(std::function<void()> handler) {
           handler();
         } catch (...) {
           // A failed close request leaves the program running; the next signal tries again.
+          log_caught("the close request of a termination signal failed");
         }
       }
     }).detach();

@@ -11,6 +11,10 @@
 // The end of standard input, like SIGTERM, SIGINT, SIGHUP or SIGQUIT, is the window's close
 // request: a running edit job is stopped, the position is saved, the engine quits, and the
 // program exits with 0 (1 when the quit did not finish).
+//
+// `zuvan-headless --report` prints one line instead, what the native side offers the page (the
+// command names, the event names, the settings' ranges and choice lists), and exits with 0
+// without starting anything.
 #include <unistd.h>
 
 #include <chrono>
@@ -23,6 +27,7 @@
 #include "app/quit.h"
 #include "app/start_file.h"
 #include "app/termination_signals.h"
+#include "bridge/protocol_report.h"
 #include "commands/mini_state.h"
 #include "core/clock.h"
 #include "editor/edit_state.h"
@@ -72,6 +77,10 @@ int main(int argc, char** argv) {
   const double run_started = now_ms();
   const auto process_created = program_started_ms();
   std::vector<std::string> args(argv, argv + argc);
+  if (args.size() == 2 && args[1] == "--report") {
+    std::fputs((bridge::protocol_report_json() + "\n").c_str(), stdout);
+    return 0;
+  }
   std::error_code ec;
   const auto cwd = std::filesystem::current_path(ec);
   const auto start_file = file_from_args(args, ec ? std::filesystem::path() : cwd);

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "core/json_writer.h"
+#include "core/json_record.h"
 #include "engine/engine_calls.h"
 #include "engine/player_state.h"
 #include "engine/property_names.h"
@@ -24,23 +24,21 @@ Result<AudioDevices> build_audio_devices(PlayerState& player) {
   return record;
 }
 
+namespace {
+
+constexpr json::RecordShape<AudioDevices, 3> kAudioDevicesShape{
+    "struct AudioDevices",
+    {{
+        json::custom_field<&AudioDevices::devices, nullptr, write_audio_device_list>("devices"),
+        json::field<&AudioDevices::current>("current"),
+        json::field<&AudioDevices::chosen>("chosen"),
+    }}};
+
+}  // namespace
+
 std::string write_audio_devices(const AudioDevices& record) {
   json::Writer out;
-  out.begin_object();
-  out.key("devices");
-  out.begin_array();
-  for (const auto& d : record.devices)
-    write_audio_device(out, d);
-  out.end_array();
-  out.key("current");
-  out.string(record.current);
-  out.key("chosen");
-  if (record.chosen) {
-    out.string(*record.chosen);
-  } else {
-    out.null();
-  }
-  out.end_object();
+  json::write_record(out, record, kAudioDevicesShape);
   return out.take();
 }
 

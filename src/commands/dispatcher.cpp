@@ -10,58 +10,78 @@
 #include "commands/screenshot.h"
 #include "commands/settings_commands.h"
 #include "commands/snapshot.h"
+#include "core/caught.h"
 #include "core/task_pool.h"
 
 namespace zuvan {
-
-const std::array<std::string_view, 24> kCommandNames = {
-    "get_snapshot",      "ui_ready",         "open_file",     "open_sibling",
-    "refresh_neighbors", "add_subtitle",     "mpv_command",   "save_position",
-    "save_settings",     "set_night_mode",   "set_sub_style", "edit_preview",
-    "edit_preview_mute", "screenshot",       "reveal_file",   "open_default_apps",
-    "audio_devices",     "set_audio_device", "set_mini",      "edit_info",
-    "edit_plan",         "edit_join_check",  "edit_export",   "edit_cancel",
-};
 
 namespace {
 
 using Body = Answer (*)(CommandCall&);
 
-// The bodies by name length (8 to 17 bytes), each list in the order names are compared.
-struct Entry {
+struct Command {
   std::string_view name;
   Body body;
 };
 
+// The command table: every name with its body, in the order the names are reported.
+constexpr std::array<Command, 24> kCommands = {{
+    {"get_snapshot", get_snapshot},
+    {"ui_ready", ui_ready},
+    {"open_file", open_file},
+    {"open_sibling", open_sibling},
+    {"refresh_neighbors", refresh_neighbors},
+    {"add_subtitle", add_subtitle},
+    {"mpv_command", mpv_command},
+    {"save_position", save_position},
+    {"save_settings", save_settings},
+    {"set_night_mode", set_night_mode},
+    {"set_sub_style", set_sub_style},
+    {"edit_preview", edit_preview},
+    {"edit_preview_mute", edit_preview_mute},
+    {"screenshot", screenshot},
+    {"reveal_file", reveal_file},
+    {"open_default_apps", open_default_apps},
+    {"audio_devices", audio_devices},
+    {"set_audio_device", set_audio_device},
+    {"set_mini", set_mini},
+    {"edit_info", edit_info},
+    {"edit_plan", edit_plan},
+    {"edit_join_check", edit_join_check},
+    {"edit_export", edit_export},
+    {"edit_cancel", edit_cancel},
+}};
+
+constexpr std::array<std::string_view, kCommands.size()> names_of_commands() {
+  std::array<std::string_view, kCommands.size()> names{};
+  for (std::size_t i = 0; i < kCommands.size(); ++i)
+    names[i] = kCommands[i].name;
+  return names;
+}
+
+// A name is compared by its length first, so the search over two dozen entries is a few
+// integer comparisons for all but the matching name.
 Body find_body(std::string_view name) {
-  static const std::array<std::vector<Entry>, 10> by_length = {{
-      {{"ui_ready", ui_ready}, {"set_mini", set_mini}},
-      {{"edit_info", edit_info}, {"edit_plan", edit_plan}, {"open_file", open_file}},
-      {{"screenshot", screenshot}},
-      {{"edit_export", edit_export},
-       {"edit_cancel", edit_cancel},
-       {"mpv_command", mpv_command},
-       {"reveal_file", reveal_file}},
-      {{"get_snapshot", get_snapshot},
-       {"edit_preview", edit_preview},
-       {"open_sibling", open_sibling},
-       {"add_subtitle", add_subtitle}},
-      {{"audio_devices", audio_devices},
-       {"save_settings", save_settings},
-       {"set_sub_style", set_sub_style},
-       {"save_position", save_position}},
-      {{"set_night_mode", set_night_mode}},
-      {{"edit_join_check", edit_join_check}},
-      {{"set_audio_device", set_audio_device}},
-      {{"refresh_neighbors", refresh_neighbors},
-       {"edit_preview_mute", edit_preview_mute},
-       {"open_default_apps", open_default_apps}},
-  }};
-  if (name.size() < 8 || name.size() > 17) return nullptr;
-  for (const Entry& e : by_length[name.size() - 8]) {
-    if (e.name == name) return e.body;
+  for (const Command& c : kCommands) {
+    if (c.name == name) return c.body;
   }
   return nullptr;
+}
+
+// Gives the call its answer. A reply closure that throws (a failed write, no memory) is given
+// one more answer, an error text, so that the page's waiting call still ends.
+void deliver(const Call& call, Answer answer) {
+  try {
+    call.reply(std::move(answer));
+    return;
+  } catch (...) {
+    log_caught("the answer to " + call.name + " was not sent");
+  }
+  try {
+    call.reply(error("the answer to " + call.name + " could not be sent"));
+  } catch (...) {
+    log_caught("the error answer to " + call.name + " was not sent");
+  }
 }
 
 TaskPool& command_pool() {
@@ -71,6 +91,8 @@ TaskPool& command_pool() {
 }
 
 }  // namespace
+
+const std::array<std::string_view, 24> kCommandNames = names_of_commands();
 
 std::string command_not_found(std::string_view name) {
   return "Command " + std::string(name) + " not found";
@@ -92,8 +114,9 @@ Answer run_command_body(const Call& call) {
 bool dispatch_command(Call call) {
   if (find_body(call.name) == nullptr) return false;
   auto shared = std::make_shared<Call>(std::move(call));
-  const bool started = command_pool().spawn([shared] { shared->reply(run_command_body(*shared)); });
-  if (!started) shared->reply(error("failed to spawn thread"));
+  const bool started =
+      command_pool().spawn([shared] { deliver(*shared, run_command_body(*shared)); });
+  if (!started) deliver(*shared, error("failed to spawn thread"));
   return true;
 }
 

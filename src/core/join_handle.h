@@ -13,6 +13,7 @@
 #include <thread>
 #include <utility>
 
+#include "core/caught.h"
 #include "core/result.h"
 
 namespace zuvan {
@@ -102,6 +103,7 @@ inline bool run_with_limit(std::function<void()> work, std::chrono::milliseconds
       try {
         work();
       } catch (...) {
+        log_caught("work with a time limit failed");
       }
       done->set();
     }).detach();

@@ -120,4 +120,15 @@ void Clamp::apply(double& value, double fallback) const {
   value = numbers::round_half_away(numbers::clamp(value, lo, hi) * steps_per_unit) / steps_per_unit;
 }
 
+void Clamp::describe(Writer& out) const {
+  out.begin_object();
+  out.key("min");
+  out.number(lo);
+  out.key("max");
+  out.number(hi);
+  out.key("step");
+  out.number(1 / steps_per_unit);
+  out.end_object();
+}
+
 }  // namespace zuvan::json

@@ -58,22 +58,32 @@ Result<std::uint64_t> read_u64(const Value& v);
 
 // One field of a record: its key, whether it must be present, how its value is read into the
 // record (none: the table is only written, and the key is skipped as unknown), how it is
-// written (none: the table is only read) and how it is kept in range (none: any value read is
-// kept). There is no empty field, so a table that lists fewer fields than its size does not
-// compile.
+// written (none: the table is only read), how it is kept in range (none: any value read is
+// kept) and how that range is described (none: it has no range or list to tell; `describes`
+// says which, in a form that constant evaluation can read). There is no empty field, so a
+// table that lists fewer fields than its size does not compile.
 template <class Record>
 struct Field {
   constexpr Field(std::string_view key, bool required,
                   Status (*read)(const Value& v, Form form, Record& into),
                   void (*write)(Writer& out, const Record& from),
-                  void (*keep_in_range)(Record& record))
-      : key(key), required(required), read(read), write(write), keep_in_range(keep_in_range) {}
+                  void (*keep_in_range)(Record& record), void (*describe)(Writer& out) = nullptr,
+                  bool describes = false)
+      : key(key),
+        required(required),
+        read(read),
+        write(write),
+        keep_in_range(keep_in_range),
+        describe(describe),
+        describes(describes) {}
 
   std::string_view key;
   bool required;
   Status (*read)(const Value& v, Form form, Record& into);
   void (*write)(Writer& out, const Record& from);
   void (*keep_in_range)(Record& record);
+  void (*describe)(Writer& out);
+  bool describes;
 };
 
 // Whether the failure of a field's value names the field, before the text of its reader:
@@ -174,7 +184,7 @@ struct Codec<std::optional<T>> {
 };
 
 // The rules that keep a member in range. Each replaces a value it cannot use with the fallback,
-// the member's value in a default-built record.
+// the member's value in a default-built record; Clamp and OneOf also describe their range.
 
 // Any value is kept.
 struct KeepAny {};
@@ -186,6 +196,8 @@ struct Clamp {
   double hi;
   double steps_per_unit;
   void apply(double& value, double fallback) const;
+  // {"min":lo,"max":hi,"step":1/steps_per_unit}
+  void describe(Writer& out) const;
 };
 
 enum class Case { Exact, Ignore };
@@ -202,6 +214,16 @@ struct OneOf {
       }
     }
     value = fallback;
+  }
+  // {"choices":[...]}, in the list's order and spelling.
+  void describe(Writer& out) const {
+    out.begin_object();
+    out.key("choices");
+    out.begin_array();
+    for (std::string_view allowed : Allowed)
+      out.string(allowed);
+    out.end_array();
+    out.end_object();
   }
 };
 
@@ -242,6 +264,26 @@ void keep_member_in_range(RecordOf<Member>& record) {
 template <class T>
 constexpr bool kIsRule = std::is_class_v<T>;
 
+template <auto Rule>
+void describe_rule(Writer& out) {
+  Rule.describe(out);
+}
+
+template <auto Rule>
+constexpr bool kDescribes = requires(Writer& out) {
+  Rule.describe(out);
+};
+
+// The describer of a rule that has one, else none.
+template <auto Rule>
+constexpr void (*describer())(Writer&) {
+  if constexpr (kDescribes<Rule>) {
+    return describe_rule<Rule>;
+  } else {
+    return nullptr;
+  }
+}
+
 }  // namespace detail
 
 // A field stored in the member `Member`. `How` is either
@@ -259,10 +301,21 @@ constexpr Field<detail::RecordOf<Member>> field(std::string_view key, bool requi
     return {key, required, detail::read_member<Member, Codec<Type>::read>,
             detail::write_member<Member, Codec<Type>::write>, nullptr};
   } else {
-    return {key, required, detail::read_member<Member, Codec<Type>::read>,
+    return {key,
+            required,
+            detail::read_member<Member, Codec<Type>::read>,
             detail::write_member<Member, Codec<Type>::write>,
-            detail::keep_member_in_range<Member, How>};
+            detail::keep_member_in_range<Member, How>,
+            detail::describer<How>(),
+            detail::kDescribes<How>};
   }
+}
+
+// The writer of an optional value made from `Write`, the writer of the value: null when absent.
+// For custom_field: custom_field<&R::member, nullptr, write_optional<write_thing, Thing>>.
+template <auto Write, class T>
+void write_optional(Writer& out, const std::optional<T>& v) {
+  out.optional(v, Write);
 }
 
 // A field read by `Reader` (nullptr: the table is only written) and written by `Write` (taking
@@ -371,6 +424,28 @@ void keep_in_range(Record& record, const RecordShape<Record, N>& shape) {
   }
 }
 
+// Whether any field of the table describes its range.
+template <class Record, std::size_t N>
+constexpr bool has_described_ranges(const RecordShape<Record, N>& shape) {
+  for (const auto& f : shape.fields) {
+    if (f.describes) return true;
+  }
+  return false;
+}
+
+// The ranges and lists of the table's fields as an object, by key, in declaration order: a
+// field that describes its range gives its description, the others are left out.
+template <class Record, std::size_t N>
+void write_ranges(Writer& out, const RecordShape<Record, N>& shape) {
+  out.begin_object();
+  for (const auto& f : shape.fields) {
+    if (f.describe == nullptr) continue;
+    out.key(f.key);
+    f.describe(out);
+  }
+  out.end_object();
+}
+
 namespace detail {
 
 // A nested record of the table `Shape`, or an optional one (null being none).
@@ -393,6 +468,11 @@ struct Nested<std::optional<Record>, Shape> {
   }
 };
 
+template <auto& Shape>
+void describe_nested(Writer& out) {
+  write_ranges(out, Shape);
+}
+
 template <auto Member, auto& Shape, auto Rule>
 void keep_nested_in_range(RecordOf<Member>& record) {
   Nested<MemberType<Member>, Shape>::keep_in_range(record.*Member);
@@ -413,14 +493,18 @@ void write_list(Writer& out, const std::vector<Record>& list) {
 
 // A field whose member is a record of the table `Shape`, or an optional one (null being none):
 // read over a default-built record, written as an object, kept in range by its own fields'
-// rules and then by `Rule`.
+// rules and then by `Rule`, described by its own fields' ranges (when any has one).
 template <auto Member, auto& Shape, auto Rule = KeepAny{}>
 constexpr Field<detail::RecordOf<Member>> record_field(std::string_view key,
                                                        bool required = false) {
   using Nested = detail::Nested<detail::MemberType<Member>, Shape>;
-  return {key, required, detail::read_member<Member, Nested::read>,
+  return {key,
+          required,
+          detail::read_member<Member, Nested::read>,
           detail::write_member<Member, Nested::write>,
-          detail::keep_nested_in_range<Member, Shape, Rule>};
+          detail::keep_nested_in_range<Member, Shape, Rule>,
+          has_described_ranges(Shape) ? detail::describe_nested<Shape> : nullptr,
+          has_described_ranges(Shape)};
 }
 
 // A field whose member is a list of records of the table `Shape`, each written in `L`; the table

@@ -3,6 +3,8 @@
 #include <system_error>
 #include <thread>
 
+#include "core/caught.h"
+
 namespace zuvan {
 
 TaskPool::TaskPool(std::size_t max_workers, std::chrono::milliseconds idle_limit)
@@ -51,6 +53,7 @@ void TaskPool::work() {
       task();
     } catch (...) {
       // The task's own wrapper answers for it; nothing may leave the worker.
+      log_caught("a task failed");
     }
     lock.lock();
   }

@@ -18,6 +18,7 @@
 #include "desktop/page_rendering.h"
 #include "desktop/window_icon.h"
 #include "settings/window_state.h"
+#include "shell/shell_events.h"
 
 namespace zuvan {
 
@@ -542,7 +543,7 @@ void GtkShell::build_web_view() {
     gtk_widget_destroy(std::exchange(self->main_->backdrop_, nullptr));
   });
   forward_file_drops(
-      web_view, [this](std::string payload) { emit("shell://drag-drop", std::move(payload)); });
+      web_view, [this](std::string payload) { emit(shell_events::kDragDrop, std::move(payload)); });
 
   GtkWidget* overlay = gtk_widget_get_parent(main_->video_);
   gtk_overlay_add_overlay(GTK_OVERLAY(overlay), GTK_WIDGET(web_view));
@@ -734,7 +735,7 @@ gboolean GtkShell::on_delete(GtkWidget*, GdkEvent*, gpointer self_ptr) {
 }
 
 gboolean GtkShell::on_focus(GtkWidget*, GdkEventFocus* event, gpointer self) {
-  static_cast<GtkShell*>(self)->emit("shell://focus-changed", event->in ? "true" : "false");
+  static_cast<GtkShell*>(self)->emit(shell_events::kFocusChanged, event->in ? "true" : "false");
   return FALSE;
 }
 
@@ -761,7 +762,7 @@ void GtkShell::on_size_allocate(GtkWidget* widget, GdkRectangle* allocation, gpo
   if (width == self->last_width_ && height == self->last_height_) return;
   self->last_width_ = width;
   self->last_height_ = height;
-  self->emit("shell://resized",
+  self->emit(shell_events::kResized,
              "{\"width\":" + std::to_string(width) + ",\"height\":" + std::to_string(height) + "}");
   if (self->on_resize_) self->on_resize_();
 }

@@ -68,14 +68,22 @@ bool is_hands_free(std::string_view enumerator, std::string_view description) {
 
 namespace {
 
+// Read from the engine's list, written to the page.
 constexpr json::RecordShape<AudioDevice, 2> kAudioDeviceShape{
     "struct AudioDevice",
     {{
-        json::field<&AudioDevice::name, json::read_string>("name", true),
-        json::field<&AudioDevice::description, json::read_string>("description", true),
+        json::field<&AudioDevice::name>("name", true),
+        json::field<&AudioDevice::description>("description", true),
     }}};
 
 }  // namespace
+
+void write_audio_device_list(json::Writer& out, const std::vector<AudioDevice>& devices) {
+  out.begin_array();
+  for (const auto& d : devices)
+    json::write_record(out, d, kAudioDeviceShape);
+  out.end_array();
+}
 
 std::vector<AudioDevice> parse_audio_devices(std::string_view json_text) {
   auto parsed = json::parse(json_text);
@@ -127,15 +135,6 @@ std::vector<AudioDevice> filter_audio_devices(
     kept.push_back(std::move(d));
   }
   return kept;
-}
-
-void write_audio_device(json::Writer& out, const AudioDevice& d) {
-  out.begin_object();
-  out.key("name");
-  out.string(d.name);
-  out.key("description");
-  out.string(d.description);
-  out.end_object();
 }
 
 void restore_audio_device(PlayerState& state) {

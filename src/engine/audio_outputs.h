@@ -48,10 +48,11 @@ bool is_hands_free(std::string_view enumerator, std::string_view description);
 // The engine's "audio-device-list" JSON text as devices with valid names; empty on any fault.
 std::vector<AudioDevice> parse_audio_devices(std::string_view json_text);
 std::vector<AudioDevice> read_audio_devices(PlayerState& state);
+// [{"name","description"}, ...]
+void write_audio_device_list(json::Writer& out, const std::vector<AudioDevice>& devices);
 // The outputs the user may see, in the order given.
 std::vector<AudioDevice> filter_audio_devices(std::vector<AudioDevice> devices,
                                               const Result<std::vector<RenderEndpoint>>& endpoints);
-void write_audio_device(json::Writer& out, const AudioDevice& d);
 
 // At start, when the loader left a saved choice unchecked: use it, fall back, or forget it.
 void restore_audio_device(PlayerState& state);

@@ -1,6 +1,7 @@
 // The page events of the engine side and their payloads.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,12 @@ inline constexpr std::string_view kNotice = "player://notice";
 inline constexpr std::string_view kRaw = "player://raw";
 inline constexpr std::string_view kMini = "player://mini";
 inline constexpr std::string_view kEdit = "player://edit";
+
+// Every name above, for the protocol's report.
+inline constexpr std::array<std::string_view, 12> kAll = {
+    kProp,          kFileStart, kReady,  kError, kCommandError, kEngineError,
+    kEngineStopped, kNeighbors, kNotice, kRaw,   kMini,         kEdit,
+};
 }  // namespace events
 
 // "player://prop" {name, value}.

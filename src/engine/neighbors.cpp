@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/json_record.h"
 #include "core/paths.h"
 #include "core/text.h"
 #include "core/utf8.h"
@@ -256,13 +257,18 @@ Neighbors rescan_neighbors(PlayerState& state) {
   return found;
 }
 
+namespace {
+
+constexpr json::RecordShape<Neighbors, 2> kNeighborsShape{"struct Neighbors",
+                                                          {{
+                                                              json::field<&Neighbors::prev>("prev"),
+                                                              json::field<&Neighbors::next>("next"),
+                                                          }}};
+
+}  // namespace
+
 void write_neighbors(json::Writer& out, const Neighbors& n) {
-  out.begin_object();
-  out.key("prev");
-  out.optional_string(n.prev);
-  out.key("next");
-  out.optional_string(n.next);
-  out.end_object();
+  json::write_record(out, n, kNeighborsShape);
 }
 
 void emit_neighbors(PlayerState& state, const Neighbors& n) {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/build.h"
+#include "core/json_record.h"
 #include "core/numbers.h"
 #include "core/platform_texts.h"
 
@@ -83,41 +84,40 @@ std::optional<double> resumed_position(std::optional<double> position, bool raw_
   return position;
 }
 
-void write_timing_step(json::Writer& out, std::string_view key,
-                       const std::vector<TimingStep>& steps) {
-  out.key(key);
-  out.begin_array();
-  for (const auto& step : steps) {
-    out.begin_object();
-    out.key("label");
-    out.string(step.label);
-    out.key("ms");
-    out.number(step.ms);
-    out.end_object();
-  }
-  out.end_array();
-}
+namespace {
+
+using json::field;
+using json::list_field;
+using json::record_field;
+
+constexpr json::RecordShape<TimingStep, 2> kTimingStepShape{"struct TimingStep",
+                                                            {{
+                                                                field<&TimingStep::label>("label"),
+                                                                field<&TimingStep::ms>("ms"),
+                                                            }}};
+
+constexpr json::RecordShape<StartupTiming, 5> kStartupTimingShape{
+    "struct StartupTiming",
+    {{
+        field<&StartupTiming::kind>("kind"),
+        field<&StartupTiming::total_ms>("totalMs"),
+        list_field<&StartupTiming::steps, kTimingStepShape>("steps"),
+        list_field<&StartupTiming::alongside, kTimingStepShape>("alongside"),
+        field<&StartupTiming::debug_build>("debugBuild"),
+    }}};
+
+constexpr json::RecordShape<ReadyReport, 3> kReadyReportShape{
+    "struct ReadyReport",
+    {{
+        field<&ReadyReport::path>("path"),
+        field<&ReadyReport::resumed_from>("resumedFrom"),
+        record_field<&ReadyReport::timing, kStartupTimingShape>("timing"),
+    }}};
+
+}  // namespace
 
 void write_ready_report(json::Writer& out, const ReadyReport& r) {
-  out.begin_object();
-  out.key("path");
-  out.optional_string(r.path);
-  out.key("resumedFrom");
-  out.optional(r.resumed_from, [](json::Writer& w, double d) { w.number(d); });
-  out.key("timing");
-  out.optional(r.timing, [](json::Writer& w, const StartupTiming& t) {
-    w.begin_object();
-    w.key("kind");
-    w.string(t.kind);
-    w.key("totalMs");
-    w.number(t.total_ms);
-    write_timing_step(w, "steps", t.steps);
-    write_timing_step(w, "alongside", t.alongside);
-    w.key("debugBuild");
-    w.boolean(t.debug_build);
-    w.end_object();
-  });
-  out.end_object();
+  json::write_record(out, r, kReadyReportShape);
 }
 
 }  // namespace zuvan

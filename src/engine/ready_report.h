@@ -59,8 +59,6 @@ std::optional<StartupTiming> build_startup_timing(const TimingMarks& marks);
 // the file is not a raw stream.
 std::optional<double> resumed_position(std::optional<double> position, bool raw_stream);
 
-void write_timing_step(json::Writer& out, std::string_view key,
-                       const std::vector<TimingStep>& steps);
 void write_ready_report(json::Writer& out, const ReadyReport& report);
 
 }  // namespace zuvan

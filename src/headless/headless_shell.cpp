@@ -1,5 +1,6 @@
 #include "headless/headless_shell.h"
 
+#include "core/caught.h"
 #include "core/json_writer.h"
 #include "headless/stdout_lines.h"
 
@@ -256,6 +257,7 @@ void HeadlessApp::ui_loop() {
       work();
     } catch (...) {
       // A failing closure ends only itself.
+      log_caught("a closure of the UI queue failed");
     }
     lock.lock();
   }

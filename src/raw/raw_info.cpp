@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "core/json_record.h"
+
 namespace zuvan {
 
 double raw_frames_per_second(const RawIndexData& index) {
@@ -29,17 +31,21 @@ RawInfo raw_info(const RawStream& stream) {
   return raw_info(*stream.index);
 }
 
+namespace {
+
+constexpr json::RecordShape<RawInfo, 4> kRawInfoShape{
+    "struct RawInfo",
+    {{
+        json::field<&RawInfo::fps>("fps"),
+        json::field<&RawInfo::keypoints>("keypoints"),
+        json::field<&RawInfo::keypoint_interval>("keypointInterval"),
+        json::field<&RawInfo::complete>("complete"),
+    }}};
+
+}  // namespace
+
 void write_raw_info(json::Writer& out, const RawInfo& info) {
-  out.begin_object();
-  out.key("fps");
-  out.number(info.fps);
-  out.key("keypoints");
-  out.unsigned_integer(info.keypoints);
-  out.key("keypointInterval");
-  out.optional(info.keypoint_interval, [](json::Writer& w, double d) { w.number(d); });
-  out.key("complete");
-  out.boolean(info.complete);
-  out.end_object();
+  json::write_record(out, info, kRawInfoShape);
 }
 
 std::optional<double> raw_duration(RawIndex& index) {

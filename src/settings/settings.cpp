@@ -110,6 +110,10 @@ std::size_t sub_style_field_index(std::string_view key) {
   return json::field_index(kSubStyleShape, key);
 }
 
+void write_settings_ranges(json::Writer& out) {
+  json::write_ranges(out, kSettingsShape);
+}
+
 Settings load_settings(const std::filesystem::path& data_dir) {
   auto text = read_regular_file(data_dir / "settings.json", kMaxSettingsFileBytes);
   if (!text) return default_settings();

@@ -100,6 +100,11 @@ std::string settings_to_json(const Settings& s);
 // The text of settings.json: two-space indents, no line feed after the final brace.
 std::string settings_to_pretty_json(const Settings& s);
 
+// The ranges and lists that sanitize_settings keeps the fields to, by key as the record is
+// written, nested records as objects: {"min","max","step"} or {"choices":[...]}; fields
+// without either are left out.
+void write_settings_ranges(json::Writer& out);
+
 // Bringing a record into the ranges and lists the rest of the program relies on. They never
 // fail: a number out of range is clamped to it and rounded to its steps, a value that is not
 // finite or not in its list goes back to its default, an unusable mini window rectangle or

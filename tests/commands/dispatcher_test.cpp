@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <future>
+#include <stdexcept>
 #include <thread>
 
 #include "commands/mini_state.h"
@@ -67,6 +68,21 @@ TEST_F(Dispatcher, OnlyTheTwentyFourNamesAreFound) {
     EXPECT_EQ(run_error(name), command_not_found(name));
   }
   EXPECT_EQ(command_not_found("Open_file"), "Command Open_file not found");
+}
+
+TEST_F(Dispatcher, AReplyThatThrowsIsGivenAnErrorSoTheCallStillEnds) {
+  std::atomic<int> replies = 0;
+  std::promise<Answer> second;
+  ASSERT_TRUE(dispatch_command(Call{"get_snapshot", json::Value::object(), app, [&](Answer a) {
+                                      if (++replies == 1) throw std::runtime_error("pipe closed");
+                                      second.set_value(std::move(a));
+                                    }}));
+  auto answer = second.get_future();
+  ASSERT_EQ(answer.wait_for(testing::kStuckLimit), std::future_status::ready);
+  const Answer a = answer.get();
+  ASSERT_FALSE(a.ok());
+  EXPECT_EQ(a.error(), "the answer to get_snapshot could not be sent");
+  EXPECT_EQ(replies.load(), 2);
 }
 
 TEST_F(Dispatcher, ArgumentTexts) {

@@ -39,10 +39,10 @@ struct MenuCase {
 constexpr MenuCase kMenus[] = {
     {"subtitles", "Subtitles (C)", "Subtitles"},
     {"audio", "Audio (A)", "Audio"},
-    {"speed", "Playback speed ([ ])", "Speed"},
+    {"speed", "Playback speed ([ / ])", "Speed"},
     {"picture", "Picture: brightness, contrast, deinterlacing", "Picture"},
     {"more", "More: screenshot, editing tools, file info, shortcuts, settings", "More"},
-    {"chapters", "Chapters (PgUp / PgDn)", "Chapters"},
+    {"chapters", "Chapters (Page Down / Page Up)", "Chapters"},
 };
 
 std::string toggle_selector(const MenuCase& menu) {

@@ -82,10 +82,10 @@ async function sentAfter(opened, before, count) {
 const Toggles = {
   subs: "Subtitles (C)",
   audio: "Audio (A)",
-  speed: "Playback speed ([ ])",
+  speed: "Playback speed ([ / ])",
   picture: "Picture: brightness, contrast, deinterlacing",
   more: "More: screenshot, editing tools, file info, shortcuts, settings",
-  chapters: "Chapters (PgUp / PgDn)",
+  chapters: "Chapters (Page Down / Page Up)",
 };
 
 const button = (page, name) => page.getByRole("button", { name, exact: true });
@@ -179,8 +179,8 @@ export const tests = [
         { menu: "subs", byLabel: true, click: "Move subtitles up", sends: ["set sub-pos 95"], staysOpen: true, value: { locator: adjusterValue("Position"), text: "5 up" } },
         { menu: "subs", byLabel: true, click: "Move subtitles down", sends: ["set sub-pos 100"], staysOpen: true, value: { locator: adjusterValue("Position"), text: "Bottom" } },
         { menu: "audio", click: "French \u2013 Commentary \u00b7 AC-3 \u00b7 stereo", sends: ["set aid 2"] },
-        { menu: "audio", byLabel: true, click: "Sound later (Shift+X)", sends: ["set audio-delay 0.1"], staysOpen: true, value: { locator: adjusterValue("Sound timing"), text: "+0.1 s" } },
-        { menu: "audio", byLabel: true, click: "Sound earlier (Shift+Z)", sends: ["set audio-delay 0"], staysOpen: true },
+        { menu: "audio", byLabel: true, click: "Sound later (Shift + X)", sends: ["set audio-delay 0.1"], staysOpen: true, value: { locator: adjusterValue("Sound timing"), text: "+0.1 s" } },
+        { menu: "audio", byLabel: true, click: "Sound earlier (Shift + Z)", sends: ["set audio-delay 0"], staysOpen: true },
         { menu: "audio", click: "USB headset", call: ["set_audio_device", { name: "pulse/usb" }] },
         { menu: "audio", click: "pulse/hdmi", call: ["set_audio_device", { name: "pulse/hdmi" }] },
         { menu: "audio", click: `Automatic (system default)`, call: ["set_audio_device", { name: "auto" }] },
@@ -466,7 +466,7 @@ export const tests = [
       assert.deepEqual((await opened.callsOf("shell:window_set_fullscreen"))[0].args, { fullscreen: true });
       await button(page, "Leave full screen (F)").waitFor();
 
-      await button(page, "Mini player (Ctrl+M)").click();
+      await button(page, "Mini player (Ctrl + M)").click();
       await page.locator(".toast.error", { hasText: "The mini player isn't available in this version of Zuvan." }).waitFor();
       assert.deepEqual((await opened.callsOf("set_mini"))[0].args, { on: true, aspect: 1920 / 1080 });
 
@@ -498,7 +498,7 @@ export const tests = [
         next: button(page, "Next video: film 2.mkv (N)"),
         picture: button(page, Toggles.picture),
         lock: page.locator(".controls .row .hide-tiny").first(),
-        mini: button(page, "Mini player (Ctrl+M)"),
+        mini: button(page, "Mini player (Ctrl + M)"),
         more: button(page, Toggles.more),
       };
       // width → the parts that are hidden there (all others show).

@@ -41,7 +41,7 @@ export const tests = [
       assert.equal(await page.locator("h1").textContent(), "Zuvan");
       assert.equal(await page.locator(".tag").textContent(), await identityVersion());
       assert.equal((await page.locator("button.open").textContent()).trim(), "Open video");
-      assert.equal(await page.getByRole("button", { name: "Choose a video file (Ctrl+O)" }).count(), 1);
+      assert.equal(await page.getByRole("button", { name: "Choose a video file (Ctrl + O)" }).count(), 1);
       assert.equal(await page.title(), "Zuvan");
 
       await opened.waitForCall("ui_ready");
@@ -87,7 +87,7 @@ export const tests = [
       const tip = page.getByRole("tooltip");
       await tip.waitFor();
       assert.equal(await tip.locator("span").textContent(), "Choose a video file");
-      assert.equal(await tip.locator("kbd").textContent(), "Ctrl+O");
+      assert.equal(await tip.locator("kbd").textContent(), "Ctrl + O");
       const tipBox = await tip.boundingBox();
       const buttonBox = await page.locator("button.open").boundingBox();
       assert.ok(tipBox.y + tipBox.height <= buttonBox.y, "the tip sits above the button");

@@ -145,7 +145,7 @@ describe("edit mode on the player screen", () => {
     press("z", { ctrlKey: true });
     expect(status()).toMatch(/^Mark a part/);
     expect(q(".band.removed")).toBeNull();
-    expect(byLabel("Undo the last change (Ctrl+Z)")!.disabled).toBe(true);
+    expect(byLabel("Undo the last change (Ctrl + Z)")!.disabled).toBe(true);
     expect(commands("edit_plan")).toHaveLength(1);
   });
 

@@ -34,7 +34,7 @@ describe("HomeScreen", () => {
     expect(text(".tag")).toBe(identity.version);
     const open = document.querySelector<HTMLButtonElement>("button.open")!;
     expect(open.textContent?.trim()).toBe("Open video");
-    expect(open.getAttribute("aria-label")).toBe("Choose a video file (Ctrl+O)");
+    expect(open.getAttribute("aria-label")).toBe("Choose a video file (Ctrl + O)");
     expect(document.querySelector(".hint")!.textContent).toBe("or drag a video here \u00a0·\u00a0 Ctrl + O");
     expect([...document.querySelectorAll(".hint kbd")].map((k) => k.textContent)).toEqual(["Ctrl", "O", "?"]);
     expect(document.querySelector(".engine-error")).toBeNull();

@@ -8,7 +8,7 @@ import { Api } from "../src/bridge/api";
 import { Shell } from "../src/bridge/shell";
 import { createKeyDispatch, isTextField, LOCK_IN_EDIT_MODE } from "../src/input/dispatch";
 import { closeMenuOnOutsideClick, createStagePointer, releasePointerFocus, startResize } from "../src/input/pointer";
-import type { EditorLink } from "../src/screen/editor-link.svelte";
+import type { EditorLink } from "../src/actions/editor-link";
 import { PlayerMirror, UiState } from "../src/stores";
 import { FakeNative, installFakeNative, settle } from "./support/fake-native";
 

@@ -122,7 +122,7 @@ describe("the controls bar", () => {
 
     // The mini button replaces the bar while the pointer is on it; the mini overlay still hides.
     bar.dispatchEvent(new Event("pointerenter"));
-    q<HTMLButtonElement>('.controls button[aria-label="Mini player (Ctrl+M)"]')!.click();
+    q<HTMLButtonElement>('.controls button[aria-label="Mini player (Ctrl + M)"]')!.click();
     await wait(0);
     expect(q(".controls")).toBeNull();
     q(".app")!.dispatchEvent(new Event("pointermove", { bubbles: true }));
@@ -170,7 +170,7 @@ describe("the controls bar", () => {
     // A menu row chosen with the pointer resting on it: once the menu has gone, what lies
     // under the pointer is the picture (jsdom lays nothing out, so the test says so).
     pointerMove(stage, 500, 200);
-    q<HTMLButtonElement>('.controls button[aria-label="Playback speed ([ ])"]')!.click();
+    q<HTMLButtonElement>('.controls button[aria-label="Playback speed ([ / ])"]')!.click();
     flushSync();
     const row = [...document.querySelectorAll<HTMLButtonElement>(".menu .item")].find((item) => item.textContent?.includes("1.5"))!;
     pointerMove(row, 900, 400);

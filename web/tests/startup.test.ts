@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { CORE_UNREACHABLE } from "../src/bridge/startup";
+import { CORE_UNREACHABLE } from "../src/startup";
 import { settle } from "./support/fake-native";
 import { fields, snapshot, startHarness } from "./support/startup-harness";
 

@@ -4,12 +4,13 @@
 
 #include "editor/model/edit_event.h"
 #include "editor/model/save_progress.h"
+#include "engine/events.h"
 #include "shell/app_handle.h"
 
 namespace zuvan {
 
 void emit_edit_event(AppHandle& app, const EditEvent& event) {
-  app.emit("player://edit", edit_event_json(event));
+  app.emit(events::kEdit, edit_event_json(event));
 }
 
 ProgressReporter::ProgressReporter(std::weak_ptr<AppHandle> app, ExportKind kind,

@@ -6,7 +6,7 @@ import { Limits } from "../actions/player/limits";
 import type { PictureLevel } from "../actions/player/picture";
 import type { SkipSettings } from "../bridge/records";
 import { chapterTitle, formatTime, MINUS, round, TIMES, type ChapterLike } from "../format";
-import type { EditorLink, SaveTab } from "../screen/editor-link.svelte";
+import type { EditorLink, SaveTab } from "../actions/editor-link";
 
 export type { SaveTab };
 import type { MenuName, UiState } from "../stores";

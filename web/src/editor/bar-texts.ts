@@ -3,6 +3,7 @@
 
 import type { EditOp } from "../bridge/records";
 import { isLongFormat } from "../controls/model";
+import { keyHint } from "../input/key-hints";
 import { formatEditTime } from "./edit-texts";
 import type { ExportTab } from "./store.svelte";
 
@@ -67,7 +68,7 @@ export const PartActions: readonly {
   tip: string;
   key?: string;
 }[] = Object.freeze([
-  { type: "remove", icon: "scissors", long: "Remove this part", short: "Remove", tip: "Cut the marked part out of the video", key: "Delete" },
+  { type: "remove", icon: "scissors", long: "Remove this part", short: "Remove", tip: "Cut the marked part out of the video", key: keyHint("removePart") },
   { type: "keep", icon: "keep", long: "Keep only this part", short: "Keep", tip: "Keep only the marked part (trim). Mark several parts to keep them all." },
   { type: "mute", icon: "mute", long: "Mute this part", short: "Mute", tip: "Silence the sound in the marked part (the picture stays)" },
 ]);

@@ -4,8 +4,8 @@
 import type { Messages } from "../actions/messages";
 import type { OpenActions } from "../actions/open";
 import type { PlayerActions } from "../actions/player";
-import type { EditorLink } from "../screen/editor-link.svelte";
-import { overPlayer } from "../screen/over-player";
+import type { EditorLink } from "../actions/editor-link";
+import { overPlayer } from "./over-player";
 import type { PlayerMirror, UiState } from "../stores";
 import type { PanelName } from "../stores/ui.svelte";
 import { mapKey, NonRepeatingActions, type KeyAction, type KeyActionType } from "./keys";

@@ -1,9 +1,13 @@
 // What the settings panel edits: the three rows of skip amounts and how a typed amount is read.
 
 import type { SkipSettings } from "../bridge/records";
+import { SettingRanges } from "../stores";
 
-export const SKIP_MIN = 0.1;
-export const SKIP_MAX = 3600;
+export const SKIP_MIN = SettingRanges.skip.min;
+export const SKIP_MAX = SettingRanges.skip.max;
+
+/** The skip amounts' range as the settings panel tells it: "0.1 to 3600". */
+export const SKIP_RANGE_TEXT = `${SKIP_MIN} to ${SKIP_MAX}`;
 
 export interface SkipRow {
   label: string;
@@ -21,7 +25,7 @@ export const SkipRows: readonly SkipRow[] = Object.freeze([
 /**
  * A skip amount as typed: the first comma counts as a decimal point and the number is read
  * from the start of the text (leading blanks skipped, stopping where it can't go on). Null
- * unless it is finite and within 0.1 to 3600 seconds.
+ * unless it is finite and within SKIP_MIN to SKIP_MAX seconds.
  */
 export function readSkipAmount(text: string): number | null {
   const seconds = Number.parseFloat(text.replace(",", "."));

@@ -1,9 +1,9 @@
 // The subtitle styles the panel offers: four quick styles, the fonts and colours of a style of
 // one's own, and the two ways a choice becomes the record sent with set_sub_style. The lists
-// match what the native side accepts; it replaces anything else.
+// are the settings' choice lists (stores/setting-ranges), what the native side accepts.
 
 import type { SubStyle, SubStylePreset } from "../bridge/records";
-import { defaultSubStyle } from "../stores";
+import { defaultSubStyle, SubStyleChoices, type SubColour, type SubFont } from "../stores";
 
 export interface QuickStyle {
   preset: Exclude<SubStylePreset, "custom">;
@@ -14,30 +14,36 @@ export interface QuickStyle {
   size: number;
 }
 
-export const QuickStyles: readonly QuickStyle[] = Object.freeze([
-  { preset: "classic", name: "Classic", tooltip: "White letters with a black outline", style: defaultSubStyle, size: 1 },
-  {
-    preset: "boxed",
+type QuickPreset = QuickStyle["preset"];
+
+const quickLooks: Record<QuickPreset, Omit<QuickStyle, "preset">> = {
+  classic: { name: "Classic", tooltip: "White letters with a black outline", style: defaultSubStyle, size: 1 },
+  boxed: {
     name: "Boxed",
     tooltip: "White letters on a dark box, easy to read on bright scenes",
     style: { ...defaultSubStyle, preset: "boxed", boxed: true },
     size: 1,
   },
-  {
-    preset: "yellow",
+  yellow: {
     name: "Yellow",
     tooltip: "Yellow letters with a black outline",
     style: { ...defaultSubStyle, preset: "yellow", color: "#FFE14D" },
     size: 1,
   },
-  {
-    preset: "large",
+  large: {
     name: "Large",
     tooltip: "Classic, 40 % bigger",
     style: { ...defaultSubStyle, preset: "large" },
     size: 1.4,
   },
-] satisfies QuickStyle[]);
+};
+
+/** The quick styles, in the order of the presets' list ("custom" is none of them). */
+export const QuickStyles: readonly QuickStyle[] = Object.freeze(
+  SubStyleChoices.preset
+    .filter((preset): preset is QuickPreset => preset !== "custom")
+    .map((preset) => ({ preset, ...quickLooks[preset] })),
+);
 
 /** Where the page draws a font's samples: the font itself, then what this system has instead. */
 const FALLBACK = '"DejaVu Sans", "Noto Sans", sans-serif';
@@ -50,23 +56,30 @@ export interface FontChoice {
   stack: string;
 }
 
-export const SubFonts: readonly FontChoice[] = Object.freeze([
-  { value: "", name: "Standard", stack: `system-ui, ${FALLBACK}` },
-  { value: "Segoe UI", name: "Segoe UI", stack: `"Segoe UI", system-ui, ${FALLBACK}` },
-  { value: "Arial", name: "Arial", stack: `Arial, "Liberation Sans", ${FALLBACK}` },
-  {
-    value: "Nirmala UI",
+const fontLooks: Record<SubFont, Omit<FontChoice, "value">> = {
+  "": { name: "Standard", stack: `system-ui, ${FALLBACK}` },
+  "Segoe UI": { name: "Segoe UI", stack: `"Segoe UI", system-ui, ${FALLBACK}` },
+  Arial: { name: "Arial", stack: `Arial, "Liberation Sans", ${FALLBACK}` },
+  "Nirmala UI": {
     name: "Nirmala UI (Indian scripts)",
     stack: `"Nirmala UI", "Noto Sans Devanagari", "Lohit Devanagari", ${FALLBACK}`,
   },
-]);
+};
 
-export const SubColours: readonly { value: string; name: string }[] = Object.freeze([
-  { value: "#FFFFFF", name: "White" },
-  { value: "#FFE14D", name: "Yellow" },
-  { value: "#7FE7FF", name: "Light blue" },
-  { value: "#9BFF8A", name: "Light green" },
-]);
+export const SubFonts: readonly FontChoice[] = Object.freeze(
+  SubStyleChoices.font.map((value) => ({ value, ...fontLooks[value] })),
+);
+
+const colourNames: Record<SubColour, string> = {
+  "#FFFFFF": "White",
+  "#FFE14D": "Yellow",
+  "#7FE7FF": "Light blue",
+  "#9BFF8A": "Light green",
+};
+
+export const SubColours: readonly { value: string; name: string }[] = Object.freeze(
+  SubStyleChoices.color.map((value) => ({ value, name: colourNames[value] })),
+);
 
 /** The two backgrounds of a style of one's own: an outline about the letters or a dark box. */
 export const Backgrounds: readonly { value: boolean; label: string }[] = Object.freeze([

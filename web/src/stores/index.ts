@@ -9,3 +9,5 @@ export const player = new PlayerMirror(ui);
 export { PlayerMirror, UiState };
 export { defaultSettings, defaultSubStyle, copyDefaultSettings } from "./defaults";
 export type { MenuName, PanelName } from "./ui.svelte";
+export { SettingRanges, SubStyleChoices } from "./setting-ranges";
+export type { Limit, SubColour, SubFont } from "./setting-ranges";

@@ -1,11 +1,12 @@
 // Asks the native side itself: runs the headless program (zuvan-headless) on a fresh, empty
-// data folder, sends it one command and gives its answer. Written for Node as JavaScript, like
+// data folder, sends it one command and gives its answer; or asks it for its report of what it
+// offers the page (zuvan-headless --report). Written for Node as JavaScript, like
 // the end-to-end harness, since the page's type check has no Node types.
 //
 // ZUVAN_HEADLESS names the program (web/scripts/test.sh sets it); without it, the one the
 // native build leaves in build/src beside web/.
 
-import { spawn } from "node:child_process";
+import { execFile, spawn } from "node:child_process";
 import { existsSync } from "node:fs";
 import { mkdtemp, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
@@ -21,6 +22,32 @@ export const headlessPath = process.env.ZUVAN_HEADLESS || resolve(webDir, "../bu
 const ANSWER_MS = 30_000;
 const END_MS = 15_000;
 
+function requireProgram() {
+  if (!existsSync(headlessPath)) {
+    throw new Error(
+      `the native headless program ${headlessPath} is missing: build the native side first ` +
+        "(bash scripts/test.sh builds it, or cmake -S . -B build && cmake --build build --target zuvan-headless)",
+    );
+  }
+}
+
+/**
+ * What the native side offers the page, as `zuvan-headless --report` prints it: the command
+ * names, the player's and the window's event names, and the settings' ranges and choice lists.
+ * Fails when the program is missing, fails, is silent or prints something that is not JSON.
+ * @returns {Promise<{commands: string[], events: string[], shellEvents: string[], settingsRanges: Record<string, any>}>}
+ */
+export async function headlessReport() {
+  requireProgram();
+  const stdout = await new Promise((resolve, reject) => {
+    execFile(headlessPath, ["--report"], { timeout: ANSWER_MS }, (failure, out, err) => {
+      if (failure) reject(new Error(`zuvan-headless --report failed: ${failure.message}${err ? `; it said: ${err}` : ""}`));
+      else resolve(out);
+    });
+  });
+  return JSON.parse(stdout);
+}
+
 /**
  * Sends {"id":1,"cmd":cmd,"args":args} on the program's standard input and reads its lines
  * until the answer to id 1 (events may come first); then closes its input, which quits it as the
@@ -31,12 +58,7 @@ const END_MS = 15_000;
  * @returns {Promise<unknown>}
  */
 export async function askHeadless(cmd, args = {}) {
-  if (!existsSync(headlessPath)) {
-    throw new Error(
-      `the native headless program ${headlessPath} is missing: build the native side first ` +
-        "(bash scripts/test.sh builds it, or cmake -S . -B build && cmake --build build --target zuvan-headless)",
-    );
-  }
+  requireProgram();
   const dataHome = await mkdtemp(join(tmpdir(), "zuvan-page-test-"));
   const child = spawn(headlessPath, [], {
     env: { ...process.env, XDG_CONFIG_HOME: dataHome },

@@ -7,7 +7,7 @@ import { Api } from "../../src/bridge/api";
 import { listen } from "../../src/bridge/native";
 import type { Snapshot } from "../../src/bridge/records";
 import { Shell } from "../../src/bridge/shell";
-import { runStartup, type StartupHandlers } from "../../src/bridge/startup";
+import { runStartup, type StartupHandlers } from "../../src/startup";
 import { createPlaybackHandlers } from "../../src/screen/playback";
 import { copyDefaultSettings, PlayerMirror, UiState } from "../../src/stores";
 import { FakeNative, installFakeNative, settle } from "./fake-native";

@@ -1,21 +1,18 @@
 // The ranges the page keeps the engine's adjustable values in, and the steps it rounds them
 // to, in one table: the actions clamp with them and the controls draw their sliders from them.
+// Those that are settings too come from the settings' ranges.
 
 import { clamp, round } from "../../format";
+import { SettingRanges, type Limit } from "../../stores";
 
-export interface Limit {
-  readonly min: number;
-  readonly max: number;
-  /** The value is rounded to a whole multiple of this. */
-  readonly step: number;
-}
+export type { Limit };
 
 export const Limits = Object.freeze({
-  volume: { min: 0, max: 130, step: 1 },
+  volume: SettingRanges.volume,
   speed: { min: 0.1, max: 4, step: 0.001 },
   /** The subtitle and the sound delay, in seconds. */
   delay: { min: -600, max: 600, step: 0.1 },
-  subScale: { min: 0.3, max: 3, step: 0.01 },
+  subScale: SettingRanges.subScale,
   subPos: { min: 0, max: 150, step: 1 },
   /** Brightness and contrast. */
   pictureLevel: { min: -100, max: 100, step: 1 },

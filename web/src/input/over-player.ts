@@ -3,7 +3,7 @@
 // flag with nothing drawn for it leaves the keys and the bars working.
 
 import type { PanelName } from "../stores";
-import type { EditorLink } from "./editor-link.svelte";
+import type { EditorLink } from "../actions/editor-link";
 
 export interface OverPlayer {
   /** The panel drawn over the player, or null. */

@@ -2,9 +2,9 @@
 // most of them back until the player's snapshot is applied, apply it, replay what was held,
 // draw, and tell the native side that the controls are drawn.
 
-import type { ApiTable } from "./api";
-import { EventNames } from "./api";
-import { failureText } from "./native";
+import type { ApiTable } from "./bridge/api";
+import { EventNames } from "./bridge/api";
+import { failureText } from "./bridge/native";
 import type {
   CommandError,
   EditEvent,
@@ -14,10 +14,10 @@ import type {
   RawInfo,
   ReadyReport,
   Snapshot,
-} from "./records";
-import type { DragDropEvent, ShellTable } from "./shell";
-import type { PlayerMirror } from "../stores/player.svelte";
-import type { UiState } from "../stores/ui.svelte";
+} from "./bridge/records";
+import type { DragDropEvent, ShellTable } from "./bridge/shell";
+import type { PlayerMirror } from "./stores/player.svelte";
+import type { UiState } from "./stores/ui.svelte";
 
 export const CORE_UNREACHABLE = "Could not reach the player core: ";
 export const NOTICE_TOAST_MS = 7000;

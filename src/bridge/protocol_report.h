@@ -1,0 +1,13 @@
+// What the native side offers the page, for the page's tests to check their own lists against:
+// the command names, the event names (the player's and the window's) and the settings' ranges
+// and choice lists.
+#pragma once
+
+#include <string>
+
+namespace zuvan::bridge {
+
+// {"commands":[...],"events":[...],"shellEvents":[...],"settingsRanges":{...}}, compact.
+std::string protocol_report_json();
+
+}  // namespace zuvan::bridge

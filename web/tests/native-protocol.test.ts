@@ -1,0 +1,49 @@
+// The page's lists of what the native side offers (the commands it calls, the events it
+// listens to, the settings' ranges and choice lists) are checked against the report of the
+// native headless program itself (zuvan-headless --report), not against a copy written here.
+import { beforeAll, describe, expect, it } from "vitest";
+import { CommandNames, EventNames } from "../src/bridge/api";
+import type { SkipSettings } from "../src/bridge/records";
+import { ShellEvents } from "../src/bridge/shell";
+import { SettingRanges, SubStyleChoices } from "../src/stores";
+import { headlessReport } from "./support/headless.mjs";
+
+let native: Awaited<ReturnType<typeof headlessReport>>;
+beforeAll(async () => {
+  native = await headlessReport();
+}, 60_000);
+
+const sorted = (names: readonly string[]) => [...names].sort();
+
+describe("the page's lists against the native side's report", () => {
+  it("calls the native commands by their names, and has a name for each", () => {
+    expect(sorted(CommandNames)).toEqual(sorted(native.commands));
+  });
+
+  it("listens to the player's and the window's events by their native names", () => {
+    expect(sorted(Object.values(EventNames))).toEqual(sorted(native.events));
+    expect(sorted(Object.values(ShellEvents))).toEqual(sorted(native.shellEvents));
+  });
+
+  it("keeps the settings to the native ranges", () => {
+    const { skip, volume, subScale, subStyle } = native.settingsRanges;
+    const skipKeys: (keyof SkipSettings)[] = ["arrowBack", "arrowForward", "shiftBack", "shiftForward", "ctrlBack", "ctrlForward"];
+    expect(skip).toStrictEqual(Object.fromEntries(skipKeys.map((key) => [key, SettingRanges.skip])));
+    expect(volume).toStrictEqual(SettingRanges.volume);
+    expect(subScale).toStrictEqual(SettingRanges.subScale);
+    expect(subStyle.outline).toStrictEqual(SettingRanges.outline);
+    expect(subStyle.boxStrength).toStrictEqual(SettingRanges.boxStrength);
+  });
+
+  it("offers the native subtitle presets, fonts and colours", () => {
+    const { subStyle } = native.settingsRanges;
+    expect(sorted(SubStyleChoices.preset)).toEqual(sorted(subStyle.preset.choices));
+    expect(sorted(SubStyleChoices.font)).toEqual(sorted(subStyle.font.choices));
+    expect(sorted(SubStyleChoices.color)).toEqual(sorted(subStyle.color.choices));
+  });
+
+  it("has no settings ranges beyond those it checks", () => {
+    expect(Object.keys(native.settingsRanges).sort()).toEqual(["skip", "subScale", "subStyle", "volume"]);
+    expect(Object.keys(native.settingsRanges.subStyle).sort()).toEqual(["boxStrength", "color", "font", "outline", "preset"]);
+  });
+});
