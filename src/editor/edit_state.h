@@ -1,8 +1,9 @@
 // The editor's managed state, one per process: the slot of the one running edit job, which
-// the quit sequence cancels, and the one-entry probe cache.
+// the quit sequence cancels, and what the tools found out about files (probes and packet
+// listings), kept while the files stay as they were.
 //
-// Lock order: `job` before `probe_cache`, and `job` before a job's `child` slot; never the
-// other way round. The probe cache is never locked while a tool runs.
+// Lock order: `job` before `probes` or `packet_lists`, and `job` before a job's `child` slot;
+// never the other way round. Neither store is locked while a tool runs.
 #pragma once
 
 #include <chrono>
@@ -12,11 +13,14 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/guarded.h"
 #include "editor/jobs/edit_job.h"
+#include "editor/model/key_frames.h"
 #include "editor/model/media_info.h"
 #include "editor/run/file_identity.h"
+#include "editor/run/file_results.h"
 
 namespace zuvan {
 
@@ -65,17 +69,27 @@ class JobSlot {
   Job job_;
 };
 
-// The last successful probe: the path as it was asked for, the file's identity (which file,
-// its size and last-write time) read just before the probe, and what the probe found.
-struct ProbeCacheEntry {
+// A listing of a video stream's packets: the file as it was asked for, the stream, and the
+// stretch of its time line.
+struct PacketListKey {
   std::string path;
-  FileIdentity identity;
-  MediaInfo info;
+  std::uint64_t stream = 0;
+  double from = 0;
+  double to = 0;
+
+  friend auto operator<=>(const PacketListKey&, const PacketListKey&) = default;
 };
+
+// Enough for the inputs of a large join, and for the stretches of several files' plans.
+inline constexpr std::size_t kKeptProbes = 512;
+inline constexpr std::size_t kKeptPacketLists = 64;
 
 struct EditState {
   JobSlot job;  // empty while no edit job runs
-  Guarded<std::optional<ProbeCacheEntry>> probe_cache;
+  Guarded<FileResults<std::string, MediaInfo>> probes{
+      FileResults<std::string, MediaInfo>(kKeptProbes)};
+  Guarded<FileResults<PacketListKey, std::vector<VideoPacket>>> packet_lists{
+      FileResults<PacketListKey, std::vector<VideoPacket>>(kKeptPacketLists)};
 };
 
 }  // namespace zuvan

@@ -8,6 +8,7 @@
 
 #include "editor/model/join_check.h"
 #include "editor/run/edit_queries.h"
+#include "editor/run/key_frame_list.h"
 #include "editor/run/media_probe.h"
 #include "support/edit_media.h"
 #include "support/temp_dir.h"
@@ -147,7 +148,7 @@ TEST(MediaProbe, RefusesWhatIsNotAPlainFileWithAUsableName) {
     ASSERT_FALSE(info.ok()) << c.path;
     EXPECT_EQ(info.error(), c.error);
   }
-  EXPECT_FALSE(state.probe_cache.copy().has_value());
+  EXPECT_EQ(state.probes.with([](const auto& probes) { return probes.size(); }), 0u);
 }
 
 // ffprobe behind a script that counts its runs.
@@ -191,28 +192,80 @@ TEST(MediaProbe, TheCacheAnswersAnUnchangedFileOnce) {
   ASSERT_EQ(::utimensat(AT_FDCWD, a.c_str(), times, 0), 0);
   probe(a);
   EXPECT_EQ(counting.runs(), 2u);
-  // One entry: another file evicts it.
+  // Each file keeps its own answer: a second one leaves the first answered.
   probe(b);
   probe(a);
-  EXPECT_EQ(counting.runs(), 4u);
-  // A failed probe leaves the entry as it was.
+  probe(b);
+  EXPECT_EQ(counting.runs(), 3u);
+  // A failed probe leaves the answers as they were.
   EXPECT_FALSE(probe_cached(state, counting.tools, (media / "gone.mkv").string()).ok());
+  probe(a);
+  EXPECT_EQ(counting.runs(), 3u);
+  // The same name for another file (one renamed over it) is probed again.
+  fs::rename(b, a);
   probe(a);
   EXPECT_EQ(counting.runs(), 4u);
 }
 
-TEST(MediaProbe, JoinInputsStopAtTheFirstFailure) {
+// The plan of a save lists no packets that the page's plan of the same marks listed, while the
+// file stays as it was.
+TEST(MediaProbe, APlanListsTheStretchesOfAnUnchangedFileOnce) {
+  testing::TempDir media;
+  const auto a = media / "a.mkv";
+  fs::copy_file(testing::join_clip("va"), a);
+  CountingTools counting;
+  EditState state;
+  const auto info = probe_cached(state, counting.tools, a.string());
+  ASSERT_TRUE(info.ok()) << info.error();
+  const std::vector<EditOp> ops{{EditOpType::Remove, 0.5, 1.0}};
+  const auto plan = [&] {
+    const auto p = plan_cuts(state, counting.tools.ffprobe, *info, ops, false);
+    EXPECT_TRUE(p.ok()) << p.error();
+    return p.ok() ? p->output_duration : -1.0;
+  };
+  const double first = plan();
+  const std::size_t listed = counting.runs();
+  ASSERT_GT(listed, 1u);
+  EXPECT_EQ(plan(), first);
+  EXPECT_EQ(counting.runs(), listed);
+  // Other marks list their own stretches.
+  ASSERT_TRUE(
+      plan_cuts(state, counting.tools.ffprobe, *info, {{EditOpType::Keep, 0.2, 1.5}}, false).ok());
+  EXPECT_GT(counting.runs(), listed);
+  // A file written again is listed again.
+  const std::size_t before = counting.runs();
+  const timespec times[2] = {{0, UTIME_OMIT}, {1000, 5}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, a.c_str(), times, 0), 0);
+  EXPECT_EQ(plan(), first);
+  EXPECT_GT(counting.runs(), before);
+}
+
+// A join's inputs are probed together; the answers keep the files' order, and a failure is
+// that of the first file in that order that failed.
+TEST(MediaProbe, JoinInputsKeepTheirOrderAndTheFirstFailureCounts) {
   testing::TempDir media;
   CountingTools counting;
   EditState state;
   const std::string va = testing::join_clip("va").string();
   const std::string missing = (media / "gone.mkv").string();
-  const auto inputs = probe_join_inputs(state, counting.tools, {va, missing, va});
+  const std::string folder = media.path().string();
+  const auto inputs = probe_join_inputs(state, counting.tools, {va, missing, folder});
   ASSERT_FALSE(inputs.ok());
   EXPECT_EQ(inputs.error(), "File not found: " + missing);
-  const auto both = probe_join_inputs(state, counting.tools, {va, testing::join_clip("v")});
-  ASSERT_TRUE(both.ok());
-  EXPECT_EQ(both->size(), 2u);
+  const auto other = probe_join_inputs(state, counting.tools, {va, folder, missing});
+  ASSERT_FALSE(other.ok());
+  EXPECT_EQ(other.error(), "This is a folder, not a media file: " + folder);
+
+  std::vector<std::string> paths;
+  for (const char* variant : {"v", "mpeg4", "big", "mono", "vsa", "va"})
+    paths.push_back(testing::join_clip(variant).string());
+  const auto all = probe_join_inputs(state, counting.tools, paths);
+  ASSERT_TRUE(all.ok()) << all.error();
+  ASSERT_EQ(all->size(), paths.size());
+  for (std::size_t i = 0; i < paths.size(); ++i)
+    EXPECT_EQ((*all)[i].path, paths[i]);
+  // Each file once: "va" was probed by the first walks.
+  EXPECT_EQ(counting.runs(), paths.size());
 }
 
 TEST(MediaProbe, JoinCheckOfRealFilesNamesEachKindOfDifference) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/result.h"
+#include "editor/edit_state.h"
 #include "editor/model/edit_plan.h"
 #include "editor/model/key_frames.h"
 #include "editor/model/media_info.h"
@@ -20,9 +21,18 @@ Result<std::vector<VideoPacket>> list_video_packets(const std::filesystem::path&
                                                     const MediaInfo& info, double from, double to,
                                                     const ToolLimits& limits = {});
 
-// plan_cuts with the packets that ffprobe lists.
-Result<EditPlan> plan_cuts(const std::filesystem::path& ffprobe, const MediaInfo& info,
-                           const std::vector<EditOp>& ops, bool sound_only,
+// list_video_packets through the state's store of listings: a stretch listed before in the
+// file as it still is (its identity) is not listed again.
+Result<std::vector<VideoPacket>> list_video_packets_cached(EditState& state,
+                                                           const std::filesystem::path& ffprobe,
+                                                           const MediaInfo& info, double from,
+                                                           double to,
+                                                           const ToolLimits& limits = {});
+
+// plan_cuts with the packets that ffprobe lists, through the state's store: the plan of a save
+// lists nothing that the page's plan of the same marks listed a moment before.
+Result<EditPlan> plan_cuts(EditState& state, const std::filesystem::path& ffprobe,
+                           const MediaInfo& info, const std::vector<EditOp>& ops, bool sound_only,
                            const ToolLimits& limits = {});
 
 }  // namespace zuvan

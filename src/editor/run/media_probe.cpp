@@ -2,6 +2,12 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <system_error>
+#include <thread>
+
 #include "core/utf8.h"
 #include "editor/model/edit_path.h"
 #include "editor/model/probe_report.h"
@@ -61,25 +67,51 @@ Result<MediaInfo> probe_cached(EditState& state, const EditTools& tools, const s
   ZUVAN_CHECK(check_edit_name(path));
   const auto identity = file_identity(path);
   if (!identity) return not_found(path);
-  auto hit = state.probe_cache.with([&](const std::optional<ProbeCacheEntry>& entry) {
-    return entry && entry->path == path && entry->identity == *identity
-               ? std::optional<MediaInfo>(entry->info)
-               : std::nullopt;
-  });
+  auto hit = state.probes.with([&](const auto& probes) { return probes.find(path, *identity); });
   if (hit) return std::move(*hit);
   ZUVAN_TAKE(info, run_ffprobe(tools.ffprobe, path, limits));
-  state.probe_cache.set(ProbeCacheEntry{path, *identity, info});
+  state.probes.with([&](auto& probes) { probes.store(path, *identity, info); });
   return info;
 }
 
 Result<std::vector<MediaInfo>> probe_join_inputs(EditState& state, const EditTools& tools,
                                                  const std::vector<std::string>& paths,
                                                  const ToolLimits& limits) {
+  ToolLimits shared = limits;
+  shared.child = nullptr;  // one slot holds one tool
+  std::vector<std::optional<Result<MediaInfo>>> found(paths.size());
+  std::atomic<std::size_t> next{0};
+  const auto work = [&] {
+    for (std::size_t i; (i = next++) < paths.size();) {
+      try {
+        found[i] = probe_cached(state, tools, paths[i], shared);
+      } catch (const std::exception& e) {
+        found[i] = error(std::string("the probe stopped: ") + e.what());
+      } catch (...) {
+        found[i] = error("the probe stopped");
+      }
+    }
+  };
+  // One probe per core at a time; this thread is one of them.
+  const std::size_t helpers =
+      std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), paths.size());
+  std::vector<std::thread> threads;
+  for (std::size_t n = 1; n < helpers; ++n) {
+    try {
+      threads.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // fewer threads: the ones there take the rest
+    }
+  }
+  work();
+  for (auto& t : threads)
+    t.join();
   std::vector<MediaInfo> infos;
   infos.reserve(paths.size());
-  for (const auto& path : paths) {
-    ZUVAN_TAKE(info, probe_cached(state, tools, path, limits));
-    infos.push_back(std::move(info));
+  for (auto& f : found) {
+    if (!f) return error("the probe stopped");
+    if (!*f) return std::move(*f).take_error();
+    infos.push_back(std::move(*f).value());
   }
   return infos;
 }

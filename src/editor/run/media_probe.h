@@ -33,13 +33,15 @@ Result<MediaInfo> run_ffprobe(const std::filesystem::path& ffprobe, const std::s
 // Only the length of a file in seconds (for pieces an export has just written).
 Result<double> probe_media(const std::filesystem::path& ffprobe, const std::filesystem::path& path);
 
-// The probe through the state's one-entry cache, keyed on the path as given and the file's
-// identity (which file, its size and last-write time). The cache is locked only to look and to
-// store, never while ffprobe runs.
+// The probe through the state's store of probes, keyed on the path as given and answered there
+// while the file keeps its identity (which file, its size and last-write time). The store is
+// locked only to look and to store, never while ffprobe runs.
 Result<MediaInfo> probe_cached(EditState& state, const EditTools& tools, const std::string& path,
                                const ToolLimits& limits = {});
 
-// probe_cached on each path in order; the first failure ends the walk.
+// probe_cached on every path, as many at a time as there are cores; the infos in the paths'
+// order, or the failure of the first path in that order that failed. The runs share no child
+// slot: `limits` gives them a time limit and a cancel flag at most.
 Result<std::vector<MediaInfo>> probe_join_inputs(EditState& state, const EditTools& tools,
                                                  const std::vector<std::string>& paths,
                                                  const ToolLimits& limits = {});
