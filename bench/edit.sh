@@ -261,7 +261,8 @@ for name in "${saves[@]}"; do
   zuvan=$(figure "$out/$name.zuvan")
   table_row "$(label "$name"), reference: $(reference_label "$name") (s)" "$zuvan" \
     "$(figure "$out/$name.reference")"
-  [ -s "$out/$name.cat" ] &&
+  if [ -s "$out/$name.cat" ]; then
     table_row "$(label "$name"), reference: cat of as many bytes (s)" "$zuvan" \
       "$(figure "$out/$name.cat")"
+  fi
 done
