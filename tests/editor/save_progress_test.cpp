@@ -4,14 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <thread>
 
 #include "editor/jobs/edit_job.h"
 #include "editor/jobs/ffmpeg_run.h"
 #include "editor/model/save_progress.h"
+#include "editor/model/tool_failure.h"
 #include "support/recorder.h"
 #include "support/temp_dir.h"
+#include "support/waits.h"
 
 namespace zuvan {
 namespace {
@@ -165,6 +168,74 @@ TEST_F(FakeFfmpeg, ACancelKillsTheRunningTool) {
   EXPECT_EQ(ran.ok() ? "" : ran.error(), "Cancelled.");
   EXPECT_EQ(job.done.copy(), 0);
   EXPECT_FALSE(job.child.copy().has_value());
+}
+
+// Runs side by side: each is told its name as its last argument; "started-{name}" marks its
+// start, and `body` follows.
+class SideBySide : public FakeFfmpeg {
+ protected:
+  fs::path side_tool(const std::string& body) {
+    return tool("for a; do name=$a; done\ntouch '" + (dir / "started-").string() + "'$name\n" +
+                body);
+  }
+  // Waits (at most a minute) until `count` runs have started.
+  std::string wait_for_starts(int count) {
+    return "i=0; while [ $(ls '" + dir.path().string() + "' | grep -c '^started-') -lt " +
+           std::to_string(count) + " ]; do i=$((i+1)); [ $i -lt 3000 ] || exit 1; sleep 0.02; done";
+  }
+};
+
+TEST_F(SideBySide, RunsTogetherEachInItsShare) {
+  EditJob job(app, ExportKind::Video, 10);
+  // No run ends before all three have started: run one after the other, they would fail.
+  const auto path = side_tool(wait_for_starts(3) + "\necho out_time_us=${name}000000");
+  ASSERT_TRUE(run_ffmpeg_together(job, path, {{"2"}, {"3"}, {"5"}}, {2, 3, 5}).ok());
+  EXPECT_EQ(job.done.copy(), 10);
+  const auto sent = progress_of(recorder);
+  ASSERT_FALSE(sent.empty());
+  EXPECT_EQ(sent.back(), 1.0);
+  EXPECT_TRUE(std::is_sorted(sent.begin(), sent.end()));
+}
+
+TEST_F(SideBySide, ACancelKillsEveryToolAndTheFirstFailureInOrderCounts) {
+  {
+    EditJob job(app, ExportKind::Video, 10);
+    const auto path = side_tool("while :; do sleep 0.05; done");
+    std::thread canceller([&] {
+      testing::wait_until(
+          [&] {
+            int started = 0;
+            for (const auto& e : fs::directory_iterator(dir.path()))
+              started += e.path().filename().string().starts_with("started-");
+            return started == 3;
+          },
+          testing::kStuckLimit);
+      cancel_edit_job(job);
+    });
+    const auto ran = run_ffmpeg_together(job, path, {{"a"}, {"b"}, {"c"}}, {1, 1, 1});
+    canceller.join();
+    EXPECT_EQ(ran.ok() ? "" : ran.error(), "Cancelled.");
+    EXPECT_EQ(job.done.copy(), 0);
+    EXPECT_FALSE(job.child.copy().has_value());
+    for (auto& slot : job.beside)
+      EXPECT_FALSE(slot.copy().has_value());
+  }
+  // The second run fails first, the first one after it: the first one's failure is the save's.
+  EditJob job(app, ExportKind::Video, 10);
+  const std::string two_ended = (dir / "two-ended").string();
+  const auto path = side_tool(
+      "case $name in\n"
+      "  one) i=0; while [ ! -e '" +
+      two_ended +
+      "' ] && [ $i -lt 3000 ]; do i=$((i+1)); "
+      "sleep 0.02; done; echo 'one: No such file or directory' >&2; exit 1 ;;\n"
+      "  two) echo 'two: Invalid data found when processing input' >&2; touch '" +
+      two_ended +
+      "'; exit 1 ;;\n"
+      "esac");
+  const auto ran = run_ffmpeg_together(job, path, {{"one"}, {"two"}, {"three"}}, {1, 1, 1});
+  EXPECT_EQ(ran.ok() ? "" : ran.error(), describe_tool_failure("one: No such file or directory"));
+  EXPECT_EQ(job.done.copy(), 0);
 }
 
 }  // namespace

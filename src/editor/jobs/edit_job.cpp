@@ -37,9 +37,12 @@ void EditJob::set_length(double length) {
 
 void cancel_edit_job(EditJob& job) {
   job.cancel.exchange(true);
-  job.child.with([](const std::optional<pid_t>& pid) {
+  const auto kill = [](const std::optional<pid_t>& pid) {
     if (pid) ::kill(*pid, SIGKILL);  // one that has already ended is fine
-  });
+  };
+  job.child.with(kill);
+  for (auto& slot : job.beside)
+    slot.with(kill);
 }
 
 }  // namespace zuvan

@@ -4,8 +4,10 @@
 
 #include <sys/types.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -62,8 +64,12 @@ struct EditJob {
   // Sets the length as the constructor does; only before the job's work starts.
   void set_length(double length);
 
+  // Tools a job runs beside the one in `child` at most (pieces cut together).
+  static constexpr std::size_t kBesideTools = 3;
+
   std::atomic<bool> cancel{false};
-  Guarded<std::optional<pid_t>> child;  // the editing tool running now
+  Guarded<std::optional<pid_t>> child;                             // the editing tool running now
+  std::array<Guarded<std::optional<pid_t>>, kBesideTools> beside;  // tools running beside it
   ProgressReporter progress;
   Guarded<double> done;  // seconds of `total` that the finished tool runs covered
   double total = 0.001;  // at least 0.001
@@ -72,7 +78,7 @@ struct EditJob {
   std::vector<WatchedSource> sources;
 };
 
-// Asks a job to stop: sets its cancel flag and kills its running tool. Does not wait.
+// Asks a job to stop: sets its cancel flag and kills its running tools. Does not wait.
 void cancel_edit_job(EditJob& job);
 
 }  // namespace zuvan

@@ -1,6 +1,12 @@
 #include "editor/jobs/ffmpeg_run.h"
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <system_error>
+#include <thread>
 
 #include "core/numbers.h"
 #include "core/utf8.h"
@@ -10,12 +16,14 @@
 
 namespace zuvan {
 
-Status run_ffmpeg(EditJob& job, const std::filesystem::path& ffmpeg, std::vector<std::string> args,
-                  double run_seconds) {
+namespace {
+
+// One run with its id in `slot`, handing the seconds written so far to `on_seconds`.
+Status run_one(EditJob& job, const std::filesystem::path& ffmpeg, std::vector<std::string> args,
+               Guarded<std::optional<pid_t>>& slot,
+               const std::function<void(double seconds)>& on_seconds) {
   if (job.cancel.load()) return cancelled_error();
   ZUVAN_CHECK(check_sources(job.sources));
-  const double offset = job.done.copy();
-  const double span = std::max(run_seconds, 0.0);
   ToolRun run;
   run.program = ffmpeg;
   run.args = ffmpeg_prefix();
@@ -23,12 +31,10 @@ Status run_ffmpeg(EditJob& job, const std::filesystem::path& ffmpeg, std::vector
                   std::make_move_iterator(args.end()));
   // Every line is read, whatever it holds, so that ffmpeg never writes into a closed pipe.
   run.on_line = [&](std::string_view line) {
-    if (const auto seconds = progress_seconds(line)) {
-      job.progress(run_fraction(*seconds, span, offset, job.total));
-    }
+    if (const auto seconds = progress_seconds(line)) on_seconds(*seconds);
   };
   run.cancel = &job.cancel;
-  run.child = &job.child;
+  run.child = &slot;
   ZUVAN_TAKE(outcome, run_tool(run));
   if (outcome.end == ToolOutcome::End::Cancelled || job.cancel.load()) return cancelled_error();
   // A source replaced or deleted while the tool read it is the cause, whatever the tool said.
@@ -41,8 +47,75 @@ Status run_ffmpeg(EditJob& job, const std::filesystem::path& ffmpeg, std::vector
   if (!outcome.succeeded() || reports_write_failure(errors)) {
     return error(describe_tool_failure(errors));
   }
+  return {};
+}
+
+}  // namespace
+
+Status run_ffmpeg(EditJob& job, const std::filesystem::path& ffmpeg, std::vector<std::string> args,
+                  double run_seconds) {
+  const double offset = job.done.copy();
+  const double span = std::max(run_seconds, 0.0);
+  ZUVAN_CHECK(run_one(job, ffmpeg, std::move(args), job.child, [&](double seconds) {
+    job.progress(run_fraction(seconds, span, offset, job.total));
+  }));
   job.done.set(offset + span);
   job.progress(numbers::clamp((offset + run_seconds) / job.total, 0, 1));
+  return {};
+}
+
+Status run_ffmpeg_together(EditJob& job, const std::filesystem::path& ffmpeg,
+                           std::vector<std::vector<std::string>> args,
+                           const std::vector<double>& run_seconds) {
+  const std::size_t n = args.size();
+  const double offset = job.done.copy();
+  std::vector<double> spans(n, 0.0);
+  double whole = 0;
+  for (std::size_t i = 0; i < n && i < run_seconds.size(); ++i)
+    whole += spans[i] = std::max(run_seconds[i], 0.0);
+  // What each run has written, within its share; the job's progress is their sum.
+  const auto written = std::make_unique<std::atomic<double>[]>(n);
+  const auto report = [&](std::size_t i, double seconds) {
+    written[i] = numbers::clamp(seconds, 0, spans[i]);
+    double sum = 0;
+    for (std::size_t k = 0; k < n; ++k)
+      sum += written[k];
+    job.progress(numbers::clamp((offset + sum) / job.total, 0, 1));
+  };
+  std::vector<std::optional<Status>> ends(n);
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> failed{false};
+  const auto work = [&](Guarded<std::optional<pid_t>>& slot) {
+    for (std::size_t i; !failed && (i = next++) < n;) {
+      try {
+        ends[i] = run_one(job, ffmpeg, std::move(args[i]), slot,
+                          [&](double seconds) { report(i, seconds); });
+      } catch (const std::exception& e) {
+        ends[i] = Status(error(std::string("the save stopped: ") + e.what()));
+      } catch (...) {
+        ends[i] = Status(error("the save stopped"));
+      }
+      if (!*ends[i]) failed = true;
+    }
+  };
+  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t together = std::min({n, cores, EditJob::kBesideTools + 1});
+  std::vector<std::thread> threads;
+  for (std::size_t t = 1; t < together; ++t) {
+    try {
+      threads.emplace_back(work, std::ref(job.beside[t - 1]));
+    } catch (const std::system_error&) {
+      break;  // fewer at once: the threads there take the rest
+    }
+  }
+  work(job.child);
+  for (auto& t : threads)
+    t.join();
+  for (auto& end : ends) {
+    if (end && !*end) return std::move(*end);
+  }
+  job.done.set(offset + whole);
+  job.progress(numbers::clamp((offset + whole) / job.total, 0, 1));
   return {};
 }
 

@@ -21,4 +21,12 @@ namespace zuvan {
 Status run_ffmpeg(EditJob& job, const std::filesystem::path& ffmpeg, std::vector<std::string> args,
                   double run_seconds);
 
+// The runs `args` of the job side by side, as many at once as there are cores and at most
+// EditJob::kBesideTools + 1; together they cover the sum of `run_seconds` after what the job's
+// earlier runs covered, each run its own share. Fails as run_ffmpeg does, with the failure of
+// the first run in their order that failed; after a failure no further run starts.
+Status run_ffmpeg_together(EditJob& job, const std::filesystem::path& ffmpeg,
+                           std::vector<std::vector<std::string>> args,
+                           const std::vector<double>& run_seconds);
+
 }  // namespace zuvan

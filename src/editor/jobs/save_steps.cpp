@@ -15,19 +15,26 @@ Result<Pieces> write_pieces(const EditTools& tools, EditJob& job, const WorkFold
                             const PieceArgs& args) {
   Pieces pieces;
   std::vector<std::string> paths;
+  std::vector<std::vector<std::string>> runs;
+  std::vector<double> spans;
   for (std::size_t n = 0; n < plan.segments.size(); ++n) {
     const auto& segment = plan.segments[n];
     const auto piece = folder.work_dir() /
                        ("piece-" + numbers::integer(std::uint64_t{n}) + "." + std::string(ext));
     ZUVAN_TAKE(piece_args, args(n, segment, tool_path_argument(piece.string())));
-    ZUVAN_CHECK(run_ffmpeg(job, tools.ffmpeg, std::move(piece_args), segment.end - segment.start));
+    runs.push_back(std::move(piece_args));
+    spans.push_back(segment.end - segment.start);
+    paths.push_back(piece.string());
+  }
+  // Each piece reads its own stretch and writes its own file: they are cut side by side.
+  ZUVAN_CHECK(run_ffmpeg_together(job, tools.ffmpeg, std::move(runs), spans));
+  for (std::size_t n = 0; n < paths.size(); ++n) {
     if (lengths == PieceLengths::Measured) {
-      ZUVAN_TAKE(length, probe_media(tools.ffprobe, piece));
+      ZUVAN_TAKE(length, probe_media(tools.ffprobe, paths[n]));
       pieces.lengths.push_back(length);
     } else {
-      pieces.lengths.push_back(segment.end - segment.start);
+      pieces.lengths.push_back(spans[n]);
     }
-    paths.push_back(piece.string());
   }
   pieces.list = folder.work_dir() / "pieces.ffconcat";
   const std::string list = lengths == PieceLengths::Planned ? ffconcat_list(paths, pieces.lengths)

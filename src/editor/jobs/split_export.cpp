@@ -35,30 +35,38 @@ Result<EditResult> export_split(const EditTools& tools, EditJob& job, const Expo
                return list_video_packets(tools.ffprobe, source, from, to);
              }));
   const auto pieces = split_piece_container(save, source);
+  // The parts are cut side by side; where the subtitles change codec, each is cut into a
+  // piece first and the pieces are converted side by side after.
   std::vector<std::filesystem::path> parts;
+  std::vector<std::vector<std::string>> cuts;
+  std::vector<std::vector<std::string>> conversions;
+  std::vector<double> lengths;
   for (std::size_t n = 0; n < plan.segments.size(); ++n) {
     const auto part = folder.work_dir() /
                       ("part-" + numbers::integer(std::uint64_t{n}) + "." + save.container.ext);
     const CutStretch stretch = cut_stretch(source, plan, n);
-    const double length = stretch.end - stretch.start;
+    lengths.push_back(stretch.end - stretch.start);
     if (pieces) {
       const auto piece = tool_path_argument(
           (folder.work_dir() / ("piece-" + numbers::integer(std::uint64_t{n}) + "." + pieces->ext))
               .string());
-      ZUVAN_CHECK(
-          run_ffmpeg(job, tools.ffmpeg, split_piece_args(save, source, stretch, piece), length));
-      // The conversion copies what the piece holds: its share of the progress is the piece's.
-      ZUVAN_CHECK(run_ffmpeg(
-          job, tools.ffmpeg,
-          split_conversion_args(save, source, piece, tool_path_argument(part.string())), 0));
+      cuts.push_back(split_piece_args(save, source, stretch, piece));
+      conversions.push_back(
+          split_conversion_args(save, source, piece, tool_path_argument(part.string())));
     } else {
-      ZUVAN_CHECK(run_ffmpeg(
-          job, tools.ffmpeg,
-          split_part_args(save, source, stretch, tool_path_argument(part.string())), length));
+      cuts.push_back(split_part_args(save, source, stretch, tool_path_argument(part.string())));
     }
+    parts.push_back(part);
+  }
+  ZUVAN_CHECK(run_ffmpeg_together(job, tools.ffmpeg, std::move(cuts), lengths));
+  if (pieces) {
+    // The conversions add nothing to the progress: the pieces already covered the parts.
+    ZUVAN_CHECK(run_ffmpeg_together(job, tools.ffmpeg, std::move(conversions),
+                                    std::vector<double>(lengths.size(), 0.0)));
+  }
+  for (const auto& part : parts) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(part, ec)) return error(no_parts_error());
-    parts.push_back(part);
   }
 
   const auto names = name_split_parts(folder.out_dir(), split_file_name(request.path),
