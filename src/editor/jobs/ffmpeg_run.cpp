@@ -4,7 +4,6 @@
 #include <atomic>
 #include <exception>
 #include <functional>
-#include <memory>
 #include <system_error>
 #include <thread>
 
@@ -73,14 +72,17 @@ Status run_ffmpeg_together(EditJob& job, const std::filesystem::path& ffmpeg,
   double whole = 0;
   for (std::size_t i = 0; i < n && i < run_seconds.size(); ++i)
     whole += spans[i] = std::max(run_seconds[i], 0.0);
-  // What each run has written, within its share; the job's progress is their sum.
-  const auto written = std::make_unique<std::atomic<double>[]>(n);
+  // What each run has written, within its share; the job's progress is their sum, reported
+  // under the lock so that a smaller sum never follows a larger one.
+  Guarded<std::vector<double>> written{std::vector<double>(n, 0.0)};
   const auto report = [&](std::size_t i, double seconds) {
-    written[i] = numbers::clamp(seconds, 0, spans[i]);
-    double sum = 0;
-    for (std::size_t k = 0; k < n; ++k)
-      sum += written[k];
-    job.progress(numbers::clamp((offset + sum) / job.total, 0, 1));
+    written.with([&](std::vector<double>& w) {
+      w[i] = std::max(w[i], numbers::clamp(seconds, 0, spans[i]));
+      double sum = 0;
+      for (const double x : w)
+        sum += x;
+      job.progress(numbers::clamp((offset + sum) / job.total, 0, 1));
+    });
   };
   std::vector<std::optional<Status>> ends(n);
   std::atomic<std::size_t> next{0};
