@@ -305,13 +305,13 @@ TEST(HeadlessDriver, AReaderThatStopsReadingHoldsUpNothing) {
   // in a write to its standard output.
   ASSERT_GT(::fcntl(driver.process().output_fd(), F_SETPIPE_SZ, 4096), 0);
   int id = 100;
-  for (const auto until = std::chrono::steady_clock::now() + 20s;
-       !writing_output_blocked(driver.process().pid()) &&
-       std::chrono::steady_clock::now() < until;) {
-    driver.send(++id, "get_snapshot");
-    std::this_thread::sleep_for(5ms);
-  }
-  ASSERT_TRUE(writing_output_blocked(driver.process().pid()));
+  ASSERT_TRUE(testing::wait_until(
+      [&] {
+        if (writing_output_blocked(driver.process().pid())) return true;
+        driver.send(++id, "get_snapshot");
+        return false;
+      },
+      20s));
   // More answers, and engine events (the volume's) while nothing is read.
   for (int i = 0; i < 20; ++i)
     driver.send(++id, "get_snapshot");
@@ -320,10 +320,7 @@ TEST(HeadlessDriver, AReaderThatStopsReadingHoldsUpNothing) {
   // The close goes through unread: the engine saves the position.
   driver.process().close_input();
   const auto saved = home / "config" / kAppIdentifier;
-  for (const auto until = std::chrono::steady_clock::now() + 20s;
-       saved_position(saved) < 0 && std::chrono::steady_clock::now() < until;) {
-    std::this_thread::sleep_for(20ms);
-  }
+  testing::wait_until([&] { return saved_position(saved) >= 0; }, 20s, 20ms);
   EXPECT_NEAR(saved_position(saved), 12, 0.3);
 
   // Read again: whole lines, each answer once, then the end.

@@ -201,14 +201,13 @@ TEST(HeadlessRawStream, AddedSubtitlesKeepTimeAfterEachReopen) {
   ASSERT_TRUE(
       driver.event("player://ready", [&](const json::Value& p) { return path_is(p, stream); }));
   // Seeks need the key points: the index is complete (it may have been told before the ready).
-  bool indexed = false;
-  for (int i = 0; i < 200 && !indexed; ++i) {
-    const auto snapshot = driver.call(++id, "get_snapshot");
-    const auto* raw = snapshot.find("ok") ? snapshot.find("ok")->find("raw") : nullptr;
-    indexed = raw != nullptr && is_complete(*raw);
-    if (!indexed) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  ASSERT_TRUE(indexed);
+  ASSERT_TRUE(testing::wait_until(
+      [&] {
+        const auto snapshot = driver.call(++id, "get_snapshot");
+        const auto* raw = snapshot.find("ok") ? snapshot.find("ok")->find("raw") : nullptr;
+        return raw != nullptr && is_complete(*raw);
+      },
+      std::chrono::seconds(10), std::chrono::milliseconds(50)));
   ASSERT_TRUE(
       driver
           .call(++id, "add_subtitle", R"({"path":)" + json::to_string_literal(subs.string()) + "}")

@@ -35,17 +35,6 @@ std::string request(const fs::path& path, const std::string& kind, const std::st
          (more.empty() ? "" : "," + more) + "}";
 }
 
-// Waits for `ready` with a generous bound (the test is stuck when it passes); true when ready.
-template <class Ready>
-bool wait_for(Ready ready, std::chrono::milliseconds bound = 20s) {
-  const auto until = Clock::now() + bound;
-  while (!ready()) {
-    if (Clock::now() > until) return false;
-    std::this_thread::sleep_for(5ms);
-  }
-  return true;
-}
-
 // Whether a process has ended (gone, or dead and not yet reaped).
 bool ended(pid_t pid) {
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
@@ -179,7 +168,7 @@ TEST_F(SaveFaults, ASourceChangedDuringTheSaveSavesNothing) {
                         R"({"type":"keep","from":10,"to":16},{"type":"keep","from":20,"to":26}])") +
                 "}")),
         "ok: null");
-    ASSERT_TRUE(wait_for([&] { return pid_in(tools / "held") > 0; })) << c.change;
+    ASSERT_TRUE(testing::wait_until([&] { return pid_in(tools / "held") > 0; }, 20s)) << c.change;
     c.apply(clip);
     testing::write_file(tools / "go", "");
     const auto save = testing::collect(driver, {});
@@ -207,7 +196,7 @@ TEST_F(SaveFaults, AKilledSaveLeavesNoToolAndItsFolderGoesAtTheNextStart) {
       fs::remove(tools / name);
     driver.forget_read_lines();
     EXPECT_EQ(answer_text(driver.call(2, "edit_export", save_request)), "ok: null");
-    EXPECT_TRUE(wait_for([&] { return pid_in(tools / "held") > 0; }));
+    EXPECT_TRUE(testing::wait_until([&] { return pid_in(tools / "held") > 0; }, 20s));
     return pid_in(tools / "held");
   };
   const auto work_folders = [&] {
@@ -229,7 +218,8 @@ TEST_F(SaveFaults, AKilledSaveLeavesNoToolAndItsFolderGoesAtTheNextStart) {
   ASSERT_EQ(left.size(), 2u);
   ASSERT_EQ(::kill(killed->process().pid(), SIGKILL), 0);
   const auto at = Clock::now();
-  EXPECT_TRUE(wait_for([&] { return ended(tool); }, 10s)) << "the tool outlived the program";
+  EXPECT_TRUE(testing::wait_until([&] { return ended(tool); }, 10s))
+      << "the tool outlived the program";
   EXPECT_LT(Clock::now() - at, 1s);
   killed.reset();
   EXPECT_EQ(work_folders(), left);  // nothing removes it until the next start
@@ -314,7 +304,7 @@ TEST_F(SaveFaults, ACancelIsAnsweredAtOnceWhileTheChecksProbe) {
     const auto first = driver.event("player://edit");
     ASSERT_TRUE(first);
     EXPECT_EQ(json::to_json(*first), R"({"state":"running","kind":"video","progress":-1.0})");
-    ASSERT_TRUE(wait_for([&] { return pid_in(tools / "held") > 0; }));
+    ASSERT_TRUE(testing::wait_until([&] { return pid_in(tools / "held") > 0; }, 20s));
     const pid_t probe = pid_in(tools / "held");
     // Another save is refused at once, and the cancel is answered while the probe still runs.
     EXPECT_EQ(answer_text(driver.call(id + 1, "edit_export",
@@ -328,7 +318,7 @@ TEST_F(SaveFaults, ACancelIsAnsweredAtOnceWhileTheChecksProbe) {
     const auto final = driver.event("player://edit");
     ASSERT_TRUE(final);
     EXPECT_EQ(json::to_json(*final), R"({"state":"cancelled","kind":"video","progress":0.0})");
-    EXPECT_TRUE(wait_for([&] { return ended(probe); }));
+    EXPECT_TRUE(testing::wait_until([&] { return ended(probe); }, 20s));
     EXPECT_EQ(testing::names_in(folder), Names{"clip.mp4"});
     ::kill(probe, SIGKILL);
   }
