@@ -1,11 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <mutex>
+#include <set>
 #include <stdexcept>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "core/clock.h"
 #include "core/join_handle.h"
+#include "core/run_together.h"
 
 namespace zuvan {
 namespace {
@@ -39,6 +46,100 @@ TEST(OneShot, WaitEndsWhenSetOrAtItsLimit) {
   EXPECT_TRUE(signal.wait_for(5000ms));
   setter.join();
   EXPECT_TRUE(signal.wait_for(0ms));
+}
+
+// Tasks run side by side up to the bound, the calling thread one of them; the values keep the
+// tasks' order whichever ends first.
+TEST(RunTogether, ValuesInOrderAndNoMoreAtOnceThanTheBound) {
+  struct Case {
+    std::size_t count;
+    std::size_t threads;
+  };
+  for (const Case c : {Case{0, 4}, Case{1, 4}, Case{7, 1}, Case{7, 3}, Case{3, 8}, Case{5, 0}}) {
+    std::atomic<int> running{0};
+    std::atomic<int> most{0};
+    std::mutex mutex;
+    std::set<std::thread::id> seen;
+    std::set<std::size_t> workers;
+    const auto caller = std::this_thread::get_id();
+    bool caller_worked_as_zero = true;
+    const auto values = collect_together<std::size_t>(
+        c.count, c.threads, "the task stopped",
+        [&](std::size_t i, std::size_t worker) -> Result<std::size_t> {
+          const int now = ++running;
+          int before = most.load();
+          while (now > before && !most.compare_exchange_weak(before, now)) {
+          }
+          {
+            std::lock_guard lock(mutex);
+            seen.insert(std::this_thread::get_id());
+            workers.insert(worker);
+            if ((worker == 0) != (std::this_thread::get_id() == caller))
+              caller_worked_as_zero = false;
+          }
+          // Earlier tasks end later, so that the order of the ends is not the tasks' order.
+          std::this_thread::sleep_for(std::chrono::milliseconds(2 * (c.count - i)));
+          --running;
+          return i * 10;
+        });
+    ASSERT_TRUE(values.ok()) << values.error();
+    std::vector<std::size_t> expected;
+    for (std::size_t i = 0; i < c.count; ++i)
+      expected.push_back(i * 10);
+    EXPECT_EQ(*values, expected) << c.count << " on " << c.threads;
+    const std::size_t bound = std::min(c.count, std::max<std::size_t>(c.threads, 1));
+    EXPECT_LE(static_cast<std::size_t>(most.load()), bound);
+    EXPECT_LE(seen.size(), bound);
+    EXPECT_TRUE(caller_worked_as_zero);
+    for (const std::size_t w : workers)
+      EXPECT_LT(w, bound);
+  }
+}
+
+// The failure is that of the first task in order that failed, a throw included; once a task has
+// failed no further one starts.
+TEST(RunTogether, TheFirstFailureInOrderAndNothingStartsAfterIt) {
+  struct Case {
+    const char* name;
+    std::size_t fails;  // the failing task
+    bool throws;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"a failure", 2, false, "task 2 failed"},
+      {"a std::exception", 2, true, "the task stopped: task 2 threw"},
+      {"the first task", 0, false, "task 0 failed"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::size_t> ran;
+    const Status done = run_together(6, 1, "the task stopped", [&](std::size_t i, std::size_t) {
+      ran.push_back(i);
+      if (i == c.fails && c.throws)
+        throw std::runtime_error("task " + std::to_string(i) + " threw");
+      if (i == c.fails) return Status(error("task " + std::to_string(i) + " failed"));
+      return Status::success();
+    });
+    ASSERT_FALSE(done.ok()) << c.name;
+    EXPECT_EQ(done.error(), c.expected) << c.name;
+    EXPECT_EQ(ran.back(), c.fails) << c.name;
+  }
+  // Side by side, a later task that fails first gives way to an earlier one that fails after.
+  std::atomic<bool> later_failed{false};
+  const Status both = run_together(2, 2, "the task stopped", [&](std::size_t i, std::size_t) {
+    if (i == 1) {
+      later_failed = true;
+      return Status(error("the later one"));
+    }
+    // A minute at most: only a task that is truly stuck waits so long.
+    for (int waited = 0; !later_failed && waited < 60000; ++waited)
+      std::this_thread::sleep_for(1ms);
+    return Status(error("the earlier one"));
+  });
+  EXPECT_EQ(both.ok() ? "" : both.error(), "the earlier one");
+  // A throw of anything else has only the fixed words.
+  const auto odd = collect_together<int>(1, 1, "the task stopped",
+                                         [](std::size_t, std::size_t) -> Result<int> { throw 7; });
+  EXPECT_EQ(odd.ok() ? "" : odd.error(), "the task stopped");
 }
 
 TEST(Clock, TheProgramStartedBeforeNowAndRecently) {

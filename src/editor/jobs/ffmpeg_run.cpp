@@ -1,13 +1,10 @@
 #include "editor/jobs/ffmpeg_run.h"
 
 #include <algorithm>
-#include <atomic>
-#include <exception>
 #include <functional>
-#include <system_error>
-#include <thread>
 
 #include "core/numbers.h"
+#include "core/run_together.h"
 #include "core/utf8.h"
 #include "editor/model/save_progress.h"
 #include "editor/model/tool_failure.h"
@@ -84,38 +81,14 @@ Status run_ffmpeg_together(EditJob& job, const std::filesystem::path& ffmpeg,
       job.progress(numbers::clamp((offset + sum) / job.total, 0, 1));
     });
   };
-  std::vector<std::optional<Status>> ends(n);
-  std::atomic<std::size_t> next{0};
-  std::atomic<bool> failed{false};
-  const auto work = [&](Guarded<std::optional<pid_t>>& slot) {
-    for (std::size_t i; !failed && (i = next++) < n;) {
-      try {
-        ends[i] = run_one(job, ffmpeg, std::move(args[i]), slot,
-                          [&](double seconds) { report(i, seconds); });
-      } catch (const std::exception& e) {
-        ends[i] = Status(error(std::string("the save stopped: ") + e.what()));
-      } catch (...) {
-        ends[i] = Status(error("the save stopped"));
-      }
-      if (!*ends[i]) failed = true;
-    }
-  };
-  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-  const std::size_t together = std::min({n, cores, EditJob::kBesideTools + 1});
-  std::vector<std::thread> threads;
-  for (std::size_t t = 1; t < together; ++t) {
-    try {
-      threads.emplace_back(work, std::ref(job.beside[t - 1]));
-    } catch (const std::system_error&) {
-      break;  // fewer at once: the threads there take the rest
-    }
-  }
-  work(job.child);
-  for (auto& t : threads)
-    t.join();
-  for (auto& end : ends) {
-    if (end && !*end) return std::move(*end);
-  }
+  // Worker 0 is this thread, whose run is in the job's own slot; the others use the slots
+  // beside it.
+  ZUVAN_CHECK(run_together(n, std::min(core_count(), EditJob::kBesideTools + 1), "the save stopped",
+                           [&](std::size_t i, std::size_t worker) {
+                             return run_one(job, ffmpeg, std::move(args[i]),
+                                            worker == 0 ? job.child : job.beside[worker - 1],
+                                            [&](double seconds) { report(i, seconds); });
+                           }));
   job.done.set(offset + whole);
   job.progress(numbers::clamp((offset + whole) / job.total, 0, 1));
   return {};

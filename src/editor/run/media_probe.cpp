@@ -2,12 +2,7 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
-#include <atomic>
-#include <exception>
-#include <system_error>
-#include <thread>
-
+#include "core/run_together.h"
 #include "core/utf8.h"
 #include "editor/model/edit_path.h"
 #include "editor/model/probe_report.h"
@@ -79,41 +74,10 @@ Result<std::vector<MediaInfo>> probe_join_inputs(EditState& state, const EditToo
                                                  const ToolLimits& limits) {
   ToolLimits shared = limits;
   shared.child = nullptr;  // one slot holds one tool
-  std::vector<std::optional<Result<MediaInfo>>> found(paths.size());
-  std::atomic<std::size_t> next{0};
-  const auto work = [&] {
-    for (std::size_t i; (i = next++) < paths.size();) {
-      try {
-        found[i] = probe_cached(state, tools, paths[i], shared);
-      } catch (const std::exception& e) {
-        found[i] = error(std::string("the probe stopped: ") + e.what());
-      } catch (...) {
-        found[i] = error("the probe stopped");
-      }
-    }
-  };
-  // One probe per core at a time; this thread is one of them.
-  const std::size_t helpers =
-      std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), paths.size());
-  std::vector<std::thread> threads;
-  for (std::size_t n = 1; n < helpers; ++n) {
-    try {
-      threads.emplace_back(work);
-    } catch (const std::system_error&) {
-      break;  // fewer threads: the ones there take the rest
-    }
-  }
-  work();
-  for (auto& t : threads)
-    t.join();
-  std::vector<MediaInfo> infos;
-  infos.reserve(paths.size());
-  for (auto& f : found) {
-    if (!f) return error("the probe stopped");
-    if (!*f) return std::move(*f).take_error();
-    infos.push_back(std::move(*f).value());
-  }
-  return infos;
+  // One probe per core at a time.
+  return collect_together<MediaInfo>(
+      paths.size(), core_count(), "the probe stopped",
+      [&](std::size_t i, std::size_t) { return probe_cached(state, tools, paths[i], shared); });
 }
 
 }  // namespace zuvan

@@ -40,8 +40,9 @@ Result<MediaInfo> probe_cached(EditState& state, const EditTools& tools, const s
                                const ToolLimits& limits = {});
 
 // probe_cached on every path, as many at a time as there are cores; the infos in the paths'
-// order, or the failure of the first path in that order that failed. The runs share no child
-// slot: `limits` gives them a time limit and a cancel flag at most.
+// order, or the failure of the first path in that order that failed (after a failure no
+// further probe starts). The runs share no child slot: `limits` gives them a time limit and a
+// cancel flag at most.
 Result<std::vector<MediaInfo>> probe_join_inputs(EditState& state, const EditTools& tools,
                                                  const std::vector<std::string>& paths,
                                                  const ToolLimits& limits = {});
