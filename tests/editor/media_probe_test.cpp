@@ -240,6 +240,35 @@ TEST(MediaProbe, APlanListsTheStretchesOfAnUnchangedFileOnce) {
   EXPECT_GT(counting.runs(), before);
 }
 
+// The windows listed ahead, side by side, answer as their own listings would, without running
+// ffprobe again; any other stretch is listed when asked, and a listing that fails fails them.
+TEST(MediaProbe, WindowsListedAheadAnswerAsTheirOwnListings) {
+  CountingTools counting;
+  EditState state;
+  const auto info = probe_cached(state, counting.tools, testing::join_clip("va").string());
+  ASSERT_TRUE(info.ok()) << info.error();
+  const std::vector<TimeRange> windows{{0, 0.6}, {0.4, 1.2}, {1.0, info->duration}};
+  const auto packets = list_ahead(counting.tools.ffprobe, *info, windows);
+  ASSERT_TRUE(packets.ok()) << packets.error();
+  const std::size_t listed = counting.runs();
+  EXPECT_EQ(listed, 1 + windows.size());
+  for (const auto& w : windows) {
+    const auto ahead = (*packets)(w.start, w.end);
+    const auto own = list_video_packets(counting.tools.ffprobe, *info, w.start, w.end);
+    ASSERT_TRUE(ahead.ok() && own.ok());
+    EXPECT_FALSE(own->empty()) << w.start;
+    EXPECT_EQ(*ahead, *own) << w.start;
+  }
+  EXPECT_EQ(counting.runs(), listed + windows.size());  // only the own listings ran
+  const auto other = (*packets)(0.2, 0.8);
+  ASSERT_TRUE(other.ok()) << other.error();
+  EXPECT_EQ(*other, *list_video_packets(counting.tools.ffprobe, *info, 0.2, 0.8));
+
+  MediaInfo gone = *info;
+  gone.path = (counting.dir / "gone.mkv").string();
+  EXPECT_FALSE(list_ahead(counting.tools.ffprobe, gone, windows).ok());
+}
+
 // A join's inputs are probed together; the answers keep the files' order, and a failure is
 // that of the first file in that order that failed.
 TEST(MediaProbe, JoinInputsKeepTheirOrderAndTheFirstFailureCounts) {

@@ -30,10 +30,13 @@ Result<EditResult> export_split(const EditTools& tools, EditJob& job, const Expo
   ZUVAN_TAKE(folder, create_work_folder(request.path));
   if (folder.fallback()) notes.push_back(fallback_note(folder.out_dir().string(), true));
   save.source = tool_path_argument(request.path);
-  // Each part is cut out in a run of its own, held to its stretch as a cut is.
-  ZUVAN_TAKE(plan, plan_split_parts(source, save.points, [&](double from, double to) {
-               return list_video_packets(tools.ffprobe, source, from, to);
-             }));
+  // Each part is cut out in a run of its own, held to its stretch as a cut is. The packets
+  // around the points are listed side by side first; a cancel stops the listings.
+  ToolLimits limits;
+  limits.cancel = &job.cancel;
+  ZUVAN_TAKE(packets,
+             list_ahead(tools.ffprobe, source, split_point_windows(source, save.points), limits));
+  ZUVAN_TAKE(plan, plan_split_parts(source, save.points, packets));
   const auto pieces = split_piece_container(save, source);
   // The parts are cut side by side; where the subtitles change codec, each is cut into a
   // piece first and the pieces are converted side by side after.

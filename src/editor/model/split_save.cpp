@@ -74,6 +74,20 @@ bool sound_only_split(const MediaInfo& source) {
                      [](const StreamInfo& s) { return s.kind == StreamKind::Audio; });
 }
 
+std::vector<TimeRange> split_point_windows(const MediaInfo& source,
+                                           const std::vector<double>& points) {
+  const double d = source.duration;
+  // Many points list the whole file once rather than more than all of it in windows.
+  if (real_video_stream(source) == nullptr ||
+      static_cast<double>(points.size()) * (kListBefore + kKeyFrameReach) >= d) {
+    return {};
+  }
+  std::vector<TimeRange> windows;
+  for (double p : points)
+    windows.push_back({std::max(p - kListBefore, 0.0), std::min(p + kKeyFrameReach, d)});
+  return windows;
+}
+
 Result<EditPlan> plan_split_parts(const MediaInfo& source, const std::vector<double>& points,
                                   const PacketSource& packets) {
   const double d = source.duration;
@@ -86,15 +100,12 @@ Result<EditPlan> plan_split_parts(const MediaInfo& source, const std::vector<dou
     bounds = points;
   } else {
     std::vector<VideoPacket> all;
-    // Many points list the whole file once rather than more than all of it in windows.
-    const bool whole_file =
-        static_cast<double>(points.size()) * (kListBefore + kKeyFrameReach) >= d;
-    for (double p : whole_file ? std::vector<double>{} : points) {
-      const double from = std::max(p - kListBefore, 0.0);
-      const double to = std::min(p + kKeyFrameReach, d);
-      ZUVAN_TAKE(window, packets(from, to));
+    const auto windows = split_point_windows(source, points);
+    const bool whole_file = windows.empty() && !points.empty();
+    for (const auto& w : windows) {
+      ZUVAN_TAKE(window, packets(w.start, w.end));
       all.insert(all.end(), window.begin(), window.end());
-      listed.push_back({from, to, std::move(window)});
+      listed.push_back({w.start, w.end, std::move(window)});
     }
     plan.key_frames = key_frames_of(all);
     const auto first_key_from = [&](double p) -> std::optional<double> {

@@ -35,6 +35,13 @@ struct SplitSave {
   TrackSelection selection;
 };
 
+// The stretches of a video's packets that plan_split_parts lists first, one around each point
+// (from a little before it to as far after it as a key frame is looked for); none when the
+// source has no real video stream or the windows would hold as much as the whole file, which
+// is then listed once instead.
+std::vector<TimeRange> split_point_windows(const MediaInfo& source,
+                                           const std::vector<double>& points);
+
 // The parts of a split as the segments of a plan (with their key frames and, for a video
 // stored out of order, their cuts): from 0 to the first boundary, from each boundary to the
 // next, and from the last to the end. A video's boundaries are the first key frames at or

@@ -1,5 +1,10 @@
 #include "editor/run/key_frame_list.h"
 
+#include <map>
+#include <memory>
+#include <utility>
+
+#include "core/run_together.h"
 #include "editor/run/ffprobe_run.h"
 
 namespace zuvan {
@@ -33,6 +38,27 @@ Result<std::vector<VideoPacket>> list_video_packets_cached(EditState& state,
   ZUVAN_TAKE(packets, list_video_packets(ffprobe, info, from, to, limits));
   state.packet_lists.with([&](auto& lists) { lists.store(std::move(key), *identity, packets); });
   return packets;
+}
+
+Result<PacketSource> list_ahead(const std::filesystem::path& ffprobe, const MediaInfo& info,
+                                const std::vector<TimeRange>& windows, const ToolLimits& limits) {
+  ToolLimits shared = limits;
+  shared.child = nullptr;  // one slot holds one tool
+  ZUVAN_TAKE(
+      listed,
+      collect_together<std::vector<VideoPacket>>(
+          windows.size(), core_count(), "the listing stopped", [&](std::size_t i, std::size_t) {
+            return list_video_packets(ffprobe, info, windows[i].start, windows[i].end, shared);
+          }));
+  using Listed = std::map<std::pair<double, double>, std::vector<VideoPacket>>;
+  auto ahead = std::make_shared<Listed>();
+  for (std::size_t i = 0; i < windows.size(); ++i)
+    (*ahead)[{windows[i].start, windows[i].end}] = std::move(listed[i]);
+  return PacketSource(
+      [ffprobe, info, shared, ahead](double from, double to) -> Result<std::vector<VideoPacket>> {
+        if (const auto it = ahead->find({from, to}); it != ahead->end()) return it->second;
+        return list_video_packets(ffprobe, info, from, to, shared);
+      });
 }
 
 Result<EditPlan> plan_cuts(EditState& state, const std::filesystem::path& ffprobe,

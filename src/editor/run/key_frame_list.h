@@ -29,6 +29,14 @@ Result<std::vector<VideoPacket>> list_video_packets_cached(EditState& state,
                                                            double to,
                                                            const ToolLimits& limits = {});
 
+// A packet source whose answers for the stretches `windows` are listed here and now, side by
+// side (as many at once as there are cores); any other stretch is listed when it is asked for.
+// Fails as the first listing of `windows` in their order that failed. The runs share no child
+// slot: `limits` gives them a time limit and a cancel flag at most.
+Result<PacketSource> list_ahead(const std::filesystem::path& ffprobe, const MediaInfo& info,
+                                const std::vector<TimeRange>& windows,
+                                const ToolLimits& limits = {});
+
 // plan_cuts with the packets that ffprobe lists, through the state's store: the plan of a save
 // lists nothing that the page's plan of the same marks listed a moment before.
 Result<EditPlan> plan_cuts(EditState& state, const std::filesystem::path& ffprobe,
