@@ -2,6 +2,7 @@
 
 #include "core/files.h"
 #include "core/numbers.h"
+#include "core/run_together.h"
 #include "core/utf8.h"
 #include "editor/jobs/ffmpeg_run.h"
 #include "editor/model/output_names.h"
@@ -28,13 +29,15 @@ Result<Pieces> write_pieces(const EditTools& tools, EditJob& job, const WorkFold
   }
   // Each piece reads its own stretch and writes its own file: they are cut side by side.
   ZUVAN_CHECK(run_ffmpeg_together(job, tools.ffmpeg, std::move(runs), spans));
-  for (std::size_t n = 0; n < paths.size(); ++n) {
-    if (lengths == PieceLengths::Measured) {
-      ZUVAN_TAKE(length, probe_media(tools.ffprobe, paths[n]));
-      pieces.lengths.push_back(length);
-    } else {
-      pieces.lengths.push_back(spans[n]);
-    }
+  if (lengths == PieceLengths::Measured) {
+    // The pieces are measured side by side too.
+    ZUVAN_TAKE(measured, collect_together<double>(paths.size(), core_count(), "the measure stopped",
+                                                  [&](std::size_t n, std::size_t) {
+                                                    return probe_media(tools.ffprobe, paths[n]);
+                                                  }));
+    pieces.lengths = std::move(measured);
+  } else {
+    pieces.lengths = spans;
   }
   pieces.list = folder.work_dir() / "pieces.ffconcat";
   const std::string list = lengths == PieceLengths::Planned ? ffconcat_list(paths, pieces.lengths)

@@ -32,8 +32,8 @@ using PieceArgs = std::function<Result<std::vector<std::string>>(
     std::size_t n, const PlanSegment& segment, const std::string& piece)>;
 
 // One ffmpeg run for each kept segment, writing "piece-{n}.{ext}" in the work folder, the runs
-// side by side (run_ffmpeg_together); then each piece measured when so asked, and the list of
-// them.
+// side by side (run_ffmpeg_together); then, when so asked, the pieces measured side by side
+// (as many at once as there are cores), and the list of them.
 Result<Pieces> write_pieces(const EditTools& tools, EditJob& job, const WorkFolder& folder,
                             const EditPlan& plan, std::string_view ext, PieceLengths lengths,
                             const PieceArgs& args);
