@@ -162,7 +162,8 @@ reference_of() {
       "volume=enable='between(t,$(at 0.4),$(at 0.5))':volume=0" -movflags +faststart "$r.mp4" ;;
     sound) ff -i "$source_file" -map 0:a:0 -vn -c copy -movflags +faststart "$r.m4a" ;;
     split) ff -i "$source_file" -map 0 -c copy -f segment -segment_times \
-      "$(at 0.333),$(at 0.667)" -reset_timestamps 1 "$r-%d.mp4" ;;
+      "$(at 0.333),$(at 0.667)" -segment_format_options movflags=+faststart -reset_timestamps 1 \
+      "$r-%d.mp4" ;;
     join3 | join100) ff -f concat -safe 0 -i "$out/$1.ffconcat" -map 0 -c copy \
       -movflags +faststart "$r.mp4" ;;
     gif) ff -ss 10 -to 15 -i "$small_source" -an -filter_complex "$gif_graph" "$r.gif" ;;
@@ -176,7 +177,7 @@ reference_label() {
     three) echo "one ffmpeg pass: concat demuxer with inpoint/outpoint, -c copy" ;;
     mute) echo "ffmpeg -c copy, the sound re-encoded with a volume filter" ;;
     sound) echo "ffmpeg -map 0:a:0 -c copy" ;;
-    split) echo "ffmpeg segment muxer, -c copy" ;;
+    split) echo "ffmpeg segment muxer, -c copy, +faststart" ;;
     join3 | join100) echo "ffmpeg concat demuxer, -c copy" ;;
     gif) echo "ffmpeg with the same filter graph" ;;
     clip) echo "ffmpeg, libx264 crf 23 veryfast and AAC" ;;
