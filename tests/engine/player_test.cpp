@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <sstream>
 #include <thread>
 
 #include "app/quit.h"
@@ -14,6 +15,7 @@
 #include "engine/events.h"
 #include "engine/open_file.h"
 #include "engine/player_commands.h"
+#include "engine/resume_entries.h"
 #include "support/media.h"
 #include "support/player.h"
 #include "support/waits.h"
@@ -227,22 +229,38 @@ std::optional<std::string> resume_entry(const fs::path& data_dir) {
   return std::nullopt;
 }
 
+// The position an entry resumes from: its "start=" line.
+std::optional<double> resume_start(const std::optional<std::string>& entry) {
+  if (!entry) return std::nullopt;
+  std::istringstream lines(*entry);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("start=", 0) == 0) return std::stod(line.substr(6));
+  }
+  return std::nullopt;
+}
+
 TEST_F(PlayerTest, AResumeEntryOutlivesLeavingRightAfterTheOpen) {
+  // The entry resumes from 6 s of a 20 s file: a position written anew after some playing
+  // stays above 5 s and short of the last 10 s, where no position is kept.
+  constexpr double kSavedAt = 6.0;
+  constexpr double kForgottenFrom = 10.0;
   testing::TempDir data;
   {
     TestPlayer player(media("clip.mp4"), Settings{}, data.path());
     ASSERT_TRUE(player.recorder.wait_for("player://ready"));
-    ASSERT_TRUE(engine_command(*player.state->engine, {"seek", "8", "absolute", "exact"}).ok());
+    ASSERT_TRUE(engine_command(*player.state->engine, {"seek", "6", "absolute", "exact"}).ok());
     ASSERT_TRUE(player.recorder.wait_for("player://prop", [](const RecordedEvent& e) {
       const auto v = e.value();
       const auto* value = v.find("value");
       return prop_named(e, "time-pos") && value->kind() == json::Kind::Float &&
-             value->as_float() >= 8.0;
+             value->as_float() >= kSavedAt;
     }));
     save_watch_later(*player.state);
   }
   const auto saved = resume_entry(data.path());
   ASSERT_TRUE(saved);
+  const auto entry_path = resume_entry_path(data.path(), media("clip.mp4"));
+  ASSERT_TRUE(fs::exists(entry_path));
 
   enum class Leave { OpenAnother, Quit };
   struct Case {
@@ -256,11 +274,14 @@ TEST_F(PlayerTest, AResumeEntryOutlivesLeavingRightAfterTheOpen) {
       {"quit at once", Leave::Quit, 0ms},
       {"quit after 10 ms", Leave::Quit, 10ms},
   };
+  std::optional<double> last_start;
   for (const auto& c : cases) {
     std::optional<TestPlayer> kept;
     if (c.leave == Leave::OpenAnother) kept.emplace(std::nullopt, Settings{}, data.path());
-    int lost = 0;
     for (int attempt = 0; attempt < 20; ++attempt) {
+      // Each attempt starts from the saved entry: on a busy machine the file may reach its
+      // first frame before it is left, and then the position it played to is written instead.
+      testing::write_file(entry_path, *saved);
       std::optional<TestPlayer> fresh;
       if (c.leave == Leave::Quit) fresh.emplace(std::nullopt, Settings{}, data.path());
       TestPlayer& player = kept ? *kept : *fresh;
@@ -276,9 +297,15 @@ TEST_F(PlayerTest, AResumeEntryOutlivesLeavingRightAfterTheOpen) {
         ASSERT_TRUE(handle_close_request(player.app));
         ASSERT_EQ(player.app->wait_for_exit(testing::kStuckLimit), 0);
       }
-      if (resume_entry(data.path()) != saved) ++lost;
+      // The saved entry, or one written at the position played to since: never none, and
+      // never one that starts elsewhere.
+      const auto entry = resume_entry(data.path());
+      last_start = resume_start(entry);
+      ASSERT_TRUE(last_start) << c.what << ", attempt " << attempt << ": "
+                              << entry.value_or("no entry");
+      EXPECT_GE(*last_start, kSavedAt - 0.05) << c.what << ", attempt " << attempt;
+      EXPECT_LT(*last_start, kForgottenFrom) << c.what << ", attempt " << attempt;
     }
-    EXPECT_EQ(lost, 0) << c.what;
   }
 
   TestPlayer player(media("clip.mp4"), Settings{}, data.path());
@@ -287,7 +314,7 @@ TEST_F(PlayerTest, AResumeEntryOutlivesLeavingRightAfterTheOpen) {
   const auto report = ready->value();
   const auto* resumed = report.find("resumedFrom");
   ASSERT_EQ(resumed->kind(), json::Kind::Float) << ready->payload;
-  EXPECT_NEAR(resumed->as_float(), 8.0, 0.6);
+  EXPECT_NEAR(resumed->as_float(), *last_start, 0.6);
 }
 
 TEST_F(PlayerTest, NeighboursFollowNaturalOrderAndStepping) {
