@@ -16,37 +16,46 @@ if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
 fi
 
 echo "with-display: no display; starting a virtual one (Xvfb) with openbox" >&2
-for n in $(seq 90 130); do
-  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { display=":$n"; break; }
-done
+# Xvfb picks a free display number itself and writes it to a file once it takes connections:
+# test runs side by side each get their own display, and a number left locked by a killed
+# server is skipped.
+work=$(mktemp -d "${TMPDIR:-/tmp}/zuvan-display-XXXXXX")
 wm_pid=""
-Xvfb "$display" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 stop() {
   kill $wm_pid "$xvfb_pid" 2>/dev/null || true
   wait $wm_pid "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
 }
 trap stop EXIT
 
-# Waits until `check` succeeds; fails with `what` when `pid` has ended or the limit passed.
+# Waits until `check` succeeds; fails with `what` and the output in `log` when `pid` has ended
+# or the limit passed.
 wait_for() {
-  local what="$1" pid="$2" check="$3"
+  local what="$1" pid="$2" log="$3" check="$4"
   local until=$((SECONDS + start_limit))
   until eval "$check" >/dev/null 2>&1; do
     if ! kill -0 "$pid" 2>/dev/null || [ "$SECONDS" -ge "$until" ]; then
-      echo "with-display: $what did not start" >&2
+      if kill -0 "$pid" 2>/dev/null; then
+        echo "with-display: $what did not start within $start_limit s" >&2
+      else
+        echo "with-display: $what ended as it started" >&2
+      fi
+      sed 's/^/  /' "$log" >&2
       exit 1
     fi
     sleep 0.05
   done
 }
 
-wait_for "the virtual display $display" "$xvfb_pid" "DISPLAY=$display xdpyinfo"
-DISPLAY="$display" openbox >/dev/null 2>&1 &
+wait_for "the virtual display" "$xvfb_pid" "$work/xvfb.log" "grep -q '[0-9]' '$work/display'"
+display=":$(tr -dc 0-9 <"$work/display")"
+DISPLAY="$display" openbox --sm-disable >"$work/openbox.log" 2>&1 &
 wm_pid=$!
 # The window manager is ready once it has claimed the screen: it names its check window on
 # the root window.
-wait_for "the window manager" "$wm_pid" \
+wait_for "the window manager" "$wm_pid" "$work/openbox.log" \
   "DISPLAY=$display xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'"
 export DISPLAY="$display"
 set +e
