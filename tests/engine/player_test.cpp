@@ -13,7 +13,7 @@
 #include "engine/engine_calls.h"
 #include "engine/events.h"
 #include "engine/open_file.h"
-#include "engine/player_commands.h"
+#include "player/player_commands.h"
 #include "support/media.h"
 #include "support/player.h"
 #include "support/waits.h"
