@@ -12,8 +12,8 @@
 #include "core/utf8.h"
 #include "engine/engine_calls.h"
 #include "engine/neighbors.h"
-#include "engine/player_commands.h"
 #include "engine/player_state.h"
+#include "player/player_commands.h"
 #include "services/user_folders.h"
 
 namespace zuvan {

@@ -32,13 +32,6 @@ struct Snapshot {
   bool mini = false;
 };
 
-void write_texts(json::Writer& out, const std::vector<std::string>& texts) {
-  out.begin_array();
-  for (const auto& t : texts)
-    out.string(t);
-  out.end_array();
-}
-
 // Every observed property's last value, by name in ascending byte order.
 void write_props(json::Writer& out, const PropertyCache& props) {
   out.begin_object();
@@ -57,7 +50,7 @@ constexpr json::RecordShape<Snapshot, 14> kSnapshotShape{
     "struct Snapshot",
     {{
         field<&Snapshot::engine_error>("engineError"),
-        custom_field<&Snapshot::warnings, nullptr, write_texts>("warnings"),
+        custom_field<&Snapshot::warnings, nullptr, json::write_texts>("warnings"),
         custom_field<&Snapshot::props, nullptr, write_props>("props"),
         custom_field<&Snapshot::settings, nullptr, write_settings_json>("settings"),
         custom_field<&Snapshot::last_ready, nullptr,

@@ -84,6 +84,9 @@ struct Field {
   void (*keep_in_range)(Record& record);
   void (*describe)(Writer& out);
   bool describes;
+  // Whether an object written from the record holds the field (none: always). A field left
+  // out is absent, not null.
+  bool (*present)(const Record& record) = nullptr;
 };
 
 // Whether the failure of a field's value names the field, before the text of its reader:
@@ -397,7 +400,8 @@ Result<Record> read_record(const Value& v, Form form, const RecordShape<Record, 
 // How a record is written: an object of its fields' keys, or an array of its fields' values.
 enum class Layout { Object, Array };
 
-// Writes every field, in declaration order. Every field of the table must have a writer.
+// Writes every field, in declaration order, but for the fields of an object that are not
+// present (when_present). Every field of the table must have a writer.
 template <class Record, std::size_t N>
 void write_record(Writer& out, const Record& record, const RecordShape<Record, N>& shape,
                   Layout layout = Layout::Object) {
@@ -410,6 +414,7 @@ void write_record(Writer& out, const Record& record, const RecordShape<Record, N
   }
   out.begin_object();
   for (const auto& f : shape.fields) {
+    if (f.present != nullptr && !f.present(record)) continue;
     out.key(f.key);
     f.write(out, record);
   }
@@ -514,6 +519,23 @@ constexpr Field<detail::RecordOf<Member>> list_field(std::string_view key) {
   using Record = typename detail::MemberType<Member>::value_type;
   return {key, false, nullptr, detail::write_member<Member, detail::write_list<Shape, L, Record>>,
           nullptr};
+}
+
+// The field `f` of the optional member `Member`, left out of a written object while the member
+// is absent instead of written as null: for payloads whose readers tell "none" by absence.
+// Arrays (Layout::Array) still hold it, as null.
+template <auto Member>
+constexpr Field<detail::RecordOf<Member>> when_present(Field<detail::RecordOf<Member>> f) {
+  f.present = [](const detail::RecordOf<Member>& r) { return (r.*Member).has_value(); };
+  return f;
+}
+
+// A list of texts as an array, for custom_field.
+inline void write_texts(Writer& out, const std::vector<std::string>& texts) {
+  out.begin_array();
+  for (const auto& t : texts)
+    out.string(t);
+  out.end_array();
 }
 
 }  // namespace zuvan::json

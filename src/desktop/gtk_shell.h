@@ -1,17 +1,16 @@
 // The desktop shell: a GTK window whose web view (WebKitGTK) draws the page over the video
-// surface. It serves the page from the compiled-in asset table under the "zuvan" scheme with
-// the security policy, answers the page's script messages through the bridge, delivers
-// events in order on the main loop, and grants the page a short list of window built-ins.
+// surface. It builds the window and its web view, answers the page's script messages through
+// the bridge, delivers events in order on the main loop, keeps the window's state between
+// runs, and grants the page a short list of window built-ins. The window's operations are in
+// desktop/gtk_main_window.h, the main loop's queue in desktop/ui_queue.h, serving the page in
+// desktop/page_scheme.h, what the web view may load in desktop/navigation_policy.h and the
+// built-ins in desktop/window_builtins.h.
 #pragma once
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -21,90 +20,22 @@
 #include <string>
 #include <string_view>
 #include <thread>
-#include <vector>
+#include <utility>
 
 #include "bridge/bridge.h"
 #include "commands/command_call.h"
 #include "core/build.h"
+#include "desktop/gtk_main_window.h"
+#include "desktop/ui_queue.h"
 #include "shell/app_handle.h"
 
 namespace zuvan {
-
-class GtkShell;
-
-// The main window: a GtkOverlay holding the video surface (a drawing area) under the
-// transparent web view.
-class GtkMainWindow final : public Window {
- public:
-  Status show() override;
-  Status hide() override;
-  Status set_focus() override;
-  Status unminimize() override;
-  Status set_fullscreen(bool on) override;
-  Result<bool> is_fullscreen() override { return fullscreen_.load(); }
-  Result<bool> is_maximized() override { return maximized_.load(); }
-  Status set_maximized(bool on) override;
-  Status set_decorations(bool on) override;
-  Status set_always_on_top(bool on) override;
-  Status set_min_size(WindowSize logical) override;
-  Status set_size(WindowSize physical) override;
-  Status set_position(WindowPosition physical) override;
-  Result<WindowPosition> outer_position() override;
-  Result<WindowSize> inner_size() override;
-  Result<std::optional<Monitor>> current_monitor() override;
-  Result<std::vector<Monitor>> available_monitors() override;
-  std::optional<WindowFrame> frame() override;
-  bool wait_until_placed(const std::function<bool(const WindowFrame&)>& placed,
-                         std::chrono::milliseconds limit) override;
-  Status set_progress_bar(ProgressState state, std::optional<std::uint64_t> percent) override;
-
-  GtkWidget* window() const { return window_; }
-  GtkWidget* video_area() const { return video_; }
-  WebKitWebView* web_view() const { return web_view_; }
-  GtkWidget* backdrop() const { return backdrop_; }
-
- private:
-  friend class GtkShell;
-  std::weak_ptr<GtkShell> shell_;
-  GtkWidget* window_ = nullptr;
-  GtkWidget* video_ = nullptr;
-  WebKitWebView* web_view_ = nullptr;
-  GtkWidget* backdrop_ = nullptr;  // over the video area until the page has drawn itself
-  // Kept by the window's state events, so that any thread may ask.
-  std::atomic<bool> fullscreen_{false};
-  std::atomic<bool> maximized_{false};
-  // The last size and position while neither maximised, full screen nor in mini mode.
-  struct Geometry {
-    int x = 0, y = 0, width = 0, height = 0;
-    bool known = false;
-  } normal_;
-  // Where the window manager last placed the window, taken on the UI thread from each of its
-  // answers (a configure or a state change) for the threads that wait for one.
-  std::mutex placed_mutex_;
-  std::condition_variable placed_changed_;
-  std::optional<WindowFrame> placed_;
-  // Takes the window's place as it stands now (on the UI thread) and tells the waiters.
-  void note_placed();
-  void run(std::function<void(GtkWindow*)> op);
-  // Answers `q` on the UI thread (at once when called there); fails when the window is gone
-  // or the UI thread does not answer within kQueryLimit.
-  template <class T>
-  Result<T> query(std::function<Result<T>(GtkWindow*)> q);
-};
-
-// How long a window query from another thread waits for the UI thread.
-inline constexpr auto kQueryLimit = std::chrono::seconds(5);
 
 struct MainWindowAttributes {
   std::string title = std::string(kProductName);
   int width = 1100, height = 650;  // inner size, logical pixels
   int min_width = 480, min_height = 300;
 };
-
-// The page's own scheme and origin: the shell serves the page under it, and only a page from
-// it may load or call.
-inline constexpr std::string_view kAppScheme = "zuvan";
-inline constexpr std::string_view kAppOrigin = "zuvan://app";
 
 // What the shell is built with: the security policy sent with the page's documents, and the
 // shell built-ins that the page of the window "main" may call.
@@ -171,27 +102,26 @@ class GtkShell final : public AppHandle, public std::enable_shared_from_this<Gtk
   explicit GtkShell(ShellConfig config);
 
   // Work for the main loop, in the order it was posted (events and answers included).
-  void post(std::function<void()> work);
-  static gboolean drain(gpointer self);
+  void post(std::function<void()> work) { queue_.post(std::move(work)); }
 
   void deliver(const std::string& event, const std::string& payload);
-  void on_script_message(JSCValue* value, WebKitScriptMessageReply* reply);
-  void answer_shell_call(const std::string& name, const json::Value& args,
-                         std::function<void(Answer)> reply);
-  void serve(WebKitURISchemeRequest* request);
 
-  static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
+  // The script bridge (desktop/script_bridge.cpp): the page's calls and their answers.
+  void on_script_message(JSCValue* value, WebKitScriptMessageReply* reply);
   static gboolean on_message(WebKitUserContentManager*, JSCValue* value,
                              WebKitScriptMessageReply* reply, gpointer self);
-  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
-                                   WebKitPolicyDecisionType type, gpointer self);
+
+  // The window's events.
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
   static gboolean on_focus(GtkWidget*, GdkEventFocus* event, gpointer self);
+  static void on_size_allocate(GtkWidget*, GdkRectangle* allocation, gpointer self);
+
+  // The window's state (desktop/main_window_state.cpp): full screen and maximised as the
+  // window manager tells them, and the normal geometry kept between runs.
   static gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self);
   static gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer self);
   void restore_window_state();
   void save_window_state_now();
-  static void on_size_allocate(GtkWidget*, GdkRectangle* allocation, gpointer self);
 
   ShellConfig config_;
   ManagedStates states_;
@@ -207,9 +137,7 @@ class GtkShell final : public AppHandle, public std::enable_shared_from_this<Gtk
   std::mutex main_mutex_;
   int last_width_ = -1, last_height_ = -1;
 
-  std::mutex queue_mutex_;
-  std::deque<std::function<void()>> queue_;
-  bool drain_scheduled_ = false;
+  UiQueue queue_;
   std::optional<int> exit_code_;
 };
 

@@ -5,9 +5,10 @@
 
 #include "core/text.h"
 #include "desktop/gtk_shell.h"
+#include "engine/launcher_progress.h"
 #include "engine/neighbors.h"
 #include "engine/player_state.h"
-#include "engine/taskbar.h"
+#include "player/media_buttons.h"
 #include "services/launcher_entry.h"
 #include "services/session_bus.h"
 
@@ -39,7 +40,7 @@ struct SessionServices {
     try {
       std::thread([player = player, button] {
         try {
-          taskbar_action(player, button);
+          media_button_action(player, button);
         } catch (const std::exception& e) {
           log_stderr(std::string("media button: ") + e.what());
         }

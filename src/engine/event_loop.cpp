@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <optional>
@@ -11,13 +12,15 @@
 #include "core/clock.h"
 #include "core/json_reader.h"
 #include "core/json_writer.h"
-#include "core/numbers.h"
 #include "core/text.h"
 #include "core/utf8.h"
 #include "engine/audio_follow.h"
+#include "engine/audio_track_rule.h"
 #include "engine/engine_calls.h"
 #include "engine/events.h"
 #include "engine/first_frame.h"
+#include "engine/launcher_progress.h"
+#include "engine/load_tracking.h"
 #include "engine/neighbors.h"
 #include "engine/open_file.h"
 #include "engine/player_start.h"
@@ -26,7 +29,7 @@
 #include "engine/property_names.h"
 #include "engine/raw_open.h"
 #include "engine/resume_entries.h"
-#include "engine/taskbar.h"
+#include "engine/time_pos_throttle.h"
 #include "engine/video_filters.h"
 #include "raw/raw_seek.h"
 #include "shell/app_handle.h"
@@ -36,7 +39,6 @@ namespace zuvan {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr auto kTimePosInterval = std::chrono::milliseconds(100);
 constexpr auto kSeekSettle = std::chrono::milliseconds(1500);
 
 // Elapsed time since `since`; a clock that reads earlier counts as 0.
@@ -49,55 +51,6 @@ json::Value number_or_null(double d) {
   return std::isfinite(d) ? json::Value::floating(d) : json::Value();
 }
 
-// After a file has loaded: a selected APAC audio track (which the engine cannot decode
-// everywhere) is swapped for the file's first AAC track.
-void prefer_aac_over_apac(const EngineApi& engine) {
-  const auto text = engine_get_property_string(engine, property::kTrackList);
-  if (!text) return;
-  auto list = json::parse(*text);
-  if (!list || list->kind() != json::Kind::Array) return;
-  const auto text_member = [](const json::Value& v, const char* key) -> std::string_view {
-    const json::Value* m = v.find(key);
-    return m != nullptr && m->kind() == json::Kind::String ? std::string_view(m->as_string())
-                                                           : std::string_view();
-  };
-  const json::Value* selected = nullptr;
-  const json::Value* aac = nullptr;
-  for (const auto& track : list->items()) {
-    if (track.kind() != json::Kind::Object || text_member(track, "type") != "audio") continue;
-    const json::Value* sel = track.find("selected");
-    if (selected == nullptr && sel != nullptr && sel->kind() == json::Kind::Bool &&
-        sel->as_bool()) {
-      selected = &track;
-    }
-    if (aac == nullptr && equals_ignore_ascii_case(text_member(track, "codec"), "aac"))
-      aac = &track;
-  }
-  if (selected == nullptr || !equals_ignore_ascii_case(text_member(*selected, "codec"), "apac") ||
-      aac == nullptr) {
-    return;
-  }
-  const json::Value* id = aac->find("id");
-  if (id == nullptr || id->kind() != json::Kind::Int) return;
-  const auto& i = id->as_integer();
-  if (i.negative ? i.magnitude > (std::uint64_t{1} << 63) : i.magnitude > INT64_MAX) return;
-  const std::string text_id = (i.negative ? "-" : "") + numbers::integer(i.magnitude);
-  (void)engine_command(engine, {"set", property::kAid, text_id});
-}
-
-std::optional<std::int64_t> reply_entry_id(const mpv_event& e) {
-  if (e.data == nullptr) return std::nullopt;
-  const mpv_node& result = static_cast<const mpv_event_command*>(e.data)->result;
-  if (result.format != MPV_FORMAT_NODE_MAP || result.u.list == nullptr) return std::nullopt;
-  for (int k = 0; k < result.u.list->num; ++k) {
-    if (std::string_view(result.u.list->keys[k]) == "playlist_entry_id" &&
-        result.u.list->values[k].format == MPV_FORMAT_INT64) {
-      return result.u.list->values[k].u.int64;
-    }
-  }
-  return std::nullopt;
-}
-
 class Loop {
  public:
   Loop(PlayerState& state, AppHandle& app, EngineApi& engine)
@@ -107,20 +60,13 @@ class Loop {
     while (true) {
       mpv_handle* handle = engine_.handle_for_event_wait();
       if (handle == nullptr) break;
-      const mpv_event* e = engine_.mpv_wait_event(handle, timeout());
+      const mpv_event* e = engine_.mpv_wait_event(handle, throttle_.wait_seconds());
       if (e == nullptr || e->event_id == MPV_EVENT_SHUTDOWN) break;
       dispatch(*e);
     }
   }
 
  private:
-  double timeout() const {
-    if (!held_ || !last_sent_) return -1;
-    const auto elapsed = elapsed_since(*last_sent_);
-    if (elapsed >= kTimePosInterval) return 0;
-    return std::chrono::duration<double>(kTimePosInterval - elapsed).count();
-  }
-
   void dispatch(const mpv_event& e) {
     switch (e.event_id) {
       case MPV_EVENT_PROPERTY_CHANGE:
@@ -151,7 +97,7 @@ class Loop {
         file_loaded();
         break;
       case MPV_EVENT_SEEK:
-        pass_next_ = true;
+        throttle_.pass_next(true);
         break;
       case MPV_EVENT_PLAYBACK_RESTART:
         restart();
@@ -162,67 +108,94 @@ class Loop {
   }
 
   void send_time_pos(json::Value value) {
-    held_.reset();
-    last_sent_ = Clock::now();
+    throttle_.note_sent();
     emit_prop(app_, property::kTimePos, value);
   }
 
   void flush_held() {
-    if (!held_) return;
-    json::Value value = std::move(*held_);
-    held_.reset();
-    if (seek_settling(state_)) return;
-    send_time_pos(std::move(value));
+    auto value = throttle_.take_held();
+    if (!value || seek_settling(state_)) return;
+    send_time_pos(std::move(*value));
   }
+
+  // How the loop reacts to a change of an observed property: the reaction of its name in
+  // kReactions, else the value is kept in the property cache and sent to the page.
+  using Reaction = void (Loop::*)(const std::string& name, const mpv_event_property& p);
+  struct PropertyReaction {
+    std::string_view name;
+    Reaction react;
+  };
+  static const std::array<PropertyReaction, 11> kReactions;
 
   void property_change(const mpv_event_property& p) {
     const std::string name = utf8::to_valid(p.name != nullptr ? p.name : "");
-    if (name == property::kVf) {
-      follow_deinterlacing(p);
-      return;
+    for (const auto& reaction : kReactions) {
+      if (reaction.name == name) return (this->*reaction.react)(name, p);
     }
-    if (name == property::kVideoFrameInterlaced) {
-      if (p.format == MPV_FORMAT_FLAG && p.data != nullptr && *static_cast<const int*>(p.data)) {
-        if (Status s = note_interlaced_frame(state_, engine_); !s) log_stderr("vf: " + s.error());
-      }
-      return;
-    }
-    json::Value value = property_value(name, p.format, p.data);
-    if (name == property::kAudioDeviceList) value = follow_audio_devices(state_, value);
-    if (name == property::kTimePos) value = raw_time_offset(state_, std::move(value));
-    if (name == property::kSubDelay) value = raw_subtitle_delay(state_, std::move(value));
-    if (name == property::kDuration) {
-      duration_change(std::move(value));
-      return;
-    }
+    keep_and_send(name, property_value(name, p.format, p.data));
+  }
 
+  void keep(const std::string& name, const json::Value& value) {
     state_.props.with([&](PropertyCache& props) { props.set(name, value); });
+  }
 
-    if (name == property::kBrightness || name == property::kContrast) {
-      // The picture levels reach the picture through the video filter chain.
-      if (Status s = update_video_filters(state_, engine_); !s) log_stderr("vf: " + s.error());
-    }
-    if (name == property::kIdleActive || name == property::kEofReached ||
-        name == property::kPause || name == property::kDuration) {
-      update_taskbar_progress(state_, false);
-    }
-    if (name == property::kEofReached && value.kind() == json::Kind::Bool && value.as_bool()) {
-      (void)rescan_neighbors(state_);
-    }
-    if (name == property::kTimePos && value.is_number()) {
-      if (seek_settling(state_)) return;
-      update_taskbar_progress(state_, false);
-      const bool passes =
-          !last_sent_ || elapsed_since(*last_sent_) >= kTimePosInterval || pass_next_;
-      if (!passes) {
-        held_ = std::move(value);
-        return;
-      }
-      pass_next_ = false;
-      send_time_pos(std::move(value));
-      return;
-    }
+  void keep_and_send(const std::string& name, const json::Value& value) {
+    keep(name, value);
     emit_prop(app_, name, value);
+  }
+
+  void interlaced_frame(const std::string&, const mpv_event_property& p) {
+    if (p.format == MPV_FORMAT_FLAG && p.data != nullptr && *static_cast<const int*>(p.data)) {
+      if (Status s = note_interlaced_frame(state_, engine_); !s) log_stderr("vf: " + s.error());
+    }
+  }
+
+  void audio_devices(const std::string& name, const mpv_event_property& p) {
+    keep_and_send(name, follow_audio_devices(state_, property_value(name, p.format, p.data)));
+  }
+
+  void subtitle_delay(const std::string& name, const mpv_event_property& p) {
+    keep_and_send(name, raw_subtitle_delay(state_, property_value(name, p.format, p.data)));
+  }
+
+  // The picture levels reach the picture through the video filter chain.
+  void picture_level(const std::string& name, const mpv_event_property& p) {
+    const json::Value value = property_value(name, p.format, p.data);
+    keep(name, value);
+    if (Status s = update_video_filters(state_, engine_); !s) log_stderr("vf: " + s.error());
+    emit_prop(app_, name, value);
+  }
+
+  // Playing, paused, idle and at the end: what the launcher's progress shows.
+  void playback_state(const std::string& name, const mpv_event_property& p) {
+    const json::Value value = property_value(name, p.format, p.data);
+    keep(name, value);
+    update_taskbar_progress(state_, false);
+    emit_prop(app_, name, value);
+  }
+
+  // At the end of a file the folder is looked at again for the files beside it.
+  void end_reached(const std::string& name, const mpv_event_property& p) {
+    const json::Value value = property_value(name, p.format, p.data);
+    keep(name, value);
+    update_taskbar_progress(state_, false);
+    if (value.kind() == json::Kind::Bool && value.as_bool()) (void)rescan_neighbors(state_);
+    emit_prop(app_, name, value);
+  }
+
+  // The position, plus a reopened raw stream's offset; held back while a seek settles, and
+  // sent through the throttle.
+  void time_pos(const std::string& name, const mpv_event_property& p) {
+    json::Value value = raw_time_offset(state_, property_value(name, p.format, p.data));
+    keep(name, value);
+    if (!value.is_number()) return emit_prop(app_, name, value);
+    if (seek_settling(state_)) return;
+    update_taskbar_progress(state_, false);
+    if (auto now = throttle_.offer(std::move(value))) emit_prop(app_, name, *now);
+  }
+
+  void duration(const std::string& name, const mpv_event_property& p) {
+    duration_change(property_value(name, p.format, p.data));
   }
 
   // A raw stream's length is its index's (null until the index is complete), not the
@@ -239,7 +212,7 @@ class Loop {
 
   // The page knows the video filter chain as the deinterlacing mode it holds ("deinterlace"),
   // told once for each change of mode.
-  void follow_deinterlacing(const mpv_event_property& p) {
+  void follow_deinterlacing(const std::string&, const mpv_event_property& p) {
     json::Value mode = p.format == MPV_FORMAT_NODE
                            ? deinterlace_in_force(static_cast<const mpv_node*>(p.data))
                            : json::Value();
@@ -257,18 +230,8 @@ class Loop {
       }
       return found;
     });
-    if (name == "loadfile") {
-      const auto entry = e.error >= 0 ? reply_entry_id(e) : std::nullopt;
-      state_.load_tracking.with([&](LoadTracking& t) {
-        ++t.replies_seen;
-        if (t.replies_seen < t.requests_sent) return;  // a newer request is on its way
-        t.entry = entry ? LoadTracking::Entry::Known : LoadTracking::Entry::Unknown;
-        t.entry_id = entry.value_or(0);
-        // A refused request loads nothing; an entry may have loaded before its reply came.
-        if (!entry || t.settled_entry == entry) t.loading = false;
-      });
-      state_.load_settled.notify_all();
-    }
+    if (name == "loadfile")
+      note_load_reply(state_, e.error >= 0 ? load_reply_entry(e) : std::nullopt);
     if (e.error >= 0) return;
     if (name == "seek" || name == "frame-back-step") {
       state_.seek_started.set(std::nullopt);
@@ -291,11 +254,7 @@ class Loop {
     note_load_settled(state_, f.playlist_entry_id);
     if (f.reason != MPV_END_FILE_REASON_ERROR) return;
     // An error of an entry other than the current open's belongs to a file already left.
-    const bool current = state_.load_tracking.with([&](const LoadTracking& t) {
-      if (t.entry == LoadTracking::Entry::Pending) return false;
-      return t.entry == LoadTracking::Entry::Unknown || t.entry_id == f.playlist_entry_id;
-    });
-    if (!current) return;
+    if (!is_current_entry(state_, f.playlist_entry_id)) return;
     state_.awaiting_first_frame = false;
     state_.raw_reloading = false;
     const std::string detail = engine_error_text(engine_.mpv_error_string, f.error);
@@ -346,25 +305,37 @@ class Loop {
       state_.props.with([&](PropertyCache& props) { props.set(property::kTimePos, value); });
       send_time_pos(std::move(value));
       update_taskbar_progress(state_, true);
-      pass_next_ = false;
+      throttle_.pass_next(false);
     } else {
-      pass_next_ = true;
+      throttle_.pass_next(true);
     }
     // While the newest load request has not been answered, a restart belongs to a file that
     // is being left: it is not the new open's first frame.
-    const bool current = state_.load_tracking.with(
-        [](const LoadTracking& t) { return t.entry != LoadTracking::Entry::Pending; });
-    if (current && state_.awaiting_first_frame.exchange(false)) report_first_frame(state_, app_);
+    if (newest_load_answered(state_) && state_.awaiting_first_frame.exchange(false)) {
+      report_first_frame(state_, app_);
+    }
   }
 
   PlayerState& state_;
   AppHandle& app_;
   EngineApi& engine_;
-  std::optional<json::Value> held_;
-  std::optional<Clock::time_point> last_sent_;
-  bool pass_next_ = true;
+  TimePosThrottle throttle_;
   std::optional<std::int64_t> started_entry_;  // the playlist entry of the last file start
 };
+
+const std::array<Loop::PropertyReaction, 11> Loop::kReactions = {{
+    {property::kVf, &Loop::follow_deinterlacing},
+    {property::kVideoFrameInterlaced, &Loop::interlaced_frame},
+    {property::kAudioDeviceList, &Loop::audio_devices},
+    {property::kTimePos, &Loop::time_pos},
+    {property::kSubDelay, &Loop::subtitle_delay},
+    {property::kDuration, &Loop::duration},
+    {property::kBrightness, &Loop::picture_level},
+    {property::kContrast, &Loop::picture_level},
+    {property::kIdleActive, &Loop::playback_state},
+    {property::kPause, &Loop::playback_state},
+    {property::kEofReached, &Loop::end_reached},
+}};
 
 }  // namespace
 

@@ -233,22 +233,6 @@ Status send_load_request(PlayerState& state, const std::vector<std::string>& com
   return sent;
 }
 
-void note_load_settled(PlayerState& state, std::optional<std::int64_t> entry) {
-  state.load_tracking.with([&](LoadTracking& t) {
-    t.settled_entry = entry;
-    // A pending request's own entry is matched when its reply comes.
-    const bool newest = t.entry == LoadTracking::Entry::Unknown ||
-                        (t.entry == LoadTracking::Entry::Known && (!entry || *entry == t.entry_id));
-    if (newest) t.loading = false;
-  });
-  state.load_settled.notify_all();
-}
-
-void note_engine_stopped(PlayerState& state) {
-  state.load_tracking.with([](LoadTracking& t) { t.loading = false; });
-  state.load_settled.notify_all();
-}
-
 std::optional<Status> engine_command_once_loaded(PlayerState& state, const EngineApi& api,
                                                  const std::vector<std::string>& args,
                                                  std::chrono::milliseconds limit) {

@@ -51,12 +51,6 @@ Status load_file(const std::shared_ptr<PlayerState>& state, std::string_view pat
 // or ended (engine_command_once_loaded).
 Status send_load_request(PlayerState& state, const std::vector<std::string>& command);
 
-// What the event loop tells about loads: an entry of the engine's playlist has loaded or
-// ended (none: the engine did not say which), or the engine has stopped. Either may end the
-// loading of the newest load request.
-void note_load_settled(PlayerState& state, std::optional<std::int64_t> entry);
-void note_engine_stopped(PlayerState& state);
-
 // Sends a command that the engine cannot take while it is loading a file (it would stop
 // answering for good): held until the newest load request has loaded or ended, and no load
 // request is sent between that check and the command. The command's outcome, or none when the

@@ -11,7 +11,7 @@
 #include "core/numbers.h"
 #include "engine/engine_calls.h"
 #include "engine/open_file.h"
-#include "engine/player_commands.h"
+#include "player/player_commands.h"
 #include "support/engine.h"
 #include "support/media.h"
 #include "support/player.h"

@@ -4,6 +4,7 @@
 #include <system_error>
 #include <thread>
 
+#include "core/caught.h"
 #include "editor/jobs/execute_edit.h"
 #include "editor/model/clip_encoding.h"
 #include "editor/model/join_check.h"
@@ -124,11 +125,13 @@ void run_edit_job(const std::shared_ptr<AppHandle>& app, const std::shared_ptr<P
   } catch (const std::exception& e) {
     outcome = error(std::string("the save stopped: ") + e.what());
   } catch (...) {
+    log_caught("the save stopped");
   }
   if (outcome) {
     try {
       (void)rescan_neighbors(*player);
     } catch (...) {
+      log_caught("the files beside the saved one were not listed again");
     }
   }
   const EditEvent event = final_event(request.kind, outcome, job->cancel.load());
@@ -175,6 +178,7 @@ Status start_export(const std::shared_ptr<AppHandle>& app, EditState& state,
       try {
         run_edit_job(app, player, job, request, checked, tools);
       } catch (...) {
+        log_caught("the save's thread failed");
         // Whatever went wrong, the slot must not keep the job.
         if (auto state = app->states().edit.copy()) state->job.set(nullptr);
       }

@@ -9,6 +9,7 @@ import { failureText } from "../bridge/native";
 import type { EditOp, EditPlan } from "../bridge/records";
 import type { Messages } from "../actions/messages";
 import { clamp } from "../format";
+import { keyHint } from "../input/key-hints";
 import type { PlayerMirror, UiState } from "../stores";
 import { monotonicNow, Timeout, type Clock } from "../stores/clock";
 import { formatEditTime } from "./edit-texts";
@@ -26,10 +27,10 @@ export const NO_MARK_TOAST_MS = 6000;
 export const NOTHING_LEFT_TOAST_MS = 4000;
 
 export const Texts = Object.freeze({
-  editModeOn: "Edit mode: mark a part with I and O",
+  editModeOn: `Edit mode: mark a part with ${keyHint("markIn")} and ${keyHint("markOut")}`,
   editModeOff: "Edit mode off",
   rawOnlyMp4: "Raw video streams can only be converted to MP4. Save it as MP4 first, then edit that.",
-  markFirst: "Mark a part first: press I at its start and O at its end (or use the buttons).",
+  markFirst: `Mark a part first: press ${keyHint("markIn")} at its start and ${keyHint("markOut")} at its end (or use the buttons).`,
   nothingLeft: "That would remove everything.",
   allCleared: "All changes cleared",
   nothingToUndo: "Nothing to undo",

@@ -3,6 +3,7 @@
 
 import type { PlaybackError, RawInfo, ReadyReport } from "../bridge/records";
 import { isSubtitleFile, roundTenths } from "../format";
+import { keyHint } from "../input/key-hints";
 import { player as pagePlayer, ui as pageUi, type PlayerMirror, type UiState } from "../stores";
 import { Timeout } from "../stores/clock";
 import { showToast as pageShowToast, type Messages } from "../actions/messages";
@@ -11,8 +12,7 @@ import { wakeControls as pageWakeControls } from "./controls.svelte";
 
 export const RESUME_OFFER_MS = 8000;
 export const RAW_NOTE_MS = 7000;
-export const ONE_VIDEO_AT_A_TIME =
-  "Opened the first video. Zuvan plays one video at a time: press N for the next one in its folder.";
+export const ONE_VIDEO_AT_A_TIME = `Opened the first video. Zuvan plays one video at a time: press ${keyHint("nextFile")} for the next one in its folder.`;
 export const SUBTITLE_NEEDS_VIDEO = "Open a video first, then drop the subtitle file onto it.";
 
 export interface PlaybackHandlers {

@@ -1,4 +1,4 @@
-#include "engine/seek_watchdog.h"
+#include "player/seek_watchdog.h"
 
 #include <exception>
 #include <optional>

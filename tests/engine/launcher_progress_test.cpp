@@ -1,6 +1,6 @@
-// The launcher's progress from the player's properties, its once-a-second limit, and the media
-// buttons' actions, on the recording engine with the headless window.
-#include "engine/taskbar.h"
+// The launcher's progress from the player's properties and its once-a-second limit, on the
+// recording engine with the headless window.
+#include "engine/launcher_progress.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 
 #include "engine/player_state.h"
 #include "support/fake_engine.h"
+#include "support/playing_props.h"
 
 namespace zuvan {
 namespace {
@@ -18,19 +19,8 @@ using namespace std::chrono_literals;
 using Lines = std::vector<std::string>;
 using Props = PropertyCache;
 
-Props playing(double position, double length, bool paused = false) {
-  Props props;
-  props.set("idle-active", json::Value::boolean(false));
-  props.set("pause", json::Value::boolean(paused));
-  props.set("time-pos", json::Value::floating(position));
-  props.set("duration", json::Value::floating(length));
-  return props;
-}
-
-Props with(Props props, const std::string& name, json::Value value) {
-  props.set(name, std::move(value));
-  return props;
-}
+using testing::playing;
+using testing::with;
 
 TEST(TaskbarProgress, ReadsPercentAndStateFromTheProperties) {
   struct Case {
@@ -123,48 +113,6 @@ TEST(TaskbarProgress, ALongRunKeepsOnlyTheNewestUpdates) {
   EXPECT_EQ(ops.size(), HeadlessWindow::kKeptOperations);
   EXPECT_EQ(ops.back(), "progress normal 50");
   EXPECT_EQ(fake.app->main_window()->shows(), 1);
-}
-
-TEST(MediaButtons, PlayPauseFollowsThePauseAndTheEnd) {
-  struct Case {
-    const char* what;
-    Props props;
-    Lines sent;
-  };
-  const Case cases[] = {
-      {"playing", playing(10, 60), {"async: set pause yes"}},
-      {"paused", playing(10, 60, true), {"async: set pause no"}},
-      {"nothing known yet", {}, {"async: set pause yes"}},
-      {"a pause that is not a flag",
-       with(playing(10, 60), "pause", json::Value::string("yes")),
-       {"async: set pause yes"}},
-      {"at the end",
-       with(playing(60, 60, true), "eof-reached", json::Value::boolean(true)),
-       {"async: seek 0 absolute+exact", "async: set pause no"}},
-  };
-  for (const auto& c : cases) {
-    testing::FakeEngine fake;
-    ASSERT_TRUE(fake.ok());
-    fake.state->props.set(c.props);
-    taskbar_action(fake.state, kPlayPause);
-    const Lines log = fake.log();
-    ASSERT_GE(log.size(), c.sent.size()) << c.what;
-    EXPECT_EQ(Lines(log.begin(), log.begin() + static_cast<std::ptrdiff_t>(c.sent.size())), c.sent)
-        << c.what;
-  }
-}
-
-TEST(MediaButtons, StepsTellWhenThereIsNoNeighbourAndOtherIdsDoNothing) {
-  testing::FakeEngine fake;
-  ASSERT_TRUE(fake.ok());
-  fake.state->props.set(playing(10, 60));
-  taskbar_action(fake.state, kNextVideo);
-  taskbar_action(fake.state, kPreviousVideo);
-  taskbar_action(fake.state, 0);
-  taskbar_action(fake.state, 4);
-  EXPECT_EQ(fake.notices(),
-            (Lines{"No more videos in this folder.", "No earlier video in this folder."}));
-  EXPECT_TRUE(fake.log().empty());
 }
 
 }  // namespace

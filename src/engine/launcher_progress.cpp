@@ -1,12 +1,8 @@
-#include "engine/taskbar.h"
+#include "engine/launcher_progress.h"
 
 #include <cmath>
 
 #include "core/numbers.h"
-#include "engine/engine_calls.h"
-#include "engine/neighbors.h"
-#include "engine/open_file.h"
-#include "engine/player_commands.h"
 #include "engine/player_state.h"
 #include "engine/property_names.h"
 
@@ -80,28 +76,6 @@ void update_taskbar_progress(PlayerState& state, bool force) {
         now.state == ProgressState::None ? std::nullopt : std::optional<std::uint64_t>(now.percent);
     (void)window->set_progress_bar(now.state, percent);
   }
-}
-
-void taskbar_action(const std::shared_ptr<PlayerState>& state, std::uint32_t id) {
-  if (id == kPreviousVideo || id == kNextVideo) {
-    if (Status s = step_to_sibling(state, id == kPreviousVideo ? -1 : 1); !s) {
-      emit_notice(*state, s.error());
-    }
-    return;
-  }
-  if (id != kPlayPause) return;
-  bool paused = false, ended = false;
-  state->props.with([&](const PropertyCache& props) {
-    paused = props.paused();
-    ended = props.eof_reached();
-  });
-  if (!ended) {
-    (void)engine_command_async(*state, {"set", "pause", paused ? "no" : "yes"});
-    return;
-  }
-  // At the end of the file, play starts again from the beginning.
-  (void)run_player_command(state, {"seek", "0", "absolute+exact"});
-  (void)engine_command_async(*state, {"set", "pause", "no"});
 }
 
 }  // namespace zuvan

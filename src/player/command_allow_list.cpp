@@ -1,4 +1,4 @@
-#include "engine/command_allow_list.h"
+#include "player/command_allow_list.h"
 
 #include <algorithm>
 #include <array>

@@ -13,13 +13,13 @@
 #include <vector>
 
 #include "core/result.h"
-#include "engine/seek_watchdog.h"
+#include "player/seek_watchdog.h"
 
 namespace zuvan {
 
 class PlayerState;
 
-// Runs one page command. A shape outside the allow-list (engine/command_allow_list.h) is
+// Runs one page command. A shape outside the allow-list (player/command_allow_list.h) is
 // refused and changes nothing; otherwise the answer is the engine's. The watchdog a seek
 // starts waits with `watchdog_sleep`.
 Status run_player_command(const std::shared_ptr<PlayerState>& state,

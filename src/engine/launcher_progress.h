@@ -1,10 +1,10 @@
-// The launcher's progress for the playing file, and the actions of the three media buttons
-// the desktop offers beside the window (previous video, play or pause, next video).
+// The launcher's progress for the playing file: what the player's properties stand for, the
+// once-a-second limit, and the main window's progress bar brought in line. The desktop sends
+// it on (services/launcher_entry.h, bound in desktop/session_services.h).
 #pragma once
 
 #include <chrono>
 #include <cstdint>
-#include <memory>
 #include <optional>
 
 #include "engine/property_cache.h"
@@ -34,13 +34,5 @@ bool take_progress_update(TaskbarProgress& last, const ProgressReading& now, boo
 // Brings the launcher's progress of the main window in line with the playback state; `force`
 // skips the once-a-second limit. Failures are dropped.
 void update_taskbar_progress(PlayerState& state, bool force);
-
-// The media buttons' ids.
-enum MediaButton : std::uint32_t { kPreviousVideo = 1, kPlayPause = 2, kNextVideo = 3 };
-
-// What a media button does: previous or next video of the folder (a failure becomes a
-// notice), or play and pause (from the end of the file, play starts again from the start).
-// Any other id does nothing. Runs on a thread of its own, one per press.
-void taskbar_action(const std::shared_ptr<PlayerState>& state, std::uint32_t id);
 
 }  // namespace zuvan

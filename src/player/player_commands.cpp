@@ -1,4 +1,4 @@
-#include "engine/player_commands.h"
+#include "player/player_commands.h"
 
 #include <chrono>
 #include <cstdint>
@@ -8,7 +8,6 @@
 #include "core/json_reader.h"
 #include "core/numbers.h"
 #include "core/text.h"
-#include "engine/command_allow_list.h"
 #include "engine/engine_calls.h"
 #include "engine/neighbors.h"
 #include "engine/open_file.h"
@@ -17,6 +16,7 @@
 #include "engine/property_names.h"
 #include "engine/raw_open.h"
 #include "engine/video_filters.h"
+#include "player/command_allow_list.h"
 #include "raw/raw_seek.h"
 
 namespace zuvan {

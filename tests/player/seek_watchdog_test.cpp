@@ -1,6 +1,6 @@
 // The seek watchdog on the recording engine, with waits that return at once and change what
 // the next check sees.
-#include "engine/seek_watchdog.h"
+#include "player/seek_watchdog.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The page's engine commands: the allow-list, the seek arithmetic and bookkeeping, the
 // demuxer offset of transport streams and raw-stream seeks, on the recording engine; and
 // quick relative seeks on the real engine.
-#include "engine/player_commands.h"
+#include "player/player_commands.h"
 
 #include <gtest/gtest.h>
 

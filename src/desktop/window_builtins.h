@@ -1,0 +1,21 @@
+// The shell built-ins of the main window ("shell:window_set_fullscreen", ...): one table of
+// names and handlers, answered on the UI thread. Which of them the page may call is the
+// capability's business (bridge/bridge.h).
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "commands/command_call.h"
+#include "core/json_value.h"
+
+namespace zuvan {
+
+class GtkMainWindow;
+
+// Answers the built-in `name` through `reply`, exactly once; a name the table does not hold is
+// refused with "{name} not allowed on window main".
+void answer_window_builtin(GtkMainWindow& main, const std::string& name, const json::Value& args,
+                           std::function<void(Answer)> reply);
+
+}  // namespace zuvan
