@@ -50,6 +50,39 @@ run_processes() {
   done
 }
 
+# The failed tests in a CTest log written with --output-on-failure, when each of them passed
+# and then ended in a crash of LeakSanitizer's tracer: their names, comma-separated. Fails when
+# none failed, or when any failed otherwise.
+lsan_tracer_crashes() {
+  awk '
+    function settle() {
+      if (name != "") {
+        failed++
+        if (passed && crashed) { names = names (names == "" ? "" : ", ") name; ok++ }
+      }
+      name = ""
+    }
+    / Test +#[0-9]+: / {
+      settle()
+      if ($0 ~ /\*\*\*|Failed|Subprocess aborted|Exception/ && $0 !~ / Passed /) {
+        line = $0
+        sub(/.* Test +#[0-9]+: /, "", line)
+        sub(/ .*/, "", line)
+        name = line; passed = 0; crashed = 0
+      }
+      next
+    }
+    /^ +Start +[0-9]+: / || /^The following tests FAILED:/ || /tests passed, / { settle(); next }
+    name != "" && /^\[  PASSED  \]/ { passed = 1 }
+    name != "" && /LeakSanitizer has encountered a fatal error/ { crashed = 1 }
+    END {
+      settle()
+      if (failed == 0 || ok != failed) exit 1
+      print names
+    }
+  ' "$1"
+}
+
 finish() {
   local status=$?
   end_stage
@@ -106,8 +139,23 @@ cmake --build build-sanitize -j "$jobs"
 stage "sanitizer tests"
 # Without the real-window tests: every suite that opens a window is named Desktop...
 # (tests/support/desktop.h checks it).
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-sanitize --output-on-failure -j "$jobs" -E '^Desktop' || checks_failed
+sanitized_ctest() {
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --test-dir build-sanitize --output-on-failure "$@"
+}
+sanitizer_log=build-sanitize/sanitizer-tests.log
+if ! sanitized_ctest -j "$jobs" -E '^Desktop' 2>&1 | tee "$sanitizer_log"; then
+  # LeakSanitizer's own tracer now and then crashes at a process's exit, after the test has
+  # passed ("Tracer caught signal 11", "LeakSanitizer has encountered a fatal error"): a fault
+  # of the sanitizer's runtime that reports no leak. When every failed test passed and then
+  # failed that way, those tests run once more; any other failure fails the stage.
+  if tracer_only=$(lsan_tracer_crashes "$sanitizer_log"); then
+    echo "test.sh: LeakSanitizer's tracer crashed at the exit of $tracer_only; running them again"
+    sanitized_ctest --rerun-failed || checks_failed
+  else
+    checks_failed
+  fi
+fi
 
 # The page: type check, unit and component tests, build, end-to-end tests in Chromium.
 stage "page tests"
