@@ -13,6 +13,7 @@
 #include "core/clock.h"
 #include "core/join_handle.h"
 #include "core/run_together.h"
+#include "support/waits.h"
 
 namespace zuvan {
 namespace {
@@ -130,9 +131,8 @@ TEST(RunTogether, TheFirstFailureInOrderAndNothingStartsAfterIt) {
       later_failed = true;
       return Status(error("the later one"));
     }
-    // A minute at most: only a task that is truly stuck waits so long.
-    for (int waited = 0; !later_failed && waited < 60000; ++waited)
-      std::this_thread::sleep_for(1ms);
+    // The limit ends only a task that is truly stuck.
+    testing::wait_until([&] { return later_failed.load(); }, testing::kStuckLimit, 1ms);
     return Status(error("the earlier one"));
   });
   EXPECT_EQ(both.ok() ? "" : both.error(), "the earlier one");
