@@ -9,15 +9,25 @@
 #include <fstream>
 #include <string>
 
+#include "editor/jobs/work_folder.h"
+
 namespace zuvan::testing {
 
 inline std::filesystem::path edit_media_dir() {
   return ZUVAN_TEST_MEDIA_DIR;
 }
 
+// Puts the private copy `partial` at `path` unless another process put its copy there first:
+// a file, once there, never changes, so that a test that probed it finds the same file again.
+inline void publish_shared(const std::filesystem::path& partial,
+                           const std::filesystem::path& path) {
+  const auto moved = move_if_free(partial, path);
+  if (!moved || !*moved) std::filesystem::remove(partial);
+}
+
 // `name` in the shared folder, made by ffmpeg with `inputs_and_options` when it is not there
-// yet (written under a private name, then renamed, so that processes making it at once do not
-// see each other's halves). Empty when ffmpeg failed.
+// yet (written under a private name, then published, so that processes making it at once do
+// not see each other's halves). Empty when ffmpeg failed.
 inline std::filesystem::path shared_media(const std::string& name,
                                           const std::string& inputs_and_options) {
   const auto dir = edit_media_dir();
@@ -28,18 +38,18 @@ inline std::filesystem::path shared_media(const std::string& name,
   const std::string command =
       "ffmpeg -nostdin -loglevel error -y " + inputs_and_options + " '" + partial.string() + "'";
   if (std::system(command.c_str()) != 0) return {};
-  std::filesystem::rename(partial, path);
-  return path;
+  publish_shared(partial, path);
+  return std::filesystem::exists(path) ? path : std::filesystem::path{};
 }
 
-// A text file `name` in the shared folder, written once (under a private name, then renamed).
+// A text file `name` in the shared folder, written once (under a private name, then published).
 inline std::filesystem::path shared_text(const std::string& name, const std::string& text) {
   const auto path = edit_media_dir() / name;
   if (!std::filesystem::exists(path)) {
     std::filesystem::create_directories(edit_media_dir());
     const auto partial = edit_media_dir() / (".part-" + std::to_string(::getpid()) + "-" + name);
     std::ofstream(partial) << text;
-    std::filesystem::rename(partial, path);
+    publish_shared(partial, path);
   }
   return path;
 }
