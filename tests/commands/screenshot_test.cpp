@@ -129,19 +129,45 @@ std::string answer_text(const json::Value& answer) {
   return json::to_json(answer);
 }
 
-// Opens `clip` in the headless program, pauses it and waits until it shows 3.5 s.
+// Opens `clip` in the headless program, pauses it and waits until it shows the frame at 3.5 s
+// (its 25 frames a second fall at 3.48 and 3.52 s, and an exact seek shows the later). On a busy
+// machine an exact seek can outlast the player's seek watchdog, which then repairs it with a
+// key-frame seek that lands on a whole second: once the player has stopped seeking elsewhere,
+// the seek is sent again.
 void pause_at(testing::HeadlessDriver& driver, int& id) {
+  constexpr double kFrame = 0.04;
   ASSERT_TRUE(driver.event("player://ready"));
   ASSERT_TRUE(driver.call(++id, "mpv_command", R"({"args":["set","pause","yes"]})").find("ok"));
-  ASSERT_TRUE(
-      driver.call(++id, "mpv_command", R"({"args":["seek","3.5","absolute+exact"]})").find("ok"));
+  const auto seek = [&] {
+    return driver.call(++id, "mpv_command", R"({"args":["seek","3.5","absolute+exact"]})")
+               .find("ok") != nullptr;
+  };
+  ASSERT_TRUE(seek());
   double at = -1;
+  bool seen_seeking = false;
   testing::wait_until(
       [&] {
-        return std::abs((at = testing::number_or(driver.prop(++id, "time-pos"), -1)) - 3.5) <= 0.01;
+        const auto snapshot = driver.call(++id, "get_snapshot");
+        const json::Value* props =
+            snapshot.find("ok") ? snapshot.find("ok")->find("props") : nullptr;
+        if (props == nullptr) return false;
+        const json::Value* seeking_prop = props->find("seeking");
+        const bool seeking = seeking_prop != nullptr && seeking_prop->kind() == json::Kind::Bool &&
+                             seeking_prop->as_bool();
+        const json::Value* time_pos = props->find("time-pos");
+        at = time_pos != nullptr ? testing::number_or(*time_pos, -1) : -1;
+        if (seeking) {
+          seen_seeking = true;
+        } else if (std::abs(at - 3.5) < kFrame) {
+          return true;
+        } else if (seen_seeking) {
+          seen_seeking = false;
+          seek();
+        }
+        return false;
       },
       testing::kStuckLimit, 20ms);
-  ASSERT_NEAR(at, 3.5, 0.01);
+  ASSERT_NEAR(at, 3.5, kFrame);
 }
 
 TEST(ScreenshotProgram, BesideTheVideoWithAndWithoutSubtitles) {
@@ -208,10 +234,12 @@ TEST(ScreenshotProgram, AFolderThatTakesNoFileSendsItToPictures) {
     const auto shot = answer_text(driver.call(++id, "screenshot", R"({"withSubtitles":false})"));
     EXPECT_EQ(shot, (user_home / "Pictures" / "Zuvan" / "clip 00-00-03.png").string());
     EXPECT_TRUE(is_png(shot));
-    const auto notice = driver.event("player://notice");
-    ASSERT_TRUE(notice);
-    EXPECT_EQ(notice->as_string(),
-              "The video's folder can't be written to, so the screenshot went to Pictures/Zuvan.");
+    // Other notices may come first: the seek watchdog's, on a busy machine.
+    const std::string fallback =
+        "The video's folder can't be written to, so the screenshot went to Pictures/Zuvan.";
+    EXPECT_TRUE(driver.event("player://notice", [&](const json::Value& text) {
+      return text.kind() == json::Kind::String && text.as_string() == fallback;
+    })) << "no notice of the fallback folder";
     EXPECT_EQ(driver.close(), 0);
   }
   EXPECT_EQ(std::distance(fs::directory_iterator(home / "videos"), fs::directory_iterator()), 1)
