@@ -28,7 +28,8 @@ trap stop_load EXIT
 
 # What failed in one run's log: "stage: test (how)" lines, from CTest's list of failed tests,
 # Vitest's and the end-to-end runner's FAIL lines, the stages that test.sh names as failed, and
-# the leftover check; when the run failed with none of those, the stage it stopped in.
+# the leftover check; when the run failed with none of those, the stage it stopped in. Tests
+# that test.sh ran once more after a crash of LeakSanitizer's tracer count by their second run.
 failures() {
   local log="$1" status="$2"
   sed 's/\x1b\[[0-9;]*m//g' "$log" | awk -v status="$status" '
@@ -38,8 +39,12 @@ failures() {
     listing && /^[ \t]+[0-9]+ - / {
       line = $0
       sub(/^[ \t]+[0-9]+ - /, "", line)
-      print stage ": " line
+      listed[stage ": " line] = stage
       found = 1
+      next
+    }
+    /^test\.sh: LeakSanitizer.s tracer crashed at the exit of / {
+      for (entry in listed) if (listed[entry] == stage) delete listed[entry]
       next
     }
     listing { listing = 0 }
@@ -65,6 +70,7 @@ failures() {
       next
     }
     END {
+      for (entry in listed) print entry
       if (status != 0 && !found) print "the run failed in the stage \"" stage "\"" (part != "" ? " (" part ")" : "")
     }
   ' | sort -u
@@ -92,6 +98,7 @@ for run in $(seq 1 "$runs"); do
   fi
   echo "${outcomes[-1]}; log: $log"
   [ -n "$found" ] && echo "$found" | sed 's/^/  failed: /'
+  sed -n "s/^test\.sh: LeakSanitizer's tracer crashed at the exit of \(.*\); running them again$/  ran again after LeakSanitizer's tracer crashed: \1/p" "$log"
   echo "$times"
 done
 
