@@ -8,10 +8,10 @@
 #include "desktop/gtk_shell.h"
 #include "desktop/mpv_video_surface.h"
 #include "desktop/session_services.h"
-#include "engine/player_start.h"
 #include "engine/player_state.h"
 #include "engine/property_cache.h"
 #include "engine/property_names.h"
+#include "player/player_start.h"
 
 namespace zuvan {
 

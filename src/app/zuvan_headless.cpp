@@ -33,11 +33,11 @@
 #include "editor/edit_state.h"
 #include "editor/jobs/work_records.h"
 #include "engine/engine_options.h"
-#include "engine/player_start.h"
 #include "engine/player_state.h"
 #include "headless/headless_shell.h"
 #include "headless/request_lines.h"
 #include "headless/stdout_lines.h"
+#include "player/player_start.h"
 #include "settings/data_dir.h"
 #include "settings/settings.h"
 

@@ -7,9 +7,9 @@
 #include "engine/engine_calls.h"
 #include "engine/neighbors.h"
 #include "engine/open_file.h"
-#include "engine/player_start.h"
 #include "engine/player_state.h"
 #include "player/player_commands.h"
+#include "player/player_start.h"
 
 namespace zuvan {
 

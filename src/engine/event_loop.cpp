@@ -14,23 +14,15 @@
 #include "core/json_writer.h"
 #include "core/text.h"
 #include "core/utf8.h"
-#include "engine/audio_follow.h"
-#include "engine/audio_track_rule.h"
 #include "engine/engine_calls.h"
 #include "engine/events.h"
-#include "engine/first_frame.h"
-#include "engine/launcher_progress.h"
 #include "engine/load_tracking.h"
-#include "engine/neighbors.h"
-#include "engine/open_file.h"
-#include "engine/player_start.h"
+#include "engine/player_hooks.h"
 #include "engine/player_state.h"
 #include "engine/property_cache.h"
 #include "engine/property_names.h"
 #include "engine/raw_open.h"
-#include "engine/resume_entries.h"
 #include "engine/time_pos_throttle.h"
-#include "engine/video_filters.h"
 #include "raw/raw_seek.h"
 #include "shell/app_handle.h"
 
@@ -84,9 +76,7 @@ class Loop {
           started_entry_ = static_cast<const mpv_event_start_file*>(e.data)->playlist_entry_id;
         }
         if (!state_.raw_reloading) {
-          if (Status s = forget_interlaced_frames(state_, engine_); !s) {
-            log_stderr("vf: " + s.error());
-          }
+          hooks().file_started(state_);
           app_.emit(events::kFileStart, "null");
         }
         break;
@@ -118,68 +108,37 @@ class Loop {
     send_time_pos(std::move(*value));
   }
 
-  // How the loop reacts to a change of an observed property: the reaction of its name in
-  // kReactions, else the value is kept in the property cache and sent to the page.
+  const PlayerHooks& hooks() const { return *state_.hooks.load(); }
+
+  // How the loop reacts to a change of an observed property: the player's, when it takes the
+  // change; else the reaction of its name in kReactions; else the value is kept in the
+  // property cache, shown to the player and sent to the page.
   using Reaction = void (Loop::*)(const std::string& name, const mpv_event_property& p);
   struct PropertyReaction {
     std::string_view name;
     Reaction react;
   };
-  static const std::array<PropertyReaction, 11> kReactions;
+  static const std::array<PropertyReaction, 3> kReactions;
 
   void property_change(const mpv_event_property& p) {
     const std::string name = utf8::to_valid(p.name != nullptr ? p.name : "");
+    if (hooks().take_property(state_, app_, name, p)) return;
     for (const auto& reaction : kReactions) {
       if (reaction.name == name) return (this->*reaction.react)(name, p);
     }
-    keep_and_send(name, property_value(name, p.format, p.data));
+    const json::Value value = property_value(name, p.format, p.data);
+    keep(name, value);
+    hooks().property_kept(state_, name, value);
+    emit_prop(app_, name, value);
   }
 
   void keep(const std::string& name, const json::Value& value) {
     state_.props.with([&](PropertyCache& props) { props.set(name, value); });
   }
 
-  void keep_and_send(const std::string& name, const json::Value& value) {
-    keep(name, value);
-    emit_prop(app_, name, value);
-  }
-
-  void interlaced_frame(const std::string&, const mpv_event_property& p) {
-    if (p.format == MPV_FORMAT_FLAG && p.data != nullptr && *static_cast<const int*>(p.data)) {
-      if (Status s = note_interlaced_frame(state_, engine_); !s) log_stderr("vf: " + s.error());
-    }
-  }
-
-  void audio_devices(const std::string& name, const mpv_event_property& p) {
-    keep_and_send(name, follow_audio_devices(state_, property_value(name, p.format, p.data)));
-  }
-
   void subtitle_delay(const std::string& name, const mpv_event_property& p) {
-    keep_and_send(name, raw_subtitle_delay(state_, property_value(name, p.format, p.data)));
-  }
-
-  // The picture levels reach the picture through the video filter chain.
-  void picture_level(const std::string& name, const mpv_event_property& p) {
-    const json::Value value = property_value(name, p.format, p.data);
+    const json::Value value = raw_subtitle_delay(state_, property_value(name, p.format, p.data));
     keep(name, value);
-    if (Status s = update_video_filters(state_, engine_); !s) log_stderr("vf: " + s.error());
-    emit_prop(app_, name, value);
-  }
-
-  // Playing, paused, idle and at the end: what the launcher's progress shows.
-  void playback_state(const std::string& name, const mpv_event_property& p) {
-    const json::Value value = property_value(name, p.format, p.data);
-    keep(name, value);
-    update_taskbar_progress(state_, false);
-    emit_prop(app_, name, value);
-  }
-
-  // At the end of a file the folder is looked at again for the files beside it.
-  void end_reached(const std::string& name, const mpv_event_property& p) {
-    const json::Value value = property_value(name, p.format, p.data);
-    keep(name, value);
-    update_taskbar_progress(state_, false);
-    if (value.kind() == json::Kind::Bool && value.as_bool()) (void)rescan_neighbors(state_);
     emit_prop(app_, name, value);
   }
 
@@ -190,7 +149,7 @@ class Loop {
     keep(name, value);
     if (!value.is_number()) return emit_prop(app_, name, value);
     if (seek_settling(state_)) return;
-    update_taskbar_progress(state_, false);
+    hooks().progress_changed(state_, false);
     if (auto now = throttle_.offer(std::move(value))) emit_prop(app_, name, *now);
   }
 
@@ -207,18 +166,7 @@ class Loop {
       props.set(property::kDuration, value);
       emit_prop(app_, property::kDuration, value);
     });
-    update_taskbar_progress(state_, false);
-  }
-
-  // The page knows the video filter chain as the deinterlacing mode it holds ("deinterlace"),
-  // told once for each change of mode.
-  void follow_deinterlacing(const std::string&, const mpv_event_property& p) {
-    json::Value mode = p.format == MPV_FORMAT_NODE
-                           ? deinterlace_in_force(static_cast<const mpv_node*>(p.data))
-                           : json::Value();
-    const bool changed = state_.props.with(
-        [&](PropertyCache& props) { return props.change(property::kDeinterlace, mode); });
-    if (changed) emit_prop(app_, property::kDeinterlace, mode);
+    hooks().progress_changed(state_, false);
   }
 
   void command_reply(const mpv_event& e) {
@@ -250,7 +198,7 @@ class Loop {
 
   void end_file(const mpv_event_end_file& f) {
     // A file that ended while it loaded may have had its resume entry taken.
-    put_back_resume_entries(state_);
+    hooks().resume_entries_taken(state_);
     note_load_settled(state_, f.playlist_entry_id);
     if (f.reason != MPV_END_FILE_REASON_ERROR) return;
     // An error of an entry other than the current open's belongs to a file already left.
@@ -260,14 +208,14 @@ class Loop {
     const std::string detail = engine_error_text(engine_.mpv_error_string, f.error);
     const PlaybackError error{state_.opening.copy(), end_file_message(detail), detail};
     state_.last_error.set(error);
-    reveal_main_window(state_, app_);
+    hooks().open_failed(state_, app_);
     emit_error(app_, error);
   }
 
   void file_loaded() {
     // The engine has read the file's resume entry and taken it out of its store: it goes
     // back at once, so that a crash loses no more than this run's position.
-    put_back_resume_entries(state_);
+    hooks().resume_entries_taken(state_);
     note_load_settled(state_, started_entry_);
     const auto subs = state_.raw.with([](const std::optional<RawStream>& raw) {
       return raw ? std::optional(raw->subs) : std::nullopt;
@@ -286,13 +234,11 @@ class Loop {
       return;
     }
     state_.marks.with([](TimingMarks& m) { m.file_loaded = now_ms(); });
-    prefer_aac_over_apac(engine_);
+    hooks().file_loaded(state_);
   }
 
   void restart() {
-    // A file whose first frame is marked interlaced like the last file's frames changes no
-    // observed flag: the frame on screen is asked for.
-    if (Status s = check_interlaced_frame(state_, engine_); !s) log_stderr("vf: " + s.error());
+    hooks().playback_restarted(state_);
     state_.seek_target.set(std::nullopt);
     state_.restart_generation = 0;
     state_.raw_reloading = false;
@@ -304,7 +250,7 @@ class Loop {
           raw_time_offset(state_, position ? number_or_null(*position) : json::Value());
       state_.props.with([&](PropertyCache& props) { props.set(property::kTimePos, value); });
       send_time_pos(std::move(value));
-      update_taskbar_progress(state_, true);
+      hooks().progress_changed(state_, true);
       throttle_.pass_next(false);
     } else {
       throttle_.pass_next(true);
@@ -312,7 +258,7 @@ class Loop {
     // While the newest load request has not been answered, a restart belongs to a file that
     // is being left: it is not the new open's first frame.
     if (newest_load_answered(state_) && state_.awaiting_first_frame.exchange(false)) {
-      report_first_frame(state_, app_);
+      hooks().first_frame(state_, app_);
     }
   }
 
@@ -323,18 +269,10 @@ class Loop {
   std::optional<std::int64_t> started_entry_;  // the playlist entry of the last file start
 };
 
-const std::array<Loop::PropertyReaction, 11> Loop::kReactions = {{
-    {property::kVf, &Loop::follow_deinterlacing},
-    {property::kVideoFrameInterlaced, &Loop::interlaced_frame},
-    {property::kAudioDeviceList, &Loop::audio_devices},
+const std::array<Loop::PropertyReaction, 3> Loop::kReactions = {{
     {property::kTimePos, &Loop::time_pos},
     {property::kSubDelay, &Loop::subtitle_delay},
     {property::kDuration, &Loop::duration},
-    {property::kBrightness, &Loop::picture_level},
-    {property::kContrast, &Loop::picture_level},
-    {property::kIdleActive, &Loop::playback_state},
-    {property::kPause, &Loop::playback_state},
-    {property::kEofReached, &Loop::end_reached},
 }};
 
 }  // namespace
@@ -398,7 +336,7 @@ void engine_event_loop(PlayerState& state, AppHandle& app, EngineApi& engine, On
   engine.destroy();
   // The engine is gone: an entry it took while a file loaded goes back, also when the quit
   // stopped waiting for it before it had finished.
-  put_back_resume_entries(state);
+  state.hooks.load()->resume_entries_taken(state);
   state.engine_versions.set({});
   note_engine_stopped(state);
   app.emit(events::kEngineStopped, "null");

@@ -2,10 +2,10 @@
 // events into page events, keeps the property cache with one reaction per property that needs
 // more (a table from name to reaction), sends "time-pos" through engine/time_pos_throttle.h
 // and holds it back while a seek settles, tells engine/load_tracking.h of replies, loads and
-// ends, reports end-of-file errors, adds a reopened raw stream's subtitle files again, applies
-// engine/audio_track_rule.h to a loaded file, hands the first frame of each open to
-// engine/first_frame.h and the list of audio outputs to engine/audio_follow.h, and destroys
-// the engine at shutdown.
+// ends, reports end-of-file errors, adds a reopened raw stream's subtitle files again, hands
+// what the player reacts to (property changes, file starts and loads, restarts, the first
+// frame of each open) to the hooks it registered (engine/player_hooks.h), and destroys the
+// engine at shutdown.
 #pragma once
 
 #include <memory>

@@ -1,5 +1,7 @@
 #include "engine/player_state.h"
 
+#include "engine/player_hooks.h"
+
 namespace zuvan {
 
 PlayerState::PlayerState(std::shared_ptr<EngineApi> engine_in,
@@ -10,7 +12,8 @@ PlayerState::PlayerState(std::shared_ptr<EngineApi> engine_in,
       data_dir(std::move(data_dir_in)),
       engine_error(std::move(engine_error_in)),
       warnings(std::move(warnings_in)),
-      settings(std::move(settings_in)) {}
+      settings(std::move(settings_in)),
+      hooks(&no_player_hooks()) {}
 
 std::shared_ptr<PlayerState> new_player_state(Result<std::shared_ptr<EngineApi>> engine,
                                               std::vector<std::string> warnings,

@@ -93,6 +93,8 @@ struct EngineVersions {
   std::optional<std::string> ffmpeg;
 };
 
+class PlayerHooks;
+
 class PlayerState {
  public:
   PlayerState(std::shared_ptr<EngineApi> engine, std::optional<std::string> engine_error,
@@ -142,6 +144,9 @@ class PlayerState {
   // put back while the engine may have taken them (engine/resume_entries.h). Locked alone.
   Guarded<std::map<std::string, std::string>> kept_resume_entries;
   Guarded<TaskbarProgress> taskbar;
+  // The player's reactions to the engine's events (engine/player_hooks.h): none until the
+  // player registers its own before the event loop starts.
+  std::atomic<const PlayerHooks*> hooks;
 
   std::atomic<bool> quitting{false};
   std::atomic<bool> audio_list_observed{false};

@@ -8,7 +8,7 @@
 #include "core/json_writer.h"
 #include "core/text.h"
 #include "engine/events.h"
-#include "engine/launcher_progress.h"
+#include "engine/player_hooks.h"
 #include "engine/player_state.h"
 #include "engine/property_cache.h"
 #include "engine/property_names.h"
@@ -121,7 +121,7 @@ void finish_raw_index(PlayerState& state, const std::shared_ptr<RawIndex>& index
       told = true;
     });
   });
-  if (told) update_taskbar_progress(state, false);
+  if (told) state.hooks.load()->progress_changed(state, false);
 }
 
 void raw_index_thread(const std::shared_ptr<PlayerState>& state, std::string path, RawKind kind,

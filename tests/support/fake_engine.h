@@ -19,6 +19,7 @@
 #include "engine/open_file.h"
 #include "engine/player_state.h"
 #include "headless/headless_shell.h"
+#include "player/player_reactions.h"
 #include "support/recorder.h"
 #include "support/waits.h"
 
@@ -50,6 +51,7 @@ class FakeEngine {
     ::dlclose(library);
     state = new_player_state(std::move(api).value(), {}, "/nonexistent", Settings{});
     state->engine_initialized = true;
+    register_player_reactions(*state);
     app = std::make_shared<HeadlessApp>(recorder.sink());
     state->app.set(app);
   }

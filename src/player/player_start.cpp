@@ -1,4 +1,4 @@
-#include "engine/player_start.h"
+#include "player/player_start.h"
 
 #include <thread>
 
@@ -12,6 +12,7 @@
 #include "engine/player_state.h"
 #include "engine/property_names.h"
 #include "engine/video_filters.h"
+#include "player/player_reactions.h"
 #include "shell/app_handle.h"
 #include "shell/video_surface.h"
 
@@ -78,6 +79,7 @@ void start_player(std::shared_ptr<VideoSurface> surface, bool headless,
   // passes the gate has a loop to answer it.
   auto done = std::make_shared<OneShot>();
   state->event_thread_done.set(done);
+  register_player_reactions(*state);
   if (Status started = start_event_loop(state, app, state->engine, done); !started) {
     report_engine_error(*state, *app, "could not start the event thread: " + started.error());
     return;

@@ -1,4 +1,4 @@
-#include "engine/first_frame.h"
+#include "player/first_frame.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,10 +10,10 @@
 #include "engine/audio_outputs.h"
 #include "engine/engine_calls.h"
 #include "engine/events.h"
-#include "engine/player_start.h"
 #include "engine/player_state.h"
 #include "engine/property_names.h"
 #include "engine/ready_report.h"
+#include "player/player_start.h"
 #include "shell/app_handle.h"
 
 namespace zuvan {

@@ -1,0 +1,156 @@
+#include "player/player_reactions.h"
+
+#include <array>
+#include <string_view>
+
+#include "core/text.h"
+#include "engine/audio_follow.h"
+#include "engine/audio_track_rule.h"
+#include "engine/event_loop.h"
+#include "engine/events.h"
+#include "engine/launcher_progress.h"
+#include "engine/neighbors.h"
+#include "engine/player_state.h"
+#include "engine/property_cache.h"
+#include "engine/property_names.h"
+#include "engine/resume_entries.h"
+#include "engine/video_filters.h"
+#include "player/first_frame.h"
+#include "player/player_start.h"
+#include "shell/app_handle.h"
+
+namespace zuvan {
+
+namespace {
+
+void log_filter_failure(const Status& s) {
+  if (!s) log_stderr("vf: " + s.error());
+}
+
+// The engine showed a frame marked interlaced: "auto" deinterlaces from now on.
+bool interlaced_frame(PlayerState& state, AppHandle&, const mpv_event_property& p) {
+  if (p.format == MPV_FORMAT_FLAG && p.data != nullptr && *static_cast<const int*>(p.data)) {
+    log_filter_failure(note_interlaced_frame(state, *state.engine));
+  }
+  return true;
+}
+
+// The page knows the video filter chain as the deinterlacing mode it holds ("deinterlace"),
+// told once for each change of mode.
+bool follow_deinterlacing(PlayerState& state, AppHandle& app, const mpv_event_property& p) {
+  json::Value mode = p.format == MPV_FORMAT_NODE
+                         ? deinterlace_in_force(static_cast<const mpv_node*>(p.data))
+                         : json::Value();
+  const bool changed = state.props.with(
+      [&](PropertyCache& props) { return props.change(property::kDeinterlace, mode); });
+  if (changed) emit_prop(app, property::kDeinterlace, mode);
+  return true;
+}
+
+// The page gets the outputs it may show; a chosen output that went or came back is followed.
+bool audio_devices(PlayerState& state, AppHandle& app, const mpv_event_property& p) {
+  const std::string name(property::kAudioDeviceList);
+  const json::Value value = follow_audio_devices(state, property_value(name, p.format, p.data));
+  state.props.with([&](PropertyCache& props) { props.set(name, value); });
+  emit_prop(app, name, value);
+  return true;
+}
+
+// The picture levels reach the picture through the video filter chain.
+void picture_level(PlayerState& state, const json::Value&) {
+  log_filter_failure(update_video_filters(state, *state.engine));
+}
+
+// Playing, paused, idle and at the end: what the launcher's progress shows.
+void playback_state(PlayerState& state, const json::Value&) {
+  update_taskbar_progress(state, false);
+}
+
+// At the end of a file the folder is looked at again for the files beside it.
+void end_reached(PlayerState& state, const json::Value& value) {
+  update_taskbar_progress(state, false);
+  if (value.kind() == json::Kind::Bool && value.as_bool()) (void)rescan_neighbors(state);
+}
+
+// Changes the player takes in place of the event loop, by property.
+struct TakenProperty {
+  std::string_view name;
+  bool (*take)(PlayerState&, AppHandle&, const mpv_event_property&);
+};
+constexpr std::array<TakenProperty, 3> kTaken = {{
+    {property::kVf, &follow_deinterlacing},
+    {property::kVideoFrameInterlaced, &interlaced_frame},
+    {property::kAudioDeviceList, &audio_devices},
+}};
+
+// Changes the player reacts to once the event loop has kept them, by property.
+struct KeptProperty {
+  std::string_view name;
+  void (*react)(PlayerState&, const json::Value&);
+};
+constexpr std::array<KeptProperty, 5> kKept = {{
+    {property::kBrightness, &picture_level},
+    {property::kContrast, &picture_level},
+    {property::kIdleActive, &playback_state},
+    {property::kPause, &playback_state},
+    {property::kEofReached, &end_reached},
+}};
+
+class PlayerReactions final : public PlayerHooks {
+ public:
+  bool take_property(PlayerState& state, AppHandle& app, const std::string& name,
+                     const mpv_event_property& change) const override {
+    for (const auto& taken : kTaken) {
+      if (taken.name == name) return taken.take(state, app, change);
+    }
+    return false;
+  }
+
+  void property_kept(PlayerState& state, const std::string& name,
+                     const json::Value& value) const override {
+    for (const auto& kept : kKept) {
+      if (kept.name == name) return kept.react(state, value);
+    }
+  }
+
+  void progress_changed(PlayerState& state, bool force) const override {
+    update_taskbar_progress(state, force);
+  }
+
+  // Frames of the last file that the chain of the new open let through unfiltered may have
+  // been taken for the new file's.
+  void file_started(PlayerState& state) const override {
+    log_filter_failure(forget_interlaced_frames(state, *state.engine));
+  }
+
+  void file_loaded(PlayerState& state) const override { prefer_aac_over_apac(*state.engine); }
+
+  void resume_entries_taken(PlayerState& state) const override { put_back_resume_entries(state); }
+
+  // A file whose first frame is marked interlaced like the last file's frames changes no
+  // observed flag: the frame on screen is asked for.
+  void playback_restarted(PlayerState& state) const override {
+    log_filter_failure(check_interlaced_frame(state, *state.engine));
+  }
+
+  void first_frame(PlayerState& state, AppHandle& app) const override {
+    report_first_frame(state, app);
+  }
+
+  void open_failed(PlayerState& state, AppHandle& app) const override {
+    reveal_main_window(state, app);
+  }
+};
+
+}  // namespace
+
+const PlayerHooks& player_reactions() {
+  static const PlayerReactions reactions;
+  return reactions;
+}
+
+void register_player_reactions(PlayerState& state) {
+  state.hooks = &player_reactions();
+}
+
+}  // namespace zuvan
