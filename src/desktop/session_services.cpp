@@ -5,9 +5,9 @@
 
 #include "core/text.h"
 #include "desktop/gtk_shell.h"
-#include "engine/launcher_progress.h"
 #include "engine/neighbors.h"
 #include "engine/player_state.h"
+#include "player/launcher_progress.h"
 #include "player/media_buttons.h"
 #include "services/launcher_entry.h"
 #include "services/session_bus.h"

@@ -1,5 +1,5 @@
 // The engine's audio outputs: which of them the user gets to see, restoring a saved choice at
-// start, and observing the engine's list of outputs, which engine/audio_follow.h follows as
+// start, and observing the engine's list of outputs, which player/audio_follow.h follows as
 // outputs come and go.
 #pragma once
 

@@ -4,18 +4,18 @@
 #include <string_view>
 
 #include "core/text.h"
-#include "engine/audio_follow.h"
-#include "engine/audio_track_rule.h"
 #include "engine/event_loop.h"
 #include "engine/events.h"
-#include "engine/launcher_progress.h"
 #include "engine/neighbors.h"
 #include "engine/player_state.h"
 #include "engine/property_cache.h"
 #include "engine/property_names.h"
 #include "engine/resume_entries.h"
 #include "engine/video_filters.h"
+#include "player/audio_follow.h"
+#include "player/audio_track_rule.h"
 #include "player/first_frame.h"
+#include "player/launcher_progress.h"
 #include "player/player_start.h"
 #include "shell/app_handle.h"
 

@@ -1,4 +1,4 @@
-#include "engine/launcher_progress.h"
+#include "player/launcher_progress.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 // The launcher's progress from the player's properties and its once-a-second limit, on the
 // recording engine with the headless window.
-#include "engine/launcher_progress.h"
+#include "player/launcher_progress.h"
 
 #include <gtest/gtest.h>
 

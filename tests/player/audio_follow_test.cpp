@@ -1,4 +1,4 @@
-#include "engine/audio_follow.h"
+#include "player/audio_follow.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/audio_track_rule.h"
+#include "player/audio_track_rule.h"
 
 #include <cstdint>
 

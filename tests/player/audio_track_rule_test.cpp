@@ -1,5 +1,5 @@
 // The audio track a loaded file starts with, from the engine's track lists.
-#include "engine/audio_track_rule.h"
+#include "player/audio_track_rule.h"
 
 #include <gtest/gtest.h>
 
