@@ -9,9 +9,9 @@
 #include "core/join_handle.h"
 #include "editor/edit_state.h"
 #include "engine/engine_calls.h"
-#include "engine/open_file.h"
 #include "engine/player_state.h"
-#include "engine/resume_entries.h"
+#include "player/open_file.h"
+#include "player/resume_entries.h"
 #include "shell/app_handle.h"
 
 namespace zuvan {

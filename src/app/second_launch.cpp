@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "app/start_file.h"
-#include "engine/open_file.h"
+#include "player/open_file.h"
 #include "shell/app_handle.h"
 
 namespace zuvan {

@@ -6,8 +6,8 @@
 #include "core/paths.h"
 #include "engine/engine_calls.h"
 #include "engine/neighbors.h"
-#include "engine/open_file.h"
 #include "engine/player_state.h"
+#include "player/open_file.h"
 #include "player/player_commands.h"
 #include "player/player_start.h"
 

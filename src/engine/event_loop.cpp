@@ -21,9 +21,8 @@
 #include "engine/player_state.h"
 #include "engine/property_cache.h"
 #include "engine/property_names.h"
-#include "engine/raw_open.h"
+#include "engine/raw_times.h"
 #include "engine/time_pos_throttle.h"
-#include "raw/raw_seek.h"
 #include "shell/app_handle.h"
 
 namespace zuvan {
@@ -308,23 +307,6 @@ bool seek_settling(PlayerState& state) {
     started.reset();
     return false;
   });
-}
-
-json::Value raw_time_offset(PlayerState& state, json::Value value) {
-  if (!value.is_number()) return value;
-  return state.raw.with([&](const std::optional<RawStream>& raw) {
-    if (!raw) return value;
-    return number_or_null(value.number_as_double() + raw_start_offset(*raw));
-  });
-}
-
-json::Value raw_subtitle_delay(PlayerState& state, json::Value value) {
-  if (!value.is_number()) return value;
-  const double shift = state.raw.with(
-      [](const std::optional<RawStream>& raw) { return raw ? raw->subtitle_shift : 0.0; });
-  if (shift == 0) return value;
-  // To the microsecond: the sum of two times carries the binary rounding of each.
-  return number_or_null(std::round((value.number_as_double() + shift) * 1e6) / 1e6);
 }
 
 void engine_event_loop(PlayerState& state, AppHandle& app, EngineApi& engine, OneShot& done) {

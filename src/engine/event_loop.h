@@ -34,13 +34,6 @@ void engine_event_loop(PlayerState& state, AppHandle& app, EngineApi& engine, On
 // True while a user seek is less than 1.5 s old; an older one is forgotten.
 bool seek_settling(PlayerState& state);
 
-// A time of the engine plus the offset of a reopened raw stream (none open: unchanged).
-json::Value raw_time_offset(PlayerState& state, json::Value value);
-
-// The engine's subtitle delay as the page knows it: for a reopened raw stream, plus the shift
-// that keeps the stream's subtitles in time (none open: unchanged).
-json::Value raw_subtitle_delay(PlayerState& state, json::Value value);
-
 // The JSON value of a property change as the page receives it.
 json::Value property_value(std::string_view name, mpv_format format, const void* data);
 

@@ -1,6 +1,6 @@
 // Load tracking from the event loop's side (the record is PlayerState::load_tracking): which
 // engine playlist entry the newest load request became, and when its loading has ended. Load
-// requests are sent by engine/open_file.h.
+// requests are sent by player/open_file.h.
 #pragma once
 
 #include <mpv/client.h>

@@ -141,7 +141,7 @@ class PlayerState {
   // Notified after `loading` of load_tracking was cleared.
   std::condition_variable load_settled;
   // Copies of the resume entries that opens handed to the engine (file path -> entry text),
-  // put back while the engine may have taken them (engine/resume_entries.h). Locked alone.
+  // put back while the engine may have taken them (player/resume_entries.h). Locked alone.
   Guarded<std::map<std::string, std::string>> kept_resume_entries;
   Guarded<TaskbarProgress> taskbar;
   // The player's reactions to the engine's events (engine/player_hooks.h): none until the

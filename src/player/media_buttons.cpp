@@ -2,9 +2,9 @@
 
 #include "engine/engine_calls.h"
 #include "engine/neighbors.h"
-#include "engine/open_file.h"
 #include "engine/player_state.h"
 #include "engine/property_cache.h"
+#include "player/open_file.h"
 #include "player/player_commands.h"
 
 namespace zuvan {

@@ -10,13 +10,13 @@
 #include "core/text.h"
 #include "engine/engine_calls.h"
 #include "engine/neighbors.h"
-#include "engine/open_file.h"
 #include "engine/player_state.h"
 #include "engine/property_cache.h"
 #include "engine/property_names.h"
-#include "engine/raw_open.h"
 #include "engine/video_filters.h"
 #include "player/command_allow_list.h"
+#include "player/open_file.h"
+#include "player/raw_open.h"
 #include "raw/raw_seek.h"
 
 namespace zuvan {

@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "core/join_handle.h"
-#include "engine/open_file.h"
+#include "player/open_file.h"
 #include "support/fake_engine.h"
 #include "support/temp_dir.h"
 #include "support/waits.h"

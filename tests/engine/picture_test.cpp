@@ -10,7 +10,7 @@
 #include "core/json_writer.h"
 #include "core/numbers.h"
 #include "engine/engine_calls.h"
-#include "engine/open_file.h"
+#include "player/open_file.h"
 #include "player/player_commands.h"
 #include "support/engine.h"
 #include "support/media.h"

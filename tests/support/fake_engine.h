@@ -16,9 +16,9 @@
 
 #include "core/join_handle.h"
 #include "engine/engine_api.h"
-#include "engine/open_file.h"
 #include "engine/player_state.h"
 #include "headless/headless_shell.h"
+#include "player/open_file.h"
 #include "player/player_reactions.h"
 #include "support/recorder.h"
 #include "support/waits.h"

@@ -1,9 +1,8 @@
 // Container-less H.264/HEVC streams in the player: what an open of one prepares (the engine's
-// per-file demuxer options, the raw-stream slot, the "raw-index" thread), what the page learns of
-// it
-// ("player://raw" and the stream's duration), and how a finished index build is told. Every
-// result of an index build belongs to the open that started it: once another file is open, it
-// reaches neither the page nor the player's state.
+// per-file demuxer options, the raw-stream slot, the "raw-index" thread), what the page learns
+// of it ("player://raw" and the stream's duration, engine/raw_times.h), and how a finished
+// index build is told. Every result of an index build belongs to the open that started it:
+// once another file is open, it reaches neither the page nor the player's state.
 #pragma once
 
 #include <cstdint>
@@ -35,11 +34,6 @@ std::string prepare_raw_stream(const std::shared_ptr<PlayerState>& state, const 
 // options.
 std::vector<std::string> loadfile_command(const std::string& path, const std::string& options,
                                           unsigned api_minor);
-
-// The open raw stream's length as the page sees it: none when no raw stream is open, null
-// while its index is incomplete, else frames / rate in seconds. Takes the raw-stream slot's
-// lock, then the index's.
-std::optional<json::Value> raw_stream_duration_value(PlayerState& state);
 
 // Tells the outcome of the index build of `index`, started by the open with `generation`.
 // Only while that open is still the current one and its stream still holds `index`: a

@@ -1,6 +1,6 @@
 // Container-less streams in the player: what an open prepares and tells the page, and which
 // outcomes of an index build reach the page and the player's state.
-#include "engine/raw_open.h"
+#include "player/raw_open.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,10 @@
 
 #include "core/join_handle.h"
 #include "core/json_writer.h"
-#include "engine/open_file.h"
 #include "engine/player_state.h"
+#include "engine/raw_times.h"
 #include "headless/headless_shell.h"
+#include "player/open_file.h"
 #include "support/fake_engine.h"
 #include "support/media.h"
 #include "support/process.h"

@@ -1,4 +1,4 @@
-#include "engine/open_file.h"
+#include "player/open_file.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include "engine/event_loop.h"
 #include "engine/events.h"
 #include "engine/player_state.h"
+#include "engine/raw_times.h"
 #include "support/fake_engine.h"
 #include "support/temp_dir.h"
 #include "support/waits.h"

@@ -1,4 +1,4 @@
-#include "engine/resume_entries.h"
+#include "player/resume_entries.h"
 
 #include <glib.h>
 

@@ -1,4 +1,4 @@
-#include "engine/raw_open.h"
+#include "player/raw_open.h"
 
 #include <pthread.h>
 
@@ -8,10 +8,11 @@
 #include "core/json_writer.h"
 #include "core/text.h"
 #include "engine/events.h"
-#include "engine/player_hooks.h"
 #include "engine/player_state.h"
 #include "engine/property_cache.h"
 #include "engine/property_names.h"
+#include "engine/raw_times.h"
+#include "player/launcher_progress.h"
 #include "raw/frame_rate_probe.h"
 #include "raw/raw_info.h"
 #include "raw/raw_seek.h"
@@ -40,11 +41,6 @@ void emit_raw_locked(PlayerState& state, const std::optional<RawStream>& raw) {
 bool still_open(const PlayerState& state, const std::optional<RawStream>& raw,
                 const std::shared_ptr<RawIndex>& index, std::uint64_t generation) {
   return state.load_generation.load() == generation && raw && raw->index == index;
-}
-
-json::Value duration_value(RawIndex& index) {
-  const auto seconds = raw_duration(index);
-  return seconds ? json::Value::floating(*seconds) : json::Value();
 }
 
 }  // namespace
@@ -91,14 +87,6 @@ std::vector<std::string> loadfile_command(const std::string& path, const std::st
   return command;
 }
 
-std::optional<json::Value> raw_stream_duration_value(PlayerState& state) {
-  return state.raw.with([](const std::optional<RawStream>& raw) -> std::optional<json::Value> {
-    if (!raw) return std::nullopt;
-    if (!raw->index) return json::Value();
-    return duration_value(*raw->index);
-  });
-}
-
 void finish_raw_index(PlayerState& state, const std::shared_ptr<RawIndex>& index,
                       std::uint64_t generation, const Result<RawIndexEnd>& end) {
   if (end.ok() && *end == RawIndexEnd::Superseded) return;
@@ -112,7 +100,7 @@ void finish_raw_index(PlayerState& state, const std::shared_ptr<RawIndex>& index
         log_stderr("raw index: " + end.error());
         return;
       }
-      const json::Value duration = duration_value(*index);
+      const json::Value duration = raw_index_duration(*index);
       props.set(property::kDuration, duration);
       if (const std::shared_ptr<AppHandle> app = state.app.get()) {
         emit_prop(*app, property::kDuration, duration);
@@ -121,7 +109,7 @@ void finish_raw_index(PlayerState& state, const std::shared_ptr<RawIndex>& index
       told = true;
     });
   });
-  if (told) state.hooks.load()->progress_changed(state, false);
+  if (told) update_taskbar_progress(state, false);
 }
 
 void raw_index_thread(const std::shared_ptr<PlayerState>& state, std::string path, RawKind kind,

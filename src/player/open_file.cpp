@@ -1,4 +1,4 @@
-#include "engine/open_file.h"
+#include "player/open_file.h"
 
 #include <sys/stat.h>
 
@@ -17,10 +17,10 @@
 #include "engine/player_state.h"
 #include "engine/property_cache.h"
 #include "engine/property_names.h"
-#include "engine/raw_open.h"
-#include "engine/resume_entries.h"
-#include "engine/shortcut.h"
 #include "engine/video_filters.h"
+#include "player/raw_open.h"
+#include "player/resume_entries.h"
+#include "player/shortcut.h"
 #include "shell/app_handle.h"
 
 namespace zuvan {

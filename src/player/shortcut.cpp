@@ -1,4 +1,4 @@
-#include "engine/shortcut.h"
+#include "player/shortcut.h"
 
 namespace zuvan {
 
