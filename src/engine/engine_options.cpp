@@ -11,7 +11,7 @@
 #include "core/utf8.h"
 #include "engine/engine_calls.h"
 #include "engine/property_names.h"
-#include "engine/video_filters.h"
+#include "engine/video_filter_chain.h"
 
 namespace zuvan {
 

@@ -44,7 +44,7 @@ inline constexpr char kAudioDevice[] = "audio-device";
 // Observed only once a saved output needs following (engine/audio_outputs.h).
 inline constexpr char kAudioDeviceList[] = "audio-device-list";
 // Whether the frame on screen is marked interlaced; observed for the video filter chain
-// (engine/video_filters.h), never told to the page.
+// (player/video_filters.h), never told to the page.
 inline constexpr char kVideoFrameInterlaced[] = "video-frame-info/interlaced";
 // Not the engine's own property: the deinterlacing mode that the video filter chain ("vf")
 // holds, as the page names it.

@@ -17,10 +17,10 @@
 #include "engine/player_state.h"
 #include "engine/property_cache.h"
 #include "engine/property_names.h"
-#include "engine/video_filters.h"
 #include "player/raw_open.h"
 #include "player/resume_entries.h"
 #include "player/shortcut.h"
+#include "player/video_filters.h"
 #include "shell/app_handle.h"
 
 namespace zuvan {

@@ -13,10 +13,10 @@
 #include "engine/player_state.h"
 #include "engine/property_cache.h"
 #include "engine/property_names.h"
-#include "engine/video_filters.h"
 #include "player/command_allow_list.h"
 #include "player/open_file.h"
 #include "player/raw_open.h"
+#include "player/video_filters.h"
 #include "raw/raw_seek.h"
 
 namespace zuvan {

@@ -10,13 +10,13 @@
 #include "engine/player_state.h"
 #include "engine/property_cache.h"
 #include "engine/property_names.h"
-#include "engine/video_filters.h"
 #include "player/audio_follow.h"
 #include "player/audio_track_rule.h"
 #include "player/first_frame.h"
 #include "player/launcher_progress.h"
 #include "player/player_start.h"
 #include "player/resume_entries.h"
+#include "player/video_filters.h"
 #include "shell/app_handle.h"
 
 namespace zuvan {

@@ -10,9 +10,9 @@
 #include "engine/events.h"
 #include "engine/player_state.h"
 #include "engine/property_names.h"
-#include "engine/video_filters.h"
 #include "player/open_file.h"
 #include "player/player_reactions.h"
+#include "player/video_filters.h"
 #include "shell/app_handle.h"
 #include "shell/video_surface.h"
 

@@ -6,7 +6,7 @@
 #include <map>
 
 #include "engine/engine_calls.h"
-#include "engine/video_filters.h"
+#include "engine/video_filter_chain.h"
 #include "support/engine.h"
 #include "support/media.h"
 #include "support/sound_server.h"

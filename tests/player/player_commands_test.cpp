@@ -22,7 +22,7 @@
 #include "engine/engine_calls.h"
 #include "engine/player_state.h"
 #include "engine/raw_times.h"
-#include "engine/video_filters.h"
+#include "player/video_filters.h"
 #include "raw/raw_stream.h"
 #include "support/fake_engine.h"
 #include "support/media.h"

@@ -1,8 +1,5 @@
-// The picture's video filter chain ("vf"). The software renderer ignores the engine's own
-// equaliser, and the engine's own deinterlacer has no mode that spares progressive frames, so
-// the chain carries both: FFmpeg's "eq" filter for the engine's "brightness" and "contrast"
-// (which the page sets and reads as the engine's properties), then a deinterlacer for the
-// mode the page chose. The engine's own "deinterlace" stays off.
+// Keeping the picture's video filter chain (engine/video_filter_chain.h) in line with the
+// picture levels, the deinterlacing mode the page chose and the frames the file has shown.
 //
 // In "auto" the deinterlacer works only once the file has shown a frame marked interlaced
 // (the engine's "video-frame-info/interlaced"); until then it stands in the chain disabled,
@@ -11,27 +8,18 @@
 // the deinterlacer stays until the next file; it hands progressive frames on untouched.
 #pragma once
 
-#include <mpv/client.h>
-
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "core/json_value.h"
 #include "core/result.h"
+#include "engine/video_filter_chain.h"
 
 namespace zuvan {
 
 class EngineApi;
 class PlayerState;
-
-// The chain for the picture levels (-100..100, as the engine's properties hold them; "eq"
-// is left out while both are 0) and the deinterlacing mode: "auto" deinterlaces only the
-// frames marked interlaced once `interlaced` (the file has shown one) and is disabled before,
-// "yes" deinterlaces every frame, "no" none.
-std::string video_filter_chain(double brightness, double contrast, std::string_view deinterlace,
-                               bool interlaced);
 
 // Builds the chain from the engine's "brightness" and "contrast" and the wanted deinterlacing
 // mode, and sends it when it differs from the chain last sent. `deinterlace`, when given,
@@ -57,13 +45,9 @@ Status note_interlaced_frame(PlayerState& state, const EngineApi& engine);
 Status check_interlaced_frame(PlayerState& state, const EngineApi& engine);
 
 // Starts the observation of the frames' interlaced flag ("video-frame-info/interlaced",
-// reply id kInterlacedReplyId, after the properties observed for the page), which the event
-// loop passes to note_interlaced_frame.
+// reply id kInterlacedReplyId, after the properties observed for the page), which the
+// player's reactions pass to note_interlaced_frame.
 inline constexpr std::uint64_t kInterlacedReplyId = 33;
 Status observe_interlaced_frames(const EngineApi& engine);
-
-// The deinterlacing mode that the engine's "vf" (in its node form) holds, as the page names
-// it: "auto", "yes" or "no". Null without a value.
-json::Value deinterlace_in_force(const mpv_node* vf);
 
 }  // namespace zuvan
