@@ -6,6 +6,7 @@
 #include "engine/engine_calls.h"
 #include "engine/player_state.h"
 #include "engine/property_names.h"
+#include "player/audio_choice.h"
 #include "settings/settings_file.h"
 
 namespace zuvan {

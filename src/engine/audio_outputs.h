@@ -1,9 +1,8 @@
-// The engine's audio outputs: which of them the user gets to see, restoring a saved choice at
-// start, and observing the engine's list of outputs, which player/audio_follow.h follows as
-// outputs come and go.
+// The engine's audio outputs and the sound server's: which of them the user gets to see. The
+// player restores a saved choice at start and observes the engine's list
+// (player/audio_choice.h), and follows it as outputs come and go (player/audio_follow.h).
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,8 +30,6 @@ struct RenderEndpoint {
   bool hands_free = false;
 };
 
-inline constexpr std::uint64_t kAudioListReplyId = 1000;
-
 // The sound server's outputs by sink name, each hands-free when its Bluetooth card is in a
 // call profile or its description says so; an error when no server answers (within a second),
 // which leaves outputs unchecked against the server.
@@ -53,12 +50,5 @@ void write_audio_device_list(json::Writer& out, const std::vector<AudioDevice>& 
 // The outputs the user may see, in the order given.
 std::vector<AudioDevice> filter_audio_devices(std::vector<AudioDevice> devices,
                                               const Result<std::vector<RenderEndpoint>>& endpoints);
-
-// At start, when the loader left a saved choice unchecked: use it, fall back, or forget it.
-void restore_audio_device(PlayerState& state);
-// Observes "audio-device-list" once per engine life.
-void observe_audio_devices(PlayerState& state);
-// Thread body: after 3 s, observes the list when nothing did so yet.
-void delayed_audio_observe(PlayerState& state);
 
 }  // namespace zuvan

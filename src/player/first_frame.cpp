@@ -7,12 +7,12 @@
 
 #include "core/clock.h"
 #include "core/json_writer.h"
-#include "engine/audio_outputs.h"
 #include "engine/engine_calls.h"
 #include "engine/events.h"
 #include "engine/player_state.h"
 #include "engine/property_names.h"
 #include "engine/ready_report.h"
+#include "player/audio_choice.h"
 #include "player/player_start.h"
 #include "shell/app_handle.h"
 

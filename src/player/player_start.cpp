@@ -4,12 +4,12 @@
 
 #include "core/clock.h"
 #include "core/json_writer.h"
-#include "engine/audio_outputs.h"
 #include "engine/engine_calls.h"
 #include "engine/event_loop.h"
 #include "engine/events.h"
 #include "engine/player_state.h"
 #include "engine/property_names.h"
+#include "player/audio_choice.h"
 #include "player/open_file.h"
 #include "player/player_reactions.h"
 #include "player/video_filters.h"
