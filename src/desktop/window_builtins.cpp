@@ -131,4 +131,11 @@ void answer_window_builtin(GtkMainWindow& main, const std::string& name, const j
   reply(error(name + " not allowed on window main"));
 }
 
+std::set<std::string> window_builtin_names() {
+  std::set<std::string> names;
+  for (const Builtin& builtin : kBuiltins)
+    names.emplace(builtin.name);
+  return names;
+}
+
 }  // namespace zuvan

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <set>
 #include <string>
 
 #include "commands/command_call.h"
@@ -17,5 +18,8 @@ class GtkMainWindow;
 // refused with "{name} not allowed on window main".
 void answer_window_builtin(GtkMainWindow& main, const std::string& name, const json::Value& args,
                            std::function<void(Answer)> reply);
+
+// The names the table holds.
+std::set<std::string> window_builtin_names();
 
 }  // namespace zuvan

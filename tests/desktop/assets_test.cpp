@@ -6,6 +6,7 @@
 #include "app/app_context.h"
 #include "core/build.h"
 #include "desktop/assets.h"
+#include "desktop/window_builtins.h"
 #include "desktop/window_icon.h"
 #include "support/temp_dir.h"
 
@@ -82,6 +83,9 @@ TEST(AppContext, IdentityPolicyAndCapability) {
     EXPECT_FALSE(c.main_capability.contains(refused)) << refused;
   }
   EXPECT_TRUE(c.main_capability.contains("shell:dialog_open"));
+  // What the page may call is what the window answers: nothing allowed goes unanswered, and
+  // nothing answered is out of the page's reach.
+  EXPECT_EQ(c.main_capability, window_builtin_names());
 }
 
 TEST(AppContext, SemanticVersions) {

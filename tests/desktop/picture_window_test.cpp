@@ -132,14 +132,24 @@ TEST_F(DesktopWindow, AProgressiveFrameIsTheSameWithDeinterlacingAutoAndOff) {
   WebKitWebView* view = main->web_view();
   ASSERT_EQ(snapshot_prop(view, "deinterlace"), "\"auto\"");
 
-  // Shows the frame at `seconds`, paused, and gives the area once it differs from `before`.
+  // Shows the frame at `seconds`, paused, and gives the area once the seek has ended and the
+  // area differs from `before` and stays the same from one look to the next. The position
+  // reads as the target while the seek still runs, when the window may still show a frame
+  // drawn before it.
   const auto show = [&](const char* seconds, const std::vector<unsigned char>& before) {
     EXPECT_TRUE(page_command(view, std::string("['seek', '") + seconds + "', 'absolute+exact']"));
+    std::vector<unsigned char> shown;
     EXPECT_TRUE(pump_until([&] {
-      return snapshot_prop(view, "time-pos") == seconds && differences(pixels(window), before) > 0;
+      if (snapshot_prop(view, "time-pos") != seconds || snapshot_prop(view, "seeking") != "false") {
+        return false;
+      }
+      auto now = pixels(window);
+      const bool settled = !now.empty() && now == shown && differences(now, before) > 0;
+      shown = std::move(now);
+      return settled;
     })) << snapshot_prop(view, "time-pos")
         << " " << differences(pixels(window), before);
-    return pixels(window);
+    return shown;
   };
   ASSERT_TRUE(page_command(view, "['set', 'pause', 'yes']"));
   ASSERT_TRUE(pump_until([&] { return snapshot_prop(view, "pause") == "true"; }));

@@ -36,6 +36,7 @@ class TestPlayer {
     app->states().mini.set(std::make_shared<MiniState>());
     app->states().edit.set(std::make_shared<EditState>());
     start_player(nullptr, true, app, std::move(start_file), state);
+    event_thread_done_ = state->event_thread_done.copy();
   }
 
   ~TestPlayer() { quit(); }
@@ -47,12 +48,12 @@ class TestPlayer {
         Call{name, args ? std::move(args).value() : json::Value(), app, nullptr});
   }
 
-  // Sends "quit" and waits for the event loop to end.
+  // Sends "quit" and waits for the event loop to end, also after a close request whose quit
+  // stopped waiting for it (the program's quit waits only a while): its last events go to
+  // this player's recorder.
   bool quit() {
-    if (!state->engine) return true;
-    (void)engine_command(*state->engine, {"quit"});
-    auto done = state->event_thread_done.copy();
-    return !done || done->wait_for(kStuckLimit);
+    if (state->engine) (void)engine_command(*state->engine, {"quit"});
+    return !event_thread_done_ || event_thread_done_->wait_for(kStuckLimit);
   }
 
   const std::filesystem::path& data_dir() const { return data_dir_; }
@@ -65,6 +66,7 @@ class TestPlayer {
  private:
   TempDir dir_;
   std::filesystem::path data_dir_;
+  std::shared_ptr<OneShot> event_thread_done_;  // none when the engine did not start
 };
 
 }  // namespace zuvan::testing

@@ -111,24 +111,28 @@ const skipBy = (back: keyof SkipSettings, forward: keyof SkipSettings) => (key: 
   ({ type: "skip", seconds: key.toLowerCase() === "arrowright" ? skip[forward] : -skip[back] }) as KeyAction;
 const DOT = "   \u00b7   ";
 
+/** The arrow keys' three skips: the keys as the lists write them, and the amounts each uses. */
+export interface SkipKeyRow {
+  keys: string;
+  modifiers: Pick<KeyBinding, "shift" | "ctrl" | "alt">;
+  back: keyof SkipSettings;
+  forward: keyof SkipSettings;
+}
+
+export const SkipKeys: readonly SkipKeyRow[] = Object.freeze([
+  { keys: "\u2190 / \u2192", modifiers: { shift: false }, back: "arrowBack", forward: "arrowForward" },
+  { keys: "Shift + \u2190 / \u2192", modifiers: { shift: true, alt: "either" }, back: "shiftBack", forward: "shiftForward" },
+  { keys: "Ctrl + \u2190 / \u2192", modifiers: { ctrl: true }, back: "ctrlBack", forward: "ctrlForward" },
+] satisfies SkipKeyRow[]);
+
 /** The player's shortcuts, in the order the list shows them. */
 export const Shortcuts: readonly Shortcut[] = Object.freeze([
   { keys: "Space / K", text: "Play or pause", bindings: [{ keys: [" ", "k", "K"], action: simple("togglePause") }] },
-  {
-    keys: "\u2190 / \u2192",
-    text: (skip: SkipSettings) => backForward(skip.arrowBack, skip.arrowForward),
-    bindings: [{ keys: ARROWS, shift: false, action: skipBy("arrowBack", "arrowForward") }],
-  },
-  {
-    keys: "Shift + \u2190 / \u2192",
-    text: (skip: SkipSettings) => backForward(skip.shiftBack, skip.shiftForward),
-    bindings: [{ keys: ARROWS, shift: true, alt: "either", action: skipBy("shiftBack", "shiftForward") }],
-  },
-  {
-    keys: "Ctrl + \u2190 / \u2192",
-    text: (skip: SkipSettings) => backForward(skip.ctrlBack, skip.ctrlForward),
-    bindings: [{ keys: ARROWS, ctrl: true, action: skipBy("ctrlBack", "ctrlForward") }],
-  },
+  ...SkipKeys.map(({ keys, modifiers, back, forward }) => ({
+    keys,
+    text: (skip: SkipSettings) => backForward(skip[back], skip[forward]),
+    bindings: [{ keys: ARROWS, ...modifiers, action: skipBy(back, forward) }],
+  })),
   {
     keys: "0 \u2013 9",
     text: "Jump to 0 % \u2013 90 % of the video",

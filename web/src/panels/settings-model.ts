@@ -1,6 +1,7 @@
 // What the settings panel edits: the three rows of skip amounts and how a typed amount is read.
 
 import type { SkipSettings } from "../bridge/records";
+import { SkipKeys } from "../input/keys";
 import { SettingRanges } from "../stores";
 
 export const SKIP_MIN = SettingRanges.skip.min;
@@ -16,11 +17,17 @@ export interface SkipRow {
   forward: keyof SkipSettings;
 }
 
-export const SkipRows: readonly SkipRow[] = Object.freeze([
-  { label: "Arrow keys", keys: "\u2190 / \u2192", back: "arrowBack", forward: "arrowForward" },
-  { label: "With Shift", keys: "Shift + \u2190 / \u2192", back: "shiftBack", forward: "shiftForward" },
-  { label: "With Ctrl", keys: "Ctrl + \u2190 / \u2192", back: "ctrlBack", forward: "ctrlForward" },
-] satisfies SkipRow[]);
+/** The panel's name of each of the arrow keys' skips, by the amount it skips back. */
+const SKIP_LABELS: Partial<Record<keyof SkipSettings, string>> = {
+  arrowBack: "Arrow keys",
+  shiftBack: "With Shift",
+  ctrlBack: "With Ctrl",
+};
+
+/** The rows in the order of the keys' table, with the keys as it writes them. */
+export const SkipRows: readonly SkipRow[] = Object.freeze(
+  SkipKeys.map(({ keys, back, forward }) => ({ label: SKIP_LABELS[back] ?? keys, keys, back, forward })),
+);
 
 /**
  * A skip amount as typed: the first comma counts as a decimal point and the number is read
