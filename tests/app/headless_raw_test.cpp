@@ -241,11 +241,18 @@ TEST(HeadlessRawStream, AddedSubtitlesKeepTimeAfterEachReopen) {
              std::abs(p.find("value")->number_as_double() - step.target) < 0.02;
     });
     ASSERT_TRUE(landed);
-    const std::string bare = picture(false), drawn = picture(true);
-    const double top = rows_difference(bare, drawn, 0, 80);
-    const double bottom = rows_difference(bare, drawn, 160, 240);
-    EXPECT_EQ(top > 0.5, step.top) << "top " << top;
-    EXPECT_EQ(bottom > 0.5, step.bottom) << "bottom " << bottom;
+    // The position can read as the target a moment before the reopened stream shows: the
+    // pictures are taken again until they show the cues of the target.
+    double top = 0, bottom = 0;
+    const bool cues_shown = testing::wait_until(
+        [&] {
+          const std::string bare = picture(false), drawn = picture(true);
+          top = rows_difference(bare, drawn, 0, 80);
+          bottom = rows_difference(bare, drawn, 160, 240);
+          return (top > 0.5) == step.top && (bottom > 0.5) == step.bottom;
+        },
+        testing::kStuckLimit, std::chrono::milliseconds(100));
+    EXPECT_TRUE(cues_shown) << "top " << top << ", bottom " << bottom;
     EXPECT_EQ(testing::number_or(driver.prop(++id, "sub-delay"), -1), 0.0);
   }
   EXPECT_EQ(driver.close(), 0);
