@@ -147,14 +147,11 @@ void pause_at(testing::HeadlessDriver& driver, int& id) {
   bool seen_seeking = false;
   testing::wait_until(
       [&] {
-        const auto snapshot = driver.call(++id, "get_snapshot");
-        const json::Value* props =
-            snapshot.find("ok") ? snapshot.find("ok")->find("props") : nullptr;
-        if (props == nullptr) return false;
-        const json::Value* seeking_prop = props->find("seeking");
+        const auto props = driver.props(++id);
+        const json::Value* seeking_prop = props.find("seeking");
         const bool seeking = seeking_prop != nullptr && seeking_prop->kind() == json::Kind::Bool &&
                              seeking_prop->as_bool();
-        const json::Value* time_pos = props->find("time-pos");
+        const json::Value* time_pos = props.find("time-pos");
         at = time_pos != nullptr ? testing::number_or(*time_pos, -1) : -1;
         if (seeking) {
           seen_seeking = true;

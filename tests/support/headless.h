@@ -103,11 +103,18 @@ class HeadlessDriver {
     return std::nullopt;
   }
 
-  // The snapshot's engine property `name`, or null.
-  json::Value prop(int id, const std::string& name) {
+  // The snapshot's engine properties, or null.
+  json::Value props(int id) {
     const auto snapshot = call(id, "get_snapshot");
     const auto* ok = snapshot.find("ok");
-    const auto* value = ok != nullptr ? ok->find("props")->find(name) : nullptr;
+    const auto* props = ok != nullptr ? ok->find("props") : nullptr;
+    return props != nullptr ? *props : json::Value();
+  }
+
+  // The snapshot's engine property `name`, or null.
+  json::Value prop(int id, const std::string& name) {
+    const auto all = props(id);
+    const auto* value = all.find(name);
     return value != nullptr ? *value : json::Value();
   }
 
