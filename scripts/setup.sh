@@ -12,8 +12,9 @@ packages=(
   libgtest-dev libgmock-dev
   # libraries
   nlohmann-json3-dev libglib2.0-dev
-  # the playback engine (headers; the library itself is loaded at run time)
-  libmpv-dev
+  # the playback engine and FFmpeg's demuxing library (headers; the libraries themselves are
+  # loaded at run time)
+  libmpv-dev libavformat-dev
   # the sound server's outputs (libpulse; works with PulseAudio and PipeWire's PulseAudio service)
   libpulse-dev
   # the window: GTK 3, WebKitGTK 4.1, brotli for the packed page

@@ -151,7 +151,8 @@ TEST(MediaProbe, RefusesWhatIsNotAPlainFileWithAUsableName) {
   EXPECT_EQ(state.probes.with([](const auto& probes) { return probes.size(); }), 0u);
 }
 
-// ffprobe behind a script that counts its runs.
+// ffprobe behind a script that counts its runs; packet listings run it too, so that each
+// listing is counted.
 struct CountingTools {
   testing::TempDir dir;
   EditTools tools;
@@ -164,6 +165,7 @@ struct CountingTools {
     std::ofstream(tools.ffprobe) << "#!/bin/sh\necho run >> '" << (dir / "runs").string()
                                  << "'\nexec '" << real->ffprobe.string() << "' \"$@\"\n";
     fs::permissions(tools.ffprobe, fs::perms::owner_all);
+    tools.list_in_process = false;
   }
   std::size_t runs() const {
     const std::string text = testing::read_file(dir / "runs");
@@ -219,7 +221,7 @@ TEST(MediaProbe, APlanListsTheStretchesOfAnUnchangedFileOnce) {
   ASSERT_TRUE(info.ok()) << info.error();
   const std::vector<EditOp> ops{{EditOpType::Remove, 0.5, 1.0}};
   const auto plan = [&] {
-    const auto p = plan_cuts(state, counting.tools.ffprobe, *info, ops, false);
+    const auto p = plan_cuts(state, counting.tools, *info, ops, false);
     EXPECT_TRUE(p.ok()) << p.error();
     return p.ok() ? p->output_duration : -1.0;
   };
@@ -229,8 +231,7 @@ TEST(MediaProbe, APlanListsTheStretchesOfAnUnchangedFileOnce) {
   EXPECT_EQ(plan(), first);
   EXPECT_EQ(counting.runs(), listed);
   // Other marks list their own stretches.
-  ASSERT_TRUE(
-      plan_cuts(state, counting.tools.ffprobe, *info, {{EditOpType::Keep, 0.2, 1.5}}, false).ok());
+  ASSERT_TRUE(plan_cuts(state, counting.tools, *info, {{EditOpType::Keep, 0.2, 1.5}}, false).ok());
   EXPECT_GT(counting.runs(), listed);
   // A file written again is listed again.
   const std::size_t before = counting.runs();
@@ -248,13 +249,13 @@ TEST(MediaProbe, WindowsListedAheadAnswerAsTheirOwnListings) {
   const auto info = probe_cached(state, counting.tools, testing::join_clip("va").string());
   ASSERT_TRUE(info.ok()) << info.error();
   const std::vector<TimeRange> windows{{0, 0.6}, {0.4, 1.2}, {1.0, info->duration}};
-  const auto packets = list_ahead(counting.tools.ffprobe, *info, windows);
+  const auto packets = list_ahead(counting.tools, *info, windows);
   ASSERT_TRUE(packets.ok()) << packets.error();
   const std::size_t listed = counting.runs();
   EXPECT_EQ(listed, 1 + windows.size());
   for (const auto& w : windows) {
     const auto ahead = (*packets)(w.start, w.end);
-    const auto own = list_video_packets(counting.tools.ffprobe, *info, w.start, w.end);
+    const auto own = list_video_packets(counting.tools, *info, w.start, w.end);
     ASSERT_TRUE(ahead.ok() && own.ok());
     EXPECT_FALSE(own->empty()) << w.start;
     EXPECT_EQ(*ahead, *own) << w.start;
@@ -262,11 +263,11 @@ TEST(MediaProbe, WindowsListedAheadAnswerAsTheirOwnListings) {
   EXPECT_EQ(counting.runs(), listed + windows.size());  // only the own listings ran
   const auto other = (*packets)(0.2, 0.8);
   ASSERT_TRUE(other.ok()) << other.error();
-  EXPECT_EQ(*other, *list_video_packets(counting.tools.ffprobe, *info, 0.2, 0.8));
+  EXPECT_EQ(*other, *list_video_packets(counting.tools, *info, 0.2, 0.8));
 
   MediaInfo gone = *info;
   gone.path = (counting.dir / "gone.mkv").string();
-  EXPECT_FALSE(list_ahead(counting.tools.ffprobe, gone, windows).ok());
+  EXPECT_FALSE(list_ahead(counting.tools, gone, windows).ok());
 }
 
 // A join's inputs are probed together; the answers keep the files' order, and a failure is

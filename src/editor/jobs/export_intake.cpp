@@ -67,7 +67,7 @@ Result<Checked> check_request(EditState& state, PlayerState& player, const EditT
         checked.total = d;
         break;
       }
-      ZUVAN_TAKE(plan, plan_cuts(state, tools.ffprobe, source, request.ops,
+      ZUVAN_TAKE(plan, plan_cuts(state, tools, source, request.ops,
                                  request.kind == ExportKind::Audio, limits));
       checked.total = plan.output_duration;
       checked.plan = std::move(plan);

@@ -23,16 +23,20 @@ std::optional<double> listed_time(std::string_view text, double start) {
 
 }  // namespace
 
+ListingInterval packet_list_interval(double from, double to, double start) {
+  return {numbers::fixed_decimals(std::max(from, 0.0) + start, 3),
+          numbers::fixed_decimals(std::max(from, to) + start, 3)};
+}
+
 std::vector<std::string> packet_list_args(std::uint64_t video_index, double from, double to,
                                           double start) {
-  const double a = std::max(from, 0.0) + start;
-  const double b = std::max(from, to) + start;
+  const auto interval = packet_list_interval(from, to, start);
   return {"-v",
           "error",
           "-select_streams",
           numbers::integer(video_index),
           "-read_intervals",
-          numbers::fixed_decimals(a, 3) + "%" + numbers::fixed_decimals(b, 3),
+          interval.start + "%" + interval.end,
           "-show_entries",
           "packet=pts_time,dts_time,flags",
           "-of",

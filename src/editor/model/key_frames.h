@@ -22,8 +22,15 @@ struct VideoPacket {
   friend bool operator==(const VideoPacket&, const VideoPacket&) = default;
 };
 
-// The arguments before the input for the stretch [from, to] of the file's own time line:
-// the container's start is added, and both ends are written with three decimals
+// The ends of the stretch [from, to] of the file's own time line as the listing reads them:
+// the container's start added, written with three decimals ("12.500", "72.500").
+struct ListingInterval {
+  std::string start;
+  std::string end;
+};
+ListingInterval packet_list_interval(double from, double to, double start);
+
+// The arguments before the input for the stretch [from, to] of the file's own time line
 // ("-read_intervals" "12.500%72.500").
 std::vector<std::string> packet_list_args(std::uint64_t video_index, double from, double to,
                                           double start);

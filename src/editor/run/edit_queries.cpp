@@ -17,7 +17,7 @@ Result<EditPlan> edit_plan(EditState& state, const std::string& path,
   ZUVAN_TAKE(tools, find_edit_tools());
   ZUVAN_TAKE(info, probe_cached(state, tools, path));
   if (info.raw) return error("Raw video streams can only be converted to MP4.");
-  return plan_cuts(state, tools.ffprobe, info, ops, sound_only);
+  return plan_cuts(state, tools, info, ops, sound_only);
 }
 
 Result<std::optional<std::string>> edit_join_check(EditState& state,

@@ -10,6 +10,10 @@ namespace zuvan {
 struct EditTools {
   std::filesystem::path ffmpeg;
   std::filesystem::path ffprobe;
+  // Packet listings are read in this process through FFmpeg's demuxing library, which lists
+  // what ffprobe lists without the cost of a tool start; off (or where the library does not
+  // load), ffprobe lists them.
+  bool list_in_process = true;
 };
 
 // Looked up afresh on every call. Both must be files (links to files count); otherwise

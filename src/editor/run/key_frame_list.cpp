@@ -5,25 +5,30 @@
 #include <utility>
 
 #include "core/run_together.h"
+#include "editor/run/demux_library.h"
 #include "editor/run/ffprobe_run.h"
+#include "editor/run/packet_demux.h"
 
 namespace zuvan {
 
-Result<std::vector<VideoPacket>> list_video_packets(const std::filesystem::path& ffprobe,
-                                                    const MediaInfo& info, double from, double to,
+Result<std::vector<VideoPacket>> list_video_packets(const EditTools& tools, const MediaInfo& info,
+                                                    double from, double to,
                                                     const ToolLimits& limits) {
   const StreamInfo* video = real_video_stream(info);
   if (video == nullptr) return std::vector<VideoPacket>();
+  if (tools.list_in_process && demux_library().ok()) {
+    return demux_video_packets(info, video->index, from, to, limits);
+  }
   auto args = packet_list_args(video->index, from, to, info.start);
   args.push_back(tool_path_argument(info.path));
   PacketReader reader(info.start);
   ZUVAN_CHECK(run_ffprobe_tool(
-      ffprobe, std::move(args), [&reader](std::string_view line) { reader.line(line); }, limits));
+      tools.ffprobe, std::move(args), [&reader](std::string_view line) { reader.line(line); },
+      limits));
   return reader.take();
 }
 
-Result<std::vector<VideoPacket>> list_video_packets_cached(EditState& state,
-                                                           const std::filesystem::path& ffprobe,
+Result<std::vector<VideoPacket>> list_video_packets_cached(EditState& state, const EditTools& tools,
                                                            const MediaInfo& info, double from,
                                                            double to, const ToolLimits& limits) {
   const StreamInfo* video = real_video_stream(info);
@@ -31,16 +36,16 @@ Result<std::vector<VideoPacket>> list_video_packets_cached(EditState& state,
   // The identity is read before the listing: a file changed while it is listed keeps another
   // identity, and its listing is never taken for the file as it is after.
   const auto identity = file_identity(info.path);
-  if (!identity) return list_video_packets(ffprobe, info, from, to, limits);
+  if (!identity) return list_video_packets(tools, info, from, to, limits);
   PacketListKey key{info.path, video->index, from, to};
   auto hit = state.packet_lists.with([&](const auto& lists) { return lists.find(key, *identity); });
   if (hit) return std::move(*hit);
-  ZUVAN_TAKE(packets, list_video_packets(ffprobe, info, from, to, limits));
+  ZUVAN_TAKE(packets, list_video_packets(tools, info, from, to, limits));
   state.packet_lists.with([&](auto& lists) { lists.store(std::move(key), *identity, packets); });
   return packets;
 }
 
-Result<PacketSource> list_ahead(const std::filesystem::path& ffprobe, const MediaInfo& info,
+Result<PacketSource> list_ahead(const EditTools& tools, const MediaInfo& info,
                                 const std::vector<TimeRange>& windows, const ToolLimits& limits) {
   ToolLimits shared = limits;
   shared.child = nullptr;  // one slot holds one tool
@@ -48,24 +53,24 @@ Result<PacketSource> list_ahead(const std::filesystem::path& ffprobe, const Medi
       listed,
       collect_together<std::vector<VideoPacket>>(
           windows.size(), core_count(), "the listing stopped", [&](std::size_t i, std::size_t) {
-            return list_video_packets(ffprobe, info, windows[i].start, windows[i].end, shared);
+            return list_video_packets(tools, info, windows[i].start, windows[i].end, shared);
           }));
   using Listed = std::map<std::pair<double, double>, std::vector<VideoPacket>>;
   auto ahead = std::make_shared<Listed>();
   for (std::size_t i = 0; i < windows.size(); ++i)
     (*ahead)[{windows[i].start, windows[i].end}] = std::move(listed[i]);
   return PacketSource(
-      [ffprobe, info, shared, ahead](double from, double to) -> Result<std::vector<VideoPacket>> {
+      [tools, info, shared, ahead](double from, double to) -> Result<std::vector<VideoPacket>> {
         if (const auto it = ahead->find({from, to}); it != ahead->end()) return it->second;
-        return list_video_packets(ffprobe, info, from, to, shared);
+        return list_video_packets(tools, info, from, to, shared);
       });
 }
 
-Result<EditPlan> plan_cuts(EditState& state, const std::filesystem::path& ffprobe,
-                           const MediaInfo& info, const std::vector<EditOp>& ops, bool sound_only,
+Result<EditPlan> plan_cuts(EditState& state, const EditTools& tools, const MediaInfo& info,
+                           const std::vector<EditOp>& ops, bool sound_only,
                            const ToolLimits& limits) {
   return plan_cuts(info, ops, sound_only, [&](double from, double to) {
-    return list_video_packets_cached(state, ffprobe, info, from, to, limits);
+    return list_video_packets_cached(state, tools, info, from, to, limits);
   });
 }
 

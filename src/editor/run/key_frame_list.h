@@ -1,5 +1,4 @@
-// Listing the packets of a file's real video stream with ffprobe, and planning a cut with
-// them.
+// Listing the packets of a file's real video stream, and planning a cut with them.
 #pragma once
 
 #include <filesystem>
@@ -10,21 +9,21 @@
 #include "editor/model/edit_plan.h"
 #include "editor/model/key_frames.h"
 #include "editor/model/media_info.h"
+#include "editor/run/edit_tools.h"
 #include "editor/run/media_probe.h"
 
 namespace zuvan {
 
-// The packets in [from, to] of the file's own time line, in the file's order; ffprobe reads
-// only the packets of that stretch. A file without a real video stream has none (ffprobe is
-// not run).
-Result<std::vector<VideoPacket>> list_video_packets(const std::filesystem::path& ffprobe,
-                                                    const MediaInfo& info, double from, double to,
+// The packets in [from, to] of the file's own time line, in the file's order, as ffprobe lists
+// them (read in this process when `tools.list_in_process`, see demux_video_packets); only the
+// packets of that stretch are read. A file without a real video stream has none.
+Result<std::vector<VideoPacket>> list_video_packets(const EditTools& tools, const MediaInfo& info,
+                                                    double from, double to,
                                                     const ToolLimits& limits = {});
 
 // list_video_packets through the state's store of listings: a stretch listed before in the
 // file as it still is (its identity) is not listed again.
-Result<std::vector<VideoPacket>> list_video_packets_cached(EditState& state,
-                                                           const std::filesystem::path& ffprobe,
+Result<std::vector<VideoPacket>> list_video_packets_cached(EditState& state, const EditTools& tools,
                                                            const MediaInfo& info, double from,
                                                            double to,
                                                            const ToolLimits& limits = {});
@@ -33,14 +32,14 @@ Result<std::vector<VideoPacket>> list_video_packets_cached(EditState& state,
 // side (as many at once as there are cores); any other stretch is listed when it is asked for.
 // Fails as the first listing of `windows` in their order that failed. The runs share no child
 // slot: `limits` gives them a time limit and a cancel flag at most.
-Result<PacketSource> list_ahead(const std::filesystem::path& ffprobe, const MediaInfo& info,
+Result<PacketSource> list_ahead(const EditTools& tools, const MediaInfo& info,
                                 const std::vector<TimeRange>& windows,
                                 const ToolLimits& limits = {});
 
-// plan_cuts with the packets that ffprobe lists, through the state's store: the plan of a save
-// lists nothing that the page's plan of the same marks listed a moment before.
-Result<EditPlan> plan_cuts(EditState& state, const std::filesystem::path& ffprobe,
-                           const MediaInfo& info, const std::vector<EditOp>& ops, bool sound_only,
+// plan_cuts with the packets that list_video_packets lists, through the state's store: the plan
+// of a save lists nothing that the page's plan of the same marks listed a moment before.
+Result<EditPlan> plan_cuts(EditState& state, const EditTools& tools, const MediaInfo& info,
+                           const std::vector<EditOp>& ops, bool sound_only,
                            const ToolLimits& limits = {});
 
 }  // namespace zuvan

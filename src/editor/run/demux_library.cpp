@@ -1,0 +1,80 @@
+#include "editor/run/demux_library.h"
+
+#include <dlfcn.h>
+
+#include <string>
+
+#include "core/numbers.h"
+#include "core/utf8.h"
+
+namespace zuvan {
+
+namespace {
+
+std::string soname(const char* name, int major) {
+  return std::string("lib") + name + ".so." + numbers::integer(std::uint64_t(major));
+}
+
+std::string load_error(const std::string& what) {
+  const char* reason = ::dlerror();
+  return "could not load " + what + ": " +
+         (reason != nullptr ? utf8::to_valid(reason) : std::string("no reason given"));
+}
+
+template <class Fn>
+bool resolve(void* library, const char* name, Fn& slot) {
+  void* symbol = ::dlsym(library, name);
+  if (symbol == nullptr) return false;
+  slot = reinterpret_cast<Fn>(symbol);
+  return true;
+}
+
+Result<DemuxLibrary> load() {
+  // The three libraries stay loaded: the engine shares them, and unloading FFmpeg is never safe
+  // while another part of the process may call it.
+  void* format = nullptr;
+  void* codec = nullptr;
+  void* util = nullptr;
+  const auto open = [](const std::string& name, void*& handle) -> Status {
+    handle = ::dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) return error(load_error(name));
+    return Status::success();
+  };
+  ZUVAN_CHECK(open(soname("avutil", LIBAVUTIL_VERSION_MAJOR), util));
+  ZUVAN_CHECK(open(soname("avcodec", LIBAVCODEC_VERSION_MAJOR), codec));
+  ZUVAN_CHECK(open(soname("avformat", LIBAVFORMAT_VERSION_MAJOR), format));
+  DemuxLibrary lib;
+  const struct {
+    const char* name;
+    bool found;
+  } names[] = {
+      {"avformat_alloc_context", resolve(format, "avformat_alloc_context", lib.alloc_context)},
+      {"avformat_open_input", resolve(format, "avformat_open_input", lib.open_input)},
+      {"avformat_find_stream_info",
+       resolve(format, "avformat_find_stream_info", lib.find_stream_info)},
+      {"avformat_seek_file", resolve(format, "avformat_seek_file", lib.seek_file)},
+      {"av_read_frame", resolve(format, "av_read_frame", lib.read_frame)},
+      {"avformat_close_input", resolve(format, "avformat_close_input", lib.close_input)},
+      {"av_packet_alloc", resolve(codec, "av_packet_alloc", lib.packet_alloc)},
+      {"av_packet_unref", resolve(codec, "av_packet_unref", lib.packet_unref)},
+      {"av_packet_free", resolve(codec, "av_packet_free", lib.packet_free)},
+      {"av_dict_set", resolve(util, "av_dict_set", lib.dict_set)},
+      {"av_dict_free", resolve(util, "av_dict_free", lib.dict_free)},
+      {"av_rescale_q", resolve(util, "av_rescale_q", lib.rescale_q)},
+      {"av_strerror", resolve(util, "av_strerror", lib.error_text)},
+  };
+  for (const auto& n : names) {
+    if (!n.found) return error(std::string("FFmpeg's libraries are missing ") + n.name);
+  }
+  return lib;
+}
+
+}  // namespace
+
+Result<const DemuxLibrary*> demux_library() {
+  static const Result<DemuxLibrary> loaded = load();
+  if (!loaded) return error(loaded.error());
+  return &*loaded;
+}
+
+}  // namespace zuvan

@@ -1,0 +1,37 @@
+// FFmpeg's demuxing library (libavformat, with the libavcodec and libavutil it is built on),
+// loaded at run time as the playback engine is: the engine's libmpv and the editing tools use
+// the same libraries, so a process that plays already holds them, and one that has not played
+// yet loads them only when it first lists packets.
+#pragma once
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include "core/result.h"
+
+namespace zuvan {
+
+// The library calls the editor makes, resolved from the libraries whose major versions the
+// headers above describe.
+struct DemuxLibrary {
+  decltype(&avformat_alloc_context) alloc_context = nullptr;
+  decltype(&avformat_open_input) open_input = nullptr;
+  decltype(&avformat_find_stream_info) find_stream_info = nullptr;
+  decltype(&avformat_seek_file) seek_file = nullptr;
+  decltype(&av_read_frame) read_frame = nullptr;
+  decltype(&avformat_close_input) close_input = nullptr;
+  decltype(&av_packet_alloc) packet_alloc = nullptr;
+  decltype(&av_packet_unref) packet_unref = nullptr;
+  decltype(&av_packet_free) packet_free = nullptr;
+  decltype(&av_dict_set) dict_set = nullptr;
+  decltype(&av_dict_free) dict_free = nullptr;
+  decltype(&av_rescale_q) rescale_q = nullptr;
+  decltype(&av_strerror) error_text = nullptr;
+};
+
+// Loaded on the first call and kept for the life of the process; later calls answer the same
+// (a library or a name that is missing is the error, every time).
+Result<const DemuxLibrary*> demux_library();
+
+}  // namespace zuvan

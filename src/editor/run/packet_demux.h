@@ -1,0 +1,26 @@
+// Listing a file's video packets in this process through FFmpeg's demuxing library, as ffprobe
+// lists them: no tool start, which costs more than the listing of a short stretch.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/result.h"
+#include "editor/model/key_frames.h"
+#include "editor/model/media_info.h"
+#include "editor/run/tool_process.h"
+
+namespace zuvan {
+
+// The packets of stream `video_index` that ffprobe lists with packet_list_args for [from, to]:
+// the file opened and its streams read as ffprobe opens them, the same seek to the interval's
+// start, the same end (the first packet of the stream at or past the interval's end) and the
+// times written and read as ffprobe writes them, so that both give the same packets to the
+// microsecond. Fails as a listing by ffprobe fails: the file's own error, "Cancelled." when
+// `limits.cancel` is set, and the time limit's text past `limits.time_limit`. Fails too when
+// the library cannot be loaded (demux_library).
+Result<std::vector<VideoPacket>> demux_video_packets(const MediaInfo& info,
+                                                     std::uint64_t video_index, double from,
+                                                     double to, const ToolLimits& limits = {});
+
+}  // namespace zuvan
