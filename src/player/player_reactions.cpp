@@ -140,6 +140,9 @@ class PlayerReactions final : public PlayerHooks {
   void open_failed(PlayerState& state, AppHandle& app) const override {
     reveal_main_window(state, app);
   }
+
+  // The folder is looked at again for a saved file beside the current one.
+  void files_written(PlayerState& state) const override { (void)rescan_neighbors(state); }
 };
 
 }  // namespace
