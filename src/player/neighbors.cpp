@@ -1,4 +1,4 @@
-#include "engine/neighbors.h"
+#include "player/neighbors.h"
 
 #include <dirent.h>
 #include <fcntl.h>

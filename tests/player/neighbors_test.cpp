@@ -1,4 +1,4 @@
-#include "engine/neighbors.h"
+#include "player/neighbors.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
