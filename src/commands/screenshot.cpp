@@ -12,7 +12,7 @@
 #include "core/utf8.h"
 #include "engine/engine_calls.h"
 #include "engine/player_state.h"
-#include "player/neighbors.h"
+#include "player/notice.h"
 #include "player/player_commands.h"
 #include "services/user_folders.h"
 

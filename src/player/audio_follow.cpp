@@ -10,7 +10,7 @@
 #include "engine/engine_calls.h"
 #include "engine/player_state.h"
 #include "engine/property_names.h"
-#include "player/neighbors.h"
+#include "player/notice.h"
 
 namespace zuvan {
 

@@ -3,7 +3,7 @@
 #include "engine/engine_calls.h"
 #include "engine/player_state.h"
 #include "engine/property_cache.h"
-#include "player/neighbors.h"
+#include "player/notice.h"
 #include "player/open_file.h"
 #include "player/player_commands.h"
 

@@ -279,10 +279,4 @@ void emit_neighbors(PlayerState& state, const Neighbors& n) {
   app->emit(events::kNeighbors, out.take());
 }
 
-void emit_notice(PlayerState& state, std::string_view text) {
-  const std::shared_ptr<AppHandle> app = state.app.get();
-  if (!app) return;
-  app->emit(events::kNotice, json::to_string_literal(text));
-}
-
 }  // namespace zuvan

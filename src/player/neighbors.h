@@ -1,6 +1,6 @@
 // The previous and next video in the current file's folder, found by listing the folder and
 // sorting its videos in natural order, scanned at each open and again on request, and sent to
-// the page; and the user notice event.
+// the page.
 //
 // Paths are kept as the system's bytes (engine/neighbors_record.h); only their JSON form is
 // lossy (U+FFFD).
@@ -47,7 +47,5 @@ Neighbors rescan_neighbors(PlayerState& state);
 void write_neighbors(json::Writer& out, const Neighbors& n);
 // Sends "player://neighbors" (nothing before the application handle is known).
 void emit_neighbors(PlayerState& state, const Neighbors& n);
-// Sends "player://notice" with the text (dropped before the application handle is known).
-void emit_notice(PlayerState& state, std::string_view text);
 
 }  // namespace zuvan

@@ -13,7 +13,7 @@
 #include "engine/property_cache.h"
 #include "engine/property_names.h"
 #include "player/command_allow_list.h"
-#include "player/neighbors.h"
+#include "player/notice.h"
 #include "player/open_file.h"
 #include "player/raw_open.h"
 #include "player/video_filters.h"

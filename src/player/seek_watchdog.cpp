@@ -13,7 +13,7 @@
 #include "engine/engine_calls.h"
 #include "engine/player_state.h"
 #include "engine/property_cache.h"
-#include "player/neighbors.h"
+#include "player/notice.h"
 
 namespace zuvan {
 

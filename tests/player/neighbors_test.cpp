@@ -16,6 +16,7 @@
 
 #include "core/text.h"
 #include "engine/player_state.h"
+#include "player/notice.h"
 #include "support/temp_dir.h"
 #include "support/waits.h"
 
