@@ -11,7 +11,7 @@
 #include "core/join_handle.h"
 #include "core/result.h"
 #include "engine/engine_options.h"
-#include "engine/neighbors.h"
+#include "engine/neighbors_record.h"
 #include "settings/settings.h"
 
 namespace zuvan {

@@ -11,6 +11,7 @@
 #include "core/paths.h"
 #include "core/text.h"
 #include "core/utf8.h"
+#include "player/neighbors.h"
 
 namespace zuvan {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/neighbors.h"
+#include "engine/neighbors_record.h"
 
 namespace zuvan {
 

@@ -11,8 +11,8 @@
 #include "core/numbers.h"
 #include "core/utf8.h"
 #include "engine/engine_calls.h"
-#include "engine/neighbors.h"
 #include "engine/player_state.h"
+#include "player/notice.h"
 #include "player/player_commands.h"
 #include "services/user_folders.h"
 

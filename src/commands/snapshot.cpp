@@ -5,8 +5,8 @@
 #include "core/json_record.h"
 #include "core/utf8.h"
 #include "engine/events.h"
-#include "engine/neighbors.h"
 #include "engine/player_state.h"
+#include "player/neighbors.h"
 #include "raw/raw_info.h"
 #include "settings/settings.h"
 

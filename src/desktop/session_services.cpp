@@ -5,7 +5,7 @@
 
 #include "core/text.h"
 #include "desktop/gtk_shell.h"
-#include "engine/neighbors.h"
+#include "engine/neighbors_record.h"
 #include "engine/player_state.h"
 #include "player/launcher_progress.h"
 #include "player/media_buttons.h"

@@ -14,6 +14,7 @@ void PlayerHooks::resume_entries_taken(PlayerState&) const {}
 void PlayerHooks::playback_restarted(PlayerState&) const {}
 void PlayerHooks::first_frame(PlayerState&, AppHandle&) const {}
 void PlayerHooks::open_failed(PlayerState&, AppHandle&) const {}
+void PlayerHooks::files_written(PlayerState&) const {}
 
 const PlayerHooks& no_player_hooks() {
   static const PlayerHooks none;

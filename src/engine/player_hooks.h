@@ -1,6 +1,7 @@
 // What the player does at the engine's events beyond the binding's own work (the property
-// cache, the page's events, load tracking, raw-stream times): the player layer registers its
-// reactions before the event loop starts (player/player_reactions.h). Until then none runs.
+// cache, the page's events, load tracking, raw-stream times), and when a save has written
+// files: the player layer registers its reactions before the event loop starts
+// (player/player_reactions.h). Until then none runs.
 #pragma once
 
 #include <mpv/client.h>
@@ -40,6 +41,9 @@ class PlayerHooks {
   virtual void first_frame(PlayerState& state, AppHandle& app) const;
   // The newest open failed; its error is recorded and about to be sent.
   virtual void open_failed(PlayerState& state, AppHandle& app) const;
+  // A save has written its files (on the save's thread): the current file's folder may hold
+  // new ones.
+  virtual void files_written(PlayerState& state) const;
 };
 
 // Reactions that do nothing: a player state's hooks until the player registers its own.

@@ -28,7 +28,7 @@
 #include "core/join_handle.h"
 #include "core/result.h"
 #include "engine/engine_api.h"
-#include "engine/neighbors.h"
+#include "engine/neighbors_record.h"
 #include "engine/playback_error.h"
 #include "engine/property_cache.h"
 #include "engine/ready_report.h"

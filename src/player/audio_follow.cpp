@@ -8,9 +8,9 @@
 #include "core/platform_texts.h"
 #include "engine/audio_outputs.h"
 #include "engine/engine_calls.h"
-#include "engine/neighbors.h"
 #include "engine/player_state.h"
 #include "engine/property_names.h"
+#include "player/notice.h"
 
 namespace zuvan {
 

@@ -1,9 +1,9 @@
 #include "player/media_buttons.h"
 
 #include "engine/engine_calls.h"
-#include "engine/neighbors.h"
 #include "engine/player_state.h"
 #include "engine/property_cache.h"
+#include "player/notice.h"
 #include "player/open_file.h"
 #include "player/player_commands.h"
 

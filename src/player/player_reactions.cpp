@@ -6,7 +6,6 @@
 #include "core/text.h"
 #include "engine/event_loop.h"
 #include "engine/events.h"
-#include "engine/neighbors.h"
 #include "engine/player_state.h"
 #include "engine/property_cache.h"
 #include "engine/property_names.h"
@@ -14,6 +13,7 @@
 #include "player/audio_track_rule.h"
 #include "player/first_frame.h"
 #include "player/launcher_progress.h"
+#include "player/neighbors.h"
 #include "player/player_start.h"
 #include "player/resume_entries.h"
 #include "player/video_filters.h"
@@ -140,6 +140,9 @@ class PlayerReactions final : public PlayerHooks {
   void open_failed(PlayerState& state, AppHandle& app) const override {
     reveal_main_window(state, app);
   }
+
+  // The folder is looked at again for a saved file beside the current one.
+  void files_written(PlayerState& state) const override { (void)rescan_neighbors(state); }
 };
 
 }  // namespace

@@ -11,9 +11,9 @@
 #include "core/numbers.h"
 #include "core/text.h"
 #include "engine/engine_calls.h"
-#include "engine/neighbors.h"
 #include "engine/player_state.h"
 #include "engine/property_cache.h"
+#include "player/notice.h"
 
 namespace zuvan {
 

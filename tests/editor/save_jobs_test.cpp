@@ -146,6 +146,41 @@ TEST_F(SaveJobs, AMuteSilencesExactlyItsStretchAndCopiesThePicture) {
   EXPECT_EQ(driver.close(), 0);
 }
 
+// A video saved beside the open file is among its neighbours once the save is done: the
+// player lists the folder again before the page hears that the save has ended.
+TEST_F(SaveJobs, AVideoSavedBesideTheOpenFileBecomesItsNeighbour) {
+  const auto clip = copy_clip();
+  ASSERT_FALSE(clip.empty());
+  // A video after it, so that the open's own scan is told apart from any later one.
+  const auto later = folder / "later.mp4";
+  testing::write_file(later, "");
+  const auto pair_is = [](const std::string& prev, const fs::path& next) {
+    return [expected = R"({"prev":)" + prev + R"(,"next":)" + text(next) + "}"](
+               const json::Value& payload) { return json::to_json(payload) == expected; };
+  };
+  testing::HeadlessDriver driver(home);
+  int id = 0;
+  ASSERT_TRUE(driver.open_when_started(id, clip.string()).find("ok"));
+  // Paused, so that the end of the file, which also lists the folder, can't come first.
+  ASSERT_TRUE(driver.call(++id, "mpv_command", R"({"args":["set","pause","yes"]})").find("ok"));
+  ASSERT_TRUE(driver.event("player://neighbors", pair_is("null", later)));
+
+  const auto edited = folder / "clip (edited).mp4";
+  const auto save = request(clip, "video", R"("ops":[{"type":"remove","from":0,"to":4}])");
+  ASSERT_EQ(answer_text(driver.call(++id, "edit_export", R"({"request":)" + save + "}")),
+            "ok: null");
+  ASSERT_TRUE(driver.event("player://neighbors", pair_is(text(edited), later)));
+  const auto ended = driver.event("player://edit", [](const json::Value& e) {
+    return e.find("state")->as_string() != "running";
+  });
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(ended->find("state")->as_string(), "done") << json::to_json(*ended);
+  const auto snapshot = driver.call(++id, "get_snapshot");
+  ASSERT_TRUE(snapshot.find("ok")) << json::to_json(snapshot);
+  EXPECT_TRUE(pair_is(text(edited), later)(*snapshot.find("ok")->find("neighbors")));
+  EXPECT_EQ(driver.close(), 0);
+}
+
 TEST_F(SaveJobs, TracksRotationAndAnAddedSubtitleFileInSync) {
   const auto clip = copy_clip();
   ASSERT_FALSE(clip.empty());

@@ -14,7 +14,7 @@
 #include "editor/run/key_frame_list.h"
 #include "editor/run/media_probe.h"
 #include "editor/run/raw_duration.h"
-#include "engine/neighbors.h"
+#include "engine/player_hooks.h"
 #include "engine/player_state.h"
 #include "shell/app_handle.h"
 
@@ -129,7 +129,7 @@ void run_edit_job(const std::shared_ptr<AppHandle>& app, const std::shared_ptr<P
   }
   if (outcome) {
     try {
-      (void)rescan_neighbors(*player);
+      player->hooks.load()->files_written(*player);
     } catch (...) {
       log_caught("the files beside the saved one were not listed again");
     }

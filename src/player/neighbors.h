@@ -1,8 +1,9 @@
 // The previous and next video in the current file's folder, found by listing the folder and
-// sorting its videos in natural order; and the user notice event.
+// sorting its videos in natural order, scanned at each open and again on request, and sent to
+// the page.
 //
-// Paths are kept as the system's bytes, so that a neighbour whose name is not valid UTF-8 is
-// still opened as the real file; only their JSON form is lossy (U+FFFD).
+// Paths are kept as the system's bytes (engine/neighbors_record.h); only their JSON form is
+// lossy (U+FFFD).
 #pragma once
 
 #include <compare>
@@ -15,25 +16,11 @@
 #include "core/join_handle.h"
 #include "core/json_writer.h"
 #include "core/result.h"
+#include "engine/neighbors_record.h"
 
 namespace zuvan {
 
 class PlayerState;
-
-struct Neighbors {
-  std::optional<std::string> prev;
-  std::optional<std::string> next;
-
-  bool operator==(const Neighbors&) const = default;
-};
-
-// What the start-up read-ahead hands to the first neighbours scan: the path it scanned and
-// that file's neighbours; none for a shortcut.
-struct ScannedNeighbors {
-  std::string path;
-  Neighbors neighbors;
-};
-using ReadAheadResult = std::optional<ScannedNeighbors>;
 
 // Natural file-name order: digit runs by value, other characters by their full Unicode lower
 // case, then the bytes as the final tie-break.
@@ -60,7 +47,5 @@ Neighbors rescan_neighbors(PlayerState& state);
 void write_neighbors(json::Writer& out, const Neighbors& n);
 // Sends "player://neighbors" (nothing before the application handle is known).
 void emit_neighbors(PlayerState& state, const Neighbors& n);
-// Sends "player://notice" with the text (dropped before the application handle is known).
-void emit_notice(PlayerState& state, std::string_view text);
 
 }  // namespace zuvan

@@ -1,4 +1,4 @@
-#include "engine/neighbors.h"
+#include "player/neighbors.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -277,12 +277,6 @@ void emit_neighbors(PlayerState& state, const Neighbors& n) {
   json::Writer out;
   write_neighbors(out, n);
   app->emit(events::kNeighbors, out.take());
-}
-
-void emit_notice(PlayerState& state, std::string_view text) {
-  const std::shared_ptr<AppHandle> app = state.app.get();
-  if (!app) return;
-  app->emit(events::kNotice, json::to_string_literal(text));
 }
 
 }  // namespace zuvan

@@ -1,4 +1,4 @@
-#include "engine/neighbors.h"
+#include "player/neighbors.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -16,6 +16,7 @@
 
 #include "core/text.h"
 #include "engine/player_state.h"
+#include "player/notice.h"
 #include "support/temp_dir.h"
 #include "support/waits.h"
 
