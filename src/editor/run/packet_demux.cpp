@@ -88,6 +88,10 @@ Result<std::vector<VideoPacket>> demux_video_packets(const MediaInfo& info,
   }
   const int index = static_cast<int>(video_index);
   const AVRational base = context->streams[index]->time_base;
+  // As ffprobe does for the streams it does not list: the demuxer passes over their packets.
+  for (unsigned i = 0; i < context->nb_streams; ++i) {
+    if (i != video_index) context->streams[i]->discard = AVDISCARD_ALL;
+  }
 
   const auto interval = packet_list_interval(from, to, info.start);
   const std::int64_t end = micros(interval.end);

@@ -13,12 +13,12 @@
 namespace zuvan {
 
 // The packets of stream `video_index` that ffprobe lists with packet_list_args for [from, to]:
-// the file opened and its streams read as ffprobe opens them, the same seek to the interval's
-// start, the same end (the first packet of the stream at or past the interval's end) and the
-// times written and read as ffprobe writes them, so that both give the same packets to the
-// microsecond. Fails as a listing by ffprobe fails: the file's own error, "Cancelled." when
-// `limits.cancel` is set, and the time limit's text past `limits.time_limit`. Fails too when
-// the library cannot be loaded (demux_library).
+// the file opened and its streams read as ffprobe opens them, the other streams passed over,
+// the same seek to the interval's start, the same end (the first packet of the stream at or
+// past the interval's end) and the times written and read as ffprobe writes them, so that both
+// give the same packets to the microsecond. Fails as a listing by ffprobe fails: the file's own
+// error, "Cancelled." when `limits.cancel` is set, and the time limit's text past
+// `limits.time_limit`. Fails too when the library cannot be loaded (demux_library).
 Result<std::vector<VideoPacket>> demux_video_packets(const MediaInfo& info,
                                                      std::uint64_t video_index, double from,
                                                      double to, const ToolLimits& limits = {});
