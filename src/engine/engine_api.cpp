@@ -8,6 +8,7 @@
 #include <system_error>
 #include <utility>
 
+#include "core/loaded_library.h"
 #include "core/numbers.h"
 #include "core/utf8.h"
 
@@ -51,32 +52,13 @@ bool usable_engine_candidate(const std::filesystem::path& candidate) {
   return ::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-namespace {
-
-// The loader's reason for the last failure, or the fallback when it gave none.
-std::string dl_reason(const char* fallback) {
-  const char* reason = ::dlerror();
-  return reason != nullptr ? utf8::to_valid(reason) : std::string(fallback);
-}
-
-template <class Fn>
-bool resolve_into(void* library, const char* name, Fn& slot) {
-  ::dlerror();
-  void* symbol = ::dlsym(library, name);
-  if (symbol == nullptr) return false;
-  slot = reinterpret_cast<Fn>(symbol);
-  return true;
-}
-
-}  // namespace
-
 Result<std::shared_ptr<EngineApi>> load_engine(const std::filesystem::path& path) {
   const std::string shown = utf8::to_valid(path.string());
   // RTLD_NOW: a library with unresolved symbols fails here rather than in a later call.
   void* library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (library == nullptr) {
     return error("could not load " + shown + ": " +
-                 dl_reason("dlopen failed, but system did not report the error"));
+                 loader_reason("dlopen failed, but system did not report the error"));
   }
   // From here every failure closes the library again: no instance exists yet.
   auto fail = [library](std::string text) {
@@ -86,8 +68,9 @@ Result<std::shared_ptr<EngineApi>> load_engine(const std::filesystem::path& path
   const char* kNoReason = "dlsym failed, but system did not report the error";
 
   unsigned long (*client_api_version)() = nullptr;
-  if (!resolve_into(library, "mpv_client_api_version", client_api_version)) {
-    return fail(std::string("libmpv is missing mpv_client_api_version: ") + dl_reason(kNoReason));
+  if (!resolve_symbol(library, "mpv_client_api_version", client_api_version)) {
+    return fail(std::string("libmpv is missing mpv_client_api_version: ") +
+                loader_reason(kNoReason));
   }
   const auto version = static_cast<std::uint32_t>(client_api_version());
   const std::uint32_t major = version >> 16, minor = version & 0xFFFF;
@@ -100,37 +83,37 @@ Result<std::shared_ptr<EngineApi>> load_engine(const std::filesystem::path& path
   mpv_handle* (*create)() = nullptr;
   // Resolved in this order; only the first missing name is reported.
   const std::array<std::pair<const char*, bool>, 11> resolved = {{
-      {"mpv_create", resolve_into(library, "mpv_create", create)},
-      {"mpv_initialize", resolve_into(library, "mpv_initialize", api->mpv_initialize)},
+      {"mpv_create", resolve_symbol(library, "mpv_create", create)},
+      {"mpv_initialize", resolve_symbol(library, "mpv_initialize", api->mpv_initialize)},
       {"mpv_terminate_destroy",
-       resolve_into(library, "mpv_terminate_destroy", api->mpv_terminate_destroy)},
+       resolve_symbol(library, "mpv_terminate_destroy", api->mpv_terminate_destroy)},
       {"mpv_set_option_string",
-       resolve_into(library, "mpv_set_option_string", api->mpv_set_option_string)},
-      {"mpv_command", resolve_into(library, "mpv_command", api->mpv_command)},
-      {"mpv_command_async", resolve_into(library, "mpv_command_async", api->mpv_command_async)},
+       resolve_symbol(library, "mpv_set_option_string", api->mpv_set_option_string)},
+      {"mpv_command", resolve_symbol(library, "mpv_command", api->mpv_command)},
+      {"mpv_command_async", resolve_symbol(library, "mpv_command_async", api->mpv_command_async)},
       {"mpv_get_property_string",
-       resolve_into(library, "mpv_get_property_string", api->mpv_get_property_string)},
+       resolve_symbol(library, "mpv_get_property_string", api->mpv_get_property_string)},
       {"mpv_observe_property",
-       resolve_into(library, "mpv_observe_property", api->mpv_observe_property)},
-      {"mpv_wait_event", resolve_into(library, "mpv_wait_event", api->mpv_wait_event)},
-      {"mpv_error_string", resolve_into(library, "mpv_error_string", api->mpv_error_string)},
-      {"mpv_free", resolve_into(library, "mpv_free", api->mpv_free)},
+       resolve_symbol(library, "mpv_observe_property", api->mpv_observe_property)},
+      {"mpv_wait_event", resolve_symbol(library, "mpv_wait_event", api->mpv_wait_event)},
+      {"mpv_error_string", resolve_symbol(library, "mpv_error_string", api->mpv_error_string)},
+      {"mpv_free", resolve_symbol(library, "mpv_free", api->mpv_free)},
   }};
   for (const auto& [name, found] : resolved) {
     if (!found) {
       // dlerror() was consumed by later lookups: look the missing name up once more for its text.
       ::dlerror();
       ::dlsym(library, name);
-      return fail(std::string("libmpv is missing ") + name + ": " + dl_reason(kNoReason));
+      return fail(std::string("libmpv is missing ") + name + ": " + loader_reason(kNoReason));
     }
   }
 
-  resolve_into(library, "mpv_render_context_create", api->render_api.context_create);
-  resolve_into(library, "mpv_render_context_set_update_callback",
-               api->render_api.set_update_callback);
-  resolve_into(library, "mpv_render_context_update", api->render_api.update);
-  resolve_into(library, "mpv_render_context_render", api->render_api.render);
-  resolve_into(library, "mpv_render_context_free", api->render_api.free);
+  resolve_symbol(library, "mpv_render_context_create", api->render_api.context_create);
+  resolve_symbol(library, "mpv_render_context_set_update_callback",
+                 api->render_api.set_update_callback);
+  resolve_symbol(library, "mpv_render_context_update", api->render_api.update);
+  resolve_symbol(library, "mpv_render_context_render", api->render_api.render);
+  resolve_symbol(library, "mpv_render_context_free", api->render_api.free);
 
   mpv_handle* handle = create();
   if (handle == nullptr) return fail("mpv_create failed (out of memory?)");

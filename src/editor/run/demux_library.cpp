@@ -1,11 +1,9 @@
 #include "editor/run/demux_library.h"
 
-#include <dlfcn.h>
-
 #include <string>
 
+#include "core/loaded_library.h"
 #include "core/numbers.h"
-#include "core/utf8.h"
 
 namespace zuvan {
 
@@ -13,20 +11,6 @@ namespace {
 
 std::string soname(const char* name, int major) {
   return std::string("lib") + name + ".so." + numbers::integer(std::uint64_t(major));
-}
-
-std::string load_error(const std::string& what) {
-  const char* reason = ::dlerror();
-  return "could not load " + what + ": " +
-         (reason != nullptr ? utf8::to_valid(reason) : std::string("no reason given"));
-}
-
-template <class Fn>
-bool resolve(void* library, const char* name, Fn& slot) {
-  void* symbol = ::dlsym(library, name);
-  if (symbol == nullptr) return false;
-  slot = reinterpret_cast<Fn>(symbol);
-  return true;
 }
 
 Result<DemuxLibrary> load() {
@@ -37,7 +21,8 @@ Result<DemuxLibrary> load() {
   void* util = nullptr;
   const auto open = [](const std::string& name, void*& handle) -> Status {
     handle = ::dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) return error(load_error(name));
+    if (handle == nullptr)
+      return error("could not load " + name + ": " + loader_reason("no reason given"));
     return Status::success();
   };
   ZUVAN_CHECK(open(soname("avutil", LIBAVUTIL_VERSION_MAJOR), util));
@@ -48,20 +33,21 @@ Result<DemuxLibrary> load() {
     const char* name;
     bool found;
   } names[] = {
-      {"avformat_alloc_context", resolve(format, "avformat_alloc_context", lib.alloc_context)},
-      {"avformat_open_input", resolve(format, "avformat_open_input", lib.open_input)},
+      {"avformat_alloc_context",
+       resolve_symbol(format, "avformat_alloc_context", lib.alloc_context)},
+      {"avformat_open_input", resolve_symbol(format, "avformat_open_input", lib.open_input)},
       {"avformat_find_stream_info",
-       resolve(format, "avformat_find_stream_info", lib.find_stream_info)},
-      {"avformat_seek_file", resolve(format, "avformat_seek_file", lib.seek_file)},
-      {"av_read_frame", resolve(format, "av_read_frame", lib.read_frame)},
-      {"avformat_close_input", resolve(format, "avformat_close_input", lib.close_input)},
-      {"av_packet_alloc", resolve(codec, "av_packet_alloc", lib.packet_alloc)},
-      {"av_packet_unref", resolve(codec, "av_packet_unref", lib.packet_unref)},
-      {"av_packet_free", resolve(codec, "av_packet_free", lib.packet_free)},
-      {"av_dict_set", resolve(util, "av_dict_set", lib.dict_set)},
-      {"av_dict_free", resolve(util, "av_dict_free", lib.dict_free)},
-      {"av_rescale_q", resolve(util, "av_rescale_q", lib.rescale_q)},
-      {"av_strerror", resolve(util, "av_strerror", lib.error_text)},
+       resolve_symbol(format, "avformat_find_stream_info", lib.find_stream_info)},
+      {"avformat_seek_file", resolve_symbol(format, "avformat_seek_file", lib.seek_file)},
+      {"av_read_frame", resolve_symbol(format, "av_read_frame", lib.read_frame)},
+      {"avformat_close_input", resolve_symbol(format, "avformat_close_input", lib.close_input)},
+      {"av_packet_alloc", resolve_symbol(codec, "av_packet_alloc", lib.packet_alloc)},
+      {"av_packet_unref", resolve_symbol(codec, "av_packet_unref", lib.packet_unref)},
+      {"av_packet_free", resolve_symbol(codec, "av_packet_free", lib.packet_free)},
+      {"av_dict_set", resolve_symbol(util, "av_dict_set", lib.dict_set)},
+      {"av_dict_free", resolve_symbol(util, "av_dict_free", lib.dict_free)},
+      {"av_rescale_q", resolve_symbol(util, "av_rescale_q", lib.rescale_q)},
+      {"av_strerror", resolve_symbol(util, "av_strerror", lib.error_text)},
   };
   for (const auto& n : names) {
     if (!n.found) return error(std::string("FFmpeg's libraries are missing ") + n.name);
