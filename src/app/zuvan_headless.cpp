@@ -22,7 +22,6 @@
 #include <iostream>
 #include <mutex>
 #include <string>
-#include <thread>
 
 #include "app/quit.h"
 #include "app/start_file.h"
@@ -56,16 +55,17 @@ constexpr auto kLastLinesWait = std::chrono::seconds(3);
   bool quitting = false;
   std::call_once(once, [&] { quitting = handle_close_request(app); });
   auto player = app->states().player.copy();
+  int code = 0;
   if (quitting || (player && player->quitting)) {
     // The quit ends within its own bound even with a stuck engine; one that does not is
     // reported.
     const auto asked = app->wait_for_exit(std::chrono::seconds(10));
     if (!asked) std::fprintf(stderr, "the quit did not finish\n");
-    (void)drain_stdout_lines(kLastLinesWait);
-    ::_exit(asked.value_or(1));
+    code = asked.value_or(1);
   }
+  end_program_threads(*app);
   (void)drain_stdout_lines(kLastLinesWait);
-  ::_exit(0);
+  ::_exit(code);
 }
 
 }  // namespace
@@ -115,12 +115,17 @@ int main(int argc, char** argv) {
     m.engine_loaded = result.loaded_at;
   });
   app->states().player.set(state);
-  std::thread([app, start_file, state] {
-    start_player(nullptr, true, app, start_file, state);
-  }).detach();
+  if (Status s = state->threads.start("player-start",
+                                      [app, start_file, state](std::stop_token) {
+                                        start_player(nullptr, true, app, start_file, state);
+                                      });
+      !s) {
+    std::fprintf(stderr, "%s\n", s.error().c_str());
+    return 101;
+  }
 
   // A termination signal is the window's close request, as the end of input is.
-  if (Status s = watch_termination_signals([app] { close_and_exit(app); }); !s) {
+  if (Status s = watch_termination_signals(app->threads(), [app] { close_and_exit(app); }); !s) {
     std::fprintf(stderr, "%s\n", s.error().c_str());
     return 101;
   }
