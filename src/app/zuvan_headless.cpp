@@ -51,6 +51,9 @@ constexpr auto kLastLinesWait = std::chrono::seconds(3);
 // engine quits, and the process ends with the code the quit asks for. The end of input and a
 // termination signal may both come; the request is made once and both wait for its end.
 [[noreturn]] void close_and_exit(const std::shared_ptr<HeadlessApp>& app) {
+  // From now on the output takes every line without waiting: the quit's last events must not
+  // wait for a reader that may have stopped reading.
+  stdout_lines().close();
   static std::once_flag once;
   bool quitting = false;
   std::call_once(once, [&] { quitting = handle_close_request(app); });
@@ -64,7 +67,7 @@ constexpr auto kLastLinesWait = std::chrono::seconds(3);
     code = asked.value_or(1);
   }
   end_program_threads(*app);
-  (void)drain_stdout_lines(kLastLinesWait);
+  (void)stdout_lines().finish(kLastLinesWait);
   ::_exit(code);
 }
 

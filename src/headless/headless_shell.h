@@ -123,7 +123,8 @@ class HeadlessApp final : public AppHandle {
 };
 
 // A sink that queues {"event":NAME,"payload":PAYLOAD} lines for the standard output
-// (write_stdout_line): an emit never waits for the reader.
+// (write_stdout_line): an emit waits for the reader only while the output's queue is at its
+// bound.
 HeadlessApp::Sink json_lines_sink();
 
 }  // namespace zuvan
