@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <string>
 #include <thread>
@@ -124,10 +123,7 @@ bool stopped_reading(const testing::ChildProcess& process, std::size_t line_size
   if (capacity <= 0 || static_cast<std::size_t>(capacity - queued) >= line_size) return false;
   // The reader is the program's main thread, whose id is the process's.
   const std::string main = std::to_string(process.pid());
-  std::ifstream syscall("/proc/" + main + "/task/" + main + "/syscall");
-  std::string call;
-  std::getline(syscall, call);
-  return call.starts_with("202 ");
+  return testing::first_line("/proc/" + main + "/task/" + main + "/syscall").starts_with("202 ");
 }
 
 TEST(HeadlessLoad, AReaderThatStopsReadingHoldsTheProgramAtTheOutputsBound) {

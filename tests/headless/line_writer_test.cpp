@@ -62,39 +62,46 @@ std::string numbered(int i) {
 constexpr std::size_t kBound = 1000;
 constexpr int kLines = 1000;
 
-TEST(LineWriter, AReaderThatStopsReadingHoldsTheQueueAtItsBound) {
-  Pipe pipe;
-  LineWriter writer(pipe.write_end(), kBound);
-  std::thread pusher([&] {
-    for (int i = 0; i < kLines; ++i)
-      writer.push(numbered(i));
-  });
-  // The pipe fills, then the queue up to its bound; then the pusher waits for the reader.
-  ASSERT_TRUE(testing::wait_until([&] { return writer.waiting_pushes() == 1; }));
-  EXPECT_LE(writer.queued_bytes(), kBound);
-  const auto lines = pipe.read_lines(kLines);
-  pusher.join();
+// A writer into a small pipe that nobody reads yet, and a thread that pushes kLines lines into
+// it; each test starts once the pusher waits for room.
+class HeldWriter : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    pusher_ = std::thread([this] {
+      for (int i = 0; i < kLines; ++i)
+        writer_.push(numbered(i));
+    });
+    // The pipe fills, then the queue up to its bound; then the pusher waits for the reader.
+    ASSERT_TRUE(testing::wait_until([&] { return writer_.waiting_pushes() == 1; }));
+  }
+  void TearDown() override {
+    writer_.close();  // a pusher still waiting goes on
+    if (pusher_.joinable()) pusher_.join();
+  }
+
+  Pipe pipe_;
+  LineWriter writer_{pipe_.write_end(), kBound};
+  std::thread pusher_;
+};
+
+TEST_F(HeldWriter, AReaderThatStopsReadingHoldsTheQueueAtItsBound) {
+  EXPECT_LE(writer_.queued_bytes(), kBound);
+  const auto lines = pipe_.read_lines(kLines);
+  pusher_.join();
   ASSERT_EQ(lines.size(), static_cast<std::size_t>(kLines));
   for (int i = 0; i < kLines; ++i)
     ASSERT_EQ(lines[i], numbered(i));
-  EXPECT_TRUE(writer.finish(testing::kStuckLimit));
+  EXPECT_TRUE(writer_.finish(testing::kStuckLimit));
 }
 
-TEST(LineWriter, AtTheEndNothingWaitsForAReaderThatStoppedReading) {
-  Pipe pipe;
-  LineWriter writer(pipe.write_end(), kBound);
-  std::thread pusher([&] {
-    for (int i = 0; i < kLines; ++i)
-      writer.push(numbered(i));
-  });
-  ASSERT_TRUE(testing::wait_until([&] { return writer.waiting_pushes() == 1; }));
+TEST_F(HeldWriter, AtTheEndNothingWaitsForAReaderThatStoppedReading) {
   // Closing lets every push through at once; the end gives up the lines nobody reads and joins
   // the writer, whose write waits for the reader.
-  writer.close();
-  pusher.join();
-  EXPECT_FALSE(writer.finish(std::chrono::milliseconds(10)));
+  writer_.close();
+  pusher_.join();
+  EXPECT_FALSE(writer_.finish(std::chrono::milliseconds(10)));
   // Lines pushed after the end go nowhere, without waiting.
-  writer.push(numbered(kLines));
+  writer_.push(numbered(kLines));
 }
 
 }  // namespace

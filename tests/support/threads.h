@@ -13,39 +13,43 @@
 
 namespace zuvan::testing {
 
+// The files of each thread of `pid` (this process by default): /proc/PID/task/TID.
+inline std::vector<std::filesystem::path> task_folders(pid_t pid = ::getpid()) {
+  std::vector<std::filesystem::path> folders;
+  std::error_code ec;
+  const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+  for (const auto& entry : std::filesystem::directory_iterator(tasks, ec))
+    folders.push_back(entry.path());
+  return folders;
+}
+
+// The first line of a file of /proc (empty when it cannot be read).
+inline std::string first_line(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  std::string line;
+  std::getline(in, line);
+  return line;
+}
+
 // The names of the threads of `pid` (this process by default).
 inline std::vector<std::string> thread_names(pid_t pid = ::getpid()) {
   std::vector<std::string> names;
-  std::error_code ec;
-  const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
-  for (const auto& entry : std::filesystem::directory_iterator(tasks, ec)) {
-    std::ifstream comm(entry.path() / "comm");
-    std::string name;
-    std::getline(comm, name);
-    names.push_back(name);
-  }
+  for (const auto& task : task_folders(pid))
+    names.push_back(first_line(task / "comm"));
   return names;
 }
 
 inline std::size_t thread_count(pid_t pid = ::getpid()) {
-  return thread_names(pid).size();
+  return task_folders(pid).size();
 }
 
-// The first line of /proc/PID/task/TID/syscall of each thread of `pid` named `name`: the system
-// call it waits in ("7 0x..." for poll, "202 ..." for a futex), "running" while it runs.
+// What each thread of `pid` named `name` waits in, from /proc/PID/task/TID/syscall: the system
+// call's number and arguments ("7 0x..." for poll, "202 ..." for a futex), "running" while it
+// runs.
 inline std::vector<std::string> waiting_calls(pid_t pid, const std::string& name) {
   std::vector<std::string> calls;
-  std::error_code ec;
-  const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
-  for (const auto& entry : std::filesystem::directory_iterator(tasks, ec)) {
-    std::ifstream comm(entry.path() / "comm");
-    std::string task_name;
-    std::getline(comm, task_name);
-    if (task_name != name) continue;
-    std::ifstream syscall(entry.path() / "syscall");
-    std::string call;
-    std::getline(syscall, call);
-    calls.push_back(call);
+  for (const auto& task : task_folders(pid)) {
+    if (first_line(task / "comm") == name) calls.push_back(first_line(task / "syscall"));
   }
   return calls;
 }
