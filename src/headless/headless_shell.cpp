@@ -222,9 +222,15 @@ void HeadlessApp::stop() {
       ui_thread_.join();
     }
   }
-  // Whoever gave the sink may take it away now: nothing reaches it any more.
-  std::lock_guard lock(emit_mutex_);
-  sink_closed_ = true;
+  {
+    // Whoever gave the sink may take it away now: nothing reaches it any more.
+    std::lock_guard lock(emit_mutex_);
+    sink_closed_ = true;
+  }
+  // The player's state holds this shell too: letting go of the states lets both go.
+  states_.player.set(nullptr);
+  states_.mini.set(nullptr);
+  states_.edit.set(nullptr);
 }
 
 void HeadlessApp::emit(std::string_view event, std::string payload_json) {

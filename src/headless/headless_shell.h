@@ -97,7 +97,8 @@ class HeadlessApp final : public AppHandle {
   ThreadOwner& threads() override { return threads_; }
 
   // Stops and joins the shell's threads, then lets the UI thread run what is queued and joins
-  // it; from then on emits go nowhere. The destructor does it too.
+  // it; from then on emits go nowhere, and the shell holds no managed state. The destructor
+  // does it too.
   void stop();
 
   const std::shared_ptr<HeadlessWindow>& main_window() const { return window_; }
