@@ -1,12 +1,17 @@
 #include "app/quit.h"
 
 #include <atomic>
+#include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include "commands/mini_player.h"
 #include "commands/mini_state.h"
+#include "commands/program_threads.h"
 #include "core/caught.h"
 #include "core/join_handle.h"
+#include "core/text.h"
 #include "editor/edit_state.h"
 #include "engine/engine_calls.h"
 #include "engine/player_state.h"
@@ -19,6 +24,15 @@ namespace zuvan {
 namespace {
 
 std::atomic<bool> leave_mini_in_progress{false};
+
+// Names the threads that a wait of the quit left running, on standard error.
+void log_running(std::string_view what, const std::vector<std::string>& running) {
+  if (running.empty()) return;
+  std::string names;
+  for (const auto& name : running)
+    names += (names.empty() ? "" : ", ") + name;
+  log_stderr("the quit left " + std::string(what) + "'s threads running: " + names);
+}
 
 bool mini_mode_on(AppHandle& app) {
   auto mini = app.states().mini.copy();
@@ -59,15 +73,19 @@ void stop_edit_job(EditState& edit, const QuitWaits& waits) {
     if (job) cancel_edit_job(*job);
     running = job != nullptr;
   });
+  // No save starts from now on; the one running ends with its cancel.
+  edit.threads.request_stop();
   if (!looked || !running) return;
   const auto deadline = Clock::now() + waits.job;
   while (Clock::now() < deadline) {
     bool empty = false;
     if (!edit.job.try_with_until(deadline, [&](const auto& job) { empty = job == nullptr; }))
       return;
-    if (empty) return;
+    if (empty) break;
     std::this_thread::sleep_for(waits.poll);
   }
+  // The job's thread empties the slot in its last step.
+  log_running("the save", edit.threads.join_until(deadline));
 }
 
 }  // namespace
@@ -82,14 +100,19 @@ bool handle_close_request(const std::shared_ptr<AppHandle>& app) {
     if (auto full = window->is_fullscreen(); full && *full) (void)window->set_fullscreen(false);
     (void)window->hide();
   }
-  std::thread([app, player] { quit_app(app, player); }).detach();
+  // The shell owns the quit's thread; without one the quit runs here, within its bounds.
+  if (!app->threads().start("quit", [app, player](std::stop_token) { quit_app(app, player); })) {
+    quit_app(app, player);
+  }
   return true;
 }
 
 void handle_resize(const std::shared_ptr<AppHandle>& app) {
   if (!mini_window_maximized(*app)) return;
   if (leave_mini_in_progress.exchange(true)) return;
-  std::thread([app] { leave_mini_thread(app); }).detach();
+  if (!app->threads().start("leave-mini", [app](std::stop_token) { leave_mini_thread(app); })) {
+    leave_mini_in_progress = false;
+  }
 }
 
 void quit_app(const std::shared_ptr<AppHandle>& app, const std::shared_ptr<PlayerState>& player,
@@ -104,16 +127,26 @@ void quit_app(const std::shared_ptr<AppHandle>& app, const std::shared_ptr<Playe
           if (player->engine) (void)engine_command(*player->engine, {"quit"});
         },
         waits.engine_calls);
+    const auto engine_deadline = std::chrono::steady_clock::now() + waits.engine;
     player->event_thread_done.with([&](std::shared_ptr<OneShot>& done) {
       if (auto d = std::exchange(done, nullptr)) d->wait_for(waits.engine);
     });
     // An entry the engine took while a file was still loading goes back for the next run.
     put_back_resume_entries(*player);
+    // The player's threads end with the engine: its event thread, a scan, a seek's watchdog, an
+    // index. One still in a call into a stuck engine is left to the program's end.
+    player->threads.request_stop();
+    log_running("the player", player->threads.join_until(engine_deadline));
   } catch (...) {
     // Whatever went wrong, the program still ends.
     log_caught("the quit's save failed");
   }
   app->exit(0);
+}
+
+void end_program_threads(AppHandle& app) {
+  log_running("the program",
+              stop_program_threads(app, std::chrono::steady_clock::now() + kThreadsAtExitWait));
 }
 
 }  // namespace zuvan

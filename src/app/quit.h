@@ -35,4 +35,12 @@ struct QuitWaits {
 void quit_app(const std::shared_ptr<AppHandle>& app, const std::shared_ptr<PlayerState>& player,
               QuitWaits waits = {});
 
+// How long the program's end waits for its threads.
+inline constexpr auto kThreadsAtExitWait = std::chrono::seconds(3);
+
+// The program's end, after its event loop (or the headless program's quit) has finished: stops
+// and joins every thread of the program but the calling one, waiting at most kThreadsAtExitWait,
+// and names those still running on standard error (only a call into a stuck engine keeps one).
+void end_program_threads(AppHandle& app);
+
 }  // namespace zuvan

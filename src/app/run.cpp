@@ -8,8 +8,6 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "app/app_context.h"
@@ -86,17 +84,6 @@ void run(int argc, char** argv) {
   }
   remove_stale_save_files(launch.data_dir);
   keep_work_folder_records(launch.data_dir);
-  // What a killed run left may take a while to remove: the window does not wait for it. What
-  // is left (no thread, a failure) is tried again at the next start.
-  try {
-    std::thread([dir = launch.data_dir] {
-      try {
-        (void)remove_abandoned_work_folders(dir);
-      } catch (...) {
-      }
-    }).detach();
-  } catch (const std::system_error&) {
-  }
 
   launch.settings = load_settings(launch.data_dir);
   sanitize_settings(launch.settings);
@@ -134,8 +121,14 @@ void run(int argc, char** argv) {
   shell->set_close_handler([shell] { return handle_close_request(shell); });
   shell->set_resize_handler([shell] { handle_resize(shell); });
   shell->set_window_state_folder(launch.data_dir);
+  // What a killed run left may take a while to remove: the window does not wait for it. What
+  // is left (no thread, a failure, the program's end first) is tried again at the next start.
+  (void)shell->threads().start("work-cleanup", [dir = launch.data_dir](std::stop_token) {
+    (void)remove_abandoned_work_folders(dir);
+  });
   // A termination request counts as a close request.
-  if (Status s = watch_termination_signals([shell] { shell->request_close(); }); !s) {
+  if (Status s = watch_termination_signals(shell->threads(), [shell] { shell->request_close(); });
+      !s) {
     fail("error while running Zuvan: " + s.error());
   }
   // Files of later launches that come before the player has started wait for it.
@@ -157,9 +150,13 @@ void run(int argc, char** argv) {
     }
   });
   const int code = shell->run_event_loop();
+  // No thread of the program's own runs on: each is stopped and joined (one stuck in a call into
+  // the engine is named and left to the process's end).
+  end_program_threads(*shell);
+  listener.reset();
   std::fflush(stdout);
   std::fflush(stderr);
-  // Detached threads and the engine are never torn down by static destructors.
+  // The engine and the libraries are never torn down by static destructors.
   ::_exit(code);
 }
 

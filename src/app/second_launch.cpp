@@ -1,10 +1,10 @@
 #include "app/second_launch.h"
 
 #include <algorithm>
-#include <thread>
 #include <utility>
 
 #include "app/start_file.h"
+#include "engine/player_state.h"
 #include "player/open_file.h"
 #include "shell/app_handle.h"
 
@@ -29,7 +29,11 @@ void on_second_instance(const std::shared_ptr<AppHandle>& app, const ForwardedLa
   if (!file || !waiting.open_now(*file, launch.launched)) return;
   auto player = app->states().player.copy();
   if (!player) return;
-  std::thread([app, player, path = *file] { open_forwarded_file(app, player, path); }).detach();
+  // Off the UI thread: the open saves the position of the file being left, which waits for the
+  // engine. A player that is stopping opens nothing.
+  (void)player->threads.start("forwarded-open", [app, player, path = *file](std::stop_token) {
+    open_forwarded_file(app, player, path);
+  });
 }
 
 bool WaitingFiles::newest(const std::optional<LaunchMoment>& launched) {

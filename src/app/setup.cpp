@@ -57,10 +57,13 @@ Status setup_app(const std::shared_ptr<GtkShell>& shell, LaunchInfo launch) {
     reveal_main_window(*state, *shell);
     return true;
   });
-  std::thread([shell, start_file = launch.start_file, state, waiting = launch.waiting_files] {
-    start_player(surface, false, shell, start_file, state);
-    if (waiting) open_waiting_files(shell, state, *waiting);
-  }).detach();
+  const Status started =
+      state->threads.start("player-start", [shell, start_file = launch.start_file, state,
+                                            waiting = launch.waiting_files](std::stop_token) {
+        start_player(surface, false, shell, start_file, state);
+        if (waiting) open_waiting_files(shell, state, *waiting);
+      });
+  if (!started) return started;
 
   auto main = shell->build_main_window(MainWindowAttributes{});
   if (!main) return std::move(main).take_error();
@@ -88,22 +91,19 @@ Status setup_app(const std::shared_ptr<GtkShell>& shell, LaunchInfo launch) {
   } else {
     surface->on_first_drawn([shell, build_page] { shell->run_on_ui_thread(build_page); });
   }
-  std::thread([shell, state, build_page] {
+  ZUVAN_CHECK(shell->threads().start("page-wait", [shell, state, build_page](std::stop_token stop) {
     const auto failed = [&] {
       return state->last_error.copy().has_value() || state->engine_error.copy().has_value();
     };
     const auto until = std::chrono::steady_clock::now() + kPageWait;
     while (std::chrono::steady_clock::now() < until && !failed()) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+      if (!wait_unless_stopped(stop, std::chrono::milliseconds(25))) return;
     }
     shell->run_on_ui_thread(build_page);
-  }).detach();
-
-  std::thread([shell, state] {
-    std::this_thread::sleep_for(kRevealFallbackDelay);
-    reveal_main_window(*state, *shell);
-  }).detach();
-  return {};
+  }));
+  return shell->threads().start("reveal-fallback", [shell, state](std::stop_token stop) {
+    if (wait_unless_stopped(stop, kRevealFallbackDelay)) reveal_main_window(*state, *shell);
+  });
 }
 
 }  // namespace zuvan

@@ -6,11 +6,13 @@
 #include <functional>
 
 #include "core/result.h"
+#include "core/thread_owner.h"
 
 namespace zuvan {
 
-// From now on each of those signals calls `on_signal` on a watcher thread of its own (the
-// signal handler only records it). Once per process; a later call changes nothing.
-Status watch_termination_signals(std::function<void()> on_signal);
+// From now on each of those signals calls `on_signal` on a watcher thread that `owner` owns (the
+// signal handler only records it); the watcher ends when the owner stops it. Once per process; a
+// later call changes nothing.
+Status watch_termination_signals(ThreadOwner& owner, std::function<void()> on_signal);
 
 }  // namespace zuvan

@@ -22,7 +22,6 @@
 #include <iostream>
 #include <mutex>
 #include <string>
-#include <thread>
 
 #include "app/quit.h"
 #include "app/start_file.h"
@@ -52,20 +51,24 @@ constexpr auto kLastLinesWait = std::chrono::seconds(3);
 // engine quits, and the process ends with the code the quit asks for. The end of input and a
 // termination signal may both come; the request is made once and both wait for its end.
 [[noreturn]] void close_and_exit(const std::shared_ptr<HeadlessApp>& app) {
+  // From now on the output takes every line without waiting: the quit's last events must not
+  // wait for a reader that may have stopped reading.
+  stdout_lines().close();
   static std::once_flag once;
   bool quitting = false;
   std::call_once(once, [&] { quitting = handle_close_request(app); });
   auto player = app->states().player.copy();
+  int code = 0;
   if (quitting || (player && player->quitting)) {
     // The quit ends within its own bound even with a stuck engine; one that does not is
     // reported.
     const auto asked = app->wait_for_exit(std::chrono::seconds(10));
     if (!asked) std::fprintf(stderr, "the quit did not finish\n");
-    (void)drain_stdout_lines(kLastLinesWait);
-    ::_exit(asked.value_or(1));
+    code = asked.value_or(1);
   }
-  (void)drain_stdout_lines(kLastLinesWait);
-  ::_exit(0);
+  end_program_threads(*app);
+  (void)stdout_lines().finish(kLastLinesWait);
+  ::_exit(code);
 }
 
 }  // namespace
@@ -115,12 +118,17 @@ int main(int argc, char** argv) {
     m.engine_loaded = result.loaded_at;
   });
   app->states().player.set(state);
-  std::thread([app, start_file, state] {
-    start_player(nullptr, true, app, start_file, state);
-  }).detach();
+  if (Status s = state->threads.start("player-start",
+                                      [app, start_file, state](std::stop_token) {
+                                        start_player(nullptr, true, app, start_file, state);
+                                      });
+      !s) {
+    std::fprintf(stderr, "%s\n", s.error().c_str());
+    return 101;
+  }
 
   // A termination signal is the window's close request, as the end of input is.
-  if (Status s = watch_termination_signals([app] { close_and_exit(app); }); !s) {
+  if (Status s = watch_termination_signals(app->threads(), [app] { close_and_exit(app); }); !s) {
     std::fprintf(stderr, "%s\n", s.error().c_str());
     return 101;
   }

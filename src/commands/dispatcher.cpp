@@ -1,5 +1,6 @@
 #include "commands/dispatcher.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "commands/audio_commands.h"
@@ -11,6 +12,7 @@
 #include "commands/settings_commands.h"
 #include "commands/snapshot.h"
 #include "core/caught.h"
+#include "core/run_together.h"
 #include "core/task_pool.h"
 
 namespace zuvan {
@@ -19,9 +21,14 @@ namespace {
 
 using Body = Answer (*)(CommandCall&);
 
+// Where a body runs: commands that run the editing tools wait in a lane of their own, so that a
+// flood of them never holds up the player's commands.
+enum class Lane { Player, Tools };
+
 struct Command {
   std::string_view name;
   Body body;
+  Lane lane = Lane::Player;
 };
 
 // The command table: every name with its body, in the order the names are reported.
@@ -45,10 +52,10 @@ constexpr std::array<Command, 24> kCommands = {{
     {"audio_devices", audio_devices},
     {"set_audio_device", set_audio_device},
     {"set_mini", set_mini},
-    {"edit_info", edit_info},
-    {"edit_plan", edit_plan},
-    {"edit_join_check", edit_join_check},
-    {"edit_export", edit_export},
+    {"edit_info", edit_info, Lane::Tools},
+    {"edit_plan", edit_plan, Lane::Tools},
+    {"edit_join_check", edit_join_check, Lane::Tools},
+    {"edit_export", edit_export, Lane::Tools},
     {"edit_cancel", edit_cancel},
 }};
 
@@ -61,9 +68,9 @@ constexpr std::array<std::string_view, kCommands.size()> names_of_commands() {
 
 // A name is compared by its length first, so the search over two dozen entries is a few
 // integer comparisons for all but the matching name.
-Body find_body(std::string_view name) {
+const Command* find_command(std::string_view name) {
   for (const Command& c : kCommands) {
-    if (c.name == name) return c.body;
+    if (c.name == name) return &c;
   }
   return nullptr;
 }
@@ -84,10 +91,12 @@ void deliver(const Call& call, Answer answer) {
   }
 }
 
-TaskPool& command_pool() {
-  // Never destroyed: a body blocked at exit must not hold up the end of the process.
-  static TaskPool* pool = new TaskPool();
-  return *pool;
+// The runtime's workers, made on first use. Never destroyed: the program ends with _exit after
+// waiting for them (wait_for_command_tasks), so a body blocked at exit holds up nothing.
+TaskPool& pool_of(Lane lane) {
+  static auto* player = new TaskPool("command", kCommandWorkers);
+  static auto* tools = new TaskPool("tool-command", tool_command_workers());
+  return lane == Lane::Tools ? *tools : *player;
 }
 
 }  // namespace
@@ -98,12 +107,21 @@ std::string command_not_found(std::string_view name) {
   return "Command " + std::string(name) + " not found";
 }
 
+std::size_t tool_command_workers() {
+  return std::max<std::size_t>(2, core_count());
+}
+
+bool wait_for_command_tasks(std::chrono::steady_clock::time_point deadline) {
+  const bool tools = pool_of(Lane::Tools).wait_idle(deadline);
+  return pool_of(Lane::Player).wait_idle(deadline) && tools;
+}
+
 Answer run_command_body(const Call& call) {
-  const Body body = find_body(call.name);
-  if (body == nullptr) return error(command_not_found(call.name));
+  const Command* command = find_command(call.name);
+  if (command == nullptr) return error(command_not_found(call.name));
   try {
     CommandCall c(call);
-    return body(c);
+    return command->body(c);
   } catch (const std::exception& e) {
     return error("the command " + call.name + " stopped: " + e.what());
   } catch (...) {
@@ -112,10 +130,11 @@ Answer run_command_body(const Call& call) {
 }
 
 bool dispatch_command(Call call) {
-  if (find_body(call.name) == nullptr) return false;
+  const Command* command = find_command(call.name);
+  if (command == nullptr) return false;
   auto shared = std::make_shared<Call>(std::move(call));
   const bool started =
-      command_pool().spawn([shared] { deliver(*shared, run_command_body(*shared)); });
+      pool_of(command->lane).spawn([shared] { deliver(*shared, run_command_body(*shared)); });
   if (!started) deliver(*shared, error("failed to spawn thread"));
   return true;
 }

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <array>
+#include <chrono>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -19,6 +21,17 @@ bool dispatch_command(Call call);
 
 // The shell's answer to a name that is none of the commands.
 std::string command_not_found(std::string_view name);
+
+// How many command bodies run at once: the player's commands, and apart from them those that run
+// the editing tools (edit_info, edit_plan, edit_join_check, edit_export). Further calls wait for a
+// worker in the order they came.
+inline constexpr std::size_t kCommandWorkers = 16;
+std::size_t tool_command_workers();
+
+// Waits, at most until `deadline`, until no command body is queued or running and the workers
+// have been joined: true when so. The program's end and the tests' players call it; later calls
+// start workers again.
+bool wait_for_command_tasks(std::chrono::steady_clock::time_point deadline);
 
 // Runs a body on the calling thread; for tests and the dispatcher's tasks. A body that
 // throws answers an error text.

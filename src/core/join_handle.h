@@ -19,7 +19,8 @@
 namespace zuvan {
 
 // A started thread and the value its body returns. A body that throws ends only its thread;
-// join() then answers an error text instead of the value.
+// join() then answers an error text instead of the value. The handle owns its thread: a handle
+// that goes away unjoined waits for the thread first.
 template <class T>
 class JoinHandle {
  public:
@@ -27,8 +28,17 @@ class JoinHandle {
   JoinHandle(std::thread thread, std::future<Result<T>> result)
       : thread_(std::move(thread)), result_(std::move(result)) {}
   JoinHandle(JoinHandle&&) noexcept = default;
-  JoinHandle& operator=(JoinHandle&&) noexcept = default;
-  ~JoinHandle() { release(); }
+  JoinHandle& operator=(JoinHandle&& other) noexcept {
+    if (this != &other) {
+      if (thread_.joinable()) thread_.join();
+      thread_ = std::move(other.thread_);
+      result_ = std::move(other.result_);
+    }
+    return *this;
+  }
+  ~JoinHandle() {
+    if (thread_.joinable()) thread_.join();
+  }
 
   bool valid() const { return thread_.joinable(); }
 
@@ -37,11 +47,6 @@ class JoinHandle {
     if (!thread_.joinable()) return error("the thread has already been joined");
     thread_.join();
     return result_.get();
-  }
-
-  // Lets the thread run on alone; its result is dropped.
-  void release() {
-    if (thread_.joinable()) thread_.detach();
   }
 
  private:
@@ -94,23 +99,31 @@ class OneShot {
 };
 
 // Runs `work` on a thread of its own and waits for it at most `limit`: true when it ended in
-// time. Work that takes longer (or a thread that cannot be started, then false at once) is
-// left to run on alone with whatever it captured; what it throws ends only it.
+// time, and then its thread is joined. This is the one kind of thread that may outlive its
+// starter: work that takes longer (a call into a stuck engine) is left to run on alone, so
+// `work` must capture only what it owns (shared pointers, copies). A thread that cannot be
+// started gives false at once; what the work throws ends only it.
 inline bool run_with_limit(std::function<void()> work, std::chrono::milliseconds limit) {
   auto done = std::make_shared<OneShot>();
+  std::thread thread;
   try {
-    std::thread([work = std::move(work), done] {
+    thread = std::thread([work = std::move(work), done] {
       try {
         work();
       } catch (...) {
         log_caught("work with a time limit failed");
       }
       done->set();
-    }).detach();
+    });
   } catch (const std::system_error&) {
     return false;
   }
-  return done->wait_for(limit);
+  if (done->wait_for(limit)) {
+    thread.join();
+    return true;
+  }
+  thread.detach();
+  return false;
 }
 
 }  // namespace zuvan

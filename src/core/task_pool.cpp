@@ -1,51 +1,64 @@
 #include "core/task_pool.h"
 
-#include <system_error>
-#include <thread>
+#include <algorithm>
+#include <utility>
 
 #include "core/caught.h"
 
 namespace zuvan {
 
-TaskPool::TaskPool(std::size_t max_workers, std::chrono::milliseconds idle_limit)
-    : max_workers_(max_workers), idle_limit_(idle_limit) {}
+TaskPool::TaskPool(std::string name, std::size_t max_workers, std::chrono::milliseconds idle_limit)
+    : name_(std::move(name)),
+      max_workers_(std::max<std::size_t>(max_workers, 1)),
+      idle_limit_(idle_limit) {}
 
 TaskPool::~TaskPool() {
-  std::unique_lock lock(mutex_);
-  stopping_ = true;
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
   wake_.notify_all();
-  gone_.wait(lock, [this] { return workers_ == 0; });
+  threads_.stop_and_join();
 }
 
 bool TaskPool::spawn(std::function<void()> task) {
   std::unique_lock lock(mutex_);
   queue_.push_back(std::move(task));
-  // A free worker takes it; otherwise start one more.
+  // A free worker takes it; otherwise start one more while the limit allows.
   if (idle_ >= queue_.size() || workers_ >= max_workers_) {
     wake_.notify_one();
     return workers_ > 0;
   }
-  try {
-    std::thread([this] { work(); }).detach();
+  if (threads_.start(name_, [this](std::stop_token) { work(); })) {
     ++workers_;
-  } catch (const std::system_error&) {
-    if (workers_ == 0) {
-      queue_.pop_back();
-      return false;
-    }
+  } else if (workers_ == 0) {
+    queue_.pop_back();
+    return false;
   }
   wake_.notify_one();
   return true;
+}
+
+bool TaskPool::wait_idle(std::chrono::steady_clock::time_point deadline) {
+  std::unique_lock lock(mutex_);
+  ++draining_;
+  wake_.notify_all();
+  const bool idle =
+      gone_.wait_until(lock, deadline, [this] { return workers_ == 0 && queue_.empty(); });
+  --draining_;
+  lock.unlock();
+  // The workers have left their loop; joining them takes no longer than their last steps.
+  return threads_.join_until(deadline).empty() && idle;
 }
 
 void TaskPool::work() {
   std::unique_lock lock(mutex_);
   while (true) {
     ++idle_;
-    const bool woken =
-        wake_.wait_for(lock, idle_limit_, [this] { return stopping_ || !queue_.empty(); });
+    const bool woken = wake_.wait_for(
+        lock, idle_limit_, [this] { return stopping_ || draining_ > 0 || !queue_.empty(); });
     --idle_;
-    if (queue_.empty() && (stopping_ || !woken)) break;
+    if (queue_.empty() && (stopping_ || draining_ > 0 || !woken)) break;
     auto task = std::move(queue_.front());
     queue_.pop_front();
     lock.unlock();

@@ -54,6 +54,7 @@ class GtkShell final : public AppHandle, public std::enable_shared_from_this<Gtk
   std::shared_ptr<Window> find_window(std::string_view label) override;
   void exit(int code) override;
   ManagedStates& states() override { return states_; }
+  ThreadOwner& threads() override { return threads_; }
 
   // The page's own commands go to this handler (false: no such command).
   void set_command_handler(std::function<bool(Call)> handler) { commands_ = std::move(handler); }
@@ -139,6 +140,7 @@ class GtkShell final : public AppHandle, public std::enable_shared_from_this<Gtk
 
   UiQueue queue_;
   std::optional<int> exit_code_;
+  ThreadOwner threads_;
 };
 
 }  // namespace zuvan

@@ -1,7 +1,6 @@
 #include "desktop/session_services.h"
 
 #include <optional>
-#include <thread>
 
 #include "core/text.h"
 #include "desktop/gtk_shell.h"
@@ -34,20 +33,13 @@ struct SessionServices {
     send_launcher_progress(bus.get(), fraction);
   }
 
-  // A media button's action runs on a thread of its own, so that no engine call or folder
-  // scan holds up the UI thread.
+  // A media button's action runs on a thread of the player's own, so that no engine call or
+  // folder scan holds up the UI thread.
   void press(std::uint32_t button) {
-    try {
-      std::thread([player = player, button] {
-        try {
-          media_button_action(player, button);
-        } catch (const std::exception& e) {
-          log_stderr(std::string("media button: ") + e.what());
-        }
-      }).detach();
-    } catch (const std::system_error& e) {
-      log_stderr(std::string("media button: ") + e.what());
-    }
+    const Status started = player->threads.start(
+        "media-button",
+        [player = player, button](std::stop_token) { media_button_action(player, button); });
+    if (!started) log_stderr("media button: " + started.error());
   }
 
   void raise() {

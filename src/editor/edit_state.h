@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/guarded.h"
+#include "core/thread_owner.h"
 #include "editor/jobs/edit_job.h"
 #include "editor/model/key_frames.h"
 #include "editor/model/media_info.h"
@@ -90,6 +91,9 @@ struct EditState {
       FileResults<std::string, MediaInfo>(kKeptProbes)};
   Guarded<FileResults<PacketListKey, std::vector<VideoPacket>>> packet_lists{
       FileResults<PacketListKey, std::vector<VideoPacket>>(kKeptPacketLists)};
+  // The save's thread (one at a time). The quit cancels the job and joins it; last, so that it
+  // is joined before anything else of the state goes.
+  ThreadOwner threads;
 };
 
 }  // namespace zuvan

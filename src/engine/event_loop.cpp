@@ -327,15 +327,11 @@ void engine_event_loop(PlayerState& state, AppHandle& app, EngineApi& engine, On
 
 Status start_event_loop(std::shared_ptr<PlayerState> state, std::shared_ptr<AppHandle> app,
                         std::shared_ptr<EngineApi> engine, std::shared_ptr<OneShot> done) {
-  try {
-    std::thread([state, app, engine, done] {
-      pthread_setname_np(pthread_self(), "mpv-events");
-      engine_event_loop(*state, *app, *engine, *done);
-    }).detach();
-  } catch (const std::system_error& e) {
-    return error(e.what());
-  }
-  return {};
+  // Owned by the player's state: the thread ends with the engine's shutdown event, and the quit
+  // joins it then.
+  return state->threads.start("mpv-events", [state, app, engine, done](std::stop_token) {
+    engine_event_loop(*state, *app, *engine, *done);
+  });
 }
 
 }  // namespace zuvan

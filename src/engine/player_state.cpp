@@ -1,5 +1,7 @@
 #include "engine/player_state.h"
 
+#include <utility>
+
 #include "engine/player_hooks.h"
 
 namespace zuvan {
@@ -30,10 +32,15 @@ std::shared_ptr<PlayerState> new_player_state(Result<std::shared_ptr<EngineApi>>
 void store_startup_handles(PlayerState& state, StartupAudioStatus status,
                            std::optional<JoinHandle<ReadAheadResult>> read_ahead) {
   state.audio_status.set(std::move(status));
+  std::optional<JoinHandle<ReadAheadResult>> earlier;
   state.previous_scan.with([&](std::optional<JoinHandle<ReadAheadResult>>& slot) {
-    if (slot) slot->release();
-    slot = std::move(read_ahead);
+    earlier = std::exchange(slot, std::move(read_ahead));
   });
+  if (!earlier) return;
+  // A thread held before is joined by a thread of the state's own, so that this store does not
+  // wait for it (without one, it is joined here).
+  (void)state.threads.start("read-ahead-end", [held = std::move(*earlier)](
+                                                  std::stop_token) mutable { (void)held.join(); });
 }
 
 }  // namespace zuvan

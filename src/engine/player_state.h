@@ -27,6 +27,7 @@
 #include "core/guarded.h"
 #include "core/join_handle.h"
 #include "core/result.h"
+#include "core/thread_owner.h"
 #include "engine/engine_api.h"
 #include "engine/neighbors_record.h"
 #include "engine/playback_error.h"
@@ -82,7 +83,7 @@ struct SeekWatchSlot {
     std::function<void(std::chrono::milliseconds)> sleep;
   };
   std::mutex mutex;
-  std::condition_variable newer;  // notified when `next` is filled
+  std::condition_variable_any newer;  // notified when `next` is filled
   std::optional<Job> next;
   bool running = false;  // the thread runs (it ends when it finds no job)
 };
@@ -169,6 +170,12 @@ class PlayerState {
   // across engine calls.
   std::mutex open_lock;
   std::atomic<bool> raw_reloading{false};
+
+  // The player's threads: the engine's event thread, the player's start, the neighbours' scans,
+  // the seek watchdog, the delayed audio observation, raw-stream indexes, opens of later launches
+  // and the media buttons' actions. The quit stops and joins them once the engine has stopped;
+  // last, so that they are joined before anything else of the state goes.
+  ThreadOwner threads;
 };
 
 // A player state for a loaded engine, or for the text of why there is none (then the
@@ -177,8 +184,8 @@ std::shared_ptr<PlayerState> new_player_state(Result<std::shared_ptr<EngineApi>>
                                               std::vector<std::string> warnings,
                                               std::filesystem::path data_dir, Settings settings);
 
-// Stores the loader's audio status and the read-ahead thread of the start-up file; a handle
-// held before is released without joining.
+// Stores the loader's audio status and the read-ahead thread of the start-up file; a thread
+// held before is joined by the state's threads, without waiting for it.
 void store_startup_handles(PlayerState& state, StartupAudioStatus status,
                            std::optional<JoinHandle<ReadAheadResult>> read_ahead);
 

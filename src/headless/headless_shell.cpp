@@ -204,18 +204,39 @@ std::vector<std::string> HeadlessWindow::operations() const {
 HeadlessApp::HeadlessApp(Sink sink) : sink_(std::move(sink)), ui_thread_([this] { ui_loop(); }) {}
 
 HeadlessApp::~HeadlessApp() {
+  stop();
+}
+
+void HeadlessApp::stop() {
+  threads_.stop_and_join();
   {
     std::lock_guard lock(ui_mutex_);
     stopping_ = true;
   }
   ui_cv_.notify_all();
-  ui_thread_.join();
+  if (ui_thread_.joinable()) {
+    // Stopped from a closure of its own queue: the loop ends after it, by itself.
+    if (ui_thread_.get_id() == std::this_thread::get_id()) {
+      ui_thread_.detach();
+    } else {
+      ui_thread_.join();
+    }
+  }
+  {
+    // Whoever gave the sink may take it away now: nothing reaches it any more.
+    std::lock_guard lock(emit_mutex_);
+    sink_closed_ = true;
+  }
+  // The player's state holds this shell too: letting go of the states lets both go.
+  states_.player.set(nullptr);
+  states_.mini.set(nullptr);
+  states_.edit.set(nullptr);
 }
 
 void HeadlessApp::emit(std::string_view event, std::string payload_json) {
   // One emit at a time, so that the sink sees events in the order they were sent.
   std::lock_guard lock(emit_mutex_);
-  if (sink_) sink_(event, payload_json);
+  if (sink_ && !sink_closed_) sink_(event, payload_json);
 }
 
 void HeadlessApp::run_on_ui_thread(std::function<void()> work) {

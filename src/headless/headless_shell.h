@@ -94,6 +94,12 @@ class HeadlessApp final : public AppHandle {
   std::shared_ptr<Window> find_window(std::string_view label) override;
   void exit(int code) override;
   ManagedStates& states() override { return states_; }
+  ThreadOwner& threads() override { return threads_; }
+
+  // Stops and joins the shell's threads, then lets the UI thread run what is queued and joins
+  // it; from then on emits go nowhere, and the shell holds no managed state. The destructor
+  // does it too.
+  void stop();
 
   const std::shared_ptr<HeadlessWindow>& main_window() const { return window_; }
   // The exit code asked for, once exit() was called.
@@ -112,11 +118,14 @@ class HeadlessApp final : public AppHandle {
   std::deque<std::function<void()>> ui_queue_;
   bool stopping_ = false;
   std::optional<int> exit_code_;
+  bool sink_closed_ = false;  // under emit_mutex_
   std::thread ui_thread_;
+  ThreadOwner threads_;
 };
 
 // A sink that queues {"event":NAME,"payload":PAYLOAD} lines for the standard output
-// (write_stdout_line): an emit never waits for the reader.
+// (write_stdout_line): an emit waits for the reader only while the output's queue is at its
+// bound.
 HeadlessApp::Sink json_lines_sink();
 
 }  // namespace zuvan

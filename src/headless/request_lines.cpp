@@ -1,5 +1,9 @@
 #include "headless/request_lines.h"
 
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+
 #include "bridge/bridge.h"
 #include "commands/dispatcher.h"
 #include "core/json_reader.h"
@@ -12,6 +16,35 @@ namespace {
 
 void answer(const json::Value& id, const Answer& a) {
   write_stdout_line(bridge::answer_json(a, &id));
+}
+
+// The requests taken and not yet answered. The reader takes no further line while
+// kRequestsInFlight are waiting, so that requests sent together queue in the input, not in
+// memory; with a reader that stops reading the answers, the input stops being read too.
+class InFlight {
+ public:
+  void enter() {
+    std::unique_lock lock(mutex_);
+    room_.wait(lock, [&] { return count_ < kRequestsInFlight; });
+    ++count_;
+  }
+  void leave() {
+    {
+      std::lock_guard lock(mutex_);
+      --count_;
+    }
+    room_.notify_one();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable room_;
+  std::size_t count_ = 0;
+};
+
+InFlight& in_flight() {
+  static auto* requests = new InFlight();  // never destroyed: answers may come at exit
+  return *requests;
 }
 
 }  // namespace
@@ -33,7 +66,11 @@ void answer_request_line(std::string_view line, const std::shared_ptr<HeadlessAp
   }
   // No shell built-ins here: their names reach the dispatcher, which does not know them.
   static const bridge::Router router(dispatch_command);
-  router.route(std::move(*call), app, [id_value](Answer a) { answer(id_value, a); });
+  in_flight().enter();
+  router.route(std::move(*call), app, [id_value](Answer a) {
+    answer(id_value, a);
+    in_flight().leave();
+  });
 }
 
 }  // namespace zuvan

@@ -4,12 +4,17 @@
 // window's page's do.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string_view>
 
 namespace zuvan {
 
 class HeadlessApp;
+
+// How many requests may wait for their answers at once; the next line is read once one of them
+// is answered.
+inline constexpr std::size_t kRequestsInFlight = 256;
 
 // Answers one request line (a blank line is passed over); a line that is no request is
 // answered with the id null, or its own id when it has one.

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/text.h"
+#include "core/thread_owner.h"
 #include "engine/audio_outputs.h"
 #include "engine/engine_calls.h"
 #include "engine/player_state.h"
@@ -52,8 +53,8 @@ void observe_audio_devices(PlayerState& state) {
   }
 }
 
-void delayed_audio_observe(PlayerState& state) {
-  std::this_thread::sleep_for(std::chrono::seconds(3));
+void delayed_audio_observe(PlayerState& state, const std::stop_token& stop) {
+  if (!wait_unless_stopped(stop, std::chrono::seconds(3))) return;
   if (state.audio_list_pending.exchange(false)) observe_audio_devices(state);
 }
 

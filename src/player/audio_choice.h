@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <stop_token>
 
 namespace zuvan {
 
@@ -15,7 +16,7 @@ inline constexpr std::uint64_t kAudioListReplyId = 1000;
 void restore_audio_device(PlayerState& state);
 // Observes "audio-device-list" once per engine life.
 void observe_audio_devices(PlayerState& state);
-// Thread body: after 3 s, observes the list when nothing did so yet.
-void delayed_audio_observe(PlayerState& state);
+// Thread body: after 3 s, observes the list when nothing did so yet; a stop ends the wait.
+void delayed_audio_observe(PlayerState& state, const std::stop_token& stop);
 
 }  // namespace zuvan

@@ -231,16 +231,13 @@ Neighbors find_neighbors(const std::string& path) {
 Status start_neighbors_scan(std::shared_ptr<PlayerState> state, std::string path,
                             std::optional<JoinHandle<ReadAheadResult>> read_ahead,
                             std::uint64_t generation) {
-  // spawn_joinable catches whatever the body throws, so nothing leaves the thread.
-  auto started = spawn_joinable<bool>([state = std::move(state), path = std::move(path),
-                                       read_ahead = std::move(read_ahead), generation]() mutable {
-    scan_thread_body(*state, path, read_ahead, generation);
-    return true;
-  });
-  if (!started.ok()) return std::move(started).take_error();
-  // Nobody waits for the scan: it runs on alone and ends after one scan.
-  started->release();
-  return {};
+  // Nobody waits for the scan: it ends after one scan, and the player's state joins it.
+  PlayerState* owner = state.get();
+  return owner->threads.start(
+      "neighbors-scan", [state = std::move(state), path = std::move(path),
+                         read_ahead = std::move(read_ahead), generation](std::stop_token) mutable {
+        scan_thread_body(*state, path, read_ahead, generation);
+      });
 }
 
 Neighbors rescan_neighbors(PlayerState& state) {

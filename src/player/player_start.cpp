@@ -1,7 +1,5 @@
 #include "player/player_start.h"
 
-#include <thread>
-
 #include "core/clock.h"
 #include "core/json_writer.h"
 #include "engine/engine_calls.h"
@@ -110,11 +108,10 @@ void start_player(std::shared_ptr<VideoSurface> surface, bool headless,
       break;
   }
   if (state->audio_list_pending) {
-    try {
-      std::thread([state] { delayed_audio_observe(*state); }).detach();
-    } catch (const std::system_error&) {
-      // Without the delayed observation the first frame still observes the list.
-    }
+    // Without the delayed observation (no thread) the first frame still observes the list.
+    (void)state->threads.start("audio-list-delay", [state = state.get()](std::stop_token stop) {
+      delayed_audio_observe(*state, stop);
+    });
   }
 
   if (start_file) {

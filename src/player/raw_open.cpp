@@ -1,7 +1,5 @@
 #include "player/raw_open.h"
 
-#include <pthread.h>
-
 #include <utility>
 
 #include "core/join_handle.h"
@@ -66,15 +64,11 @@ std::string prepare_raw_stream(const std::shared_ptr<PlayerState>& state, const 
 
   // Started after the page was told of the open, so that the final summary always comes
   // after the first. A thread that cannot start leaves the index empty; the file still plays.
-  auto started = spawn_joinable<bool>([state, path, kind = *kind, index, generation]() mutable {
-    raw_index_thread(state, std::move(path), kind, std::move(index), generation);
-    return true;
-  });
-  if (started) {
-    started->release();
-  } else {
-    log_stderr("raw index: " + started.error());
-  }
+  const Status started = state->threads.start(
+      "raw-index", [state, path, kind = *kind, index, generation](std::stop_token) mutable {
+        raw_index_thread(state, std::move(path), kind, std::move(index), generation);
+      });
+  if (!started) log_stderr("raw index: " + started.error());
   return raw_load_options(fps, KeyPoint{});
 }
 
@@ -114,8 +108,10 @@ void finish_raw_index(PlayerState& state, const std::shared_ptr<RawIndex>& index
 
 void raw_index_thread(const std::shared_ptr<PlayerState>& state, std::string path, RawKind kind,
                       std::shared_ptr<RawIndex> index, std::uint64_t generation) {
-  pthread_setname_np(pthread_self(), "raw-index");
-  const auto current = [&] { return state->load_generation.load() == generation; };
+  // A newer open, or the player's stop, ends the build.
+  const auto current = [&] {
+    return state->load_generation.load() == generation && !state->threads.stop_requested();
+  };
   const Result<RawIndexEnd> end = build_raw_index(path, kind, *index, current);
   finish_raw_index(*state, index, generation, end);
 }

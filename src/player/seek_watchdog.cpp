@@ -3,7 +3,6 @@
 #include <exception>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -73,7 +72,10 @@ SeekOutcome wait_seek_settled(std::uint64_t generation, double target, PlayerSta
                               const SeekSleep& sleep) {
   sleep(kFirstCheck);
   while (true) {
-    if (state.seek_generation.load() != generation) return SeekOutcome::Superseded;
+    // A player that stops (the quit) supersedes every seek.
+    if (state.seek_generation.load() != generation || state.threads.stop_requested()) {
+      return SeekOutcome::Superseded;
+    }
     const PlaybackFlags flags = read_flags(state);
     if (flags.idle) return SeekOutcome::Superseded;
     // Running into the end of the file with the target well before it is no settled seek,
@@ -108,7 +110,7 @@ namespace {
 
 // The watchdog thread's body: the newest seek handed over, one after the other, until none is
 // left.
-void watch_seeks(const std::shared_ptr<PlayerState>& state) {
+void watch_seeks(const std::shared_ptr<PlayerState>& state, const std::stop_token& stop) {
   SeekWatchSlot& slot = state->seek_watch;
   while (true) {
     SeekWatchSlot::Job job;
@@ -123,10 +125,11 @@ void watch_seeks(const std::shared_ptr<PlayerState>& state) {
     }
     SeekSleep sleep = std::move(job.sleep);
     if (!sleep) {
-      // A newer seek ends the wait: this one's next check then finds it superseded.
-      sleep = [&slot](std::chrono::milliseconds duration) {
+      // A newer seek, or the player's stop, ends the wait: this one's next check then finds it
+      // superseded.
+      sleep = [&slot, &stop](std::chrono::milliseconds duration) {
         std::unique_lock lock(slot.mutex);
-        slot.newer.wait_for(lock, duration, [&] { return slot.next.has_value(); });
+        slot.newer.wait_for(lock, stop, duration, [&] { return slot.next.has_value(); });
       };
     }
     try {
@@ -153,9 +156,9 @@ Status start_seek_watchdog(std::shared_ptr<PlayerState> state, std::uint64_t gen
     }
     slot.running = true;
   }
-  try {
-    std::thread([state] { watch_seeks(state); }).detach();
-  } catch (const std::system_error&) {
+  const Status started = state->threads.start(
+      "seek-watchdog", [state](std::stop_token stop) { watch_seeks(state, stop); });
+  if (!started) {
     std::lock_guard lock(slot.mutex);
     slot.running = false;
     slot.next.reset();

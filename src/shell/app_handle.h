@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "core/result.h"
+#include "core/thread_owner.h"
 #include "shell/managed_states.h"
 #include "shell/window.h"
 
@@ -29,6 +30,9 @@ class AppHandle {
   virtual void exit(int code) = 0;
   // The states registered for the commands.
   virtual ManagedStates& states() = 0;
+  // The shell's own threads (the quit, the reveal fallback, the signal watcher, ...): joined
+  // at the program's end, after the player's and the editor's.
+  virtual ThreadOwner& threads() = 0;
 };
 
 // A cell that is set once and read by any thread; empty until then.

@@ -19,6 +19,7 @@
 #include "support/headless.h"
 #include "support/media.h"
 #include "support/temp_dir.h"
+#include "support/threads.h"
 #include "support/waits.h"
 
 namespace zuvan {
@@ -281,18 +282,19 @@ TEST(HeadlessDriver, TerminationSignalsSaveThePositionLikeAClose) {
 
 // Whether a thread of process `pid` waits in a write to its standard output (the kernel shows
 // a thread's current system call: write is 1, its first argument the descriptor).
+// Whether the program's output writer waits for the output to take more (in poll, which it calls
+// only to write).
 bool writing_output_blocked(pid_t pid) {
-  const fs::path tasks = "/proc/" + std::to_string(pid) + "/task";
-  std::error_code ec;
-  for (const auto& task : fs::directory_iterator(tasks, ec)) {
-    if (testing::read_file(task.path() / "syscall").starts_with("1 0x1 ")) return true;
+  for (const auto& call : testing::waiting_calls(pid, "stdout-writer")) {
+    if (call.starts_with("7 ")) return true;
   }
   return false;
 }
 
-// A reader that stops reading the output holds up no thread of the program: with its output
-// pipe full, commands are still carried out, the engine's events still come, and the close
-// saves the position and ends the engine; the lines wait, whole, for the reader.
+// A reader that stops reading the output holds up no thread of the program while the output's
+// queue has room: with its output pipe full, commands are still carried out, the engine's events
+// still come, and the close saves the position and ends the engine; the lines wait, whole, for
+// the reader.
 TEST(HeadlessDriver, AReaderThatStopsReadingHoldsUpNothing) {
   testing::TempDir media;
   ASSERT_TRUE(testing::make_clip(media / "clip.mp4", 30));

@@ -8,7 +8,9 @@
 
 #include "app/second_launch.h"
 #include "app/single_instance.h"
+#include "commands/dispatcher.h"
 #include "commands/mini_state.h"
+#include "core/json_reader.h"
 #include "editor/edit_state.h"
 #include "engine/player_state.h"
 #include "headless/headless_shell.h"
@@ -17,6 +19,7 @@
 #include "support/media.h"
 #include "support/player.h"
 #include "support/temp_dir.h"
+#include "support/threads.h"
 #include "support/waits.h"
 
 namespace zuvan {
@@ -143,6 +146,44 @@ TEST(QuitApp, SavesThePositionAndStopsTheEngine) {
   EXPECT_EQ(player.app->wait_for_exit(testing::kStuckLimit), 0);
   EXPECT_TRUE(player.recorder.wait_for("player://engine-stopped"));
   EXPECT_FALSE(std::filesystem::is_empty(player.data_dir() / "watch_later"));
+}
+
+// The quit and then the end of the program's threads, as both programs run them, leave no
+// thread of the program's own: neither the engine's, nor the player's (the event thread, a seek's
+// watchdog, a neighbours' scan), the command workers, nor the shell's.
+TEST(QuitApp, TheProgramsEndLeavesNoThreadOfItsOwn) {
+  testing::TempDir media;
+  ASSERT_TRUE(testing::make_clip(media / "clip.mp4", 30));
+  ASSERT_TRUE(testing::make_clip(media / "next.mp4", 2));
+  const std::size_t before = testing::thread_count();
+  testing::TestPlayer player((media / "clip.mp4").string());
+  ASSERT_TRUE(player.recorder.wait_for("player://ready"));
+
+  std::vector<std::future<Answer>> answers;
+  const auto send = [&](const char* name, const std::string& args) {
+    auto answered = std::make_shared<std::promise<Answer>>();
+    answers.push_back(answered->get_future());
+    auto parsed = json::parse(args);
+    ASSERT_TRUE(parsed.ok()) << args;
+    ASSERT_TRUE(
+        dispatch_command(Call{name, std::move(parsed).value(), player.app,
+                              [answered](Answer a) { answered->set_value(std::move(a)); }}));
+  };
+  send("mpv_command", R"({"args":["seek","5","absolute"]})");
+  send("refresh_neighbors", "{}");
+  send("edit_info", R"({"path":")" + (media / "next.mp4").string() + R"("})");
+  for (auto& answer : answers) {
+    ASSERT_EQ(answer.wait_for(testing::kStuckLimit), std::future_status::ready);
+    const Answer a = answer.get();
+    EXPECT_TRUE(a.ok()) << a.error();
+  }
+
+  ASSERT_TRUE(handle_close_request(player.app));
+  ASSERT_EQ(player.app->wait_for_exit(testing::kStuckLimit), 0);
+  end_program_threads(*player.app);
+  player.app->stop();
+  const auto names = testing::thread_names();
+  EXPECT_EQ(names.size(), before) << ::testing::PrintToString(names);
 }
 
 TEST(SecondLaunch, TheMessageAndItsReader) {

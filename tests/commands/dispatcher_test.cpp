@@ -4,8 +4,10 @@
 
 #include <atomic>
 #include <future>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "commands/mini_state.h"
 #include "core/json_reader.h"
@@ -13,6 +15,7 @@
 #include "editor/edit_state.h"
 #include "engine/player_state.h"
 #include "headless/headless_shell.h"
+#include "support/threads.h"
 #include "support/waits.h"
 
 namespace zuvan {
@@ -150,7 +153,7 @@ TEST_F(Dispatcher, StatesComeBeforeArguments) {
 }
 
 TEST(TaskPool, BlockedTasksDoNotHoldUpOthers) {
-  TaskPool pool;
+  TaskPool pool("test", 16);
   std::promise<void> release;
   std::shared_future<void> released = release.get_future().share();
   for (int i = 0; i < 8; ++i)
@@ -164,6 +167,49 @@ TEST(TaskPool, BlockedTasksDoNotHoldUpOthers) {
   ASSERT_TRUE(pool.spawn([] { throw std::runtime_error("broken"); }));
   ASSERT_TRUE(pool.spawn([&] { after_throw.set_value(); }));
   EXPECT_EQ(after_throw.get_future().wait_for(testing::kStuckLimit), std::future_status::ready);
+}
+
+TEST(TaskPool, RunsAtMostItsLimitAtOnceTheRestInOrderAndJoinsItsWorkers) {
+  const std::size_t before = testing::thread_count();
+  TaskPool pool("test", 2);
+  std::promise<void> release_first, release_second;
+  std::atomic<int> started{0};
+  ASSERT_TRUE(pool.spawn([&, r = release_first.get_future().share()] {
+    ++started;
+    r.wait();
+  }));
+  ASSERT_TRUE(pool.spawn([&, r = release_second.get_future().share()] {
+    ++started;
+    r.wait();
+  }));
+  ASSERT_TRUE(testing::wait_until([&] { return started == 2; }));
+  std::mutex mutex;
+  std::vector<int> order;
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(pool.spawn([&, i] {
+      std::lock_guard lock(mutex);
+      order.push_back(i);
+    }));
+  }
+  // Both workers are taken: the later tasks wait, on no thread of their own.
+  EXPECT_EQ(testing::thread_count(), before + 2);
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_TRUE(order.empty());
+  }
+  release_first.set_value();
+  ASSERT_TRUE(testing::wait_until([&] {
+    std::lock_guard lock(mutex);
+    return order.size() == 3;
+  }));
+  EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
+  release_second.set_value();
+  EXPECT_TRUE(pool.wait_idle(std::chrono::steady_clock::now() + testing::kStuckLimit));
+  EXPECT_EQ(testing::thread_count(), before);
+  // Work spawned after the wait starts a worker again.
+  std::promise<void> again;
+  ASSERT_TRUE(pool.spawn([&] { again.set_value(); }));
+  EXPECT_EQ(again.get_future().wait_for(testing::kStuckLimit), std::future_status::ready);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -13,6 +15,8 @@
 #include "core/clock.h"
 #include "core/join_handle.h"
 #include "core/run_together.h"
+#include "core/thread_owner.h"
+#include "support/threads.h"
 #include "support/waits.h"
 
 namespace zuvan {
@@ -33,6 +37,82 @@ TEST(JoinHandle, JoinGivesTheResultOrTheFailureOfTheBody) {
   const auto failed = thrown->join();
   ASSERT_FALSE(failed.ok());
   EXPECT_EQ(failed.error(), "the thread stopped: broken");
+}
+
+TEST(JoinHandle, AHandleThatGoesAwayUnjoinedWaitsForItsThread) {
+  std::atomic<bool> ended{false};
+  {
+    auto handle = spawn_joinable<int>([&] {
+      std::this_thread::sleep_for(20ms);
+      ended = true;
+      return 1;
+    });
+    ASSERT_TRUE(handle.ok());
+  }
+  EXPECT_TRUE(ended.load());
+}
+
+TEST(ThreadOwner, AStopEndsTheWaitsAndEveryThreadIsJoined) {
+  const std::size_t before = testing::thread_count();
+  std::atomic<int> stopped{0};
+  {
+    ThreadOwner owner;
+    for (const char* name : {"waits-a", "waits-b", "waits-c"}) {
+      ASSERT_TRUE(owner
+                      .start(name,
+                             [&](std::stop_token stop) {
+                               if (!wait_unless_stopped(stop, std::chrono::hours(1))) ++stopped;
+                             })
+                      .ok());
+    }
+    ASSERT_TRUE(owner.start("ends", [](std::stop_token) {}).ok());
+    ASSERT_TRUE(testing::wait_until([&] { return owner.running() == 3; }));
+    const auto names = testing::thread_names();
+    EXPECT_EQ(std::count(names.begin(), names.end(), "waits-a"), 1);
+    owner.stop_and_join();
+    EXPECT_EQ(stopped.load(), 3);
+    EXPECT_EQ(owner.running(), 0u);
+    EXPECT_EQ(testing::thread_count(), before);
+    const Status refused = owner.start("late", [](std::stop_token) {});
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error(), "the program is closing");
+  }
+  EXPECT_EQ(testing::thread_count(), before);
+}
+
+TEST(ThreadOwner, AWaitWithALimitNamesTheThreadsThatDidNotEnd) {
+  ThreadOwner owner;
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  // This one does not look at its stop token: only the release ends it.
+  ASSERT_TRUE(owner.start("stuck", [released](std::stop_token) { released.wait(); }).ok());
+  ASSERT_TRUE(
+      owner.start("throws", [](std::stop_token) -> void { throw std::runtime_error("broken"); })
+          .ok());
+  owner.request_stop();
+  EXPECT_EQ(owner.join_until(std::chrono::steady_clock::now() + 20ms),
+            std::vector<std::string>{"stuck"});
+  release.set_value();
+  EXPECT_TRUE(owner.join_until(std::chrono::steady_clock::now() + testing::kStuckLimit).empty());
+}
+
+// A thread may hold the last reference to what owns it: its end then destroys the owner on the
+// thread itself, which must neither wait for itself nor touch what is gone.
+TEST(ThreadOwner, AThreadThatDropsTheLastReferenceToItsOwnerEndsSafely) {
+  struct Holder {
+    ThreadOwner threads;
+  };
+  const std::size_t before = testing::thread_count();
+  auto holder = std::make_shared<Holder>();
+  std::weak_ptr<Holder> watched = holder;
+  std::promise<void> go;
+  std::shared_future<void> going = go.get_future().share();
+  ASSERT_TRUE(
+      holder->threads.start("last-owner", [holder, going](std::stop_token) { going.wait(); }).ok());
+  holder.reset();
+  go.set_value();
+  EXPECT_TRUE(testing::wait_until([&] { return watched.expired(); }));
+  EXPECT_TRUE(testing::wait_until([&] { return testing::thread_count() == before; }));
 }
 
 TEST(OneShot, WaitEndsWhenSetOrAtItsLimit) {

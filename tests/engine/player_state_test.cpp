@@ -26,7 +26,7 @@ TEST(PlayerState, InitialValues) {
 
 TEST(PlayerState, StartupHandlesReplaceWithoutJoining) {
   auto state = new_player_state(error("x"), {}, "/data", Settings{});
-  // The released thread outlives the test: it owns what it reads.
+  // The released thread is joined by the state's threads once it ends.
   auto release = std::make_shared<std::atomic<bool>>(false);
   auto slow = spawn_joinable<ReadAheadResult>([release] {
     while (!*release)
@@ -35,7 +35,7 @@ TEST(PlayerState, StartupHandlesReplaceWithoutJoining) {
   });
   ASSERT_TRUE(slow.ok());
   store_startup_handles(*state, {StartupAudioStatus::Kind::NotSaved, {}}, std::move(slow).value());
-  // A second store releases the first thread without waiting for it.
+  // A second store hands the first thread to the state without waiting for it.
   auto quick = spawn_joinable<ReadAheadResult>([] {
     return ReadAheadResult(ScannedNeighbors{"/v/a.mp4", {"/v/0.mp4", std::nullopt}});
   });

@@ -269,6 +269,7 @@ class RecordingApp : public AppHandle {
   std::shared_ptr<Window> find_window(std::string_view) override { return nullptr; }
   void exit(int) override {}
   ManagedStates& states() override { return states_; }
+  ThreadOwner& threads() override { return threads_; }
   std::vector<Event> events() const {
     std::lock_guard lock(mutex_);
     return events_;
@@ -278,6 +279,7 @@ class RecordingApp : public AppHandle {
   mutable std::mutex mutex_;
   std::vector<Event> events_;
   ManagedStates states_;
+  ThreadOwner threads_;
 };
 
 std::string json_of(const Neighbors& n) {

@@ -56,6 +56,12 @@ class FakeEngine {
     state->app.set(app);
   }
 
+  // The player's and the shell's threads end before the recorder they send to.
+  ~FakeEngine() {
+    if (state) state->threads.stop_and_join();
+    if (app) app->stop();
+  }
+
   bool ok() const { return state && log_ != nullptr; }
 
   // Sets the text the engine gives for a property; "unreadable" removes it.

@@ -2,6 +2,8 @@
 // program starts it, for integration tests.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -9,6 +11,7 @@
 
 #include "commands/dispatcher.h"
 #include "commands/mini_state.h"
+#include "commands/program_threads.h"
 #include "editor/edit_state.h"
 #include "engine/engine_calls.h"
 #include "engine/engine_options.h"
@@ -39,7 +42,15 @@ class TestPlayer {
     event_thread_done_ = state->event_thread_done.copy();
   }
 
-  ~TestPlayer() { quit(); }
+  // Ends as the program does: the engine quits, then every thread of the program is stopped
+  // and joined, so that none runs on into this player's recorder after it has gone.
+  ~TestPlayer() {
+    quit();
+    const auto running = stop_program_threads(*app, std::chrono::steady_clock::now() + kStuckLimit);
+    EXPECT_TRUE(running.empty()) << "threads still running at the player's end: "
+                                 << ::testing::PrintToString(running);
+    app->stop();
+  }
 
   // Runs a command's body as the dispatcher's task would, on this thread.
   Answer command(const std::string& name, const std::string& args_json = "{}") {

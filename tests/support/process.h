@@ -76,8 +76,9 @@ class ChildProcess {
 
   bool started() const { return pid_ > 0; }
   pid_t pid() const { return pid_; }
-  // The reading end of the child's standard output.
+  // The reading end of the child's standard output, and the writing end of its input.
   int output_fd() const { return stdout_; }
+  int input_fd() const { return stdin_; }
 
   void write_line(const std::string& line) {
     const std::string text = line + "\n";

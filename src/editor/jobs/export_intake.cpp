@@ -172,21 +172,21 @@ Status start_export(const std::shared_ptr<AppHandle>& app, EditState& state,
   job->set_length(checked->total);
   emit_edit_event(*app, {EditJobState::Running, kind, job->progress.indeterminate() ? -1.0 : 0.0,
                          std::nullopt, std::nullopt});
-  try {
-    std::thread([app, player, job, request = std::move(request), checked = std::move(*checked),
-                 tools] {
-      try {
-        run_edit_job(app, player, job, request, checked, tools);
-      } catch (...) {
-        log_caught("the save's thread failed");
-        // Whatever went wrong, the slot must not keep the job.
-        if (auto state = app->states().edit.copy()) state->job.set(nullptr);
-      }
-    }).detach();
-  } catch (const std::system_error& e) {
+  const Status started = state.threads.start(
+      "edit-job", [app, player, job, request = std::move(request), checked = std::move(*checked),
+                   tools, state = &state](std::stop_token) {
+        try {
+          run_edit_job(app, player, job, request, checked, tools);
+        } catch (...) {
+          log_caught("the save's thread failed");
+          // Whatever went wrong, the slot must not keep the job.
+          state->job.set(nullptr);
+        }
+      });
+  if (!started) {
     state.job.set(nullptr);
     emit_edit_event(*app, {EditJobState::Failed, kind, 0, std::nullopt,
-                           std::string("could not start the save: ") + e.what()});
+                           "could not start the save: " + started.error()});
   }
   return {};
 }

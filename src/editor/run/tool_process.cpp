@@ -12,6 +12,10 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <condition_variable>
+#include <mutex>
+
+#include "core/run_together.h"
 
 #include "core/system_error.h"
 
@@ -259,11 +263,66 @@ bool is_set(const std::atomic<bool>* flag) {
   return flag != nullptr && flag->load();
 }
 
+// The program's places for running tools: a run waits for one before its tool starts, so that
+// requests sent together never start more tools than the machine has cores.
+class ToolPlaces {
+ public:
+  // False when the cancel flag was set while waiting (no place taken).
+  bool take(const std::atomic<bool>* cancel) {
+    std::unique_lock lock(mutex_);
+    while (taken_ >= tools_at_once()) {
+      if (is_set(cancel)) return false;
+      // A cancel sets only its flag: it is seen within this time.
+      freed_.wait_for(lock, std::chrono::milliseconds(50));
+    }
+    if (is_set(cancel)) return false;
+    ++taken_;
+    return true;
+  }
+  void give_back() {
+    {
+      std::lock_guard lock(mutex_);
+      --taken_;
+    }
+    freed_.notify_one();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable freed_;
+  std::size_t taken_ = 0;
+};
+
+ToolPlaces& tool_places() {
+  static auto* places = new ToolPlaces();  // never destroyed: runs may still end at exit
+  return *places;
+}
+
+// Holds a place for as long as it lives.
+class ToolPlace {
+ public:
+  explicit ToolPlace(const std::atomic<bool>* cancel) : held_(tool_places().take(cancel)) {}
+  ~ToolPlace() {
+    if (held_) tool_places().give_back();
+  }
+  ToolPlace(const ToolPlace&) = delete;
+  ToolPlace& operator=(const ToolPlace&) = delete;
+  bool held() const { return held_; }
+
+ private:
+  bool held_;
+};
+
 }  // namespace
+
+std::size_t tools_at_once() {
+  return std::max<std::size_t>(2, core_count());
+}
 
 Result<ToolOutcome> run_tool(const ToolRun& run) {
   ToolOutcome outcome;
-  if (is_set(run.cancel)) {
+  const ToolPlace place(run.cancel);
+  if (!place.held()) {
     outcome.end = ToolOutcome::End::Cancelled;
     return outcome;
   }

@@ -76,6 +76,10 @@ struct ToolOutcome {
   bool succeeded() const { return end == End::Exited && code == 0; }
 };
 
+// How many tools run at once at most in the whole program (the machine's cores, at least 2). A
+// run waits for its turn before its tool starts; its time limit counts from the start.
+std::size_t tools_at_once();
+
 // Fails only when the tool can't be started: "could not start the editing tool: {system's
 // text}".
 Result<ToolOutcome> run_tool(const ToolRun& run);

@@ -1,0 +1,179 @@
+// Requests sent together to zuvan-headless: every one is answered, on a bounded number of
+// threads and tools, and a reader that stops reading holds the program back at its output's
+// bound instead of letting it grow.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "commands/dispatcher.h"
+#include "core/json_reader.h"
+#include "core/json_writer.h"
+#include "core/run_together.h"
+#include "editor/run/tool_process.h"
+#include "headless/request_lines.h"
+#include "headless/stdout_lines.h"
+#include "support/edit_media.h"
+#include "support/headless.h"
+#include "support/temp_dir.h"
+#include "support/threads.h"
+#include "support/waits.h"
+
+namespace zuvan {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::HeadlessDriver;
+
+// The ids of the answers read until `count` distinct ones have come; each line waits at most the
+// stuck limit, so a burst that keeps moving is never cut short. `each_line` runs after every line.
+std::set<std::uint64_t> read_answers(HeadlessDriver& driver, std::size_t count,
+                                     const std::function<void(const json::Value&)>& each_line) {
+  std::set<std::uint64_t> answered;
+  while (answered.size() < count) {
+    const auto line = driver.process().read_line(testing::kStuckLimit);
+    if (!line) break;
+    const auto v = json::parse(*line);
+    EXPECT_TRUE(v.ok()) << *line;
+    if (!v.ok()) continue;
+    if (const auto* id = v->find("id"); id != nullptr && id->kind() == json::Kind::Int) {
+      EXPECT_TRUE(answered.insert(id->as_integer().magnitude).second) << *line;
+    }
+    each_line(*v);
+  }
+  return answered;
+}
+
+TEST(HeadlessLoad, RequestsSentTogetherAreAllAnsweredOnBoundedThreadsAndTools) {
+  // Ten files, so that the tools' answers of one file do not stand for the others.
+  testing::TempDir media;
+  std::vector<std::string> paths;
+  for (int i = 0; i < 10; ++i) {
+    const auto path = media / ("clip" + std::to_string(i) + ".mp4");
+    fs::copy_file(testing::small_clip(), path);
+    paths.push_back(path.string());
+  }
+  testing::TempDir home;
+  HeadlessDriver driver(home);
+  ASSERT_TRUE(driver.call(1, "get_snapshot").find("ok"));
+  const pid_t pid = driver.process().pid();
+  const std::size_t idle_threads = testing::thread_count(pid);
+
+  constexpr int kRequests = 200;
+  std::string burst;
+  for (int i = 0; i < kRequests; ++i) {
+    const std::string path = json::to_string_literal(paths[i % paths.size()]);
+    const std::string id = std::to_string(100 + i);
+    if (i % 2 == 0) {
+      burst += R"({"id":)" + id + R"(,"cmd":"edit_info","args":{"path":)" + path + "}}\n";
+    } else {
+      burst += R"({"id":)" + id + R"(,"cmd":"edit_plan","args":{"path":)" + path +
+               R"(,"ops":[{"type":"remove","from":2,"to":4}],"soundOnly":false}})" + "\n";
+    }
+  }
+  std::thread sender([&] {
+    const int fd = driver.process().input_fd();
+    std::string_view rest = burst;
+    while (!rest.empty()) {
+      const ssize_t n = ::write(fd, rest.data(), rest.size());
+      if (n <= 0) return;
+      rest.remove_prefix(static_cast<std::size_t>(n));
+    }
+  });
+
+  std::size_t most_threads = 0;
+  std::size_t most_tools = 0;
+  int failures = 0;
+  const auto answered = read_answers(driver, kRequests, [&](const json::Value& v) {
+    most_threads = std::max(most_threads, testing::thread_count(pid));
+    most_tools = std::max(most_tools, testing::child_count(pid));
+    if (const auto* err = v.find("err"); err != nullptr && ++failures <= 3) {
+      ADD_FAILURE() << err->as_string();
+    }
+  });
+  sender.join();
+  EXPECT_EQ(answered.size(), static_cast<std::size_t>(kRequests));
+  EXPECT_EQ(failures, 0);
+  // The bodies run on the command workers, those that run tools at most so many at once, each
+  // with at most as many helpers as the machine has cores; the tools wait for their turn.
+  const std::size_t bound = idle_threads + kCommandWorkers + tool_command_workers() * core_count();
+  EXPECT_LE(most_threads, bound) << "idle: " << idle_threads;
+  EXPECT_LE(most_tools, tools_at_once());
+  EXPECT_EQ(driver.close(), 0);
+}
+
+// Whether the program has stopped reading its input while nothing reads its output: its output
+// writer waits for the output to take more (in poll, which it calls only to write), the input
+// pipe has no room for another request, and the program's reader waits (for answers to be taken)
+// instead of reading.
+bool stopped_reading(const testing::ChildProcess& process, std::size_t line_size) {
+  const auto writer = testing::waiting_calls(process.pid(), "stdout-writer");
+  if (writer.empty() || !writer.front().starts_with("7 ")) return false;
+  int queued = 0;
+  if (::ioctl(process.input_fd(), FIONREAD, &queued) != 0) return false;
+  const int capacity = ::fcntl(process.input_fd(), F_GETPIPE_SZ);
+  if (capacity <= 0 || static_cast<std::size_t>(capacity - queued) >= line_size) return false;
+  // The reader is the program's main thread, whose id is the process's.
+  const std::string main = std::to_string(process.pid());
+  return testing::first_line("/proc/" + main + "/task/" + main + "/syscall").starts_with("202 ");
+}
+
+TEST(HeadlessLoad, AReaderThatStopsReadingHoldsTheProgramAtTheOutputsBound) {
+  testing::TempDir home;
+  HeadlessDriver driver(home);
+  auto& process = driver.process();
+  // One answer read as it comes: its size tells how many the output's bound holds.
+  driver.send(1, "get_snapshot");
+  std::size_t answer_size = 0;
+  while (const auto line = process.read_line(testing::kStuckLimit)) {
+    if (line->starts_with(R"({"id":1,)")) {
+      answer_size = line->size() + 1;
+      break;
+    }
+  }
+  ASSERT_GT(answer_size, 0u);
+  const pid_t pid = process.pid();
+  const std::size_t before = testing::resident_memory(pid).now;
+
+  constexpr int kRequests = 20000;
+  const std::string request = R"({"id":100000,"cmd":"get_snapshot","args":{}})"
+                              "\n";
+  std::atomic<std::size_t> written{0};
+  std::thread sender([&] {
+    for (int i = 0; i < kRequests; ++i) {
+      driver.send(100000 + i, "get_snapshot");
+      written += request.size();
+    }
+  });
+  // Nothing is read: the answers fill the output's queue up to its bound, the requests waiting
+  // for them up to theirs, and then the program reads no more input.
+  int queued = 0;
+  ASSERT_TRUE(testing::wait_until([&] {
+    return stopped_reading(process, request.size()) &&
+           ::ioctl(process.input_fd(), FIONREAD, &queued) == 0;
+  })) << "the program went on reading its input while nothing read its output";
+  const std::size_t taken = (written.load() - static_cast<std::size_t>(queued)) / request.size();
+  const auto output_pipe = static_cast<std::size_t>(::fcntl(process.output_fd(), F_GETPIPE_SZ));
+  EXPECT_LE(taken, kRequestsInFlight + (kStdoutBound + output_pipe) / answer_size + 1)
+      << "requests taken while nothing read the answers";
+  const std::size_t held = testing::resident_memory(pid).now;
+  EXPECT_LT(held, before + 2 * kStdoutBound + (std::size_t{16} << 20))
+      << "before: " << before << ", held: " << held;
+
+  // Reading again: every request is answered, once.
+  const auto answered = read_answers(driver, kRequests, [](const json::Value&) {});
+  sender.join();
+  EXPECT_EQ(answered.size(), static_cast<std::size_t>(kRequests));
+  EXPECT_EQ(driver.close(), 0);
+}
+
+}  // namespace
+}  // namespace zuvan
