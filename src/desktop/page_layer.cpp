@@ -158,8 +158,8 @@ bool fit_copy(GtkWidget* widget, PageLayer& layer) {
 }
 
 // Draws the parts of WebKit's frame that it asked to redraw: into the copy when its frames
-// are what the page draws, else into a scratch surface that is thrown away (WebKit makes its
-// next frame once the last one has been drawn).
+// are what the page draws, else into a scratch surface that is thrown away, so that WebKit's
+// frames are drawn as they would be without the layer.
 void draw_frame(GtkWidget* widget, PageLayer& layer) {
   if (cairo_region_is_empty(layer.stale)) return;
   cairo_region_t* stale = std::exchange(layer.stale, cairo_region_create());

@@ -8,7 +8,7 @@
 // transparent page keep old pixels wherever the page has become more transparent (a panel
 // closed, a digit changed): it paints each change over the frame it had. There the copy is
 // taken from WebKit's snapshots of the page, which are painted from nothing, one after each
-// change; its frames are still drawn, and thrown away, so that it goes on making them.
+// change; its frames are still drawn, and thrown away, as they would be without the layer.
 #pragma once
 
 #include <gtk/gtk.h>
