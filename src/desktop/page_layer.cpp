@@ -1,8 +1,13 @@
 #include "desktop/page_layer.h"
 
+#include <webkit2/webkit2.h>
+
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <utility>
+#include <vector>
 
 #include "desktop/idle.h"
 
@@ -10,115 +15,296 @@ namespace zuvan {
 
 namespace {
 
-// The side of the square tiles, in device pixels, by which the page's visible parts are found.
+// The side of the square tiles, in device pixels, by which the page's visible parts are found
+// and its changes are taken into the copy.
 constexpr int kTile = 32;
 
 constexpr char kKey[] = "zuvan-page-layer";
 
 struct PageLayer {
   cairo_surface_t* copy = nullptr;   // the page's picture, at the widget's size in device pixels
-  cairo_region_t* stale = nullptr;   // the parts of the copy the web view has asked to redraw
-  cairo_region_t* shown = nullptr;   // the tiles of the copy that hold a visible pixel
-  bool taking = false;               // the web view is drawing into the copy
+  int scale = 1;                     // the copy's device scale
+  std::vector<bool> visible;         // by tile, row by row: the tile holds a visible pixel
+  cairo_region_t* shown = nullptr;   // the visible tiles, in the widget's (logical) coordinates
+  cairo_region_t* stale = nullptr;   // the parts of WebKit's frame it has asked to redraw
+  bool taking = false;               // the web view is drawing its frame for the layer
+  bool snapshot_running = false;     // a snapshot of the page is being painted
+  bool snapshot_again = false;       // the page changed after that snapshot was asked for
+  bool redrawing = false;            // the layer itself invalidates the web view's window
   std::function<void()> shown_told;  // told once of the first visible pixel
 
   ~PageLayer() {
     if (copy != nullptr) cairo_surface_destroy(copy);
-    if (stale != nullptr) cairo_region_destroy(stale);
     if (shown != nullptr) cairo_region_destroy(shown);
+    if (stale != nullptr) cairo_region_destroy(stale);
   }
+
+  int width() const { return cairo_image_surface_get_width(copy); }
+  int height() const { return cairo_image_surface_get_height(copy); }
+  int columns() const { return (width() + kTile - 1) / kTile; }
+  int rows() const { return (height() + kTile - 1) / kTile; }
 };
 
 PageLayer* layer_of(GtkWidget* widget) {
   return static_cast<PageLayer*>(g_object_get_data(G_OBJECT(widget), kKey));
 }
 
+// Without compositing (hardware acceleration turned off), WebKit paints each change of the
+// page over the frame it had: where a transparent page has become more transparent (a panel
+// closed, a digit changed), the old pixels stay in its frames. Its snapshots are painted from
+// nothing. With compositing, its frames are what the page draws.
+bool frames_keep_old_pixels(GtkWidget* widget) {
+  return webkit_settings_get_hardware_acceleration_policy(webkit_web_view_get_settings(
+             WEBKIT_WEB_VIEW(widget))) == WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER;
+}
+
+// A tile of the copy in device pixels, clipped to the copy.
+cairo_rectangle_int_t tile_rect(const PageLayer& layer, int column, int row) {
+  const int x = column * kTile, y = row * kTile;
+  return {x, y, std::min(kTile, layer.width() - x), std::min(kTile, layer.height() - y)};
+}
+
+// `rect` (device pixels) in the widget's coordinates, rounded outwards.
+cairo_rectangle_int_t logical(const cairo_rectangle_int_t& rect, int scale) {
+  const int x0 = rect.x / scale, y0 = rect.y / scale;
+  const int x1 = (rect.x + rect.width + scale - 1) / scale;
+  const int y1 = (rect.y + rect.height + scale - 1) / scale;
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+// Whether the tile holds a pixel that is not wholly transparent.
+bool tile_visible(cairo_surface_t* surface, const cairo_rectangle_int_t& tile) {
+  const int stride = cairo_image_surface_get_stride(surface);
+  const unsigned char* data = cairo_image_surface_get_data(surface);
+  for (int y = tile.y; y < tile.y + tile.height; ++y) {
+    // ARGB32 in native order: alpha is the top byte of each 32-bit pixel.
+    const auto* row = reinterpret_cast<const std::uint32_t*>(data + y * stride) + tile.x;
+    for (int x = 0; x < tile.width; ++x) {
+      if ((row[x] >> 24) != 0) return true;
+    }
+  }
+  return false;
+}
+
+// Makes `shown` anew from the visible tiles.
+void gather_shown(PageLayer& layer) {
+  std::vector<cairo_rectangle_int_t> tiles;
+  for (int row = 0; row < layer.rows(); ++row) {
+    for (int column = 0; column < layer.columns(); ++column) {
+      if (layer.visible[static_cast<std::size_t>(row * layer.columns() + column)]) {
+        tiles.push_back(logical(tile_rect(layer, column, row), layer.scale));
+      }
+    }
+  }
+  if (layer.shown != nullptr) cairo_region_destroy(layer.shown);
+  layer.shown = cairo_region_create_rectangles(tiles.data(), static_cast<int>(tiles.size()));
+}
+
+// The tiles that `region` (logical pixels) touches, as (column, row) pairs.
+std::vector<std::pair<int, int>> tiles_in(const PageLayer& layer, const cairo_region_t* region) {
+  std::vector<std::pair<int, int>> tiles;
+  for (int row = 0; row < layer.rows(); ++row) {
+    for (int column = 0; column < layer.columns(); ++column) {
+      const cairo_rectangle_int_t tile = logical(tile_rect(layer, column, row), layer.scale);
+      if (cairo_region_contains_rectangle(region, &tile) != CAIRO_REGION_OVERLAP_OUT) {
+        tiles.emplace_back(column, row);
+      }
+    }
+  }
+  return tiles;
+}
+
+// Looks again at which of `tiles` hold a visible pixel.
+void rescan(PageLayer& layer, const std::vector<std::pair<int, int>>& tiles) {
+  if (tiles.empty()) return;
+  cairo_surface_flush(layer.copy);
+  for (const auto& [column, row] : tiles) {
+    layer.visible[static_cast<std::size_t>(row * layer.columns() + column)] =
+        tile_visible(layer.copy, tile_rect(layer, column, row));
+  }
+  gather_shown(layer);
+}
+
+// Asks GTK to paint `region` (logical pixels) of the web view again: the video under it and
+// the copy over it. The web view's own frame is not drawn for it.
+void redraw(GtkWidget* widget, PageLayer& layer, const cairo_region_t* region) {
+  GdkWindow* window = gtk_widget_get_window(widget);
+  if (window == nullptr || cairo_region_is_empty(region)) return;
+  layer.redrawing = true;
+  gdk_window_invalidate_region(window, region, TRUE);
+  layer.redrawing = false;
+}
+
+void take_snapshot(GtkWidget* widget, PageLayer& layer);
+
+// A new size: a new copy, empty until the page has been taken into it. True when it is new.
+bool fit_copy(GtkWidget* widget, PageLayer& layer) {
+  const int scale = gtk_widget_get_scale_factor(widget);
+  const int width = gtk_widget_get_allocated_width(widget) * scale;
+  const int height = gtk_widget_get_allocated_height(widget) * scale;
+  if (layer.copy != nullptr && layer.width() == width && layer.height() == height &&
+      layer.scale == scale) {
+    return false;
+  }
+  if (layer.copy != nullptr) cairo_surface_destroy(layer.copy);
+  layer.copy = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  cairo_surface_set_device_scale(layer.copy, scale, scale);
+  layer.scale = scale;
+  layer.visible.assign(static_cast<std::size_t>(layer.columns() * layer.rows()), false);
+  gather_shown(layer);
+  const cairo_rectangle_int_t all{0, 0, width / scale, height / scale};
+  cairo_region_union_rectangle(layer.stale, &all);
+  return true;
+}
+
+// Draws the parts of WebKit's frame that it asked to redraw: into the copy when its frames
+// are what the page draws, else into a scratch surface that is thrown away, so that WebKit's
+// frames are drawn as they would be without the layer.
+void draw_frame(GtkWidget* widget, PageLayer& layer) {
+  if (cairo_region_is_empty(layer.stale)) return;
+  cairo_region_t* stale = std::exchange(layer.stale, cairo_region_create());
+  const bool into_copy = !frames_keep_old_pixels(widget);
+  cairo_surface_t* target = nullptr;
+  cairo_rectangle_int_t extents;
+  cairo_region_get_extents(stale, &extents);
+  if (into_copy) {
+    target = cairo_surface_reference(layer.copy);
+  } else {
+    target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, extents.width * layer.scale,
+                                        extents.height * layer.scale);
+    cairo_surface_set_device_scale(target, layer.scale, layer.scale);
+    cairo_surface_set_device_offset(target, -extents.x * layer.scale, -extents.y * layer.scale);
+  }
+  cairo_t* cr = cairo_create(target);
+  gdk_cairo_region(cr, stale);
+  cairo_clip(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+  cairo_paint(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+  // Whatever the web view invalidates while it draws is drawn at the next turn.
+  layer.taking = true;
+  gtk_widget_draw(widget, cr);
+  layer.taking = false;
+  cairo_destroy(cr);
+  cairo_surface_destroy(target);
+  if (into_copy) rescan(layer, tiles_in(layer, stale));
+  cairo_region_destroy(stale);
+}
+
+// Takes the tiles of `picture` (the page as a snapshot painted it) that differ from the copy
+// into the copy, and has them painted again.
+void take_picture(GtkWidget* widget, PageLayer& layer, cairo_surface_t* picture) {
+  if (cairo_surface_get_type(picture) != CAIRO_SURFACE_TYPE_IMAGE) return;
+  // A snapshot of the page at another size: the one asked for at the new size follows.
+  double sx = 1, sy = 1;
+  cairo_surface_get_device_scale(picture, &sx, &sy);
+  if (std::lround(cairo_image_surface_get_width(picture) / sx) != layer.width() / layer.scale ||
+      std::lround(cairo_image_surface_get_height(picture) / sy) != layer.height() / layer.scale) {
+    return;
+  }
+  // The snapshot in the copy's pixels: as it is where they are alike.
+  cairo_surface_t* page = nullptr;
+  if (cairo_image_surface_get_format(picture) == CAIRO_FORMAT_ARGB32 &&
+      cairo_image_surface_get_width(picture) == layer.width() &&
+      cairo_image_surface_get_height(picture) == layer.height()) {
+    page = cairo_surface_reference(picture);
+  } else {
+    page = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, layer.width(), layer.height());
+    cairo_surface_set_device_scale(page, layer.scale, layer.scale);
+    cairo_t* cr = cairo_create(page);
+    cairo_set_source_surface(cr, picture, 0, 0);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+  }
+  cairo_surface_flush(page);
+  cairo_surface_flush(layer.copy);
+  const int from_stride = cairo_image_surface_get_stride(page);
+  const int to_stride = cairo_image_surface_get_stride(layer.copy);
+  const unsigned char* from = cairo_image_surface_get_data(page);
+  unsigned char* to = cairo_image_surface_get_data(layer.copy);
+  std::vector<std::pair<int, int>> changed;
+  cairo_region_t* region = cairo_region_create();
+  for (int row = 0; row < layer.rows(); ++row) {
+    for (int column = 0; column < layer.columns(); ++column) {
+      const cairo_rectangle_int_t tile = tile_rect(layer, column, row);
+      const std::size_t bytes = static_cast<std::size_t>(tile.width) * 4;
+      const auto offset = [&](int stride, int y) {
+        return static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(tile.x) * 4;
+      };
+      bool differs = false;
+      for (int y = tile.y; y < tile.y + tile.height && !differs; ++y)
+        differs = std::memcmp(from + offset(from_stride, y), to + offset(to_stride, y), bytes) != 0;
+      if (!differs) continue;
+      for (int y = tile.y; y < tile.y + tile.height; ++y)
+        std::memcpy(to + offset(to_stride, y), from + offset(from_stride, y), bytes);
+      changed.emplace_back(column, row);
+      const cairo_rectangle_int_t shown = logical(tile, layer.scale);
+      cairo_region_union_rectangle(region, &shown);
+    }
+  }
+  cairo_surface_mark_dirty(layer.copy);
+  cairo_surface_destroy(page);
+  rescan(layer, changed);
+  redraw(widget, layer, region);
+  cairo_region_destroy(region);
+}
+
+void on_snapshot(GObject* source, GAsyncResult* result, gpointer) {
+  GError* e = nullptr;
+  cairo_surface_t* picture =
+      webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, &e);
+  if (e != nullptr) g_error_free(e);
+  GtkWidget* widget = GTK_WIDGET(source);
+  PageLayer* layer = layer_of(widget);
+  if (layer == nullptr) {
+    if (picture != nullptr) cairo_surface_destroy(picture);
+    return;
+  }
+  layer->snapshot_running = false;
+  // A copy of another size waits for the snapshot that its first draw asks for.
+  if (picture != nullptr && layer->copy != nullptr) take_picture(widget, *layer, picture);
+  if (picture != nullptr) cairo_surface_destroy(picture);
+  if (std::exchange(layer->snapshot_again, false)) take_snapshot(widget, *layer);
+}
+
+// Asks WebKit for a snapshot of the page as it is now; one at a time, and once more after it
+// when the page changed in the meantime.
+void take_snapshot(GtkWidget* widget, PageLayer& layer) {
+  if (layer.snapshot_running) {
+    layer.snapshot_again = true;
+    return;
+  }
+  layer.snapshot_running = true;
+  webkit_web_view_get_snapshot(
+      WEBKIT_WEB_VIEW(widget), WEBKIT_SNAPSHOT_REGION_VISIBLE,
+      static_cast<WebKitSnapshotOptions>(WEBKIT_SNAPSHOT_OPTIONS_TRANSPARENT_BACKGROUND |
+                                         WEBKIT_SNAPSHOT_OPTIONS_INCLUDE_SELECTION_HIGHLIGHTING),
+      nullptr, &on_snapshot, nullptr);
+}
+
 // Whatever the web view's window has invalidated is a change of the page (the video below is
-// another window).
+// another window), unless the layer asked for it.
 void on_invalidate(GdkWindow* window, cairo_region_t* region) {
   gpointer widget = nullptr;
   gdk_window_get_user_data(window, &widget);
   if (widget == nullptr) return;
-  if (PageLayer* layer = layer_of(GTK_WIDGET(widget))) {
-    cairo_region_union(layer->stale, region);
-  }
+  PageLayer* layer = layer_of(GTK_WIDGET(widget));
+  if (layer == nullptr || layer->redrawing) return;
+  cairo_region_union(layer->stale, region);
+  if (frames_keep_old_pixels(GTK_WIDGET(widget))) take_snapshot(GTK_WIDGET(widget), *layer);
 }
 
 void on_realize(GtkWidget* widget, gpointer) {
   gdk_window_set_invalidate_handler(gtk_widget_get_window(widget), &on_invalidate);
 }
 
-// The tiles of `copy` that hold a pixel that is not wholly transparent, in the widget's
-// coordinates (logical pixels).
-cairo_region_t* visible_tiles(cairo_surface_t* copy, int scale) {
-  cairo_surface_flush(copy);
-  const int width = cairo_image_surface_get_width(copy);
-  const int height = cairo_image_surface_get_height(copy);
-  const int stride = cairo_image_surface_get_stride(copy);
-  const unsigned char* data = cairo_image_surface_get_data(copy);
-  cairo_region_t* shown = cairo_region_create();
-  for (int ty = 0; ty < height; ty += kTile) {
-    const int rows = std::min(kTile, height - ty);
-    for (int tx = 0; tx < width; tx += kTile) {
-      const int columns = std::min(kTile, width - tx);
-      bool visible = false;
-      for (int y = ty; y < ty + rows && !visible; ++y) {
-        // ARGB32 in native order: alpha is the top byte of each 32-bit pixel.
-        const auto* row = reinterpret_cast<const std::uint32_t*>(data + y * stride) + tx;
-        for (int x = 0; x < columns && !visible; ++x)
-          visible = (row[x] >> 24) != 0;
-      }
-      if (!visible) continue;
-      // In logical pixels, rounded outwards.
-      const int x0 = tx / scale, y0 = ty / scale;
-      const int x1 = (tx + columns + scale - 1) / scale, y1 = (ty + rows + scale - 1) / scale;
-      const cairo_rectangle_int_t tile{x0, y0, x1 - x0, y1 - y0};
-      cairo_region_union_rectangle(shown, &tile);
-    }
-  }
-  return shown;
-}
-
-// Brings the copy up to date: a new size takes the whole page again, otherwise only the parts
-// the web view asked to redraw are taken again.
-void refresh(GtkWidget* widget, PageLayer& layer) {
-  const int scale = gtk_widget_get_scale_factor(widget);
-  const int width = gtk_widget_get_allocated_width(widget) * scale;
-  const int height = gtk_widget_get_allocated_height(widget) * scale;
-  if (layer.copy == nullptr || cairo_image_surface_get_width(layer.copy) != width ||
-      cairo_image_surface_get_height(layer.copy) != height) {
-    if (layer.copy != nullptr) cairo_surface_destroy(layer.copy);
-    layer.copy = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-    cairo_surface_set_device_scale(layer.copy, scale, scale);
-    const cairo_rectangle_int_t all{0, 0, width / scale, height / scale};
-    cairo_region_union_rectangle(layer.stale, &all);
-  }
-  if (cairo_region_is_empty(layer.stale)) return;
-
-  cairo_t* cr = cairo_create(layer.copy);
-  gdk_cairo_region(cr, layer.stale);
-  cairo_clip(cr);
-  cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
-  cairo_paint(cr);
-  cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-  // The region is emptied first: whatever the web view invalidates while it draws is drawn
-  // at the next turn.
-  cairo_region_destroy(layer.stale);
-  layer.stale = cairo_region_create();
-  layer.taking = true;
-  gtk_widget_draw(widget, cr);
-  layer.taking = false;
-  cairo_destroy(cr);
-
-  if (layer.shown != nullptr) cairo_region_destroy(layer.shown);
-  layer.shown = visible_tiles(layer.copy, scale);
-}
-
 gboolean on_draw(GtkWidget* widget, cairo_t* cr, gpointer) {
   PageLayer* layer = layer_of(widget);
   if (layer == nullptr || layer->taking) return FALSE;  // the web view draws as it would
-  refresh(widget, *layer);
-  if (layer->shown == nullptr || cairo_region_is_empty(layer->shown)) return TRUE;
+  if (fit_copy(widget, *layer) && frames_keep_old_pixels(widget)) take_snapshot(widget, *layer);
+  draw_frame(widget, *layer);
+  if (cairo_region_is_empty(layer->shown)) return TRUE;
   if (layer->shown_told) {
     // After this paint: whatever it hides may go.
     run_when_idle(std::exchange(layer->shown_told, nullptr));
@@ -137,6 +323,7 @@ gboolean on_draw(GtkWidget* widget, cairo_t* cr, gpointer) {
 void paint_page_where_it_shows(GtkWidget* web_view, std::function<void()> shown) {
   auto* layer = new PageLayer();
   layer->stale = cairo_region_create();
+  layer->shown = cairo_region_create();
   layer->shown_told = std::move(shown);
   g_object_set_data_full(
       G_OBJECT(web_view), kKey, layer, +[](gpointer p) { delete static_cast<PageLayer*>(p); });

@@ -1,9 +1,14 @@
 // The web view's layer over the video, blended only where the page shows something. GTK draws
 // the web view again over every new video frame, and the page is mostly transparent (with its
 // controls hidden, wholly): blending all of it costs the UI thread about as much as the video.
-// The page's last picture is kept in a copy, taken again only where the web view itself asks
-// to be drawn (a change of the page), and each draw blends only the copy's tiles that hold a
-// visible pixel.
+// The page's last picture is kept in a copy, changed only where the page changes, and each
+// draw blends only the copy's tiles that hold a visible pixel.
+//
+// Where WebKit paints without compositing (hardware acceleration off), its frames of a
+// transparent page keep old pixels wherever the page has become more transparent (a panel
+// closed, a digit changed): it paints each change over the frame it had. There the copy is
+// taken from WebKit's snapshots of the page, which are painted from nothing, one after each
+// change; its frames are still drawn, and thrown away, as they would be without the layer.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -12,8 +17,9 @@
 
 namespace zuvan {
 
-// Takes over the painting of `web_view` (a widget with a window of its own) for as long as it
-// exists. `shown` runs once, on the UI thread, after the page has first painted a visible pixel.
+// Takes over the painting of `web_view` (a WebKitWebView, which has a window of its own) for as
+// long as it exists. `shown` runs once, on the UI thread, after the page has first painted a
+// visible pixel.
 void paint_page_where_it_shows(GtkWidget* web_view, std::function<void()> shown);
 
 }  // namespace zuvan

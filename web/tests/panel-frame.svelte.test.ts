@@ -153,6 +153,19 @@ describe("PanelFrame's keyboard focus", () => {
     expect(focused()).toBe("close");
   });
 
+  it.each([
+    ["as browsers give it", { key: "Tab" }],
+    ["as WebKitGTK gives it", { key: "Unidentified", code: "Tab" }],
+  ])("goes from the first control to the last on Shift+Tab %s", (_, init) => {
+    open();
+    expect(tab()).toBe(true);
+    expect(focused()).toBe("close");
+    const event = new KeyboardEvent("keydown", { ...init, shiftKey: true, bubbles: true, cancelable: true });
+    document.activeElement!.dispatchEvent(event);
+    expect(event.defaultPrevented).toBe(true);
+    expect(focused()).toBe("save");
+  });
+
   it("gives the focus back to where it was when it closes", () => {
     open();
     document.querySelector<HTMLInputElement>(".first-field")!.focus();

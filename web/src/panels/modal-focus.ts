@@ -11,6 +11,14 @@ const TABBABLE = [
   "[tabindex]:not([tabindex='-1'])",
 ].join(", ");
 
+/**
+ * Whether the key is Tab, with or without Shift. WebKitGTK gives Shift+Tab (the keyboard's
+ * ISO_Left_Tab) as the key "Unidentified" on the Tab key's code.
+ */
+function isTab(event: KeyboardEvent): boolean {
+  return event.key === "Tab" || (event.key === "Unidentified" && event.code === "Tab");
+}
+
 /** The open boxes, the newest last. */
 const boxes: HTMLElement[] = [];
 
@@ -35,7 +43,7 @@ export function holdFocus(box: HTMLElement): () => void {
   const holds = () => boxes[boxes.length - 1] === box;
 
   function onKeyDown(event: KeyboardEvent) {
-    if (event.key !== "Tab" || !holds()) return;
+    if (!isTab(event) || !holds()) return;
     backwards = event.shiftKey;
     const controls = tabbables(box);
     const active = doc.activeElement;
