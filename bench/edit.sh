@@ -9,6 +9,8 @@
 # side that goes first changing from round to round; the ratio is the median of the rounds'
 # ratios.
 #   bench/edit.sh [SIZE]
+# BENCH_SAVES names the saves to measure (of "one three mute sound split join3 join100 gif
+# clip", all by default), BENCH_RUNS the rounds (5).
 # SIZE is the source of the stretch, mute, sound and split saves: 1G (default, about 1 GB,
 # 400 s of 1080p30) or 100M (about 100 MB, 40 s). The joins take three sources of about 100 MB
 # and 100 files of 2 s; the GIF and the clip are made from the 100 MB source. Everything is
@@ -243,7 +245,7 @@ zuvan_run() {
 }
 
 runs=${BENCH_RUNS:-5}
-saves=(one three mute sound split join3 join100 gif clip)
+read -r -a saves <<<"${BENCH_SAVES:-one three mute sound split join3 join100 gif clip}"
 states=(cached uncached)
 for run in $(seq $runs); do
   echo "bench: run $run of $runs" >&2
