@@ -295,14 +295,14 @@ rounds() { seconds "$1" | tr '\n' ' ' | sed 's/ $//'; }
 
 for state in "${states[@]}"; do
   echo
-  echo "Saves of $(basename "$source_file") ($(du -m "$source_file" | cut -f1) MB, ${duration%.*} s) and of the files to"
+  echo "Saves of $(basename "$source_file") ($(du -m "$source_file" | cut -f1) MB, ${duration%.*} s) and of the files to join,"
   if [ "$state" = cached ]; then
-    echo "join, the files in the page cache: as the user waits, from the page's first question to the"
+    echo "the files in the page cache (as after a recent read),"
   else
-    echo "join, the files read from the disk (evicted from the page cache before each run): as the user"
-    echo "waits, from the page's first question to the"
+    echo "the files read from the disk (evicted from the page cache before each run),"
   fi
-  echo "final event (s, median of $runs rounds; the sides take turns)"
+  echo "as the user waits: from the page's first question to the save's final event (s, median of"
+  echo "$runs rounds; the sides take turns)"
   table_header rounds
   for name in "${saves[@]}"; do
     base="$out/$name.$state"

@@ -3,15 +3,16 @@
 // COMMANDS is a file of one command a line, {"cmd":"...","args":{...}}. Every line but the
 // last is sent and its answer awaited: what the page asks before it saves (edit_info,
 // edit_plan, edit_join_check). The last line is the save (edit_export). The user waits for
-// all of it, so it is timed from the moment the first line is written to the job's final
-// "player://edit" event; the save alone from the moment its own line is written. On "done"
-// it prints both in milliseconds on the first line ("WHOLE SAVE"), then each path the save
-// wrote, a line each; a save that failed or was cancelled says why on standard error and
-// exits with 1.
+// all of it, so once the program has started it is timed from the moment the first line is
+// written to the job's final "player://edit" event; the save alone from the moment its own
+// line is written. On "done" it prints both in milliseconds on the first line ("WHOLE
+// SAVE"), then each path the save wrote, a line each; a save that failed or was cancelled
+// says why on standard error and exits with 1.
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/json_writer.h"
@@ -52,7 +53,21 @@ Result<std::vector<Command>> read_commands(const std::string& file) {
   return commands;
 }
 
+// The program as the user has it when they save: started, with its engine up (the snapshot
+// names the engine's version once it is).
+Status wait_until_started(HeadlessDriver& driver) {
+  const auto until = Clock::now() + std::chrono::minutes(1);
+  while (Clock::now() < until) {
+    ZUVAN_TAKE(snapshot, driver.answer(driver.send("get_snapshot", "{}"), std::chrono::minutes(1)));
+    const auto* version = snapshot.find("engineVersion");
+    if (version != nullptr && version->kind() == json::Kind::String) return Status::success();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return error("the engine did not start");
+}
+
 Status run(HeadlessDriver& driver, const std::vector<Command>& commands) {
+  ZUVAN_CHECK(wait_until_started(driver));
   const auto first = Clock::now();
   for (std::size_t i = 0; i + 1 < commands.size(); ++i) {
     const int id = driver.send(commands[i].name, commands[i].args);
