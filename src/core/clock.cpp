@@ -93,8 +93,12 @@ __attribute__((section(".preinit_array"),
 }  // namespace
 
 std::optional<double> program_started_ms() {
-  if (const auto created = process_created_ms()) return created;
-  if (program_started <= 0) return std::nullopt;
+  // Loading the program's libraries takes a fraction of this, also on a busy machine; a
+  // process created longer before the program's first code ran ran another program first.
+  constexpr double kLoadingAtMost = 1500;
+  const auto created = process_created_ms();
+  if (program_started <= 0) return created;
+  if (created && program_started - *created <= kLoadingAtMost) return created;
   return program_started;
 }
 
