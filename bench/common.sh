@@ -83,18 +83,54 @@ median() {
     if (NR % 2) print v[(NR + 1) / 2]; else printf "%g\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
-# The header of the table every benchmark prints, with the date and the machine's load.
+# The header of the table every benchmark prints, with the date and the machine's load; with
+# "rounds", a last column gives the ratio of each round (see table_row).
 table_header() {
   printf '%s, %s CPUs, load average %s (a shared machine)\n\n' "$(date -u '+%Y-%m-%d %H:%M UTC')" \
     "$(nproc)" "$(cut -d' ' -f1-3 /proc/loadavg)"
-  echo "| measure | zuvan | reference | ratio |"
-  echo "| --- | --- | --- | --- |"
+  if [ "${1:-}" = rounds ]; then
+    echo "| measure | zuvan | reference | ratio | ratio by round |"
+    echo "| --- | --- | --- | --- | --- |"
+  else
+    echo "| measure | zuvan | reference | ratio |"
+    echo "| --- | --- | --- | --- |"
+  fi
 }
 
-# table_row MEASURE ZUVAN REFERENCE: one row, with Zuvan's figure over the reference's.
+# round_ratios "ZUVAN..." "REFERENCE...": Zuvan's figure over the reference's in each round
+# (the two lists hold one figure a round, in the same order; "-" for a round without one),
+# separated by spaces; a round without both figures gives "-".
+round_ratios() {
+  awk -v z="$1" -v r="$2" 'BEGIN {
+    n = split(z, zs, " "); split(r, rs, " ")
+    for (i = 1; i <= n; i++) {
+      if (zs[i] ~ /^[0-9.]+$/ && rs[i] ~ /^[0-9.]+$/ && rs[i] > 0) v = sprintf("%.2f", zs[i] / rs[i])
+      else v = "-"
+      printf "%s%s", (i > 1 ? " " : ""), v
+    }
+    print "" }'
+}
+
+# table_row MEASURE ZUVAN REFERENCE [RATIOS]: one row, with Zuvan's figure over the
+# reference's. With RATIOS (from round_ratios, for a table with "rounds"), the ratio is the
+# median of the rounds' ratios, and the rounds' ratios follow it: the two sides of a round ran
+# one right after the other, on the same load.
 table_row() {
   local ratio
+  if [ $# -ge 4 ]; then
+    # shellcheck disable=SC2046
+    ratio=$(median $(printf '%s\n' $4 | grep -v '^-$'))
+    [ "$ratio" = - ] || ratio=$(printf '%.2fx' "$ratio")
+    printf '| %s | %s | %s | %s | %s |\n' "$1" "$2" "$3" "$ratio" "$4"
+    return
+  fi
   ratio=$(awk -v z="$2" -v r="$3" 'BEGIN {
     if (z ~ /^[0-9.]+$/ && r ~ /^[0-9.]+$/ && r > 0) printf "%.2fx", z / r; else print "-" }')
   printf '| %s | %s | %s | %s |\n' "$1" "$2" "$3" "$ratio"
+}
+
+# first_side RUN: which side goes first in round RUN ("zuvan" in odd rounds, "reference" in
+# even ones), so that neither side always meets the machine as the other left it.
+first_side() {
+  if [ $(($1 % 2)) -eq 1 ]; then echo zuvan; else echo reference; fi
 }

@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
 # Save times of the editor beside the plain commands that do the same work. Each save is driven
 # through zuvan-headless as the page drives it (bench/headless_edit.cpp: the page's questions
-# first, then edit_export, timed from the request to the job's final event); beside it the
-# plain ffmpeg command with the same output options, and cat of the same bytes (what the disk
-# alone costs). Medians of five runs in which the sides take turns, the side that goes first
-# changing from run to run.
+# first, then edit_export) and timed as the user waits for it, from the first question to the
+# job's final event; beside it the plain ffmpeg command with the same output options, and cat
+# of the same bytes (what the disk alone costs). Each save is measured twice: with the files
+# it reads in the page cache (as after a recent read), and with them evicted from it before
+# every run (read from the disk). Medians of five rounds in which the sides take turns, the
+# side that goes first changing from round to round; the ratio is the median of the rounds'
+# ratios.
 #   bench/edit.sh [SIZE]
+# BENCH_SAVES names the saves to measure (of "one three mute sound split join3 join100 gif
+# clip", all by default), BENCH_RUNS the rounds (5).
 # SIZE is the source of the stretch, mute, sound and split saves: 1G (default, about 1 GB,
 # 400 s of 1080p30) or 100M (about 100 MB, 40 s). The joins take three sources of about 100 MB
 # and 100 files of 2 s; the GIF and the clip are made from the 100 MB source. Everything is
@@ -194,6 +199,23 @@ cat_of() {
   esac
 }
 
+# inputs NAME: the files that the save NAME reads.
+inputs() {
+  case $1 in
+    join3) printf '%s\n' "${join3[@]}" ;;
+    join100) printf '%s\n' "${shorts[@]}" ;;
+    gif | clip) echo "$small_source" ;;
+    *) echo "$source_file" ;;
+  esac
+}
+# evict NAME: drops the files that NAME reads from the page cache, so that the next run reads
+# them from the disk.
+evict() {
+  local file
+  sync
+  while read -r file; do dd if="$file" iflag=nocache count=0 status=none; done < <(inputs "$1")
+}
+
 # ms COMMAND...: the milliseconds COMMAND takes.
 ms() {
   local start end
@@ -202,7 +224,8 @@ ms() {
   end=$(date +%s%N)
   echo $(((end - start) / 1000000))
 }
-# zuvan_run NAME: one save through zuvan-headless on an empty data folder; its milliseconds.
+# zuvan_run NAME: one save through zuvan-headless on an empty data folder; prints the
+# milliseconds from the page's first question to the save's end, and those of the save alone.
 # The results are measured (for cat) and removed.
 zuvan_run() {
   local config answer
@@ -211,30 +234,41 @@ zuvan_run() {
     "$out/$1.commands"); then
     rm -rf "$config"
     echo "bench: zuvan: the $1 save failed" >&2
-    return 1
+    echo "- -"
+    return
   fi
   rm -rf "$config"
   printf '%s\n' "$answer" | tail -n +2 | tr '\n' '\0' | xargs -0 stat -c %s |
     awk '{ s += $1 } END { print s }' >"$out/$1.bytes"
   printf '%s\n' "$answer" | tail -n +2 | tr '\n' '\0' | xargs -0 rm -f
-  printf '%s\n' "$answer" | head -n 1 | awk '{ printf "%.0f\n", $1 }'
+  printf '%s\n' "$answer" | head -n 1 | awk '{ printf "%.0f %.0f\n", $1, $2 }'
 }
 
 runs=${BENCH_RUNS:-5}
-saves=(one three mute sound split join3 join100 gif clip)
+read -r -a saves <<<"${BENCH_SAVES:-one three mute sound split join3 join100 gif clip}"
+states=(cached uncached)
 for run in $(seq $runs); do
   echo "bench: run $run of $runs" >&2
   for name in "${saves[@]}"; do
-    sides=(zuvan reference cat)
-    ((run % 2)) || sides=(cat reference zuvan)
-    for side in "${sides[@]}"; do
-      case $side in
-        zuvan) zuvan_run "$name" >>"$out/$name.zuvan" || true ;;
-        reference) ms reference_of "$name" >>"$out/$name.reference" ;;
-        cat) [ -f "$out/$name.bytes" ] && cat_of "$name" >/dev/null 2>&1 &&
-          ms cat_of "$name" >>"$out/$name.cat" || true ;;
-      esac
-      rm -f "$dir"/result*
+    for state in "${states[@]}"; do
+      sides=(zuvan reference cat)
+      [ "$(first_side "$run")" = zuvan ] || sides=(cat reference zuvan)
+      for side in "${sides[@]}"; do
+        if [ "$state" = uncached ]; then evict "$name"; else inputs "$name" | xargs -d '\n' cat >/dev/null; fi
+        case $side in
+          zuvan) read -r whole alone < <(zuvan_run "$name")
+            echo "$whole" >>"$out/$name.$state.zuvan"
+            echo "$alone" >>"$out/$name.$state.alone" ;;
+          reference) ms reference_of "$name" >>"$out/$name.$state.reference" ;;
+          cat) if [ -f "$out/$name.bytes" ] && cat_of "$name" >/dev/null 2>&1; then
+              [ "$state" = cached ] || evict "$name"
+              ms cat_of "$name" >>"$out/$name.$state.cat"
+            else
+              echo - >>"$out/$name.$state.cat"
+            fi ;;
+        esac
+        rm -f "$dir"/result*
+      done
     done
   done
 done
@@ -252,18 +286,35 @@ label() {
     clip) echo "clip of 10 s, 1280 wide, with sound" ;;
   esac
 }
-figure() { [ -f "$1" ] && median $(awk '{ printf "%.2f\n", $1 / 1000 }' "$1") || echo -; }
+# seconds FILE: its milliseconds, one a round, in seconds ("-" kept).
+seconds() { [ -f "$1" ] && awk '{ if ($1 == "-") print "-"; else printf "%.2f\n", $1 / 1000 }' "$1"; }
+# figure FILE: the median of its rounds, in seconds.
+# shellcheck disable=SC2046
+figure() { median $(seconds "$1" | grep -v '^-$'); }
+rounds() { seconds "$1" | tr '\n' ' ' | sed 's/ $//'; }
 
-echo
-echo "Saves of $(basename "$source_file") ($(du -m "$source_file" | cut -f1) MB, ${duration%.*} s) and of the files to"
-echo "join, from the request to the final event (s, median of $runs runs; the sides take turns)"
-table_header
-for name in "${saves[@]}"; do
-  zuvan=$(figure "$out/$name.zuvan")
-  table_row "$(label "$name"), reference: $(reference_label "$name") (s)" "$zuvan" \
-    "$(figure "$out/$name.reference")"
-  if [ -s "$out/$name.cat" ]; then
-    table_row "$(label "$name"), reference: cat of as many bytes (s)" "$zuvan" \
-      "$(figure "$out/$name.cat")"
+for state in "${states[@]}"; do
+  echo
+  echo "Saves of $(basename "$source_file") ($(du -m "$source_file" | cut -f1) MB, ${duration%.*} s) and of the files to join,"
+  if [ "$state" = cached ]; then
+    echo "the files in the page cache (as after a recent read),"
+  else
+    echo "the files read from the disk (evicted from the page cache before each run),"
   fi
+  echo "as the user waits: from the page's first question to the save's final event (s, median of"
+  echo "$runs rounds; the sides take turns)"
+  table_header rounds
+  for name in "${saves[@]}"; do
+    base="$out/$name.$state"
+    table_row "$(label "$name"), reference: $(reference_label "$name") (s)" "$(figure "$base.zuvan")" \
+      "$(figure "$base.reference")" "$(round_ratios "$(rounds "$base.zuvan")" "$(rounds "$base.reference")")"
+    if grep -q '^[0-9]' "$base.cat" 2>/dev/null; then
+      table_row "$(label "$name"), reference: cat of as many bytes (s)" "$(figure "$base.zuvan")" \
+        "$(figure "$base.cat")" "$(round_ratios "$(rounds "$base.zuvan")" "$(rounds "$base.cat")")"
+    fi
+  done
+  echo
+  printf 'Of which the save alone, once the page'"'"'s questions were answered (s):'
+  for name in "${saves[@]}"; do printf ' %s %s;' "$name" "$(figure "$out/$name.$state.alone")"; done
+  echo
 done

@@ -2,14 +2,17 @@
 //   headless_edit PROGRAM COMMANDS
 // COMMANDS is a file of one command a line, {"cmd":"...","args":{...}}. Every line but the
 // last is sent and its answer awaited: what the page asks before it saves (edit_info,
-// edit_plan, edit_join_check). The last line is the save (edit_export), timed from the moment
-// its line is written to the job's final "player://edit" event. On "done" it prints the
-// milliseconds on the first line, then each path the save wrote, a line each; a save that
-// failed or was cancelled says why on standard error and exits with 1.
+// edit_plan, edit_join_check). The last line is the save (edit_export). The user waits for
+// all of it, so once the program has started it is timed from the moment the first line is
+// written to the job's final "player://edit" event; the save alone from the moment its own
+// line is written. On "done" it prints both in milliseconds on the first line ("WHOLE
+// SAVE"), then each path the save wrote, a line each; a save that failed or was cancelled
+// says why on standard error and exits with 1.
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/json_writer.h"
@@ -50,7 +53,22 @@ Result<std::vector<Command>> read_commands(const std::string& file) {
   return commands;
 }
 
+// The program as the user has it when they save: started, with its engine up (the snapshot
+// names the engine's version once it is).
+Status wait_until_started(HeadlessDriver& driver) {
+  const auto until = Clock::now() + std::chrono::minutes(1);
+  while (Clock::now() < until) {
+    ZUVAN_TAKE(snapshot, driver.answer(driver.send("get_snapshot", "{}"), std::chrono::minutes(1)));
+    const auto* version = snapshot.find("engineVersion");
+    if (version != nullptr && version->kind() == json::Kind::String) return Status::success();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return error("the engine did not start");
+}
+
 Status run(HeadlessDriver& driver, const std::vector<Command>& commands) {
+  ZUVAN_CHECK(wait_until_started(driver));
+  const auto first = Clock::now();
   for (std::size_t i = 0; i + 1 < commands.size(); ++i) {
     const int id = driver.send(commands[i].name, commands[i].args);
     ZUVAN_CHECK(driver.answer(id, std::chrono::minutes(10)));
@@ -65,14 +83,17 @@ Status run(HeadlessDriver& driver, const std::vector<Command>& commands) {
                          return v.find("payload")->find("state")->as_string() != "running";
                        },
                        kLongestSave));
-  const std::chrono::duration<double, std::milli> took = Clock::now() - start;
+  const auto end = Clock::now();
+  const std::chrono::duration<double, std::milli> whole = end - first;
+  const std::chrono::duration<double, std::milli> save = end - start;
   const json::Value& payload = *last.find("payload");
   const std::string state = payload.find("state")->as_string();
   if (state != "done") {
     const auto* why = payload.find("error");
     return error("the save ended " + state + (why != nullptr ? ": " + why->as_string() : ""));
   }
-  std::printf("%s\n", numbers::fixed_decimals(took.count(), 1).c_str());
+  std::printf("%s %s\n", numbers::fixed_decimals(whole.count(), 1).c_str(),
+              numbers::fixed_decimals(save.count(), 1).c_str());
   for (const auto& output : payload.find("result")->find("outputs")->items())
     std::printf("%s\n", output.as_string().c_str());
   return Status::success();

@@ -5,7 +5,8 @@
 # player started, such as WebKit's) in cores, its memory (PSS of all its processes), the
 # pictures shown per second and the clip frames shown per second, counted on the display, and
 # the frames skipped on screen. The 1080p clip is then paused (Space) and measured for 10 s
-# more. Median of five runs each, Zuvan's and the reference's runs taking turns.
+# more. Median of five rounds, each a run of both; the side that goes first changes from round
+# to round, and the ratio is the median of the rounds' ratios.
 #   bench/playback.sh [SECONDS]
 # Runs on a virtual display of its own.
 set -euo pipefail
@@ -23,62 +24,77 @@ runs=5
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
-# play NAME FILE PAUSED_SECONDS COMMAND...: one measured run, its "key value" lines appended
-# to $out/NAME.
+# play NAME RUN FILE PAUSED_SECONDS COMMAND...: one measured run, its "key value" lines in
+# $out/NAME-RUN.
 play() {
-  local name=$1 file=$2 paused=$3 config
-  shift 3
+  local name=$1 run=$2 file=$3 paused=$4 config
+  shift 4
   config=$(mktemp -d)
   XDG_CONFIG_HOME="$config" build/bench/screen_watch play --seconds "$seconds" \
-    --paused-seconds "$paused" -- "$@" "$file" >>"$out/$name" || echo "bench: $name: a run failed" >&2
+    --paused-seconds "$paused" -- "$@" "$file" >"$out/$name-$run" || echo "bench: $name: a run failed" >&2
   rm -rf "$config"
 }
 
 for run in $(seq $runs); do
   echo "bench: run $run of $runs" >&2
+  sides=(zuvan reference)
+  [ "$(first_side "$run")" = zuvan ] || sides=(reference zuvan)
   for size in 720p 1080p; do
     paused=0
     [ "$size" = 1080p ] && paused=10
     file="$bench_media/play-$size.mp4"
-    play "zuvan-$size" "$file" "$paused" build/src/zuvan
-    play "mpv-$size" "$file" "$paused" "${reference[@]}"
+    for side in "${sides[@]}"; do
+      if [ "$side" = zuvan ]; then
+        play "zuvan-$size" "$run" "$file" "$paused" build/src/zuvan
+      else
+        play "mpv-$size" "$run" "$file" "$paused" "${reference[@]}"
+      fi
+    done
   done
 done
 
-# The median of one figure over the runs in $out/NAME.
+# by_round NAME KEY: the figure KEY of each round's run of NAME, "-" for a round without it.
+by_round() {
+  local run value values=()
+  for run in $(seq $runs); do
+    value=$(sed -n "s/^$2 //p" "$out/$1-$run" 2>/dev/null | head -n 1) || true
+    values+=("${value:--}")
+  done
+  echo "${values[*]}"
+}
+# The median of one figure over the rounds.
 figure() {
   # shellcheck disable=SC2046
-  median $(sed -n "s/^$2 //p" "$out/$1")
+  median $(by_round "$1" "$2" | tr ' ' '\n' | grep -v '^-$')
+}
+# row MEASURE KEY ZUVAN_NAME REFERENCE_NAME: a row of the table for KEY.
+row() {
+  table_row "$1" "$(figure "$3" "$2")" "$(figure "$4" "$2")" \
+    "$(round_ratios "$(by_round "$3" "$2")" "$(by_round "$4" "$2")")"
 }
 # The memory of the run whose total is nearest the median, split by program.
 memory_parts() {
   local total
   total=$(figure "$1" memory_mb)
-  paste -d' ' <(sed -n 's/^memory_mb //p' "$out/$1") <(sed -n 's/^memory_parts //p' "$out/$1") |
-    awk -v t="$total" '{ d = $1 - t; if (d < 0) d = -d; if (NR == 1 || d < best) { best = d; parts = $2 } }
+  paste -d' ' <(by_round "$1" memory_mb | tr ' ' '\n') <(by_round "$1" memory_parts | tr ' ' '\n') |
+    awk -v t="$total" '$1 != "-" { d = $1 - t; if (d < 0) d = -d; if (!found || d < best) { best = d; parts = $2; found = 1 } }
       END { print parts }' | tr ',' ' '
 }
 
 echo
 echo "Playback, ${seconds} s of each clip (median of $runs); reference: ${reference[*]}"
-table_header
+table_header rounds
 for size in 720p 1080p; do
   z="zuvan-$size" m="mpv-$size"
-  table_row "${size}30 playing: CPU of the process tree (cores)" "$(figure "$z" cpu_cores)" \
-    "$(figure "$m" cpu_cores)"
-  table_row "${size}30 playing: memory, PSS of the process tree (MB)" "$(figure "$z" memory_mb)" \
-    "$(figure "$m" memory_mb)"
-  table_row "${size}30 playing: pictures shown per second" "$(figure "$z" pictures_per_second)" \
-    "$(figure "$m" pictures_per_second)"
-  table_row "${size}30 playing: clip frames shown per second" "$(figure "$z" frames_per_second)" \
-    "$(figure "$m" frames_per_second)"
-  table_row "${size}30 playing: frames skipped on screen in ${seconds} s" "$(figure "$z" skipped)" \
-    "$(figure "$m" skipped)"
+  row "${size}30 playing: CPU of the process tree (cores)" cpu_cores "$z" "$m"
+  row "${size}30 playing: memory, PSS of the process tree (MB)" memory_mb "$z" "$m"
+  row "${size}30 playing: pictures shown per second" pictures_per_second "$z" "$m"
+  row "${size}30 playing: clip frames shown per second" frames_per_second "$z" "$m"
+  row "${size}30 playing: frames skipped on screen in ${seconds} s" skipped "$z" "$m"
 done
 z=zuvan-1080p m=mpv-1080p
-table_row "1080p30 paused: CPU of the process tree (cores)" "$(figure "$z" paused_cpu_cores)" \
-  "$(figure "$m" paused_cpu_cores)"
-table_row "1080p30 paused: memory (MB)" "$(figure "$z" paused_memory_mb)" \
-  "$(figure "$m" paused_memory_mb)"
+row "1080p30 paused: CPU of the process tree (cores)" paused_cpu_cores "$z" "$m"
+row "1080p30 paused: memory (MB)" paused_memory_mb "$z" "$m"
 echo
+echo "Memory by program, 720p playing (MB): zuvan: $(memory_parts zuvan-720p); reference: $(memory_parts mpv-720p)"
 echo "Memory by program, 1080p playing (MB): zuvan: $(memory_parts "$z"); reference: $(memory_parts "$m")"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Start-up as the user sees it: from starting the program to its first picture on screen, and
 # to a shown window when it starts with no file, for Zuvan and for the mpv command line, found
-# by watching the display (bench/screen_watch.cpp), never by the program's own report. Median
-# of five runs each, Zuvan's and the reference's runs taking turns.
+# by watching the display (bench/screen_watch.cpp), never by the program's own report (which is
+# printed beside it). Median of five rounds, each a run of both; the side that goes first
+# changes from round to round, and the ratio is the median of the rounds' ratios.
 #   bench/startup.sh [FILE]
 # FILE must show a magenta box at its centre on its first picture; without it a 1080p30
 # clip is made once under build/bench-media/. Runs on a virtual display of its own.
@@ -17,29 +18,59 @@ file="${1:-$bench_media/startup-1080p.mp4}"
 [ -n "${1:-}" ] || make_clip "$file" 1920 1080 10 startup
 
 runs=5
-declare -a zuvan_picture=() mpv_picture=() zuvan_window=() mpv_window=()
+declare -a zuvan_picture=() mpv_picture=() zuvan_window=() mpv_window=() zuvan_total=()
 
-# One run of screen_watch MODE with the command after it; its milliseconds.
-watch_ms() {
-  local mode=$1 config
+# watch MODE COMMAND...: one run of screen_watch MODE with COMMAND; prints the milliseconds it
+# watched, then the program's own launch figure (totalMs of the ready report that Zuvan writes
+# to ZUVAN_READY_LOG), "-" for either when there is none.
+watch() {
+  local mode=$1 config ms total
   shift
   config=$(mktemp -d)
-  XDG_CONFIG_HOME="$config" build/bench/screen_watch "$mode" -- "$@" | sed -n 's/^ms //p'
+  ms=$(XDG_CONFIG_HOME="$config" ZUVAN_READY_LOG="$config/ready.log" \
+    build/bench/screen_watch "$mode" -- "$@" | sed -n 's/^ms //p') || true
+  total=$(sed -n 's/.*"kind":"launch","totalMs":\([0-9.]*\).*/\1/p' "$config/ready.log" \
+    2>/dev/null | head -n 1) || true
   rm -rf "$config"
+  echo "${ms:--} ${total:--}"
 }
 
 for run in $(seq $runs); do
   echo "bench: run $run of $runs" >&2
-  zuvan_picture+=("$(watch_ms picture build/src/zuvan "$file")")
-  mpv_picture+=("$(watch_ms picture "${reference[@]}" "$file")")
-  zuvan_window+=("$(watch_ms window build/src/zuvan)")
-  mpv_window+=("$(watch_ms window "${reference[@]}" --idle --force-window)")
+  sides=(zuvan reference)
+  [ "$(first_side "$run")" = zuvan ] || sides=(reference zuvan)
+  for side in "${sides[@]}"; do
+    if [ "$side" = zuvan ]; then
+      read -r ms total < <(watch picture build/src/zuvan "$file")
+      zuvan_picture+=("$ms")
+      zuvan_total+=("$total")
+      read -r ms _ < <(watch window build/src/zuvan)
+      zuvan_window+=("$ms")
+    else
+      read -r ms _ < <(watch picture "${reference[@]}" "$file")
+      mpv_picture+=("$ms")
+      read -r ms _ < <(watch window "${reference[@]}" --idle --force-window)
+      mpv_window+=("$ms")
+    fi
+  done
 done
+
+# figures NAME: the figures of the array NAME that are numbers.
+figures() {
+  local -n values=$1
+  printf '%s\n' "${values[@]}" | grep -v '^-$' || true
+}
 
 echo
 echo "Start-up, spawn to what is on screen (ms, median of $runs); reference: ${reference[*]}"
-table_header
-table_row "first picture on screen, 1080p (ms)" "$(median "${zuvan_picture[@]}")" \
-  "$(median "${mpv_picture[@]}")"
+table_header rounds
+# shellcheck disable=SC2046
+table_row "first picture on screen, 1080p (ms)" "$(median $(figures zuvan_picture))" \
+  "$(median $(figures mpv_picture))" "$(round_ratios "${zuvan_picture[*]}" "${mpv_picture[*]}")"
+# shellcheck disable=SC2046
 table_row "shown window, no file (ms; reference --idle --force-window)" \
-  "$(median "${zuvan_window[@]}")" "$(median "${mpv_window[@]}")"
+  "$(median $(figures zuvan_window))" "$(median $(figures mpv_window))" \
+  "$(round_ratios "${zuvan_window[*]}" "${mpv_window[*]}")"
+echo
+echo "Zuvan's own launch figure (totalMs) beside the first picture seen on screen, by round (ms):"
+echo "totalMs ${zuvan_total[*]}; on screen ${zuvan_picture[*]}"

@@ -24,6 +24,7 @@
 #include "core/utf8.h"
 #include "desktop/accessibility_bridge.h"
 #include "desktop/gtk_shell.h"
+#include "desktop/page_rendering.h"
 #include "desktop/web_process_environment.h"
 #include "editor/edit_state.h"
 #include "editor/jobs/work_records.h"
@@ -56,6 +57,7 @@ void run(int argc, char** argv) {
   // First: no other thread may read the environment yet.
   prepare_web_process_environment();
   leave_out_accessibility_bridge_without_bus();
+  (void)leave_out_opengl_driver_where_unused();
   LaunchInfo launch;
   launch.run_started = now_ms();
   launch.process_created = program_started_ms();

@@ -11,6 +11,7 @@
 #include "engine/player_state.h"
 #include "engine/property_cache.h"
 #include "engine/property_names.h"
+#include "player/first_frame.h"
 #include "player/player_start.h"
 
 namespace zuvan {
@@ -40,6 +41,9 @@ Status setup_app(const std::shared_ptr<GtkShell>& shell, LaunchInfo launch) {
     m.run_started = launch.run_started;
     m.engine_loaded = loaded.loaded_at;
   });
+  // The start-up file's ready report ends its time where the picture is on the screen.
+  state->launch_report.with(
+      [&](LaunchReport& l) { l.waits_for_screen = launch.start_file.has_value(); });
   shell->states().player.set(state);
 
   // The surface lives as long as the program. The first picture of the start-up file shows
@@ -89,7 +93,15 @@ Status setup_app(const std::shared_ptr<GtkShell>& shell, LaunchInfo launch) {
     shell->show_backdrop(build_page);
     reveal_main_window(*state, *shell);
   } else {
-    surface->on_first_drawn([shell, build_page] { shell->run_on_ui_thread(build_page); });
+    // The paint that drew the picture has ended when the queued work runs; a round trip to
+    // the display finds the picture drawn there.
+    surface->on_first_drawn([shell, state, build_page] {
+      shell->run_on_ui_thread([shell, state, build_page] {
+        gdk_display_sync(gdk_display_get_default());
+        report_launch_picture(*state, *shell, now_ms());
+        build_page();
+      });
+    });
   }
   ZUVAN_CHECK(shell->threads().start("page-wait", [shell, state, build_page](std::stop_token stop) {
     const auto failed = [&] {
@@ -102,7 +114,13 @@ Status setup_app(const std::shared_ptr<GtkShell>& shell, LaunchInfo launch) {
     shell->run_on_ui_thread(build_page);
   }));
   return shell->threads().start("reveal-fallback", [shell, state](std::stop_token stop) {
-    if (wait_unless_stopped(stop, kRevealFallbackDelay)) reveal_main_window(*state, *shell);
+    if (!wait_unless_stopped(stop, kRevealFallbackDelay)) return;
+    reveal_main_window(*state, *shell);
+    // A window that was shown but paints nothing (hidden by the window manager) holds no
+    // report made at the first frame back for longer.
+    if (state->launch_report.with([](const LaunchReport& l) { return l.held.has_value(); })) {
+      report_launch_picture(*state, *shell, std::nullopt);
+    }
   });
 }
 

@@ -1,5 +1,7 @@
 #include "core/clock.h"
 
+#include <unistd.h>
+
 #include <chrono>
 #include <ctime>
 #include <string>
@@ -39,6 +41,39 @@ std::optional<std::int64_t> process_start_ticks() {
 
 namespace {
 
+double clock_ms(clockid_t clock) {
+  timespec ts{};
+  if (::clock_gettime(clock, &ts) != 0) return -1;
+  return (static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9) * 1000.0;
+}
+
+// The process's creation as the wall clock: its start after boot, moved onto the wall clock by
+// how long ago the boot-time clock (which also counts suspended time, as the start does) says
+// that was. The two clocks are read as a pair with the wall clock on either side; a pair that
+// a pause of the thread split is read again, so that the pause does not move the answer.
+std::optional<double> process_created_ms() {
+  const auto ticks = process_start_ticks();
+  const long per_second = ::sysconf(_SC_CLK_TCK);
+  if (!ticks || per_second <= 0) return std::nullopt;
+  double best_gap = -1, since_boot = -1, now = 0;
+  for (int tries = 0; tries < 5 && (best_gap < 0 || best_gap > 1); ++tries) {
+    const double before = now_ms();
+    const double boot = clock_ms(CLOCK_BOOTTIME);
+    const double after = now_ms();
+    if (boot < 0 || before <= 0 || after < before) continue;
+    if (best_gap < 0 || after - before < best_gap) {
+      best_gap = after - before;
+      since_boot = boot;
+      now = before + (after - before) / 2;
+    }
+  }
+  if (since_boot < 0) return std::nullopt;
+  const double started =
+      now - (since_boot - static_cast<double>(*ticks) * 1000.0 / static_cast<double>(per_second));
+  if (started <= 0) return std::nullopt;
+  return started;
+}
+
 // Written once, before main and before any thread.
 double program_started = 0;
 
@@ -58,7 +93,12 @@ __attribute__((section(".preinit_array"),
 }  // namespace
 
 std::optional<double> program_started_ms() {
-  if (program_started <= 0) return std::nullopt;
+  // Loading the program's libraries takes a fraction of this, also on a busy machine; a
+  // process created longer before the program's first code ran ran another program first.
+  constexpr double kLoadingAtMost = 1500;
+  const auto created = process_created_ms();
+  if (program_started <= 0) return created;
+  if (created && program_started - *created <= kLoadingAtMost) return created;
   return program_started;
 }
 

@@ -10,12 +10,14 @@ namespace zuvan {
 // than 1970.
 double now_ms();
 
-// When this program began, as the wall clock: read by the first code of the program's own
-// that runs, before the initialisers of the libraries it was loaded with. It does not move
-// back when the program was started by `exec` from a process that ran before (a script, a
-// launcher), as the process's creation time in /proc/self/stat does: that one is the time the
-// process was forked. What it leaves out is the loading of the libraries before it. None when
-// it was not taken or lies before 1970.
+// When this program began, as the wall clock: the creation of its process, as a stopwatch
+// started with the program would count it, the loading of its libraries included. Read from
+// /proc/self/stat (the start in clock ticks after boot, set beside the boot-time clock), so
+// it is exact to one clock tick (10 ms). A process created more than 1.5 s before the first
+// code of the program's own ran (before the initialisers of its libraries) ran another program
+// first, which then became this one by `exec` (a script, a launcher): the program began with
+// that code then, and so where the creation cannot be read. None when neither was taken or it
+// lies before 1970.
 std::optional<double> program_started_ms();
 
 // When this process was created, in clock ticks after boot (/proc/self/stat); none when it

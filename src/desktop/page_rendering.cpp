@@ -1,5 +1,6 @@
 #include "desktop/page_rendering.h"
 
+#include <EGL/egl.h>
 #include <X11/Xlib.h>
 #include <gdk/gdkx.h>
 
@@ -38,6 +39,28 @@ void choose_page_rendering(WebKitWebView* web_view) {
   if (!gl_renders_in_software(gdk_x11_display_get_xdisplay(display))) return;
   webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(web_view),
                                                    WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+}
+
+bool leave_out_opengl_driver_where_unused() {
+  constexpr const char* kDriverFolders = "__EGL_VENDOR_LIBRARY_DIRS";
+  if (g_getenv(kDriverFolders) != nullptr ||
+      g_getenv("__EGL_VENDOR_LIBRARY_FILENAMES") != nullptr) {
+    return false;
+  }
+  // GDK has no display yet: a connection of its own for the question.
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return false;
+  const bool software = gl_renders_in_software(display);
+  XCloseDisplay(display);
+  if (!software) return false;
+  // GDK would ask OpenGL (through GLX, which loads the same driver) which of the display's
+  // visuals suit it, for OpenGL drawing that nothing here does.
+  g_setenv("GDK_GL", "disable", FALSE);
+  g_setenv(kDriverFolders, "/dev/null", TRUE);
+  // The client extensions are those of every driver: the library looks for them here.
+  (void)eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+  g_unsetenv(kDriverFolders);
+  return true;
 }
 
 }  // namespace zuvan

@@ -20,4 +20,17 @@ bool gl_renders_in_software(Display* display);
 // X11 one) renders in software; elsewhere WebKit's own choice stays.
 void choose_page_rendering(WebKitWebView* web_view);
 
+// Where OpenGL on the display (DISPLAY, an X11 one) can only be Mesa's software renderer,
+// nothing in this process paints with it: the page is painted without it (above), the video
+// in software. Yet GDK asks OpenGL (GLX) about the display's visuals at its start, and WebKit
+// sets up EGL here when it builds the web view: each loads Mesa's driver with its LLVM, and
+// WebKit's set-up starts its rendering threads (about 20 MB that nothing uses). GDK is told
+// to leave OpenGL out (GDK_GL=disable, unless set already). The EGL library (libglvnd) looks
+// for its drivers once, at its first call: that call is made now, with the folder of the
+// driver list pointing at none, and the environment is then put back, so that the web
+// process, which paints the page and needs EGL to start, finds its driver as usual. First
+// thing at start, before any other thread exists; a driver list that the environment names
+// already is left alone. Whether it did so.
+bool leave_out_opengl_driver_where_unused();
+
 }  // namespace zuvan

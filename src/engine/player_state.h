@@ -96,6 +96,14 @@ struct EngineVersions {
 
 class PlayerHooks;
 
+// The start-up file's ready report in the window program, which waits for both the first
+// frame and the first picture on the screen (player/first_frame.h).
+struct LaunchReport {
+  bool waits_for_screen = false;    // set before the player starts
+  bool screen_done = false;         // the picture is on the screen, or is no longer waited for
+  std::optional<ReadyReport> held;  // made at the first frame, sent once the picture shows
+};
+
 class PlayerState {
  public:
   PlayerState(std::shared_ptr<EngineApi> engine, std::optional<std::string> engine_error,
@@ -112,6 +120,7 @@ class PlayerState {
   Guarded<PropertyCache> props;
   Guarded<Settings> settings;
   Guarded<std::optional<ReadyReport>> last_ready;
+  Guarded<LaunchReport> launch_report;  // locked alone
   Guarded<std::optional<PlaybackError>> last_error;
   Guarded<std::optional<std::string>> opening;
   Guarded<TimingMarks> marks;

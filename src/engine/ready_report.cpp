@@ -60,6 +60,14 @@ std::optional<StartupTiming> build_startup_timing(const TimingMarks& m) {
     t.steps.push_back({"File opened and read", duration(fl, os)});
     t.steps.push_back({"First frame decoded", duration(ff, fl)});
     if (shown > ff) t.steps.push_back({"Waiting for the window to appear", duration(shown, ff)});
+    // The picture is on the screen only once the window has painted it and the display has
+    // drawn it: a stopwatch stops there.
+    const double on_screen = m.picture_shown && !std::isnan(*m.picture_shown)
+                                 ? std::max(shown, *m.picture_shown)
+                                 : shown;
+    if (on_screen > shown) {
+      t.steps.push_back({"Picture drawn on the screen", duration(on_screen, shown)});
+    }
     if (m.engine_loaded) {
       t.alongside.push_back(
           {"Engine file loaded (alongside the window)", duration(*m.engine_loaded, run)});
@@ -67,7 +75,7 @@ std::optional<StartupTiming> build_startup_timing(const TimingMarks& m) {
     if (m.controls_drawn) {
       t.alongside.push_back({"Controls drawn (from start)", duration(*m.controls_drawn, pc)});
     }
-    t.total_ms = duration(shown, pc);
+    t.total_ms = duration(on_screen, pc);
     return t;
   }
   if (!m.open_started) return std::nullopt;

@@ -22,6 +22,9 @@ struct TimingMarks {
   std::optional<double> open_started;
   std::optional<double> file_loaded;
   std::optional<double> first_frame;
+  // The start-up file's first picture on the screen (the window program): painted, and the
+  // display has drawn it.
+  std::optional<double> picture_shown;
   double run_started = 0;
   bool launch_open = false;  // the current open is the start-up file's
 };

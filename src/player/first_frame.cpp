@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "core/clock.h"
 #include "core/json_writer.h"
@@ -18,26 +19,17 @@
 
 namespace zuvan {
 
-void report_first_frame(PlayerState& state, AppHandle& app) {
-  const double now = now_ms();
-  if (state.audio_list_pending.exchange(false)) observe_audio_devices(state);
-  const bool raw = state.raw.with([](const std::optional<RawStream>& r) { return r.has_value(); });
-  std::optional<double> position;
-  if (!raw && state.engine) {
-    position = engine_get_property_number(*state.engine, property::kTimePos);
-  }
-  state.marks.with([&](TimingMarks& m) {
-    m.first_frame = now;
-    if (!m.file_loaded) m.file_loaded = now;
-  });
-  reveal_main_window(state, app);
+namespace {
 
-  ReadyReport report;
-  report.resumed_from = resumed_position(position, raw);
-  state.opening.with([&](const std::optional<std::string>& opening) {
-    report.path = opening;
-    report.timing = state.marks.with([](const TimingMarks& m) { return build_startup_timing(m); });
+// Completes the timing of `report` from the marks as they are now, keeps it for the
+// snapshot and sends it. Not for a start-up report whose open is no longer the current one.
+void send_ready_report(PlayerState& state, AppHandle& app, ReadyReport report, bool launch) {
+  const bool current = state.marks.with([&](const TimingMarks& m) {
+    if (m.launch_open != launch) return false;
+    report.timing = build_startup_timing(m);
+    return true;
   });
+  if (!current) return;
   state.last_ready.set(report);
   json::Writer out;
   write_ready_report(out, report);
@@ -50,6 +42,50 @@ void report_first_frame(PlayerState& state, AppHandle& app) {
     }
   }
   app.emit(events::kReady, out.take());
+}
+
+}  // namespace
+
+void report_first_frame(PlayerState& state, AppHandle& app) {
+  const double now = now_ms();
+  if (state.audio_list_pending.exchange(false)) observe_audio_devices(state);
+  const bool raw = state.raw.with([](const std::optional<RawStream>& r) { return r.has_value(); });
+  std::optional<double> position;
+  if (!raw && state.engine) {
+    position = engine_get_property_number(*state.engine, property::kTimePos);
+  }
+  const bool launch = state.marks.with([&](TimingMarks& m) {
+    m.first_frame = now;
+    if (!m.file_loaded) m.file_loaded = now;
+    return m.launch_open;
+  });
+  reveal_main_window(state, app);
+
+  ReadyReport report;
+  report.resumed_from = resumed_position(position, raw);
+  report.path = state.opening.copy();
+  if (launch) {
+    const bool held = state.launch_report.with([&](LaunchReport& l) {
+      if (!l.waits_for_screen || l.screen_done) return false;
+      l.held = report;
+      return true;
+    });
+    if (held) return;
+  }
+  send_ready_report(state, app, std::move(report), launch);
+}
+
+void report_launch_picture(PlayerState& state, AppHandle& app, std::optional<double> shown_at) {
+  if (shown_at) {
+    state.marks.with([&](TimingMarks& m) {
+      if (!m.picture_shown) m.picture_shown = *shown_at;
+    });
+  }
+  auto held = state.launch_report.with([](LaunchReport& l) {
+    l.screen_done = true;
+    return std::exchange(l.held, std::nullopt);
+  });
+  if (held) send_ready_report(state, app, std::move(*held), true);
 }
 
 }  // namespace zuvan

@@ -2,13 +2,23 @@
 // kept for the snapshot and sent as "player://ready".
 #pragma once
 
+#include <optional>
+
 namespace zuvan {
 
 class AppHandle;
 class PlayerState;
 
 // Also observes the audio outputs when that waits for the first frame, and appends the
-// report to the file that ZUVAN_READY_LOG names (for measurements).
+// report to the file that ZUVAN_READY_LOG names (for measurements). The start-up file's
+// report waits, where the window program asked for it (`waits_for_screen` of
+// `launch_report`), until its first picture is on the screen (report_launch_picture), so that
+// its time ends where a stopwatch would stop.
 void report_first_frame(PlayerState& state, AppHandle& app);
+
+// The start-up file's first picture is on the screen (`shown_at`, its mark), or no longer
+// waited for (none: the report made at the first frame goes out as it is, and one not made
+// yet will not wait). Sends the report when the first frame has made it. Once; any thread.
+void report_launch_picture(PlayerState& state, AppHandle& app, std::optional<double> shown_at);
 
 }  // namespace zuvan

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -229,6 +231,36 @@ TEST(Clock, TheProgramStartedBeforeNowAndRecently) {
   ASSERT_TRUE(started);
   EXPECT_LE(*started, now);
   EXPECT_GT(*started, now - 3600 * 1000.0);
+}
+
+// A stopwatch started with the program counts from the creation of its process: a process
+// created now gives now as its start, not the start of the program it was copied from (which
+// is what a mark taken by the program's first code, inherited with its memory, would say).
+TEST(Clock, TheProgramStartIsTheCreationOfItsProcess) {
+  const auto own = program_started_ms();
+  ASSERT_TRUE(own);
+  // The copy must be made well after this process began, so that the two starts differ.
+  ASSERT_TRUE(testing::wait_until([&] { return now_ms() > *own + 200; }));
+  int pipe_ends[2];
+  ASSERT_EQ(::pipe(pipe_ends), 0);
+  const double before = now_ms();
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const double started = program_started_ms().value_or(0);
+    (void)!::write(pipe_ends[1], &started, sizeof started);
+    ::_exit(0);
+  }
+  ASSERT_GT(child, 0);
+  const double after = now_ms();
+  ::close(pipe_ends[1]);
+  double started = 0;
+  EXPECT_EQ(::read(pipe_ends[0], &started, sizeof started), static_cast<ssize_t>(sizeof started));
+  ::close(pipe_ends[0]);
+  ::waitpid(child, nullptr, 0);
+  // The start is read to one clock tick of the kernel (at most 10 ms at 100 ticks a second),
+  // from two clocks read one after the other.
+  EXPECT_GE(started, before - 25);
+  EXPECT_LE(started, after + 25);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // Before the X11 headers, which define Status and Bool as macros.
 #include "app/single_instance.h"
 #include "core/build.h"
+#include "desktop/page_rendering.h"
 #include "settings/settings.h"
 #include "settings/window_state.h"
 
@@ -51,19 +52,47 @@ int saturated_pixels(const std::string& xid) {
   return saturated;
 }
 
-// The environment of the program's web process (its child named WebKitWebProcess), as
-// NAME=VALUE lines; empty when there is none.
-std::string web_process_environment(pid_t program) {
+// The /proc folder of the program's web process (its child named WebKitWebProcess); empty
+// when there is none.
+std::filesystem::path web_process(pid_t program) {
   std::istringstream children(testing::command_output("cat /proc/" + std::to_string(program) +
                                                       "/task/*/children 2>/dev/null"));
   for (std::string child; children >> child;) {
     const std::filesystem::path proc = "/proc/" + child;
-    if (!testing::read_file(proc / "comm").starts_with("WebKitWebProces")) continue;
-    std::string environment = testing::read_file(proc / "environ");
-    std::replace(environment.begin(), environment.end(), '\0', '\n');
-    return environment;
+    if (testing::read_file(proc / "comm").starts_with("WebKitWebProces")) return proc;
   }
   return {};
+}
+
+// The environment of the program's web process, as NAME=VALUE lines; empty when there is
+// none.
+std::string web_process_environment(pid_t program) {
+  const auto proc = web_process(program);
+  if (proc.empty()) return {};
+  std::string environment = testing::read_file(proc / "environ");
+  std::replace(environment.begin(), environment.end(), '\0', '\n');
+  return environment;
+}
+
+// What of Mesa's OpenGL a process holds, seen from outside: the driver files it has mapped
+// (the drivers' folder, their LLVM, Mesa's EGL) and the driver's rendering threads, one line
+// each; empty when it holds none.
+std::string opengl_driver_held(const std::filesystem::path& proc) {
+  std::string held;
+  std::istringstream maps(testing::read_file(proc / "maps"));
+  for (std::string line; std::getline(maps, line);) {
+    const auto file = line.substr(std::min(line.size(), line.find('/')));
+    if ((file.find("/dri/") != std::string::npos || file.find("libLLVM") != std::string::npos ||
+         file.find("libEGL_mesa") != std::string::npos) &&
+        held.find(file + "\n") == std::string::npos) {
+      held += file + "\n";
+    }
+  }
+  for (const auto& task : std::filesystem::directory_iterator(proc / "task")) {
+    const std::string name = testing::read_file(task.path() / "comm");
+    if (name.starts_with("llvmpipe")) held += "thread " + name;
+  }
+  return held;
 }
 
 // Waits for the process's visible window (other tests may run programs beside it); its X id,
@@ -124,6 +153,20 @@ TEST(DesktopProgram, OpensAClipShowsItAndClosesCleanly) {
   wait_until([&] { return !(environment = web_process_environment(zuvan.pid())).empty(); },
              kStuckLimit, 50ms);
   EXPECT_NE(("\n" + environment).find("\nWEBKIT_SKIA_GPU_PAINTING_THREADS=0\n"), std::string::npos);
+
+  // Where OpenGL could only be Mesa's software renderer (as on the tests' virtual display),
+  // nothing in the program's own process paints with it: once the web process, which needs
+  // EGL to start, holds its driver (the web view is built), the program holds none, and none
+  // of its threads.
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  const bool software = gl_renders_in_software(display);
+  XCloseDisplay(display);
+  if (software) {
+    EXPECT_TRUE(wait_until([&] { return !opengl_driver_held(web_process(zuvan.pid())).empty(); },
+                           kStuckLimit, 50ms));
+    EXPECT_EQ(opengl_driver_held("/proc/" + std::to_string(zuvan.pid())), "");
+  }
 
   // The window manager's close ends the program with 0 and leaves the position saved, once
   // the clip has played 6 s (resume positions are kept from 5 s on).

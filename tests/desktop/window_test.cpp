@@ -1,8 +1,10 @@
 // The real window on a display: the GTK shell with the packed page in WebKitGTK, the real
 // engine drawing through the video surface, and the bridge between page and native side.
 #include <gtest/gtest.h>
+
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
+#include <algorithm>
 
 #include <array>
 #include <chrono>
@@ -75,6 +77,16 @@ TEST_F(DesktopWindow, StartsHiddenShowsOnceAndBridgesPageAndPlayer) {
   ASSERT_TRUE(pump_until([&] { return state->last_ready.copy().has_value(); }));
   EXPECT_TRUE(state->window_revealed);
   const auto shown_at = state->marks.copy().window_shown;
+  // The start-up report waited for the first picture on the screen (painted, and drawn by the
+  // display), and its time ends there, where a stopwatch would stop.
+  const auto marks = state->marks.copy();
+  ASSERT_TRUE(marks.picture_shown.has_value());
+  const auto report = state->last_ready.copy();
+  ASSERT_TRUE(report->timing.has_value());
+  const double on_screen =
+      std::max({*marks.first_frame, marks.window_shown.value_or(0), *marks.picture_shown});
+  EXPECT_NEAR(report->timing->total_ms,
+              on_screen - marks.process_created.value_or(marks.run_started), 0.1);
   // The page's web view, which takes the UI thread for a while, waited for the first picture
   // on screen, or failing that for the page's time limit.
   const auto window_created = state->marks.copy().window_created;

@@ -44,6 +44,15 @@ class ClipFlow : public ::testing::Test {
     media = *info;
   }
 
+  // A split of the minute clip at 20 s and 40 s.
+  ExportRequest split_request() const {
+    ExportRequest request;
+    request.path = source.string();
+    request.kind = ExportKind::Split;
+    request.split_at = {20, 40};
+    return request;
+  }
+
   ExportRequest clip_request(ExportKind kind) const {
     ExportRequest request;
     request.path = source.string();
@@ -121,16 +130,36 @@ TEST_F(ClipFlow, ASplitWhoseRunWritesNoPartFails) {
   tools.ffmpeg = home / "ffmpeg";
   testing::write_file(tools.ffmpeg, "#!/bin/sh\nexit 0\n");
   fs::permissions(tools.ffmpeg, fs::perms::owner_all);
-  ExportRequest request;
-  request.path = source.string();
-  request.kind = ExportKind::Split;
-  request.split_at = {20, 40};
   EditJob job;
-  const auto split = export_split(tools, job, request, media);
+  const auto split = export_split(tools, job, split_request(), media);
   ASSERT_FALSE(split);
   EXPECT_EQ(split.error(),
             "The video couldn't be split: the editing tool made no parts, so nothing was saved.");
   EXPECT_EQ(names_in(folder), Names{"trip.mp4"});
+}
+
+// A split into a few parts starts the editing tool once for all of them (a start loads the
+// tool's many libraries), and each part still holds its own stretch.
+TEST_F(ClipFlow, ASplitIntoAFewPartsStartsTheToolOnce) {
+  const fs::path starts = home / "starts.log";
+  const fs::path real = tools.ffmpeg;
+  tools.ffmpeg = home / "ffmpeg";
+  testing::write_file(tools.ffmpeg, "#!/bin/sh\necho start >>'" + starts.string() + "'\nexec '" +
+                                        real.string() + "' \"$@\"\n");
+  fs::permissions(tools.ffmpeg, fs::perms::owner_all);
+  EditJob job;
+  const auto split = export_split(tools, job, split_request(), media);
+  ASSERT_TRUE(split) << split.error();
+  ASSERT_EQ(split->outputs.size(), 3u);
+  EXPECT_EQ(testing::read_file(starts), "start\n");
+  // The parts follow one another: 0 to the first point's key frame, on to the second's, on
+  // to the end (the clip has a key frame every 2 s, so at the points themselves).
+  const double lengths[] = {20, 20, media.duration - 40};
+  for (std::size_t i = 0; i < 3; ++i) {
+    auto part = run_ffprobe(tools.ffprobe, split->outputs[i]);
+    ASSERT_TRUE(part) << part.error();
+    EXPECT_NEAR(part->duration, lengths[i], 0.1) << split->outputs[i];
+  }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // checks of a clip's options, the engine's options and filter graphs, and the command lines.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include <cmath>
 #include <limits>
 
@@ -216,6 +218,44 @@ TEST(SplitParts, EachPartIsCopiedAsACutOfItsStretch) {
   EXPECT_TRUE(sound_only_split(media("/v/a.m4a", {cover(0), aac})));
   EXPECT_FALSE(sound_only_split(media("/v/a.mp4", {h264})));
   EXPECT_FALSE(sound_only_split(media("/v/a.srt", {stream_info(0, StreamKind::Subtitle, "srt")})));
+}
+
+// A command line written as its words, one space apart.
+Args words(const std::string& line) {
+  Args args;
+  std::istringstream in(line);
+  for (std::string word; in >> word;)
+    args.push_back(word);
+  return args;
+}
+
+// Parts in one run: each part's inputs stay its own, and what its output takes by input
+// number follows them.
+TEST(SplitParts, PartsInOneRunTakeFromTheirOwnInputs) {
+  const std::string one_input = "-i S -map 0:0 -map 0:1 -map_chapters -1 -map_metadata 0 -t 20";
+  const std::string two_inputs =
+      "-t 9 -i S -i S -map 0:0 -map 1:1 -map 1:t? -map -1:s "
+      "-map_chapters 0";
+  struct Case {
+    const char* what;
+    std::vector<Args> parts;
+    std::optional<Args> one;
+  };
+  const Case cases[] = {
+      {"one input a part",
+       {words(one_input + " P0"), words(one_input + " P1")},
+       words(one_input + " P0 -i S -map 1:0 -map 1:1 -map_chapters -1 -map_metadata 1 -t 20 P1")},
+      {"video through an input of its own, streams left out, chapters kept",
+       {words(two_inputs + " P0"), words(two_inputs + " P1")},
+       words(two_inputs + " P0 -t 9 -i S -i S -map 2:0 -map 3:1 -map 3:t? -map -3:s "
+                          "-map_chapters 2 P1")},
+      {"a filter graph names its inputs itself",
+       {words("-i S -map 0:0 P0"), words("-i S -filter_complex [0:a]volume=0[a] -map [a] P1")},
+       std::nullopt},
+      {"a map that names no input", {words("-i S -map x:0 P0")}, std::nullopt},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(parts_in_one_run(c.parts), c.one) << c.what;
 }
 
 TEST(OutputContainer, SplitAndJoinContainers) {

@@ -33,6 +33,14 @@ TEST(StartupTiming, Examples) {
   };
   const Steps launch_alongside = {{"Engine file loaded (alongside the window)", 200.0},
                                   {"Controls drawn (from start)", 650.0}};
+  // The steps of launch_marks(), then `more`.
+  const auto launch_steps = [](Steps more) {
+    Steps steps = {{"The system starts the program", 100.0}, {"Window and web view created", 200.0},
+                   {"Playback engine started", 100.0},       {"Sound output and settings", 50.0},
+                   {"File opened and read", 150.0},          {"First frame decoded", 100.0}};
+    steps.insert(steps.end(), more.begin(), more.end());
+    return steps;
+  };
   Case cases[] = {
       {"launch", launch_marks(),
        StartupTiming{"launch",
@@ -92,6 +100,11 @@ TEST(StartupTiming, Examples) {
                       {"Engine file loaded (alongside the window)", 100.0},
                       {"Controls drawn (from start)", 650.0}},
                      false}},
+      {"launch whose picture reached the screen after the first frame", launch_marks(),
+       StartupTiming{"launch", 780.0, launch_steps({{"Picture drawn on the screen", 80.0}}),
+                     launch_alongside, false}},
+      {"launch whose picture was drawn before the first frame's report", launch_marks(),
+       StartupTiming{"launch", 700.0, launch_steps({}), launch_alongside, false}},
       {"open",
        {},
        StartupTiming{"open",
@@ -108,12 +121,14 @@ TEST(StartupTiming, Examples) {
   cases[4].marks.engine_loaded = 1200.0;
   cases[4].marks.window_created = 1750.0;
   cases[4].marks.window_shown = 1800.0;
-  cases[5].marks.open_started = 5000.0;
-  cases[5].marks.file_loaded = 5120.46;
-  cases[5].marks.first_frame = 5200.0;
-  cases[5].marks.window_shown = 10.0;  // shown long before
-  cases[6].marks.first_frame.reset();
-  cases[7].marks.first_frame = 10.0;
+  cases[5].marks.picture_shown = 1780.0;
+  cases[6].marks.picture_shown = 1695.0;
+  cases[7].marks.open_started = 5000.0;
+  cases[7].marks.file_loaded = 5120.46;
+  cases[7].marks.first_frame = 5200.0;
+  cases[7].marks.window_shown = 10.0;  // shown long before
+  cases[8].marks.first_frame.reset();
+  cases[9].marks.first_frame = 10.0;
 
   for (auto& c : cases) {
     auto timing = build_startup_timing(c.marks);

@@ -50,10 +50,16 @@ Status run_one(EditJob& job, const std::filesystem::path& ffmpeg, std::vector<st
 
 Status run_ffmpeg(EditJob& job, const std::filesystem::path& ffmpeg, std::vector<std::string> args,
                   double run_seconds) {
+  return run_ffmpeg_outputs(job, ffmpeg, std::move(args), run_seconds, run_seconds);
+}
+
+Status run_ffmpeg_outputs(EditJob& job, const std::filesystem::path& ffmpeg,
+                          std::vector<std::string> args, double run_seconds, double longest) {
   const double offset = job.done.copy();
   const double span = std::max(run_seconds, 0.0);
+  const double scale = longest > 0 ? span / longest : 1.0;
   ZUVAN_CHECK(run_one(job, ffmpeg, std::move(args), job.child, [&](double seconds) {
-    job.progress(run_fraction(seconds, span, offset, job.total));
+    job.progress(run_fraction(seconds * scale, span, offset, job.total));
   }));
   job.done.set(offset + span);
   job.progress(numbers::clamp((offset + run_seconds) / job.total, 0, 1));

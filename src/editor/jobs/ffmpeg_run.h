@@ -21,6 +21,12 @@ namespace zuvan {
 Status run_ffmpeg(EditJob& job, const std::filesystem::path& ffmpeg, std::vector<std::string> args,
                   double run_seconds);
 
+// run_ffmpeg for a run that writes several outputs at once, which advance together: its
+// progress lines give the time of the output furthest on, which reaches `longest` (the length
+// of the longest output) at the run's end, when the run has covered `run_seconds`.
+Status run_ffmpeg_outputs(EditJob& job, const std::filesystem::path& ffmpeg,
+                          std::vector<std::string> args, double run_seconds, double longest);
+
 // The runs `args` of the job side by side, as many at once as there are cores and at most
 // EditJob::kBesideTools + 1; together they cover the sum of `run_seconds` after what the job's
 // earlier runs covered, each run its own share. Fails as run_ffmpeg does, with the failure of

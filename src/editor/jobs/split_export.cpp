@@ -1,5 +1,6 @@
 #include "editor/jobs/split_export.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include "core/numbers.h"
@@ -60,7 +61,23 @@ Result<EditResult> export_split(const EditTools& tools, EditJob& job, const Expo
     }
     parts.push_back(part);
   }
-  ZUVAN_CHECK(run_ffmpeg_together(job, tools.ffmpeg, std::move(cuts), lengths));
+  // A few parts are written in one run, which starts the tool (and loads its many libraries)
+  // once, as the segment muxer's one run does; many parts (each an input of the run, with a
+  // thread of its own) are cut in runs side by side.
+  constexpr std::size_t kPartsInOneRun = 8;
+  const auto one_run = pieces || cuts.size() < 2 || cuts.size() > kPartsInOneRun
+                           ? std::nullopt
+                           : parts_in_one_run(cuts);
+  if (one_run) {
+    double whole = 0, longest = 0;
+    for (const double length : lengths) {
+      whole += length;
+      longest = std::max(longest, length);
+    }
+    ZUVAN_CHECK(run_ffmpeg_outputs(job, tools.ffmpeg, *one_run, whole, longest));
+  } else {
+    ZUVAN_CHECK(run_ffmpeg_together(job, tools.ffmpeg, std::move(cuts), lengths));
+  }
   if (pieces) {
     // The conversions add nothing to the progress: the pieces already covered the parts.
     ZUVAN_CHECK(run_ffmpeg_together(job, tools.ffmpeg, std::move(conversions),

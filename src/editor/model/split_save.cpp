@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/numbers.h"
 #include "editor/model/edit_times.h"
 #include "editor/model/key_frames.h"
 #include "editor/model/sound_save.h"
@@ -185,6 +186,49 @@ std::vector<std::string> split_piece_args(const SplitSave& save, const MediaInfo
 std::vector<std::string> split_conversion_args(const SplitSave& save, const MediaInfo& source,
                                                const std::string& piece, const std::string& part) {
   return piece_conversion_args(as_video_save(save), source, piece, part);
+}
+
+namespace {
+
+// An input number as an option names it ("2", "2:a:0", "-2:s" to leave out), moved by
+// `offset`; "-1" (none) stays.
+std::optional<std::string> moved_input(const std::string& value, std::uint64_t offset) {
+  if (value == "-1") return value;
+  const bool negative = value.starts_with('-');
+  const std::string rest = value.substr(negative ? 1 : 0);
+  const auto colon = rest.find(':');
+  const auto number = numbers::parse_int(rest.substr(0, colon));
+  if (!number || *number < 0) return std::nullopt;
+  return (negative ? "-" : "") + numbers::integer(static_cast<std::uint64_t>(*number) + offset) +
+         (colon == std::string::npos ? "" : rest.substr(colon));
+}
+
+}  // namespace
+
+std::optional<std::vector<std::string>> parts_in_one_run(
+    const std::vector<std::vector<std::string>>& parts) {
+  std::vector<std::string> one;
+  std::uint64_t inputs = 0;
+  for (const auto& part : parts) {
+    std::uint64_t own = 0;
+    for (std::size_t i = 0; i < part.size(); ++i) {
+      const std::string& arg = part[i];
+      if (arg == "-filter_complex" || arg == "-lavfi" || arg == "-filter_complex_script") {
+        return std::nullopt;
+      }
+      one.push_back(arg);
+      if (i + 1 >= part.size()) continue;
+      if (arg == "-i") {
+        ++own;
+      } else if (arg == "-map" || arg == "-map_metadata" || arg == "-map_chapters") {
+        auto moved = moved_input(part[++i], inputs);
+        if (!moved) return std::nullopt;
+        one.push_back(std::move(*moved));
+      }
+    }
+    inputs += own;
+  }
+  return one;
 }
 
 std::string fewer_parts_note() {

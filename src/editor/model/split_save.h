@@ -56,6 +56,15 @@ Result<EditPlan> plan_split_parts(const MediaInfo& source, const std::vector<dou
 std::vector<std::string> split_part_args(const SplitSave& save, const MediaInfo& source,
                                          const CutStretch& stretch, const std::string& part);
 
+// The runs `parts` (each its inputs, then its one output) as one run of ffmpeg that writes
+// every output, each from inputs of its own with the same options: what each run's outputs
+// name by input number ("-map", "-map_metadata", "-map_chapters") is moved past the inputs of
+// the runs before it. The outputs are the files the runs write, packet for packet, for one
+// start of the tool instead of one each. None when a run joins its inputs in a filter graph,
+// whose input names are not moved.
+std::optional<std::vector<std::string>> parts_in_one_run(
+    const std::vector<std::vector<std::string>>& parts);
+
 // The file type of the pieces when each part is written in two runs, which a split whose
 // subtitle tracks change codec needs: the stretch cut into a piece that copies them (only a
 // copy holds their cues to the stretch), then the piece converted into the part. None when
