@@ -19,26 +19,29 @@ using testing::pump_until;
 
 class DesktopModalFocus : public testing::EditWindowTest {
  protected:
-  // The focused element: its place among the page's elements (-1 when it is outside the open
-  // box), with its name for the messages.
+  // The focused element: a number the page gives it the first time it is asked for it (-1 when
+  // it is outside the open box), with its name for the messages. Its place among the page's
+  // elements would not do: a notice that comes or goes before the box moves every place.
   struct Focus {
-    int place = -1;
+    int id = -1;
     std::string name;
-    bool operator==(const Focus& other) const { return place == other.place; }
+    bool operator==(const Focus& other) const { return id == other.id; }
   };
 
   Focus focused() {
-    const std::string place = page_call(
+    const std::string id = page_call(
         view(),
         "const box = document.querySelector('[role=dialog]'); const a = document.activeElement;"
-        "return box && a && box !== a && box.contains(a)"
-        " ? [...document.querySelectorAll('*')].indexOf(a) : -1;");
+        "if (!(box && a && box !== a && box.contains(a))) return -1;"
+        "if (a.zuvanFocusId === undefined) a.zuvanFocusId = window.zuvanFocusIds ="
+        " (window.zuvanFocusIds || 0) + 1;"
+        "return a.zuvanFocusId;");
     const std::string name =
         page_call(view(),
                   "const a = document.activeElement;"
                   "return a ? (a.getAttribute('aria-label') || a.textContent.trim().slice(0, 30) ||"
                   " a.tagName) : null;");
-    return {std::stoi(place), name};
+    return {std::stoi(id), name};
   }
 
   // Presses a key and waits until the focus has left `from`.
@@ -68,11 +71,11 @@ class DesktopModalFocus : public testing::EditWindowTest {
     ASSERT_NO_FATAL_FAILURE(focus_the_box());
     const Focus box = focused();
     const Focus first = press_from("Tab", box);
-    ASSERT_NE(first.place, -1) << "Tab left the box";
+    ASSERT_NE(first.id, -1) << "Tab left the box";
     std::vector<Focus> order{first};
     while (true) {
       const Focus next = press_from("Tab", order.back());
-      ASSERT_NE(next.place, -1) << "Tab left the box after " << order.back().name;
+      ASSERT_NE(next.id, -1) << "Tab left the box after " << order.back().name;
       if (next == first) break;
       ASSERT_LT(order.size(), 60u) << "Tab never came back to " << first.name;
       order.push_back(next);
@@ -80,16 +83,16 @@ class DesktopModalFocus : public testing::EditWindowTest {
     ASSERT_GE(order.size(), 2u) << what << " has one control";
     const Focus last = order.back();
     const Focus back = press_from("shift+Tab", first);
-    EXPECT_EQ(back.place, last.place)
+    EXPECT_EQ(back.id, last.id)
         << "Shift+Tab on " << first.name << " went to " << back.name << ", not " << last.name;
-    EXPECT_EQ(press_from("Tab", back).place, first.place);
+    EXPECT_EQ(press_from("Tab", back).id, first.id);
     // One step back inside the box as well.
     ASSERT_NO_FATAL_FAILURE(focus_the_box());
     press_keys("Tab");
     ASSERT_TRUE(pump_until([&] { return focused() == first; }));
     press_keys("Tab");
     ASSERT_TRUE(pump_until([&] { return focused() == order[1]; }));
-    EXPECT_EQ(press_from("shift+Tab", order[1]).place, first.place);
+    EXPECT_EQ(press_from("shift+Tab", order[1]).id, first.id);
   }
 
   testing::TempDir tmp;
