@@ -151,6 +151,25 @@ TEST(MediaProbe, RefusesWhatIsNotAPlainFileWithAUsableName) {
   EXPECT_EQ(state.probes.with([](const auto& probes) { return probes.size(); }), 0u);
 }
 
+// A damaged MP4 whose video track lost its chunk offsets: its header still reads, but a seek in
+// the track fails, and the demuxing library says so with a bare -1 that reads as EPERM's words.
+TEST(MediaProbe, PlanningInADamagedFileSaysThatItMayBeDamaged) {
+  testing::TempDir dir;
+  std::string bytes = testing::read_file(testing::ten_second_keys_clip());
+  const auto moov = bytes.rfind("moov");  // the index comes after the pictures
+  ASSERT_NE(moov, std::string::npos);
+  const auto offsets = bytes.find("stco", moov);  // the first track's, the video's
+  ASSERT_NE(offsets, std::string::npos);
+  bytes.replace(offsets, 4, "xxxx");
+  const auto damaged = dir / "damaged.mp4";
+  testing::write_file(damaged, bytes);
+  EditState state;
+  ASSERT_TRUE(edit_info(state, damaged.string()).ok());
+  const auto plan = edit_plan(state, damaged.string(), {{EditOpType::Remove, 12, 15}}, false);
+  ASSERT_FALSE(plan.ok());
+  EXPECT_EQ(plan.error(), "This file couldn't be read for editing (it may be damaged).");
+}
+
 // ffprobe behind a script that counts its runs; packet listings run it too, so that each
 // listing is counted.
 struct CountingTools {
