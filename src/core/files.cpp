@@ -47,6 +47,10 @@ Result<std::size_t> InputFile::read_full(void* into, std::size_t size) {
   return done;
 }
 
+std::string not_regular_file_error(std::string_view path) {
+  return "This is not a regular file, so it can't be opened: " + std::string(path);
+}
+
 Result<std::string> read_regular_file(const std::filesystem::path& path, std::size_t max_bytes) {
   auto file = InputFile::open(path);
   if (!file) return std::move(file).take_error();

@@ -37,6 +37,11 @@ class InputFile {
   std::uint64_t size_ = 0;
 };
 
+// The user's sentence for a path that names no regular file but something that is there (a
+// named pipe, a socket, a device): "This is not a regular file, so it can't be opened: {path}",
+// with the path as given.
+std::string not_regular_file_error(std::string_view path);
+
 // Reads a whole regular file of at most `max_bytes`. A FIFO, a device, a folder or a larger
 // file is refused without blocking and without reading it whole.
 Result<std::string> read_regular_file(const std::filesystem::path& path, std::size_t max_bytes);

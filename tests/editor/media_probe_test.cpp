@@ -11,6 +11,7 @@
 #include "editor/run/key_frame_list.h"
 #include "editor/run/media_probe.h"
 #include "support/edit_media.h"
+#include "support/special_files.h"
 #include "support/temp_dir.h"
 
 namespace zuvan {
@@ -126,9 +127,19 @@ TEST(MediaProbe, RefusesWhatIsNotAPlainFileWithAUsableName) {
   testing::TempDir dir;
   fs::create_directory(dir / "folder.mp4");
   testing::write_file(dir / "broken.mp4", "not a video");
+  const std::string pipe = (dir / "pipe.mp4").string();
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const std::string socket = (dir / "socket.mp4").string();
+  const testing::ListeningSocket listening(socket);
+  ASSERT_TRUE(listening.ok());
+  const testing::Pipe stdin_like;
+  ASSERT_TRUE(stdin_like.ok());
   EditState state;
   const std::string folder = (dir / "folder.mp4").string();
   const std::string missing = (dir / "gone.mp4").string();
+  const auto not_regular = [](const std::string& path) {
+    return "This is not a regular file, so it can't be opened: " + path;
+  };
   struct Case {
     std::string path;
     std::string error;
@@ -142,6 +153,11 @@ TEST(MediaProbe, RefusesWhatIsNotAPlainFileWithAUsableName) {
        "again."},
       {(dir / "broken.mp4").string(),
        "This file couldn't be read for editing (it may be damaged)."},
+      // They are there, but they are no files: reading them would block or never end.
+      {pipe, not_regular(pipe)},
+      {socket, not_regular(socket)},
+      {"/dev/zero", not_regular("/dev/zero")},
+      {stdin_like.path(), not_regular(stdin_like.path())},
   };
   for (const auto& c : cases) {
     const auto info = edit_info(state, c.path);

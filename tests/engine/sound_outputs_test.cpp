@@ -1,8 +1,5 @@
 // The sound server's outputs as the player reads them, and which outputs the user gets to see.
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -10,6 +7,7 @@
 #include "engine/audio_outputs.h"
 #include "sound/sound_server.h"
 #include "support/sound_server.h"
+#include "support/special_files.h"
 #include "support/waits.h"
 
 namespace zuvan {
@@ -76,20 +74,13 @@ TEST(SoundSinks, WithoutAServerThereIsNoList) {
 TEST(SoundSinks, AServerThatNeverAnswersIsGivenUpOn) {
   testing::TempDir dir;
   const std::string path = (dir / "silent").string();
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  ASSERT_GE(fd, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  ASSERT_LT(path.size(), sizeof address.sun_path);
-  path.copy(address.sun_path, path.size());
-  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(::listen(fd, 4), 0);
+  const testing::ListeningSocket silent(path);
+  ASSERT_TRUE(silent.ok());
   testing::ScopedEnv env("PULSE_SERVER", "unix:" + path);
 
   const auto sinks = list_sound_sinks(300ms);
   ASSERT_FALSE(sinks.ok());
   EXPECT_EQ(sinks.error(), "the sound server did not answer in time");
-  ::close(fd);
 }
 
 TEST(AudioFilter, TheOutputsTheUserSees) {
