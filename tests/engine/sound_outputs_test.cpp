@@ -47,8 +47,9 @@ TEST(SoundSinks, TheServersSinksAreItsOutputsAndHandsFreeOnesAreMarked) {
 
   const auto sinks = list_sound_sinks(testing::kStuckLimit);
   ASSERT_TRUE(sinks.ok()) << sinks.error();
+  ASSERT_TRUE(sinks->has_value());
   std::vector<std::string> seen;
-  for (const auto& s : *sinks) {
+  for (const auto& s : **sinks) {
     seen.push_back(s.name + "=" + s.description);
     EXPECT_FALSE(s.call_profile) << s.name;  // no Bluetooth card
   }
@@ -63,10 +64,12 @@ TEST(SoundSinks, TheServersSinksAreItsOutputsAndHandsFreeOnesAreMarked) {
   EXPECT_EQ(marked, (std::vector<std::string>{"zv_one", "zv_two", "zv_hf hands-free"}));
 }
 
+// No server (also one that was killed) is told apart from one that does not answer.
 TEST(SoundSinks, WithoutAServerThereIsNoList) {
   testing::NoSoundServer none;
   const auto sinks = list_sound_sinks(testing::kStuckLimit);
-  EXPECT_FALSE(sinks.ok());
+  ASSERT_TRUE(sinks.ok()) << sinks.error();
+  EXPECT_FALSE(sinks->has_value());
   EXPECT_FALSE(list_render_endpoints().ok());
 }
 
