@@ -42,6 +42,10 @@ class InputFile {
 // with the path as given.
 std::string not_regular_file_error(std::string_view path);
 
+// The path through this process's descriptor `fd` ("/proc/self/fd/{fd}"): it names the file or
+// folder that the descriptor holds, wherever that has been moved or renamed since.
+std::filesystem::path descriptor_path(int fd);
+
 // Reads a whole regular file of at most `max_bytes`. A FIFO, a device, a folder or a larger
 // file is refused without blocking and without reading it whole.
 Result<std::string> read_regular_file(const std::filesystem::path& path, std::size_t max_bytes);

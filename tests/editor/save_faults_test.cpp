@@ -13,6 +13,7 @@
 #include <fstream>
 #include <thread>
 
+#include "core/identity.h"
 #include "core/utf8.h"
 #include "support/edit_media.h"
 #include "support/edit_saves.h"
@@ -176,6 +177,56 @@ TEST_F(SaveFaults, ASourceChangedDuringTheSaveSavesNothing) {
     EXPECT_EQ(save.error(), c.error) << c.change;
     Names left = testing::names_in(folder);
     EXPECT_EQ(left, fs::exists(clip) ? Names{"clip.mp4"} : Names{}) << c.change;
+  }
+  EXPECT_EQ(driver.close(), 0);
+}
+
+// The video's folder renamed in the middle of a save: the save fails, and its work folder goes
+// with it from where the folder is now, with its record.
+TEST_F(SaveFaults, AFolderRenamedDuringTheSaveKeepsNoWorkFolder) {
+  // The first run of each save waits until the folder was renamed.
+  const auto program =
+      testing::program_with_tools(home / "program", holding_tool(tools, "ffmpeg", 1), "");
+  struct Case {
+    std::string kind;
+    std::string more;
+  };
+  const Case cases[] = {
+      {"video", R"("ops":[{"type":"keep","from":0,"to":6},{"type":"keep","from":10,"to":16}])"},
+      {"video", R"("ops":[{"type":"remove","from":5,"to":10}])"},
+      {"split", R"("splitEvery":10)"},
+  };
+  testing::HeadlessOptions options;
+  options.program = program.string();
+  testing::HeadlessDriver driver(home, {}, options);
+  const auto records = home / "config" / kAppIdentifier / ".edit-work";
+  int id = 1;
+  for (const auto& c : cases) {
+    const std::string what = c.kind + " " + c.more;
+    const auto sub = folder / "sub";
+    const auto moved = folder / "moved";
+    fs::remove_all(moved);
+    fs::create_directories(sub);
+    fs::copy_file(clip, sub / "v.mp4");
+    for (const char* name : {"runs", "held", "go"})
+      fs::remove(tools / name);
+    driver.forget_read_lines();
+    ASSERT_EQ(
+        answer_text(driver.call(id++, "edit_export",
+                                R"({"request":)" + request(sub / "v.mp4", c.kind, c.more) + "}")),
+        "ok: null")
+        << what;
+    ASSERT_TRUE(testing::wait_until([&] { return pid_in(tools / "held") > 0; }, 20s)) << what;
+    fs::rename(sub, moved);
+    testing::write_file(tools / "go", "");
+    const auto save = testing::collect(driver, {});
+    EXPECT_EQ(save.state(), "failed") << what;
+    EXPECT_EQ(save.error(),
+              "\u201cv.mp4\u201d was moved or deleted while it was being saved, so nothing was "
+              "saved.")
+        << what;
+    EXPECT_EQ(testing::names_in(moved), Names{"v.mp4"}) << what;
+    EXPECT_EQ(testing::names_in(records), Names{}) << what;
   }
   EXPECT_EQ(driver.close(), 0);
 }

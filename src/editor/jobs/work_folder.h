@@ -9,19 +9,25 @@
 #include <vector>
 
 #include "core/result.h"
+#include "core/unique_fd.h"
 #include "editor/jobs/work_records.h"
 
 namespace zuvan {
 
 // Everything a save writes goes into `work_dir` first; results reach `out_dir` only by a
 // rename. Removing the value removes `work_dir` with whatever is still in it, then its record.
+// The folder is found through a descriptor of `out_dir` held from its making, so that it goes
+// also when `out_dir` (or a folder above it) was renamed or moved in the meantime.
 class WorkFolder {
  public:
+  // `out_folder`: a descriptor of `out_dir`; without one (not valid) the folder is removed by
+  // its path.
   WorkFolder(std::filesystem::path work_dir, std::filesystem::path out_dir, bool fallback,
-             WorkFolderRecord record = {})
+             WorkFolderRecord record = {}, UniqueFd out_folder = UniqueFd())
       : work_dir_(std::move(work_dir)),
         out_dir_(std::move(out_dir)),
         fallback_(fallback),
+        out_folder_(std::move(out_folder)),
         record_(std::move(record)) {}
   WorkFolder(WorkFolder&& other) noexcept;
   WorkFolder& operator=(WorkFolder&&) = delete;
@@ -37,6 +43,7 @@ class WorkFolder {
   std::filesystem::path work_dir_;
   std::filesystem::path out_dir_;
   bool fallback_ = false;
+  UniqueFd out_folder_;
   WorkFolderRecord record_;  // goes after the folder
 };
 
