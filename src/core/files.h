@@ -4,10 +4,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "core/file_identity.h"
 #include "core/result.h"
 #include "core/unique_fd.h"
 
@@ -23,6 +25,8 @@ class InputFile {
 
   // The size the file had when it was opened.
   std::uint64_t size() const { return size_; }
+  // Which file it is, and how it is now.
+  std::optional<FileIdentity> identity() const { return file_identity(fd_.get()); }
   // Tells the system that the file will be read once from start to end (a larger read-ahead).
   void hint_sequential();
   // Reads up to `size` bytes at the current position with one system call (an interrupted
