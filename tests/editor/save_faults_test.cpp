@@ -293,6 +293,39 @@ TEST_F(SaveFaults, AKilledSaveLeavesNoToolAndItsFolderGoesAtTheNextStart) {
   EXPECT_EQ(next.close(), 0);
 }
 
+// The program closed while the engine makes a GIF or a clip: the engine ends its run before it
+// stops, which may take longer than the close waits (here it never ends: the engine library
+// beside the program is the recording stand-in, which never reports the end of a run). The
+// close ends the save and removes its work folder and record at once.
+TEST_F(SaveFaults, AClosedProgramLeavesNothingOfAGifOrClipSave) {
+  const auto program = testing::program_with_tools(home / "program", "", "");
+  fs::copy_file(FAKE_MPV_RECORDING, home / "program" / "libmpv.so.2");
+  testing::HeadlessOptions options;
+  options.program = program.string();
+  const auto records = home / "config" / kAppIdentifier / ".edit-work";
+  const auto work_folders = [&] {
+    Names found;
+    for (const auto& name : testing::names_in(folder)) {
+      if (name.starts_with(".zuvan-edit-")) found.push_back(name);
+    }
+    return found;
+  };
+  for (const std::string kind : {"gif", "clip"}) {
+    testing::HeadlessDriver driver(home, {}, options);
+    ASSERT_EQ(
+        answer_text(driver.call(
+            1, "edit_export",
+            R"({"request":)" +
+                request(clip, kind, R"("clip":{"from":1,"to":6,"width":320,"fps":15})") + "}")),
+        "ok: null")
+        << kind;
+    ASSERT_TRUE(testing::wait_until([&] { return work_folders().size() == 1; }, 20s)) << kind;
+    EXPECT_EQ(driver.close(), 0) << kind;
+    EXPECT_EQ(work_folders(), Names{}) << kind;
+    EXPECT_EQ(testing::names_in(records), Names{}) << kind;
+  }
+}
+
 // A source name of 250 bytes: each result's name is cut to fit the file system (255 bytes),
 // between two characters, keeping its label and extension.
 TEST_F(SaveFaults, ALongSourceNameGivesNamesThatFit) {

@@ -38,21 +38,24 @@ std::size_t name_limit(const std::filesystem::path& folder) {
 
 }  // namespace
 
-WorkFolder::WorkFolder(WorkFolder&& other) noexcept
-    : work_dir_(std::move(other.work_dir_)),
-      out_dir_(std::move(other.out_dir_)),
-      fallback_(other.fallback_),
-      out_folder_(std::move(other.out_folder_)),
-      record_(std::move(other.record_)) {
-  other.work_dir_.clear();
-}
-
-WorkFolder::~WorkFolder() {
-  if (work_dir_.empty()) return;
+void WorkFolderRemoval::remove() {
+  std::lock_guard lock(mutex_);
+  if (removed_) return;
+  removed_ = true;
   const auto where =
       out_folder_.valid() ? descriptor_path(out_folder_.get()) / work_dir_.filename() : work_dir_;
   std::error_code ignored;
   std::filesystem::remove_all(where, ignored);
+  record_ = WorkFolderRecord();
+}
+
+bool WorkFolderRemoval::removed() const {
+  std::lock_guard lock(mutex_);
+  return removed_;
+}
+
+WorkFolder::~WorkFolder() {
+  if (removal_) removal_->remove();
 }
 
 std::filesystem::path fallback_folder() {
@@ -73,7 +76,9 @@ Result<WorkFolder> make_work_folder(const std::filesystem::path& out, const std:
   if (!folder.valid()) return error(system_error_text(errno));
   auto record = WorkFolderRecord::open(out / name);
   if (::mkdirat(folder.get(), name.c_str(), 0700) != 0) return error(system_error_text(errno));
-  return WorkFolder(out / name, out, fallback, std::move(record), std::move(folder));
+  return WorkFolder(
+      out / name, out, fallback,
+      std::make_shared<WorkFolderRemoval>(out / name, std::move(folder), std::move(record)));
 }
 
 }  // namespace
