@@ -65,13 +65,14 @@ void leave_mini_thread(const std::shared_ptr<AppHandle>& app) {
 
 // Cancels the running edit job and waits a while for its thread to empty the slot (a save still
 // checking its request is in the slot too: the cancel stops its probes and it starts nothing).
-// The slot's lock is only ever held briefly; the quit still waits for it only within a limit.
+// A job whose cancel removed what it made (a GIF's or clip's engine ends its run first) is not
+// waited for. The slot's lock is only ever held briefly; the quit still waits for it only
+// within a limit.
 void stop_edit_job(EditState& edit, const QuitWaits& waits) {
   using Clock = std::chrono::steady_clock;
   bool running = false;
   const bool looked = edit.job.try_with_until(Clock::now() + waits.job, [&](const auto& job) {
-    if (job) cancel_edit_job(*job);
-    running = job != nullptr;
+    running = job != nullptr && !cancel_edit_job(*job);
   });
   // No save starts from now on; the one running ends with its cancel.
   edit.threads.request_stop();

@@ -12,7 +12,7 @@
 namespace zuvan {
 
 std::vector<AudioDevice> visible_audio_devices(PlayerState& player) {
-  return filter_audio_devices(read_audio_devices(player), list_render_endpoints());
+  return visible_audio_outputs(read_audio_devices(player));
 }
 
 Result<AudioDevices> build_audio_devices(PlayerState& player) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "core/numbers.h"
 #include "core/system_error.h"
 
 namespace zuvan {
@@ -45,6 +46,14 @@ Result<std::size_t> InputFile::read_full(void* into, std::size_t size) {
     done += *n;
   }
   return done;
+}
+
+std::filesystem::path descriptor_path(int fd) {
+  return std::filesystem::path("/proc/self/fd") / numbers::integer(std::int64_t{fd});
+}
+
+std::string not_regular_file_error(std::string_view path) {
+  return "This is not a regular file, so it can't be opened: " + std::string(path);
 }
 
 Result<std::string> read_regular_file(const std::filesystem::path& path, std::size_t max_bytes) {
@@ -110,7 +119,7 @@ std::optional<Status> write_unnamed_then_link(const std::filesystem::path& path,
   }
   if (Status s = write_all(fd.get(), text); !s) return s;
   // link() never replaces a name that is taken and never follows a link planted there.
-  const std::string self = "/proc/self/fd/" + std::to_string(fd.get());
+  const auto self = descriptor_path(fd.get());
   if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
     return Status();
   }

@@ -4,10 +4,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "core/file_identity.h"
 #include "core/result.h"
 #include "core/unique_fd.h"
 
@@ -23,6 +25,8 @@ class InputFile {
 
   // The size the file had when it was opened.
   std::uint64_t size() const { return size_; }
+  // Which file it is, and how it is now.
+  std::optional<FileIdentity> identity() const { return file_identity(fd_.get()); }
   // Tells the system that the file will be read once from start to end (a larger read-ahead).
   void hint_sequential();
   // Reads up to `size` bytes at the current position with one system call (an interrupted
@@ -36,6 +40,15 @@ class InputFile {
   UniqueFd fd_;
   std::uint64_t size_ = 0;
 };
+
+// The user's sentence for a path that names no regular file but something that is there (a
+// named pipe, a socket, a device): "This is not a regular file, so it can't be opened: {path}",
+// with the path as given.
+std::string not_regular_file_error(std::string_view path);
+
+// The path through this process's descriptor `fd` ("/proc/self/fd/{fd}"): it names the file or
+// folder that the descriptor holds, wherever that has been moved or renamed since.
+std::filesystem::path descriptor_path(int fd);
 
 // Reads a whole regular file of at most `max_bytes`. A FIFO, a device, a folder or a larger
 // file is refused without blocking and without reading it whole.

@@ -108,10 +108,10 @@ std::string integer(std::uint64_t value) {
 namespace {
 
 template <class T>
-std::optional<T> parse_whole(std::string_view text) {
+std::optional<T> parse_whole(std::string_view text, int base = 10) {
   T value{};
   const char* end = text.data() + text.size();
-  const auto res = std::from_chars(text.data(), end, value);
+  const auto res = std::from_chars(text.data(), end, value, base);
   if (res.ec != std::errc() || res.ptr != end) return std::nullopt;
   return value;
 }
@@ -170,6 +170,10 @@ std::optional<double> parse_double(std::string_view text) {
 
 std::optional<std::int64_t> parse_int(std::string_view text) {
   return parse_whole<std::int64_t>(drop_plus(text));
+}
+
+std::optional<std::uint32_t> parse_hex(std::string_view text) {
+  return parse_whole<std::uint32_t>(text, 16);
 }
 
 }  // namespace zuvan::numbers

@@ -66,5 +66,7 @@ Int saturating_cast(double value, Int nan_value = 0) {
 // and a number too small for a double is zero (with its sign), as IEEE rounding gives.
 std::optional<double> parse_double(std::string_view text);
 std::optional<std::int64_t> parse_int(std::string_view text);
+// Hexadecimal digits alone, either letter case (no sign, no "0x").
+std::optional<std::uint32_t> parse_hex(std::string_view text);
 
 }  // namespace zuvan::numbers

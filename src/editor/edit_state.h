@@ -15,12 +15,12 @@
 #include <utility>
 #include <vector>
 
+#include "core/file_identity.h"
 #include "core/guarded.h"
 #include "core/thread_owner.h"
 #include "editor/jobs/edit_job.h"
 #include "editor/model/key_frames.h"
 #include "editor/model/media_info.h"
-#include "editor/run/file_identity.h"
 #include "editor/run/file_results.h"
 
 namespace zuvan {

@@ -22,15 +22,26 @@ constexpr std::chrono::milliseconds kEndpointWait{1000};
 
 }  // namespace
 
-Result<std::vector<RenderEndpoint>> list_render_endpoints() {
-  auto sinks = list_sound_sinks(kEndpointWait);
-  if (!sinks) return std::move(sinks).take_error();
+namespace {
+
+constexpr const char* kNoServer = "no sound server";
+
+std::vector<RenderEndpoint> endpoints_of(const std::vector<SoundSink>& sinks) {
   std::vector<RenderEndpoint> endpoints;
-  for (const auto& sink : *sinks) {
+  for (const auto& sink : sinks) {
     if (sink.name.empty()) continue;
     endpoints.push_back({sink.name, sink.call_profile || is_hands_free("", sink.description)});
   }
   return endpoints;
+}
+
+}  // namespace
+
+Result<std::vector<RenderEndpoint>> list_render_endpoints() {
+  auto sinks = list_sound_sinks(kEndpointWait);
+  if (!sinks) return std::move(sinks).take_error();
+  if (!*sinks) return error(kNoServer);
+  return endpoints_of(**sinks);
 }
 
 bool is_foreign_audio_system(std::string_view name) {
@@ -43,8 +54,10 @@ bool is_foreign_audio_system(std::string_view name) {
 
 namespace {
 
-// The sound server's output prefixes, in order of preference.
-constexpr std::array<std::string_view, 2> kServerPrefixes = {"pipewire/", "pulse/"};
+// The sound server's output prefixes, in order of preference: PipeWire's own, then those of
+// its PulseAudio service or of PulseAudio.
+constexpr std::string_view kPulsePrefix = "pulse/";
+constexpr std::array<std::string_view, 2> kServerPrefixes = {"pipewire/", kPulsePrefix};
 
 }  // namespace
 
@@ -102,6 +115,16 @@ std::vector<AudioDevice> read_audio_devices(PlayerState& state) {
   const auto text = engine_get_property_string(**api, property::kAudioDeviceList);
   if (!text) return {};
   return parse_audio_devices(*text);
+}
+
+std::vector<AudioDevice> visible_audio_outputs(std::vector<AudioDevice> devices) {
+  auto sinks = list_sound_sinks(kEndpointWait);
+  if (!sinks) return filter_audio_devices(std::move(devices), std::move(sinks).take_error());
+  if (*sinks) return filter_audio_devices(std::move(devices), endpoints_of(**sinks));
+  // No server speaks the sound server's protocol: the engine's outputs through it are those of
+  // a server that went away, which it goes on listing. PipeWire's own outputs may still play.
+  std::erase_if(devices, [](const AudioDevice& d) { return d.name.starts_with(kPulsePrefix); });
+  return filter_audio_devices(std::move(devices), error(kNoServer));
 }
 
 std::vector<AudioDevice> filter_audio_devices(

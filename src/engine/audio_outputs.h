@@ -50,5 +50,9 @@ void write_audio_device_list(json::Writer& out, const std::vector<AudioDevice>& 
 // The outputs the user may see, in the order given.
 std::vector<AudioDevice> filter_audio_devices(std::vector<AudioDevice> devices,
                                               const Result<std::vector<RenderEndpoint>>& endpoints);
+// filter_audio_devices against the sound server's outputs as they are now (list_render_endpoints).
+// Where no server runs, the engine's "pulse/" outputs are dropped first: the engine goes on
+// listing the outputs of a server that went away (killed, say).
+std::vector<AudioDevice> visible_audio_outputs(std::vector<AudioDevice> devices);
 
 }  // namespace zuvan

@@ -3,10 +3,14 @@
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
+#include <optional>
 
 #include "bridge/bridge.h"
 #include "commands/dispatcher.h"
 #include "core/json_reader.h"
+#include "core/json_writer.h"
+#include "core/numbers.h"
+#include "core/utf8.h"
 #include "headless/headless_shell.h"
 #include "headless/stdout_lines.h"
 
@@ -47,14 +51,74 @@ InFlight& in_flight() {
   return *requests;
 }
 
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+
+bool is_surrogate(char32_t c) {
+  return c >= 0xD800 && c <= 0xDFFF;
+}
+
+// The code unit of a "\uXXXX" escape at the start of `text`, or none.
+std::optional<char32_t> escaped_unit(std::string_view text) {
+  if (text.size() < 6 || text[0] != '\\' || text[1] != 'u') return std::nullopt;
+  const auto unit = numbers::parse_hex(text.substr(2, 4));
+  if (!unit || *unit > 0xFFFF) return std::nullopt;
+  return static_cast<char32_t>(*unit);
+}
+
+// The line with its text that is not UTF-8 made valid: bytes that are not UTF-8, and escapes of
+// lone surrogates ("\udc80", as a program that keeps an undecodable file name writes it),
+// become U+FFFD. A backslash stands only inside a string of a line that parses, so every
+// escape is found by walking the line once.
+std::string with_valid_text(std::string_view line) {
+  const std::string valid = utf8::to_valid(line);
+  std::string out;
+  out.reserve(valid.size());
+  std::string_view rest = valid;
+  while (!rest.empty()) {
+    if (rest[0] != '\\' || rest.size() < 2) {
+      out += rest[0];
+      rest.remove_prefix(1);
+      continue;
+    }
+    const auto unit = escaped_unit(rest);
+    if (!unit || !is_surrogate(*unit)) {
+      out.append(rest.substr(0, 2));  // the escape's two characters; what follows is plain
+      rest.remove_prefix(2);
+      continue;
+    }
+    const auto low = *unit <= 0xDBFF ? escaped_unit(rest.substr(6)) : std::nullopt;
+    if (low && *low >= 0xDC00 && *low <= 0xDFFF) {
+      out.append(rest.substr(0, 12));  // a pair: one character
+      rest.remove_prefix(12);
+      continue;
+    }
+    out.append(kReplacement);
+    rest.remove_prefix(6);
+  }
+  return out;
+}
+
+// The id of a line that is refused for text that is not UTF-8 (a file name, say): the line is
+// read again with that text replaced, and its id is taken unless the replacement touched it.
+json::Value id_of_refused_line(std::string_view line) {
+  const auto repaired = json::parse(with_valid_text(line));
+  if (!repaired || repaired->kind() != json::Kind::Object) return json::Value();
+  const json::Value* id = repaired->find("id");
+  if (id == nullptr || json::to_json(*id).find(kReplacement) != std::string::npos) {
+    return json::Value();
+  }
+  return *id;
+}
+
 }  // namespace
 
 void answer_request_line(std::string_view line, const std::shared_ptr<HeadlessApp>& app) {
   if (line.find_first_not_of(" \t\r") == std::string_view::npos) return;
   auto request = json::parse(line);
   if (!request || request->kind() != json::Kind::Object) {
-    answer(json::Value(), error("a request is one JSON object: " +
-                                (request ? std::string("not an object") : request.error())));
+    answer(request ? json::Value() : id_of_refused_line(line),
+           error("a request is one JSON object: " +
+                 (request ? std::string("not an object") : request.error())));
     return;
   }
   const json::Value* id = request->find("id");

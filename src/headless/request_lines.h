@@ -17,7 +17,9 @@ class HeadlessApp;
 inline constexpr std::size_t kRequestsInFlight = 256;
 
 // Answers one request line (a blank line is passed over); a line that is no request is
-// answered with the id null, or its own id when it has one.
+// answered with its own id when it has one, also when the line is refused for text that is not
+// UTF-8 (an undecodable file name, as raw bytes or as an escaped lone surrogate), else with
+// the id null.
 void answer_request_line(std::string_view line, const std::shared_ptr<HeadlessApp>& app);
 
 }  // namespace zuvan

@@ -27,7 +27,7 @@ void restore_audio_device(PlayerState& state) {
     state.settings.with([](Settings& s) { s.audio_device.reset(); });
     return;
   }
-  const auto visible = filter_audio_devices(devices, list_render_endpoints());
+  const auto visible = visible_audio_outputs(devices);
   bool listed = false;
   for (const auto& d : visible) {
     if (d.name == *saved) listed = true;

@@ -25,7 +25,7 @@ const std::string kDisconnected =
 
 json::Value follow_audio_devices(PlayerState& state, const json::Value& engine_list) {
   auto devices = parse_audio_devices(json::to_json(engine_list));
-  auto visible = filter_audio_devices(std::move(devices), list_render_endpoints());
+  auto visible = visible_audio_outputs(std::move(devices));
 
   const auto saved = state.settings.with([](const Settings& s) { return s.audio_device; });
   if (saved) {

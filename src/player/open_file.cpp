@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/clock.h"
+#include "core/files.h"
 #include "core/paths.h"
 #include "core/text.h"
 #include "engine/engine_calls.h"
@@ -41,11 +42,10 @@ Status reject_folder(std::string_view path) {
   // A name holding a NUL names no file: the system would read it only up to the NUL.
   if (p.find('\0') != std::string::npos) return error("File not found: " + p);
   struct stat st {};
-  if (::stat(p.c_str(), &st) == 0) {
-    if (S_ISREG(st.st_mode)) return {};
-    if (S_ISDIR(st.st_mode)) return error("That's a folder. Please choose a video file inside it.");
-  }
-  return error("File not found: " + p);
+  if (::stat(p.c_str(), &st) != 0) return error("File not found: " + p);
+  if (S_ISREG(st.st_mode)) return {};
+  if (S_ISDIR(st.st_mode)) return error("That's a folder. Please choose a video file inside it.");
+  return error(not_regular_file_error(p));
 }
 
 namespace {

@@ -25,8 +25,9 @@ class PropertyCache;
 // Transport-stream-like files seek with a demuxer offset.
 bool is_ts_like(std::string_view path);
 
-// Passes a regular file; otherwise "That's a folder. Please choose a video file inside it."
-// or "File not found: {path}" (also for a name that holds a NUL).
+// Passes a regular file; otherwise "That's a folder. Please choose a video file inside it.",
+// "File not found: {path}" where nothing is (also for a name that holds a NUL), or, for a named
+// pipe, a socket or a device, not_regular_file_error (core/files.h).
 Status reject_folder(std::string_view path);
 
 enum class ResumeAction { None, Write, Delete };

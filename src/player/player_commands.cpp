@@ -116,12 +116,15 @@ struct Reopen {
 };
 
 // A seek in a raw stream reopens the file at a key point (raw/raw_seek.h); one that finds no
-// usable key point does nothing.
-Status raw_seek(PlayerState& state, const std::vector<std::string>& args) {
+// usable key point does nothing. A file that changed since it was indexed is indexed again
+// first, and its old key points are used only when it grew.
+Status raw_seek(const std::shared_ptr<PlayerState>& shared, const std::vector<std::string>& args) {
+  PlayerState& state = *shared;
   if (args[0] == "frame-back-step") {
     emit_notice(state, kNoBackStepInRaw);
     return {};
   }
+  index_changed_raw_stream_again(shared);
   const std::string_view mode = seek_mode(args);
   const TimeAndDuration now = cached_time_and_duration(state);
   const double base = state.seek_target.copy().value_or(now.time_pos);
@@ -196,7 +199,7 @@ Status run_player_command(const std::shared_ptr<PlayerState>& state,
   if (args[0] != "seek" && args[0] != "frame-back-step") return engine_command_async(*state, args);
   const bool raw_open =
       state->raw.with([](const std::optional<RawStream>& raw) { return raw.has_value(); });
-  if (raw_open) return raw_seek(*state, args);
+  if (raw_open) return raw_seek(state, args);
   return engine_seek(state, args, std::move(watchdog_sleep));
 }
 

@@ -41,6 +41,18 @@ bool still_open(const PlayerState& state, const std::optional<RawStream>& raw,
   return state.load_generation.load() == generation && raw && raw->index == index;
 }
 
+// Starts the "raw-index" thread that fills `index`. A thread that cannot start leaves the index
+// empty; the file still plays.
+void start_index_build(const std::shared_ptr<PlayerState>& state, const std::string& path,
+                       RawKind kind, std::shared_ptr<RawIndex> index, std::uint64_t generation) {
+  // A thread that cannot start leaves the index empty; the file still plays.
+  const Status started = state->threads.start(
+      "raw-index", [state, path, kind, index = std::move(index), generation](std::stop_token) mutable {
+        raw_index_thread(state, std::move(path), kind, std::move(index), generation);
+      });
+  if (!started) log_stderr("raw index: " + started.error());
+}
+
 }  // namespace
 
 std::string prepare_raw_stream(const std::shared_ptr<PlayerState>& state, const std::string& path,
@@ -58,18 +70,41 @@ std::string prepare_raw_stream(const std::shared_ptr<PlayerState>& state, const 
   auto index = std::make_shared<RawIndex>();
   index->data.fps = fps;
   state->raw.with([&](std::optional<RawStream>& raw) {
-    raw = RawStream{path, {}, std::nullopt, index, fps, 0, 0};
+    raw = RawStream{path, {}, std::nullopt, index, fps, 0, 0, nullptr};
     emit_raw_locked(*state, raw);
   });
 
   // Started after the page was told of the open, so that the final summary always comes
-  // after the first. A thread that cannot start leaves the index empty; the file still plays.
-  const Status started = state->threads.start(
-      "raw-index", [state, path, kind = *kind, index, generation](std::stop_token) mutable {
-        raw_index_thread(state, std::move(path), kind, std::move(index), generation);
-      });
-  if (!started) log_stderr("raw index: " + started.error());
+  // after the first.
+  start_index_build(state, path, *kind, std::move(index), generation);
   return raw_load_options(fps, KeyPoint{});
+}
+
+void index_changed_raw_stream_again(const std::shared_ptr<PlayerState>& state) {
+  const std::uint64_t generation = state->load_generation.load();
+  std::optional<std::pair<std::string, RawKind>> build;
+  std::shared_ptr<RawIndex> index;
+  // props, then raw: the lock order of the player state (see finish_raw_index).
+  state->props.with([&](PropertyCache& props) {
+    state->raw.with([&](std::optional<RawStream>& raw) {
+      if (!raw || !raw->index) return;
+      const RawFileChange change = raw_file_change(*raw->index, raw->path);
+      const std::optional<RawKind> kind = raw_stream_kind(raw->path);
+      if (change == RawFileChange::None || !kind) return;
+      index = std::make_shared<RawIndex>();
+      index->data.fps = raw->fps;
+      raw->grown_from = change == RawFileChange::Grown ? raw->index : nullptr;
+      raw->index = index;
+      // The length is unknown again until the new index is complete.
+      props.set(property::kDuration, json::Value());
+      if (const std::shared_ptr<AppHandle> app = state->app.get()) {
+        emit_prop(*app, property::kDuration, json::Value());
+      }
+      emit_raw_locked(*state, raw);
+      build.emplace(raw->path, *kind);
+    });
+  });
+  if (build) start_index_build(state, build->first, build->second, std::move(index), generation);
 }
 
 std::vector<std::string> loadfile_command(const std::string& path, const std::string& options,
@@ -88,12 +123,13 @@ void finish_raw_index(PlayerState& state, const std::shared_ptr<RawIndex>& index
   // props, then raw: the lock order of the player state. The event loop stores and sends the
   // engine's "duration" under the props lock too, so neither overtakes the other.
   state.props.with([&](PropertyCache& props) {
-    state.raw.with([&](const std::optional<RawStream>& raw) {
+    state.raw.with([&](std::optional<RawStream>& raw) {
       if (!still_open(state, raw, index, generation)) return;
       if (!end.ok()) {
         log_stderr("raw index: " + end.error());
         return;
       }
+      raw->grown_from.reset();  // the new index serves the seeks from now on
       const json::Value duration = raw_index_duration(*index);
       props.set(property::kDuration, duration);
       if (const std::shared_ptr<AppHandle> app = state.app.get()) {
@@ -108,9 +144,13 @@ void finish_raw_index(PlayerState& state, const std::shared_ptr<RawIndex>& index
 
 void raw_index_thread(const std::shared_ptr<PlayerState>& state, std::string path, RawKind kind,
                       std::shared_ptr<RawIndex> index, std::uint64_t generation) {
-  // A newer open, or the player's stop, ends the build.
+  // A newer open, a build started again for a file that changed, or the player's stop ends this
+  // one.
   const auto current = [&] {
-    return state->load_generation.load() == generation && !state->threads.stop_requested();
+    if (state->threads.stop_requested()) return false;
+    return state->raw.with([&](const std::optional<RawStream>& raw) {
+      return still_open(*state, raw, index, generation);
+    });
   };
   const Result<RawIndexEnd> end = build_raw_index(path, kind, *index, current);
   finish_raw_index(*state, index, generation, end);

@@ -35,6 +35,13 @@ std::string prepare_raw_stream(const std::shared_ptr<PlayerState>& state, const 
 std::vector<std::string> loadfile_command(const std::string& path, const std::string& options,
                                           unsigned api_minor);
 
+// Before a seek in the open raw stream: when its file changed since its index was complete (its
+// size or last-write time, or another file at its path), the stream is indexed again as at its
+// open, and the page hears that its length is unknown ("duration" null, "player://raw" with the
+// new, incomplete summary) until the new index is complete. The seeks meanwhile find the key
+// points that the new build has published, or, for a file that only grew, the old ones.
+void index_changed_raw_stream_again(const std::shared_ptr<PlayerState>& state);
+
 // Tells the outcome of the index build of `index`, started by the open with `generation`.
 // Only while that open is still the current one and its stream still holds `index`: a
 // complete index gives the "duration" property (stored and sent) and "player://raw" with the

@@ -79,6 +79,10 @@ Result<RawIndexEnd> build_raw_index(const std::filesystem::path& path, RawKind k
     return std::move(file).take_error();
   }
   file->hint_sequential();
+  if (auto identity = file->identity()) {
+    std::lock_guard lock(index.mutex);
+    index.data.file = std::move(identity);
+  }
 
   RawIndexer indexer(kind);
   std::uint64_t last_publish = 0;
@@ -97,6 +101,19 @@ Result<RawIndexEnd> build_raw_index(const std::filesystem::path& path, RawKind k
   if (!scanned) return std::move(scanned).take_error();
   publish(index, indexer, true);
   return RawIndexEnd::Complete;
+}
+
+RawFileChange raw_file_change(RawIndex& index, const std::string& path) {
+  const auto indexed = [&]() -> std::optional<FileIdentity> {
+    std::lock_guard lock(index.mutex);
+    if (!index.data.complete) return std::nullopt;
+    return index.data.file;
+  }();
+  if (!indexed) return RawFileChange::None;
+  const auto now = file_identity(path);
+  if (!now || *now == *indexed) return RawFileChange::None;
+  const bool same_file = now->device == indexed->device && now->inode == indexed->inode;
+  return same_file && now->size > indexed->size ? RawFileChange::Grown : RawFileChange::Other;
 }
 
 }  // namespace zuvan

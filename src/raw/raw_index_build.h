@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <string>
 
 #include "core/files.h"
 #include "core/result.h"
@@ -46,7 +47,8 @@ Result<ScanEnd> scan_nal_units(InputFile& file, const NalUnitSink& sink,
 // is no longer the open one and the build stopped without touching the index again.
 enum class RawIndexEnd { Complete, Superseded };
 
-// Reads the raw stream at `path` once and fills `index`. While `current()` holds, the key
+// Reads the raw stream at `path` once and fills `index`, which also keeps the file's identity
+// as the build opened it. While `current()` holds, the key
 // points and frame count found so far are copied into the index after every kRawPublishStep
 // bytes, and at the end of the file the final ones with complete set; the index's fps is not
 // touched. `current` is asked before every read, so a superseded build ends within one read.
@@ -54,5 +56,13 @@ enum class RawIndexEnd { Complete, Superseded };
 // published and stays incomplete), unless the stream was superseded by then.
 Result<RawIndexEnd> build_raw_index(const std::filesystem::path& path, RawKind kind,
                                     RawIndex& index, const std::function<bool()>& current);
+
+// How the file at `path` stands to the one whose whole reading completed `index`.
+enum class RawFileChange {
+  None,   // the same (or the index is still being built, or nothing can be looked at there)
+  Grown,  // the same file, longer: the key points found still hold
+  Other,  // shorter, written to, or another file
+};
+RawFileChange raw_file_change(RawIndex& index, const std::string& path);
 
 }  // namespace zuvan

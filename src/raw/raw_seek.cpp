@@ -59,8 +59,14 @@ std::optional<RawReopen> plan_raw_reopen(const RawStream& stream, double base, d
   if (keyframe_jump && stream.reloaded_at && now - *stream.reloaded_at < kReloadGuard) {
     return std::nullopt;
   }
+  // The key points of a file that grew serve until its new index is complete.
   const auto chosen = [&] {
-    std::lock_guard lock(stream.index->mutex);
+    std::unique_lock lock(stream.index->mutex);
+    if (stream.grown_from && !stream.index->data.complete) {
+      lock.unlock();
+      std::lock_guard before(stream.grown_from->mutex);
+      return choose_key_point(stream.grown_from->data, base, target);
+    }
     return choose_key_point(stream.index->data, base, target);
   }();
   if (!chosen) return std::nullopt;

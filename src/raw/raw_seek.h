@@ -24,7 +24,8 @@ struct RawReopen {
 // rate (25 frames/s without one). None, and the seek does nothing, when the stream has no
 // index or the index no key point, when a forward seek finds no key point ahead of `base`,
 // or when a jump to a key frame (`keyframe_jump`) comes less than 250 ms after the last
-// reopen: a dragged seek bar sends a stream of them. Takes the index's lock.
+// reopen: a dragged seek bar sends a stream of them. While the index of a file that grew is
+// built again, the key points of the file as it was serve. Takes the index's lock.
 std::optional<RawReopen> plan_raw_reopen(const RawStream& stream, double base, double target,
                                          bool keyframe_jump,
                                          std::chrono::steady_clock::time_point now);

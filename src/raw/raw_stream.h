@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/file_identity.h"
 #include "raw/frame_rate.h"
 
 namespace zuvan {
@@ -25,10 +26,11 @@ struct KeyPoint {
 };
 
 struct RawIndexData {
-  std::vector<KeyPoint> keypoints;  // in file order
-  std::uint64_t total_frames = 0;   // counted so far; a pair of fields is one frame
-  std::optional<FrameRate> fps;     // set by whoever creates the index; readers use 25 without
-  bool complete = false;            // the whole file has been read
+  std::vector<KeyPoint> keypoints;   // in file order
+  std::uint64_t total_frames = 0;    // counted so far; a pair of fields is one frame
+  std::optional<FrameRate> fps;      // set by whoever creates the index; readers use 25 without
+  bool complete = false;             // the whole file has been read
+  std::optional<FileIdentity> file;  // the file as its build opened it; none before
 };
 
 // Shared by the player, the indexer that fills it and readers. Guarded by its own mutex,
@@ -51,6 +53,10 @@ struct RawStream {
   // reopen: the time of the key point of the last reopen. The page's delay is the engine's
   // plus this.
   double subtitle_shift = 0;
+  // While `index` is built again for a file that grew in place since it was indexed: the
+  // complete index of the file as it was, whose key points still hold, for the seeks until
+  // `index` is complete. None otherwise.
+  std::shared_ptr<RawIndex> grown_from;
 };
 
 }  // namespace zuvan

@@ -108,7 +108,7 @@ struct ContextEnd {
 
 }  // namespace
 
-Result<std::vector<SoundSink>> list_sound_sinks(std::chrono::milliseconds limit) {
+Result<std::optional<std::vector<SoundSink>>> list_sound_sinks(std::chrono::milliseconds limit) {
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + limit;
   // Declared first so that it outlives the connection, whose queries write into it.
@@ -120,15 +120,15 @@ Result<std::vector<SoundSink>> list_sound_sinks(std::chrono::milliseconds limit)
       pa_context_new(pa_mainloop_get_api(loop.get()), client.c_str()));
   if (!context) return error("the sound server could not be asked");
   // Never starts a server: without one there is simply no list.
+  using Sinks = std::optional<std::vector<SoundSink>>;
   if (pa_context_connect(context.get(), nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
-    return error(std::string("no sound server: ") + pa_strerror(pa_context_errno(context.get())));
+    return Sinks();
   }
 
   while (!listing.asked || listing.pending > 0) {
     const pa_context_state_t state = pa_context_get_state(context.get());
-    if (!PA_CONTEXT_IS_GOOD(state)) {
-      return error(std::string("no sound server: ") + pa_strerror(pa_context_errno(context.get())));
-    }
+    // The connection failed or ended: no server (any more).
+    if (!PA_CONTEXT_IS_GOOD(state)) return Sinks();
     if (state == PA_CONTEXT_READY && !listing.asked) {
       ask(context.get(), listing);
       if (listing.pending == 0) break;
@@ -153,7 +153,7 @@ Result<std::vector<SoundSink>> list_sound_sinks(std::chrono::milliseconds limit)
       listing.sinks[i].call_profile = true;
     }
   }
-  return std::move(listing.sinks);
+  return Sinks(std::move(listing.sinks));
 }
 
 }  // namespace zuvan

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,9 +18,11 @@ struct SoundSink {
   bool call_profile = false;
 };
 
-// The server's sinks in its order; an error text when no server answers within `limit`
-// (none runs, the connection is refused, or it does not reply in time). Never starts a server.
-Result<std::vector<SoundSink>> list_sound_sinks(std::chrono::milliseconds limit);
+// The server's sinks in its order; none when no server runs (nothing listens where it would,
+// or it refuses or drops the connection, as after it was killed); an error text when one takes
+// the connection but does not answer within `limit`, or its list can't be read. Never starts a
+// server.
+Result<std::optional<std::vector<SoundSink>>> list_sound_sinks(std::chrono::milliseconds limit);
 
 // Whether a Bluetooth profile name is a call profile: a headset or hands-free head unit
 // ("headset-head-unit", "headset_head_unit", "handsfree_head_unit", "headset-head-unit-msbc", …).

@@ -363,5 +363,47 @@ TEST(HeadlessDriver, TemporaryFilesOfKilledSavesAreRemovedAtStart) {
   EXPECT_EQ(driver.process().wait(testing::kStuckLimit), 0);
 }
 
+// A request line whose text is not UTF-8 is refused, and answered with the request's own id
+// whenever the id can be read: a file name that is not UTF-8 reaches the program as raw bytes,
+// or as an escaped lone surrogate from a program that keeps undecodable names that way.
+TEST(HeadlessDriver, ARequestRefusedForItsTextIsAnsweredWithItsOwnId) {
+  testing::TempDir home;
+  HeadlessDriver driver(home);
+  struct Case {
+    std::string line;
+    std::string id;  // of the answer, as JSON
+  };
+  const Case cases[] = {
+      {R"({"id":7,"cmd":"open_file","args":{"path":"/v/a\udc80.mp4"}})", "7"},
+      {"{\"id\":8,\"cmd\":\"open_file\",\"args\":{\"path\":\"/v/a\xff.mp4\"}}", "8"},
+      {R"({"cmd":"open_file","args":{"path":"/v/a\ud800.mp4"},"id":"nine"})", R"("nine")"},
+      // An escaped backslash before the escape, and a pair that is one character.
+      {R"({"id":10,"cmd":"open_file","args":{"path":"/v/\\\udc80\ud83c\udfac.mp4"}})", "10"},
+      // The id itself is not text, or there is none, or the line is no JSON at all.
+      {R"({"id":"a\udc80","cmd":"open_file"})", "null"},
+      {"{\"cmd\":\"open_file\",\"args\":{\"path\":\"\xff\"}}", "null"},
+      {"not a request \xff", "null"},
+  };
+  for (const auto& c : cases) {
+    driver.process().write_line(c.line);
+    std::optional<json::Value> answer;
+    while (const auto line = driver.process().read_line(testing::kStuckLimit)) {
+      auto v = json::parse(*line);
+      ASSERT_TRUE(v.ok()) << *line;
+      if (v->find("event") == nullptr) {
+        answer = std::move(*v);
+        break;
+      }
+    }
+    ASSERT_TRUE(answer) << c.line;
+    ASSERT_NE(answer->find("id"), nullptr) << c.line;
+    EXPECT_EQ(json::to_json(*answer->find("id")), c.id) << c.line;
+    const auto* err = answer->find("err");
+    ASSERT_NE(err, nullptr) << c.line;
+    EXPECT_TRUE(err->as_string().starts_with("a request is one JSON object: ")) << c.line;
+  }
+  EXPECT_EQ(driver.close(), 0);
+}
+
 }  // namespace
 }  // namespace zuvan

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <thread>
 
@@ -315,6 +316,67 @@ TEST(HeadlessRawStream, AFileOpenedWhileAStreamIsIndexedHearsNothingOfTheStream)
   EXPECT_EQ(seen, (std::vector<std::uint64_t>{0, 10}))
       << "the big stream has " << static_cast<std::uint64_t>(copies) * 10 << " key points";
   EXPECT_EQ(testing::number_or(driver.prop(++id, "duration"), -1), 10.0);
+  EXPECT_EQ(driver.close(), 0);
+}
+
+// A stream whose file changes after it was indexed (cut short, replaced, grown) is indexed
+// again at the next seek: its length and key points are the new file's, and a seek past the
+// end lands at its last key point, not at one of the file that was.
+TEST(HeadlessRawStream, AStreamWhoseFileChangedIsIndexedAgainAtTheNextSeek) {
+  testing::TempDir home;
+  const fs::path twenty = home / "twenty.h264";
+  const fs::path four = home / "four.h264";
+  ASSERT_TRUE(testing::make_raw_stream(twenty, "25", 20, "-g 25"));
+  ASSERT_TRUE(testing::make_raw_stream(four, "25", 4, "-g 25"));
+  const fs::path stream = home / "stream.h264";
+  const std::string four_bytes = testing::read_file(four);
+  struct Case {
+    const char* change;
+    std::function<void()> apply;
+    std::uint64_t keypoints;  // of the new file, one a second
+  };
+  const Case cases[] = {
+      {"cut short in place", [&] { testing::write_file(stream, four_bytes); }, 4},
+      {"another file renamed over it",
+       [&] {
+         fs::copy_file(four, home / "other.h264");
+         fs::rename(home / "other.h264", stream);
+       },
+       4},
+      {"grown in place",
+       [&] { std::ofstream(stream, std::ios::binary | std::ios::app) << four_bytes; }, 24},
+  };
+  HeadlessDriver driver(home);
+  ASSERT_TRUE(driver.process().started());
+  int id = 0;
+  const auto complete_with = [](std::uint64_t n) {
+    return [n](const json::Value& p) {
+      return p.kind() == json::Kind::Object && is_complete(p) && keypoints(p) == n;
+    };
+  };
+  const std::string seek_past_the_end = R"({"args":["seek","8000","absolute"]})";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.change);
+    fs::copy_file(twenty, stream, fs::copy_options::overwrite_existing);
+    ASSERT_TRUE(driver.open_when_started(id, stream.string()).find("ok"));
+    ASSERT_TRUE(driver.event("player://raw", complete_with(20)));
+    ASSERT_TRUE(driver.call(++id, "mpv_command", R"({"args":["set","pause","yes"]})").find("ok"));
+    c.apply();
+
+    ASSERT_TRUE(driver.call(++id, "mpv_command", seek_past_the_end).find("ok"));
+    const auto indexed = driver.event("player://raw", complete_with(c.keypoints));
+    ASSERT_TRUE(indexed);
+    EXPECT_EQ(testing::number_or(driver.prop(++id, "duration"), -1),
+              static_cast<double>(c.keypoints));
+    ASSERT_TRUE(driver.call(++id, "mpv_command", seek_past_the_end).find("ok"));
+    const double last = static_cast<double>(c.keypoints - 1);
+    const auto landed = driver.event("player://prop", [&](const json::Value& p) {
+      return names(p, "time-pos") && p.find("value")->is_number() &&
+             std::abs(p.find("value")->number_as_double() - last) < 0.5;
+    });
+    ASSERT_TRUE(landed);
+    EXPECT_NEAR(landed->find("value")->number_as_double(), last, 0.04);
+  }
   EXPECT_EQ(driver.close(), 0);
 }
 

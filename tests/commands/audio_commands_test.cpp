@@ -191,6 +191,18 @@ TEST_F(SoundOutputs, TheChosenOutputGoesAwayWhilePlayingAndComesBack) {
   EXPECT_TRUE(player.recorder.named(std::string(events::kError)).empty());
 }
 
+// The engine keeps listing the outputs of a server that was killed and sends no change: the
+// list the page asks for follows the server instead, as without a server.
+TEST_F(SoundOutputs, TheOutputsOfAServerThatWasKilledAreNoLongerListed) {
+  TestPlayer player(std::nullopt, Settings{}, {}, sound_server_profile());
+  EXPECT_EQ(
+      device_names(parsed(player.command("audio_devices"))),
+      (std::vector<std::string>{"pulse/zv_one=Desk Speakers", "pulse/zv_two=Studio Monitors"}));
+  server_.kill();
+  for (const auto& name : device_names(parsed(player.command("audio_devices"))))
+    EXPECT_FALSE(name.starts_with("pulse/")) << name;
+}
+
 TEST_F(SoundOutputs, ASaveThatFailsLeavesTheNewOutputPlaying) {
   TestPlayer player(std::nullopt, Settings{}, {}, sound_server_profile());
   ASSERT_TRUE(player.command("audio_devices").ok());

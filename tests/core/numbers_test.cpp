@@ -138,6 +138,13 @@ TEST(Parse, WholeTextOnly) {
   EXPECT_FALSE(parse_int("42 "));
   EXPECT_FALSE(parse_int(""));
   EXPECT_FALSE(parse_int("99999999999999999999"));
+  EXPECT_EQ(parse_hex("dc80"), 0xDC80u);
+  EXPECT_EQ(parse_hex("DC80"), 0xDC80u);
+  EXPECT_FALSE(parse_hex("+dc80"));
+  EXPECT_FALSE(parse_hex("-1"));
+  EXPECT_FALSE(parse_hex("0xdc80"));
+  EXPECT_FALSE(parse_hex("dc8g"));
+  EXPECT_FALSE(parse_hex(""));
   EXPECT_EQ(parse_double("2.5"), 2.5);
   EXPECT_EQ(parse_double("1e3"), 1000);
   EXPECT_FALSE(parse_double("2,5"));

@@ -24,6 +24,17 @@ TEST(ToolFailure, KnownCausesComeFirstThenTheLastLine) {
       {"/mnt/out.mp4: Permission denied", "Zuvan isn't allowed to write there."},
       {"/v/a.mp4: Invalid data found when processing input",
        "This file couldn't be read for editing (it may be damaged)."},
+      // A damaged file's bare -1 from the demuxing library is EPERM's text, never a
+      // permission fault: a seek into a broken track, a concat list whose piece can't be
+      // entered.
+      {"file:/v/a.mp4: Operation not permitted",
+       "This file couldn't be read for editing (it may be damaged)."},
+      {"Could not seek to position 5000000: Operation not permitted\n"
+       "Could not read packets in interval id:0 start:5 end:+2",
+       "This file couldn't be read for editing (it may be damaged)."},
+      {"[mov,mp4,m4a,3gp,3g2,mj2 @ 0x1] stream 0, missing mandatory atoms, broken header\n"
+       "file:/v/.zuvan-edit-1-0/pieces.ffconcat: Operation not permitted",
+       "This file couldn't be read for editing (it may be damaged)."},
       // The table's order decides when several causes are named.
       {"Permission denied\nNo space left", "The disk is full."},
       {"", "The editing tool stopped unexpectedly."},

@@ -11,6 +11,7 @@
 #include "editor/run/key_frame_list.h"
 #include "editor/run/media_probe.h"
 #include "support/edit_media.h"
+#include "support/special_files.h"
 #include "support/temp_dir.h"
 
 namespace zuvan {
@@ -126,9 +127,19 @@ TEST(MediaProbe, RefusesWhatIsNotAPlainFileWithAUsableName) {
   testing::TempDir dir;
   fs::create_directory(dir / "folder.mp4");
   testing::write_file(dir / "broken.mp4", "not a video");
+  const std::string pipe = (dir / "pipe.mp4").string();
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const std::string socket = (dir / "socket.mp4").string();
+  const testing::ListeningSocket listening(socket);
+  ASSERT_TRUE(listening.ok());
+  const testing::Pipe stdin_like;
+  ASSERT_TRUE(stdin_like.ok());
   EditState state;
   const std::string folder = (dir / "folder.mp4").string();
   const std::string missing = (dir / "gone.mp4").string();
+  const auto not_regular = [](const std::string& path) {
+    return "This is not a regular file, so it can't be opened: " + path;
+  };
   struct Case {
     std::string path;
     std::string error;
@@ -142,6 +153,11 @@ TEST(MediaProbe, RefusesWhatIsNotAPlainFileWithAUsableName) {
        "again."},
       {(dir / "broken.mp4").string(),
        "This file couldn't be read for editing (it may be damaged)."},
+      // They are there, but they are no files: reading them would block or never end.
+      {pipe, not_regular(pipe)},
+      {socket, not_regular(socket)},
+      {"/dev/zero", not_regular("/dev/zero")},
+      {stdin_like.path(), not_regular(stdin_like.path())},
   };
   for (const auto& c : cases) {
     const auto info = edit_info(state, c.path);
@@ -149,6 +165,25 @@ TEST(MediaProbe, RefusesWhatIsNotAPlainFileWithAUsableName) {
     EXPECT_EQ(info.error(), c.error);
   }
   EXPECT_EQ(state.probes.with([](const auto& probes) { return probes.size(); }), 0u);
+}
+
+// A damaged MP4 whose video track lost its chunk offsets: its header still reads, but a seek in
+// the track fails, and the demuxing library says so with a bare -1 that reads as EPERM's words.
+TEST(MediaProbe, PlanningInADamagedFileSaysThatItMayBeDamaged) {
+  testing::TempDir dir;
+  std::string bytes = testing::read_file(testing::ten_second_keys_clip());
+  const auto moov = bytes.rfind("moov");  // the index comes after the pictures
+  ASSERT_NE(moov, std::string::npos);
+  const auto offsets = bytes.find("stco", moov);  // the first track's, the video's
+  ASSERT_NE(offsets, std::string::npos);
+  bytes.replace(offsets, 4, "xxxx");
+  const auto damaged = dir / "damaged.mp4";
+  testing::write_file(damaged, bytes);
+  EditState state;
+  ASSERT_TRUE(edit_info(state, damaged.string()).ok());
+  const auto plan = edit_plan(state, damaged.string(), {{EditOpType::Remove, 12, 15}}, false);
+  ASSERT_FALSE(plan.ok());
+  EXPECT_EQ(plan.error(), "This file couldn't be read for editing (it may be damaged).");
 }
 
 // ffprobe behind a script that counts its runs; packet listings run it too, so that each

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <thread>
 
+#include "core/identity.h"
 #include "core/utf8.h"
 #include "support/edit_media.h"
 #include "support/edit_saves.h"
@@ -180,6 +181,56 @@ TEST_F(SaveFaults, ASourceChangedDuringTheSaveSavesNothing) {
   EXPECT_EQ(driver.close(), 0);
 }
 
+// The video's folder renamed in the middle of a save: the save fails, and its work folder goes
+// with it from where the folder is now, with its record.
+TEST_F(SaveFaults, AFolderRenamedDuringTheSaveKeepsNoWorkFolder) {
+  // The first run of each save waits until the folder was renamed.
+  const auto program =
+      testing::program_with_tools(home / "program", holding_tool(tools, "ffmpeg", 1), "");
+  struct Case {
+    std::string kind;
+    std::string more;
+  };
+  const Case cases[] = {
+      {"video", R"("ops":[{"type":"keep","from":0,"to":6},{"type":"keep","from":10,"to":16}])"},
+      {"video", R"("ops":[{"type":"remove","from":5,"to":10}])"},
+      {"split", R"("splitEvery":10)"},
+  };
+  testing::HeadlessOptions options;
+  options.program = program.string();
+  testing::HeadlessDriver driver(home, {}, options);
+  const auto records = home / "config" / kAppIdentifier / ".edit-work";
+  int id = 1;
+  for (const auto& c : cases) {
+    const std::string what = c.kind + " " + c.more;
+    const auto sub = folder / "sub";
+    const auto moved = folder / "moved";
+    fs::remove_all(moved);
+    fs::create_directories(sub);
+    fs::copy_file(clip, sub / "v.mp4");
+    for (const char* name : {"runs", "held", "go"})
+      fs::remove(tools / name);
+    driver.forget_read_lines();
+    ASSERT_EQ(
+        answer_text(driver.call(id++, "edit_export",
+                                R"({"request":)" + request(sub / "v.mp4", c.kind, c.more) + "}")),
+        "ok: null")
+        << what;
+    ASSERT_TRUE(testing::wait_until([&] { return pid_in(tools / "held") > 0; }, 20s)) << what;
+    fs::rename(sub, moved);
+    testing::write_file(tools / "go", "");
+    const auto save = testing::collect(driver, {});
+    EXPECT_EQ(save.state(), "failed") << what;
+    EXPECT_EQ(save.error(),
+              "\u201cv.mp4\u201d was moved or deleted while it was being saved, so nothing was "
+              "saved.")
+        << what;
+    EXPECT_EQ(testing::names_in(moved), Names{"v.mp4"}) << what;
+    EXPECT_EQ(testing::names_in(records), Names{}) << what;
+  }
+  EXPECT_EQ(driver.close(), 0);
+}
+
 // The program killed in the middle of a save: its editing tool ends with it at once, and the
 // next start removes the work folder it left, but never the folder of a save that still runs
 // in another process, nor a folder that is not a work folder of the program.
@@ -240,6 +291,39 @@ TEST_F(SaveFaults, AKilledSaveLeavesNoToolAndItsFolderGoesAtTheNextStart) {
   EXPECT_EQ(work_folders(), foreign);
   EXPECT_EQ(running.close(), 0);
   EXPECT_EQ(next.close(), 0);
+}
+
+// The program closed while the engine makes a GIF or a clip: the engine ends its run before it
+// stops, which may take longer than the close waits (here it never ends: the engine library
+// beside the program is the recording stand-in, which never reports the end of a run). The
+// close ends the save and removes its work folder and record at once.
+TEST_F(SaveFaults, AClosedProgramLeavesNothingOfAGifOrClipSave) {
+  const auto program = testing::program_with_tools(home / "program", "", "");
+  fs::copy_file(FAKE_MPV_RECORDING, home / "program" / "libmpv.so.2");
+  testing::HeadlessOptions options;
+  options.program = program.string();
+  const auto records = home / "config" / kAppIdentifier / ".edit-work";
+  const auto work_folders = [&] {
+    Names found;
+    for (const auto& name : testing::names_in(folder)) {
+      if (name.starts_with(".zuvan-edit-")) found.push_back(name);
+    }
+    return found;
+  };
+  for (const std::string kind : {"gif", "clip"}) {
+    testing::HeadlessDriver driver(home, {}, options);
+    ASSERT_EQ(
+        answer_text(driver.call(
+            1, "edit_export",
+            R"({"request":)" +
+                request(clip, kind, R"("clip":{"from":1,"to":6,"width":320,"fps":15})") + "}")),
+        "ok: null")
+        << kind;
+    ASSERT_TRUE(testing::wait_until([&] { return work_folders().size() == 1; }, 20s)) << kind;
+    EXPECT_EQ(driver.close(), 0) << kind;
+    EXPECT_EQ(work_folders(), Names{}) << kind;
+    EXPECT_EQ(testing::names_in(records), Names{}) << kind;
+  }
 }
 
 // A source name of 250 bytes: each result's name is cut to fit the file system (255 bytes),

@@ -1,5 +1,7 @@
 // The player on the real engine (null outputs) with the headless shell: start, opens, the
 // event loop's events, resume positions and shutdown.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +20,7 @@
 #include "player/resume_entries.h"
 #include "support/media.h"
 #include "support/player.h"
+#include "support/special_files.h"
 #include "support/waits.h"
 
 namespace zuvan {
@@ -133,6 +136,16 @@ TEST_F(PlayerTest, OpenRefusalTexts) {
   fs::create_directories(player.dir() / "folder.mp4");
   testing::write_file(player.dir() / "Movie.LNK", "not a shortcut we can read");
   testing::write_file(player.dir() / "clip.mp4", "x");
+  const std::string pipe = (player.dir() / "pipe.mp4").string();
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const std::string socket = (player.dir() / "socket.mp4").string();
+  const testing::ListeningSocket listening(socket);
+  ASSERT_TRUE(listening.ok());
+  const testing::Pipe stdin_like;
+  ASSERT_TRUE(stdin_like.ok());
+  const auto not_regular = [](const std::string& path) {
+    return "This is not a regular file, so it can't be opened: " + path;
+  };
   struct Case {
     std::string path;
     std::string text;
@@ -148,6 +161,11 @@ TEST_F(PlayerTest, OpenRefusalTexts) {
        "File not found: " + (player.dir() / "clip.mp4").string() + std::string("\0b", 2)},
       {std::string("a\0b", 3),
        "File not found: " + (fs::current_path() / "a").string() + std::string("\0b", 2)},
+      // There, but no files: the engine would wait on them or read them for ever.
+      {pipe, not_regular(pipe)},
+      {socket, not_regular(socket)},
+      {"/dev/zero", not_regular("/dev/zero")},
+      {stdin_like.path(), not_regular(stdin_like.path())},
   };
   for (const auto& c : cases) {
     const Status s = load_file(player.state, c.path, false);

@@ -1,8 +1,5 @@
 // The sound server's outputs as the player reads them, and which outputs the user gets to see.
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -10,6 +7,7 @@
 #include "engine/audio_outputs.h"
 #include "sound/sound_server.h"
 #include "support/sound_server.h"
+#include "support/special_files.h"
 #include "support/waits.h"
 
 namespace zuvan {
@@ -49,8 +47,9 @@ TEST(SoundSinks, TheServersSinksAreItsOutputsAndHandsFreeOnesAreMarked) {
 
   const auto sinks = list_sound_sinks(testing::kStuckLimit);
   ASSERT_TRUE(sinks.ok()) << sinks.error();
+  ASSERT_TRUE(sinks->has_value());
   std::vector<std::string> seen;
-  for (const auto& s : *sinks) {
+  for (const auto& s : **sinks) {
     seen.push_back(s.name + "=" + s.description);
     EXPECT_FALSE(s.call_profile) << s.name;  // no Bluetooth card
   }
@@ -65,10 +64,12 @@ TEST(SoundSinks, TheServersSinksAreItsOutputsAndHandsFreeOnesAreMarked) {
   EXPECT_EQ(marked, (std::vector<std::string>{"zv_one", "zv_two", "zv_hf hands-free"}));
 }
 
+// No server (also one that was killed) is told apart from one that does not answer.
 TEST(SoundSinks, WithoutAServerThereIsNoList) {
   testing::NoSoundServer none;
   const auto sinks = list_sound_sinks(testing::kStuckLimit);
-  EXPECT_FALSE(sinks.ok());
+  ASSERT_TRUE(sinks.ok()) << sinks.error();
+  EXPECT_FALSE(sinks->has_value());
   EXPECT_FALSE(list_render_endpoints().ok());
 }
 
@@ -76,20 +77,13 @@ TEST(SoundSinks, WithoutAServerThereIsNoList) {
 TEST(SoundSinks, AServerThatNeverAnswersIsGivenUpOn) {
   testing::TempDir dir;
   const std::string path = (dir / "silent").string();
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  ASSERT_GE(fd, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  ASSERT_LT(path.size(), sizeof address.sun_path);
-  path.copy(address.sun_path, path.size());
-  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(::listen(fd, 4), 0);
+  const testing::ListeningSocket silent(path);
+  ASSERT_TRUE(silent.ok());
   testing::ScopedEnv env("PULSE_SERVER", "unix:" + path);
 
   const auto sinks = list_sound_sinks(300ms);
   ASSERT_FALSE(sinks.ok());
   EXPECT_EQ(sinks.error(), "the sound server did not answer in time");
-  ::close(fd);
 }
 
 TEST(AudioFilter, TheOutputsTheUserSees) {

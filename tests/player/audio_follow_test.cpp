@@ -76,7 +76,11 @@ TEST(FollowAudioDevices, TheChosenOutputIsLeftAndTakenBackAsItComesAndGoes) {
       {"already on the default", "pulse/speakers", "auto", true, without_speakers, {}, {}, true},
       {"nothing chosen", std::nullopt, "auto", false, without_speakers, {}, {}, false},
   };
-  testing::NoSoundServer none;  // the engine's list alone decides
+  // The server has the output; the engine's list tells whether it is there.
+  testing::SoundServer server;
+  if (!testing::SoundServer::installed()) GTEST_SKIP() << server.problem();
+  ASSERT_EQ(server.problem(), "");
+  ASSERT_TRUE(server.load_sink("speakers", "Speakers"));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     testing::FakeEngine fake;
@@ -92,7 +96,11 @@ TEST(FollowAudioDevices, TheChosenOutputIsLeftAndTakenBackAsItComesAndGoes) {
 }
 
 TEST(FollowAudioDevices, ThePageSeesTheSoundServersOutputsWithoutHandsFreeOnes) {
-  testing::NoSoundServer none;
+  testing::SoundServer server;
+  if (!testing::SoundServer::installed()) GTEST_SKIP() << server.problem();
+  ASSERT_EQ(server.problem(), "");
+  for (const char* sink : {"speakers", "headset", "hdmi"})
+    ASSERT_TRUE(server.load_sink(sink, sink));
   testing::FakeEngine fake;
   ASSERT_TRUE(fake.ok());
   const json::Value page = follow_audio_devices(*fake.state, engine_list(R"([
@@ -104,6 +112,30 @@ TEST(FollowAudioDevices, ThePageSeesTheSoundServersOutputsWithoutHandsFreeOnes) 
   EXPECT_EQ(json::to_json(page), R"([{"name":"pulse/speakers","description":"Speakers"},)"
                                  R"({"name":"pulse/hdmi","description":""}])");
   EXPECT_EQ(json::to_json(follow_audio_devices(*fake.state, engine_list("{}"))), "[]");
+}
+
+// A server that was killed: the engine still lists its outputs and hears nothing more of it;
+// the page sees none of them, as without a server, and the output chosen on it is left for
+// the default.
+TEST(FollowAudioDevices, TheOutputsOfAServerThatWasKilledGoWithIt) {
+  testing::SoundServer server;
+  if (!testing::SoundServer::installed()) GTEST_SKIP() << server.problem();
+  ASSERT_EQ(server.problem(), "");
+  ASSERT_TRUE(server.load_sink("speakers", "Speakers"));
+  testing::FakeEngine fake;
+  ASSERT_TRUE(fake.ok());
+  fake.state->settings.with([](Settings& s) { s.audio_device = "pulse/speakers"; });
+  fake.set_property("audio-device", "pulse/speakers");
+  const auto list = engine_list(R"([{"name":"auto","description":"Autoselect"},
+                                    {"name":"alsa/default","description":"Default"},
+                                    {"name":"pulse/speakers","description":"Speakers"}])");
+  EXPECT_EQ(json::to_json(follow_audio_devices(*fake.state, list)),
+            R"([{"name":"pulse/speakers","description":"Speakers"}])");
+  server.kill();
+  EXPECT_EQ(json::to_json(follow_audio_devices(*fake.state, list)),
+            R"([{"name":"alsa/default","description":"Default"}])");
+  EXPECT_EQ(fake.log(), Lines{"sync: set audio-device auto"});
+  EXPECT_EQ(fake.notices(), Lines{kDisconnected});
 }
 
 }  // namespace

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 
 #include "raw/raw_index_build.h"
 #include "raw/raw_indexer.h"
@@ -371,6 +375,48 @@ TEST(BuildRawIndex, PublishesProgressWhileReadingAndCompletesAtTheEnd) {
   ASSERT_EQ(index.data.keypoints.size(), 40u);
   EXPECT_EQ(index.data.keypoints[39].frame, 975u);
   EXPECT_EQ(index.data.fps->num, 50u);  // left as its creator set it
+}
+
+// How the file at the stream's path stands to the one its complete index was built from: a
+// file that only grew keeps its key points; anything else about it that changed does not.
+TEST(BuildRawIndex, TheFileChangeSinceTheIndexWasComplete) {
+  testing::TempDir dir;
+  const auto path = dir / "stream.h264";
+  const std::string bytes = testing::as_string(annex_b({kAud, kSps, kPps, idr(), p_slice(1)}));
+  struct Case {
+    const char* change;
+    std::function<void()> apply;
+    RawFileChange found;
+  };
+  const Case cases[] = {
+      {"none", [] {}, RawFileChange::None},
+      {"appended to", [&] { std::ofstream(path, std::ios::binary | std::ios::app) << bytes; },
+       RawFileChange::Grown},
+      {"cut short", [&] { std::filesystem::resize_file(path, bytes.size() / 2); },
+       RawFileChange::Other},
+      {"written to, as long as before",
+       [&] {
+         std::filesystem::last_write_time(
+             path, std::filesystem::last_write_time(path) - std::chrono::hours(1));
+       },
+       RawFileChange::Other},
+      {"another file renamed over it",
+       [&] {
+         testing::write_file(dir / "other.h264", bytes + bytes);
+         std::filesystem::rename(dir / "other.h264", path);
+       },
+       RawFileChange::Other},
+      // Nothing to index again.
+      {"deleted", [&] { std::filesystem::remove(path); }, RawFileChange::None},
+  };
+  for (const auto& c : cases) {
+    testing::write_file(path, bytes);
+    RawIndex index;
+    ASSERT_EQ(raw_file_change(index, path.string()), RawFileChange::None) << "not yet built";
+    ASSERT_TRUE(build_raw_index(path, RawKind::H264, index, [] { return true; }).ok());
+    c.apply();
+    EXPECT_EQ(raw_file_change(index, path.string()), c.found) << c.change;
+  }
 }
 
 TEST(BuildRawIndex, ASupersededBuildEndsAndLeavesTheIndexAlone) {

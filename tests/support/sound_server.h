@@ -56,7 +56,8 @@ class SoundServer {
     // Ready once it answers a listing.
     const auto until = std::chrono::steady_clock::now() + kStuckLimit;
     while (std::chrono::steady_clock::now() < until) {
-      if (list_sound_sinks(std::chrono::seconds(2)).ok()) return;
+      const auto sinks = list_sound_sinks(std::chrono::seconds(2));
+      if (sinks.ok() && sinks->has_value()) return;
       if (process_->wait(std::chrono::milliseconds(50))) break;
     }
     problem_ = "the sound server did not start";
@@ -93,6 +94,8 @@ class SoundServer {
     return Sinks{*one, *two, *hands_free};
   }
   void unload(int module) { (void)pactl("unload-module " + std::to_string(module)); }
+  // Kills the server, as a crash would: its socket stays behind and refuses connections.
+  void kill() { process_.reset(); }
 
   // The sink that the first playing stream plays on, by name; empty when none plays.
   std::string stream_sink() const {

@@ -11,6 +11,34 @@
 
 namespace zuvan {
 
+namespace {
+
+// While it lives, a cancel of the job removes the work folder at once: the engine of a run
+// ends its run before it stops, which may take seconds, and the program may end meanwhile.
+class RemovedOnCancel {
+ public:
+  RemovedOnCancel(EditJob& job, const WorkFolder& folder) : job_(job), folder_(folder) {
+    job_.removed_on_cancel.set(folder_.removal());
+  }
+  RemovedOnCancel(const RemovedOnCancel&) = delete;
+  RemovedOnCancel& operator=(const RemovedOnCancel&) = delete;
+  ~RemovedOnCancel() { job_.removed_on_cancel.set(nullptr); }
+
+  // Before the result is moved out: a cancel from now on no longer stops the save (as after a
+  // tool run's last write), and one that came first took the folder with the result.
+  Status keep() {
+    job_.removed_on_cancel.set(nullptr);
+    if (folder_.removal()->removed()) return cancelled_error();
+    return {};
+  }
+
+ private:
+  EditJob& job_;
+  const WorkFolder& folder_;
+};
+
+}  // namespace
+
 ClipEngines default_clip_engines() {
   return {libmpv_candidates(), encoder_profiles()};
 }
@@ -23,6 +51,7 @@ Result<EditResult> export_clip(const EditTools& tools, EditJob& job, const Expor
       std::find_if(engines.libraries.begin(), engines.libraries.end(), usable_engine_candidate);
   if (library == engines.libraries.end()) return error("The playback engine is missing.");
   ZUVAN_TAKE(folder, create_work_folder(request.path));
+  RemovedOnCancel removable(job, folder);
   std::vector<std::string> notes;
   if (folder.fallback()) notes.push_back(fallback_note(folder.out_dir().string(), false));
   ZUVAN_CHECK(check_clip_options(*request.clip, gif, source));
@@ -40,6 +69,7 @@ Result<EditResult> export_clip(const EditTools& tools, EditJob& job, const Expor
     run.output = folder.work_dir() / "clip.gif";
     ZUVAN_TAKE(outcome, encode_clip(run, job));
     if (outcome != ClipOutcome::Made) return error("The GIF couldn't be made from this video.");
+    ZUVAN_CHECK(removable.keep());
     return finish_save(folder, run.output, request.path, clip_label("GIF", run.clip.from), "gif",
                        std::move(notes));
   }
@@ -49,6 +79,7 @@ Result<EditResult> export_clip(const EditTools& tools, EditJob& job, const Expor
     ZUVAN_TAKE(outcome, encode_clip(run, job));
     if (outcome != ClipOutcome::Made) continue;
     if (profile.ext == "webm") notes.push_back(webm_clip_note());
+    ZUVAN_CHECK(removable.keep());
     return finish_save(folder, run.output, request.path, clip_label("clip", run.clip.from),
                        profile.ext, std::move(notes));
   }

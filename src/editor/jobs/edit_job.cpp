@@ -35,7 +35,7 @@ void EditJob::set_length(double length) {
   total = length > 0.001 ? length : 0.001;
 }
 
-void cancel_edit_job(EditJob& job) {
+bool cancel_edit_job(EditJob& job) {
   job.cancel.exchange(true);
   const auto kill = [](const std::optional<pid_t>& pid) {
     if (pid) ::kill(*pid, SIGKILL);  // one that has already ended is fine
@@ -43,6 +43,11 @@ void cancel_edit_job(EditJob& job) {
   job.child.with(kill);
   for (auto& slot : job.beside)
     slot.with(kill);
+  return job.removed_on_cancel.with([](const std::shared_ptr<WorkFolderRemoval>& folder) {
+    if (!folder) return false;
+    folder->remove();
+    return true;
+  });
 }
 
 }  // namespace zuvan

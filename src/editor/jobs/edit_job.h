@@ -14,6 +14,7 @@
 
 #include "core/guarded.h"
 #include "editor/jobs/source_watch.h"
+#include "editor/jobs/work_folder.h"
 #include "editor/model/edit_records.h"
 
 namespace zuvan {
@@ -76,9 +77,15 @@ struct EditJob {
   // The files the job reads, as they were when its request was checked; set before its work
   // starts, read by every tool run.
   std::vector<WatchedSource> sources;
+  // The work folder that a cancel removes at once, while a run goes on that can't be stopped at
+  // once (the engine of a GIF or clip ends its run before it stops): set by the flow while
+  // such a run may write there, emptied before its result is moved out.
+  Guarded<std::shared_ptr<WorkFolderRemoval>> removed_on_cancel;
 };
 
-// Asks a job to stop: sets its cancel flag and kills its running tools. Does not wait.
-void cancel_edit_job(EditJob& job);
+// Asks a job to stop: sets its cancel flag, kills its running tools and removes the work
+// folder in `removed_on_cancel`. Does not wait. True when it removed that folder: then nothing
+// the job made is left for its thread to remove, however long its run takes to end.
+bool cancel_edit_job(EditJob& job);
 
 }  // namespace zuvan

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/file_identity.h"
 #include "core/result.h"
-#include "editor/run/file_identity.h"
 
 namespace zuvan {
 

@@ -38,18 +38,24 @@ std::size_t name_limit(const std::filesystem::path& folder) {
 
 }  // namespace
 
-WorkFolder::WorkFolder(WorkFolder&& other) noexcept
-    : work_dir_(std::move(other.work_dir_)),
-      out_dir_(std::move(other.out_dir_)),
-      fallback_(other.fallback_),
-      record_(std::move(other.record_)) {
-  other.work_dir_.clear();
+void WorkFolderRemoval::remove() {
+  std::lock_guard lock(mutex_);
+  if (removed_) return;
+  removed_ = true;
+  const auto where =
+      out_folder_.valid() ? descriptor_path(out_folder_.get()) / work_dir_.filename() : work_dir_;
+  std::error_code ignored;
+  std::filesystem::remove_all(where, ignored);
+  record_ = WorkFolderRecord();
+}
+
+bool WorkFolderRemoval::removed() const {
+  std::lock_guard lock(mutex_);
+  return removed_;
 }
 
 WorkFolder::~WorkFolder() {
-  if (work_dir_.empty()) return;
-  std::error_code ignored;
-  std::filesystem::remove_all(work_dir_, ignored);
+  if (removal_) removal_->remove();
 }
 
 std::filesystem::path fallback_folder() {
@@ -60,24 +66,35 @@ std::filesystem::path fallback_folder() {
   return base / "Zuvan";
 }
 
+namespace {
+
+// Makes the folder `name` in `out` (recorded first), through a descriptor of `out` that the
+// work folder keeps. The error text is the system's.
+Result<WorkFolder> make_work_folder(const std::filesystem::path& out, const std::string& name,
+                                    bool fallback) {
+  UniqueFd folder(::open(out.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!folder.valid()) return error(system_error_text(errno));
+  auto record = WorkFolderRecord::open(out / name);
+  if (::mkdirat(folder.get(), name.c_str(), 0700) != 0) return error(system_error_text(errno));
+  return WorkFolder(
+      out / name, out, fallback,
+      std::make_shared<WorkFolderRemoval>(out / name, std::move(folder), std::move(record)));
+}
+
+}  // namespace
+
 Result<WorkFolder> create_work_folder(std::string_view video_path) {
   const std::filesystem::path dir = std::filesystem::path(absolute_path(video_path)).parent_path();
   const std::string name = work_folder_name(::getpid(), work_folder_counter.fetch_add(1));
-  {
-    auto record = WorkFolderRecord::open(dir / name);
-    if (::mkdir((dir / name).c_str(), 0700) == 0) {
-      return WorkFolder(dir / name, dir, false, std::move(record));
-    }
-  }
+  // Any failure beside the video: the fallback folder.
+  if (auto beside = make_work_folder(dir, name, false)) return std::move(*beside);
   const auto out = fallback_folder();
   if (Status made = create_folders(out, 0777); !made) {
     return error("could not create " + shown_path(out.string()) + ": " + made.error());
   }
-  auto record = WorkFolderRecord::open(out / name);
-  if (::mkdir((out / name).c_str(), 0700) != 0) {
-    return error("could not create a work folder: " + system_error_text(errno));
-  }
-  return WorkFolder(out / name, out, true, std::move(record));
+  auto made = make_work_folder(out, name, true);
+  if (!made) return error("could not create a work folder: " + made.error());
+  return made;
 }
 
 std::filesystem::path unique_output_path(const std::filesystem::path& out_dir,

@@ -4,26 +4,57 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/result.h"
+#include "core/unique_fd.h"
 #include "editor/jobs/work_records.h"
 
 namespace zuvan {
 
+// The removal of one work folder, shared by its WorkFolder and by whoever may have to remove
+// it before the flow that made it ends (the cancel of its job, edit_job.h).
+class WorkFolderRemoval {
+ public:
+  // `out_folder`: a descriptor of the folder that holds `work_dir`, through which the folder is
+  // found also when that folder (or one above it) was renamed or moved in the meantime; without
+  // one (not valid) the folder is removed by its path.
+  WorkFolderRemoval(std::filesystem::path work_dir, UniqueFd out_folder, WorkFolderRecord record)
+      : work_dir_(std::move(work_dir)),
+        out_folder_(std::move(out_folder)),
+        record_(std::move(record)) {}
+  WorkFolderRemoval(const WorkFolderRemoval&) = delete;
+  WorkFolderRemoval& operator=(const WorkFolderRemoval&) = delete;
+
+  // Removes the folder with whatever is in it, then its record; once only, from any thread.
+  // A flow whose folder was removed under it finds its writes there failing.
+  void remove();
+  bool removed() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::filesystem::path work_dir_;
+  UniqueFd out_folder_;
+  WorkFolderRecord record_;  // goes after the folder
+  bool removed_ = false;
+};
+
 // Everything a save writes goes into `work_dir` first; results reach `out_dir` only by a
-// rename. Removing the value removes `work_dir` with whatever is still in it, then its record.
+// rename. Removing the value removes `work_dir` with whatever is still in it, then its record,
+// unless that was done already (`removal`).
 class WorkFolder {
  public:
   WorkFolder(std::filesystem::path work_dir, std::filesystem::path out_dir, bool fallback,
-             WorkFolderRecord record = {})
+             std::shared_ptr<WorkFolderRemoval> removal)
       : work_dir_(std::move(work_dir)),
         out_dir_(std::move(out_dir)),
         fallback_(fallback),
-        record_(std::move(record)) {}
-  WorkFolder(WorkFolder&& other) noexcept;
+        removal_(std::move(removal)) {}
+  WorkFolder(WorkFolder&& other) noexcept = default;
   WorkFolder& operator=(WorkFolder&&) = delete;
   WorkFolder(const WorkFolder&) = delete;
   ~WorkFolder();
@@ -32,12 +63,14 @@ class WorkFolder {
   const std::filesystem::path& out_dir() const { return out_dir_; }
   // The video's folder could not take the work folder; the results go to the fallback folder.
   bool fallback() const { return fallback_; }
+  // For another thread that may have to remove the folder while its flow still runs.
+  const std::shared_ptr<WorkFolderRemoval>& removal() const { return removal_; }
 
  private:
   std::filesystem::path work_dir_;
   std::filesystem::path out_dir_;
   bool fallback_ = false;
-  WorkFolderRecord record_;  // goes after the folder
+  std::shared_ptr<WorkFolderRemoval> removal_;
 };
 
 // "Zuvan" in the user's Videos folder (XDG_VIDEOS_DIR, else ~/Videos).

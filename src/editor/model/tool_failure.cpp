@@ -22,12 +22,19 @@ struct KnownCause {
 
 constexpr std::string_view kDiskFull = "The disk is full.";
 
-constexpr std::array<KnownCause, 4> kCauses = {{
+constexpr std::string_view kDamaged = "This file couldn't be read for editing (it may be damaged).";
+
+constexpr std::array<KnownCause, 5> kCauses = {{
     {{"could not find tag for codec", "codec not currently supported in container"},
      "One of the tracks can't be stored in this file type. Try saving as MKV."},
     {{"no space left", "disk quota exceeded"}, kDiskFull},
     {{"permission denied", ""}, "Zuvan isn't allowed to write there."},
-    {{"invalid data found", ""}, "This file couldn't be read for editing (it may be damaged)."},
+    {{"invalid data found", ""}, kDamaged},
+    // The demuxing library's bare -1 of a damaged file (a seek into a track whose index is
+    // broken, a concat list whose piece can't be entered) reads as EPERM's words. The tools
+    // write only into the save's own work folder and read what the user may read, so a real
+    // permission fault says "permission denied" instead.
+    {{"operation not permitted", ""}, kDamaged},
 }};
 
 std::string lower_case(const std::string& text) {

@@ -11,7 +11,7 @@
 #include <optional>
 #include <utility>
 
-#include "editor/run/file_identity.h"
+#include "core/file_identity.h"
 
 namespace zuvan {
 

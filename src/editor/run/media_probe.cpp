@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "core/files.h"
 #include "core/run_together.h"
 #include "core/utf8.h"
 #include "editor/model/edit_path.h"
@@ -33,8 +34,9 @@ std::optional<struct stat> file_status(std::string_view path) {
 Status check_edit_path(std::string_view path) {
   ZUVAN_CHECK(check_edit_name(path));
   const auto st = file_status(path);
-  if (st && S_ISDIR(st->st_mode)) return a_folder(path);
-  if (!st || !S_ISREG(st->st_mode)) return not_found(path);
+  if (!st) return not_found(path);
+  if (S_ISDIR(st->st_mode)) return a_folder(path);
+  if (!S_ISREG(st->st_mode)) return error(not_regular_file_error(shown_path(path)));
   return {};
 }
 

@@ -18,8 +18,9 @@
 
 namespace zuvan {
 
-// Refuses a name the editor can't use (check_edit_name), a folder ("This is a folder, not a
-// media file: {path}"), then a path that is not a plain file: "File not found: {path}".
+// Refuses a name the editor can't use (check_edit_name), a path where nothing is ("File not
+// found: {path}"), a folder ("This is a folder, not a media file: {path}"), and anything else
+// that is not a plain file (not_regular_file_error).
 Status check_edit_path(std::string_view path);
 
 // A tool run stopped at its time limit fails with "The editing tool took too long and was

@@ -1,5 +1,6 @@
 // Which file a path names and how it is: what tells a save that its source was replaced or
-// rewritten while the tools worked on it.
+// rewritten while the tools worked on it, and the player that a raw stream's file changed
+// since it was indexed.
 #pragma once
 
 #include <cstdint>
@@ -31,5 +32,7 @@ struct FileIdentity {
 // The identity of what `path` names now (links followed); none when nothing is there or it
 // can't be looked at.
 std::optional<FileIdentity> file_identity(std::string_view path);
+// The identity of the file an open descriptor holds.
+std::optional<FileIdentity> file_identity(int fd);
 
 }  // namespace zuvan
