@@ -47,7 +47,8 @@ void start_index_build(const std::shared_ptr<PlayerState>& state, const std::str
                        RawKind kind, std::shared_ptr<RawIndex> index, std::uint64_t generation) {
   // A thread that cannot start leaves the index empty; the file still plays.
   const Status started = state->threads.start(
-      "raw-index", [state, path, kind, index = std::move(index), generation](std::stop_token) mutable {
+      "raw-index",
+      [state, path, kind, index = std::move(index), generation](std::stop_token) mutable {
         raw_index_thread(state, std::move(path), kind, std::move(index), generation);
       });
   if (!started) log_stderr("raw index: " + started.error());

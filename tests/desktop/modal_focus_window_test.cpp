@@ -83,8 +83,8 @@ class DesktopModalFocus : public testing::EditWindowTest {
     ASSERT_GE(order.size(), 2u) << what << " has one control";
     const Focus last = order.back();
     const Focus back = press_from("shift+Tab", first);
-    EXPECT_EQ(back.id, last.id)
-        << "Shift+Tab on " << first.name << " went to " << back.name << ", not " << last.name;
+    EXPECT_EQ(back.id, last.id) << "Shift+Tab on " << first.name << " went to " << back.name
+                                << ", not " << last.name;
     EXPECT_EQ(press_from("Tab", back).id, first.id);
     // One step back inside the box as well.
     ASSERT_NO_FATAL_FAILURE(focus_the_box());
