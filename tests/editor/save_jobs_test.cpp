@@ -317,6 +317,9 @@ TEST_F(SaveJobs, AQuitWhileASaveChecksItsRequestEndsInTime) {
                                       hold.string() + "' ]; do sleep 0.05; done\n");
   testing::HeadlessOptions options;
   options.program = program.string();
+  // A probe read in the program's own process can't be held; one by ffprobe (where FFmpeg's
+  // library does not load) can.
+  options.env = {"ZUVAN_EDIT_BY_TOOLS=1"};
   testing::HeadlessDriver driver(home, {}, options);
   driver.send(1, "edit_export", R"({"request":)" + request(clip, "video") + "}");
   ASSERT_TRUE(testing::wait_until([&] { return fs::exists(started); }));

@@ -48,6 +48,15 @@ Result<DemuxLibrary> load() {
       {"av_dict_free", resolve_symbol(util, "av_dict_free", lib.dict_free)},
       {"av_rescale_q", resolve_symbol(util, "av_rescale_q", lib.rescale_q)},
       {"av_strerror", resolve_symbol(util, "av_strerror", lib.error_text)},
+      {"av_dict_get", resolve_symbol(util, "av_dict_get", lib.dict_get)},
+      {"av_get_media_type_string",
+       resolve_symbol(util, "av_get_media_type_string", lib.media_type_name)},
+      {"avcodec_descriptor_get",
+       resolve_symbol(codec, "avcodec_descriptor_get", lib.codec_descriptor)},
+      {"av_stream_get_side_data",
+       resolve_symbol(format, "av_stream_get_side_data", lib.stream_side_data)},
+      {"av_display_rotation_get",
+       resolve_symbol(util, "av_display_rotation_get", lib.display_rotation)},
   };
   for (const auto& n : names) {
     if (!n.found) return error(std::string("FFmpeg's libraries are missing ") + n.name);
