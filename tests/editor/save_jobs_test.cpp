@@ -390,6 +390,11 @@ TEST_F(SaveJobs, WhatTheCommandsRefuseAndWhatFailsInTheJob) {
        "err: The clip is outside the video.", ""},
       {request(clip, "gif", R"("clip":{"from":1,"to":3,"width":160,"fps":40})"),
        "err: Choose 5 to 30 frames per second.", ""},
+      // A raw stream has no length to place split points in: its own sentence comes first.
+      {request(raw, "split", R"("splitAt":[2])"),
+       "err: Convert this raw stream to MP4 first; then it can be split.", ""},
+      {request(raw, "split", R"("splitEvery":9.5)"),
+       "err: Convert this raw stream to MP4 first; then it can be split.", ""},
   };
   testing::HeadlessDriver driver(home);
   int id = 1;

@@ -75,6 +75,7 @@ Result<Checked> check_request(EditState& state, PlayerState& player, const EditT
     }
     case ExportKind::Split: {
       // The job plans the points again; here a bad split is refused before it starts.
+      ZUVAN_CHECK(check_splittable(source));
       ZUVAN_TAKE(points, plan_split_points(request, source.duration));
       (void)points;
       break;
