@@ -491,6 +491,29 @@ INSTANTIATE_TEST_SUITE_P(Table, ExactJoins, ::testing::ValuesIn(kJoinRows),
                            return std::string(info.param.name);
                          });
 
+class RefusedJoins : public testing::SaveFolderTest {};
+
+// A later file's HEVC encoded with other settings would be decoded with the first file's (half
+// of its pictures did not decode): the page's check and the save refuse it, and nothing is
+// written.
+TEST_F(RefusedJoins, VideoEncodedWithOtherSettings) {
+  const auto first = testing::exact_join_media("hevc10.mp4");
+  const auto second = testing::exact_join_media("hevc10-fast.mkv");
+  ASSERT_FALSE(first.empty() || second.empty());
+  const auto a = media(first, "a.mp4");
+  const auto b = media(second, "b.mkv");
+  const std::string reason = "b.mkv's video was encoded with other settings than a.mp4's.";
+  testing::HeadlessDriver driver(home);
+  EXPECT_EQ(testing::answer_text(driver.call(1, "edit_join_check",
+                                             R"({"paths":[)" + text(a) + "," + text(b) + "]}")),
+            "ok: " + json::to_string_literal(reason));
+  const auto save =
+      run_save(driver, 2, R"({"path":)" + text(a) + R"(,"kind":"join","join":[)" + text(b) + "]}");
+  EXPECT_EQ(save.answer, "err: These videos can't be joined without re-encoding: " + reason);
+  EXPECT_EQ(testing::names_in(folder), (std::vector<std::string>{"a.mp4", "b.mkv"}));
+  EXPECT_EQ(driver.close(), 0);
+}
+
 class UnusableSources : public testing::SaveFolderTest {};
 
 // A source a save can't use is named in the editor's words, not the tool's.

@@ -49,6 +49,17 @@ MediaInfo file(const char* path, std::vector<StreamInfo> streams, bool raw = fal
   return info;
 }
 
+// `info` with its video in `codec` encoded with the settings that `hash` stands for, stored as
+// its extension says (MPEG-TS carries the settings in the packets).
+MediaInfo set_up(MediaInfo info, const char* hash, const char* codec) {
+  info.format = info.path.ends_with(".ts") ? "mpegts" : "mov,mp4,m4a,3gp,3g2,mj2";
+  info.streams[0].codec = codec;
+  info.streams[0].settings_hash = hash;
+  info.streams[0].time_base = {1, 90000};
+  info.streams[1].time_base = {1, 48000};
+  return info;
+}
+
 TEST(JoinCheck, NamesTheFirstDifference) {
   const auto va = [](const char* path) { return file(path, {video("h264"), audio("aac")}); };
   struct Case {
@@ -114,6 +125,21 @@ TEST(JoinCheck, NamesTheFirstDifference) {
       {"a cover picture before the video of one file",
        {va("/v/a.mp4"), file("/v/b.mp4", {cover(), video("h264"), audio("aac")})},
        "b.mp4 has its video and sound tracks in a different order than a.mp4."},
+      // A later file's packets are decoded with the first file's settings, except H.264's
+      // (put before each key frame as the files are joined) and those of files that carry
+      // them in their packets.
+      {"HEVC encoded with other settings",
+       {set_up(va("/v/a.mp4"), "CRC32:1", "hevc"), set_up(va("/v/b.mkv"), "CRC32:2", "hevc")},
+       "b.mkv's video was encoded with other settings than a.mp4's."},
+      {"HEVC encoded with the same settings",
+       {set_up(va("/v/a.mp4"), "CRC32:1", "hevc"), set_up(va("/v/b.mkv"), "CRC32:1", "hevc")},
+       std::nullopt},
+      {"H.264 encoded with other settings",
+       {set_up(va("/v/a.mp4"), "CRC32:1", "h264"), set_up(va("/v/b.mp4"), "CRC32:2", "h264")},
+       std::nullopt},
+      {"HEVC from a transport stream",
+       {set_up(va("/v/a.mp4"), "CRC32:1", "hevc"), set_up(va("/v/b.ts"), "CRC32:2", "hevc")},
+       std::nullopt},
   };
   for (const auto& c : cases)
     EXPECT_EQ(check_joinable(c.files), c.reason) << c.what;

@@ -6,10 +6,6 @@
 
 namespace zuvan {
 
-bool JoinLayout::any_rewrap() const {
-  return std::find(rewrap.begin(), rewrap.end(), true) != rewrap.end();
-}
-
 bool is_join_track(const StreamInfo& stream) {
   return (stream.kind == StreamKind::Video && !stream.attached_pic) ||
          stream.kind == StreamKind::Audio;
@@ -19,8 +15,8 @@ std::vector<JoinTrack> join_tracks(const std::vector<StreamInfo>& streams) {
   std::vector<JoinTrack> tracks;
   for (const auto& s : streams) {
     if (!is_join_track(s)) continue;
-    tracks.push_back(
-        {s.index, s.kind, s.codec, s.width, s.height, s.sample_rate, s.channels, s.time_base});
+    tracks.push_back({s.index, s.kind, s.codec, s.width, s.height, s.sample_rate, s.channels,
+                      s.time_base, s.settings_hash});
   }
   return tracks;
 }
@@ -66,10 +62,6 @@ std::optional<std::string> track_difference(const std::vector<JoinTrack>& first,
   return std::nullopt;
 }
 
-}  // namespace
-
-namespace {
-
 // A muxer whose time bases a rewrap can be told beforehand, and the format name that the
 // demuxer gives what it writes. Matroska and WebM count in milliseconds and MPEG-TS in
 // 1/90000 s whatever they copy; the MP4 family keeps the video's unit it is given
@@ -114,6 +106,29 @@ bool same_time_bases(const std::vector<JoinTrack>& a, const std::vector<JoinTrac
       [](const JoinTrack& x, const JoinTrack& y) { return x.time_base == y.time_base; });
 }
 
+// Containers that carry the codec's settings in the packets themselves.
+bool settings_in_packets(const MediaInfo& file) {
+  return file.format == "mpegts" || file.format == "mpeg";
+}
+
+// A later file's video whose settings, kept apart from its packets, differ from the first
+// file's: the result would decode it with the first file's.
+std::optional<std::string> settings_difference(const MediaInfo& first,
+                                               const std::vector<JoinTrack>& first_tracks,
+                                               const MediaInfo& file,
+                                               const std::vector<JoinTrack>& tracks) {
+  if (settings_in_packets(first) || settings_in_packets(file)) return std::nullopt;
+  for (std::size_t k = 0; k < first_tracks.size() && k < tracks.size(); ++k) {
+    const JoinTrack& a = first_tracks[k];
+    if (a.kind != StreamKind::Video || a.codec == "h264") continue;
+    if (a.settings_hash != tracks[k].settings_hash) {
+      return join_file_name(file.path) + "'s video was encoded with other settings than " +
+             join_file_name(first.path) + "'s.";
+    }
+  }
+  return std::nullopt;
+}
+
 std::string stored_differently(const MediaInfo& file, const MediaInfo& first) {
   const std::string advice = real_video_stream(first) != nullptr
                                  ? "save both as MP4 first, then join those."
@@ -133,7 +148,7 @@ Result<JoinLayout> join_layout(const std::vector<MediaInfo>& files, ExportFormat
   const std::vector<JoinTrack> first_tracks = join_tracks(first.streams);
   const std::string first_name = join_file_name(first.path);
   if (first_tracks.empty()) return error(first_name + " has no video or sound.");
-  const MediaInfo* odd = nullptr;  // the first file stored otherwise than the first
+  const MediaInfo* odd = nullptr;  // the first of the later files stored otherwise
   for (std::size_t i = 1; i < files.size(); ++i) {
     const MediaInfo& file = files[i];
     if (file.raw || first.raw)
@@ -141,6 +156,9 @@ Result<JoinLayout> join_layout(const std::vector<MediaInfo>& files, ExportFormat
     const std::vector<JoinTrack> tracks = join_tracks(file.streams);
     if (auto reason =
             track_difference(first_tracks, tracks, first_name, join_file_name(file.path))) {
+      return error(std::move(*reason));
+    }
+    if (auto reason = settings_difference(first, first_tracks, file, tracks)) {
       return error(std::move(*reason));
     }
     if (odd == nullptr && (file.format != first.format || !same_time_bases(tracks, first_tracks)))

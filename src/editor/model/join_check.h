@@ -14,6 +14,11 @@
 // one packed by another container (MPEG-TS sound, for one) may not be written at all. Such
 // files are first copied into the result's container with its time bases (rewrapped), where
 // that container's time bases can be told beforehand; elsewhere the check refuses them.
+//
+// The result keeps the codec settings that the first file keeps apart from its packets; the
+// later files' packets are decoded with them. H.264's are put before each key frame as the tool
+// joins, and MPEG-TS and MPEG-PS files carry theirs in the packets, but a later file's HEVC
+// video (or any other) encoded with other settings would not decode: the check refuses it.
 #pragma once
 
 #include <cstdint>
@@ -39,6 +44,7 @@ struct JoinTrack {
   std::optional<std::uint32_t> sample_rate;  // audio
   std::optional<std::uint32_t> channels;
   TimeBase time_base;
+  std::string settings_hash;
 };
 
 // How the files are joined: which of them are rewrapped first, and the time unit that rewraps
@@ -47,8 +53,6 @@ struct JoinLayout {
   OutputContainer container;  // the result's
   std::vector<bool> rewrap;   // by file, in the files' order
   std::int64_t video_timescale = 0;
-
-  bool any_rewrap() const;
 };
 
 // Whether the join copies `stream`: sound, and video that is not a cover picture.
@@ -61,10 +65,10 @@ std::vector<JoinTrack> join_tracks(const std::vector<StreamInfo>& streams);
 std::string join_file_name(std::string_view path);
 
 // The layout of a join of `files` into a result of `format`, or the reason they can't be joined
-// right by copying: the first difference of their tracks, else files whose time bases or
-// containers differ (any but the first's) where the result's container is not one whose time
-// bases a rewrap can be given (the MP4 family, Matroska, WebM and MPEG-TS). Files whose
-// containers and time bases are all the first's are joined as they are.
+// right by copying: the first difference of their tracks (their video's settings among them),
+// else files whose containers or time bases differ where the result's container is not one
+// whose time bases a rewrap can be given (the MP4 family, Matroska, WebM and MPEG-TS). Files
+// whose containers and time bases are all the first's are joined as they are.
 Result<JoinLayout> join_layout(const std::vector<MediaInfo>& files, ExportFormat format);
 
 // None when every file can be joined to the first by copying into a result of `format`, else

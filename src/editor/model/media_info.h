@@ -39,7 +39,11 @@ struct StreamInfo {
   bool has_b_frames = false;
   bool attached_pic = false;     // a cover picture, not a moving picture
   std::int32_t rotation_cw = 0;  // 0, 90, 180 or 270
-  TimeBase time_base;            // for the join; not part of the edit_info answer
+  // For the join, not part of the edit_info answer: the unit of its timestamps, and the hash of
+  // the codec's settings kept apart from its packets ("extradata"), as ffprobe's
+  // "-show_data_hash CRC32" gives it ("CRC32:5175688a"), empty when it has none.
+  TimeBase time_base;
+  std::string settings_hash;
 
   friend bool operator==(const StreamInfo&, const StreamInfo&) = default;
 };

@@ -114,6 +114,7 @@ std::optional<StreamInfo> stream_from_report(const Value& s) {
   info.has_b_frames = b_frames && *b_frames != 0;
   const Value* pic = member(s.find("disposition"), "attached_pic");
   info.time_base = time_base_of(s.find("time_base"));
+  info.settings_hash = text_or_empty(s.find("extradata_hash"));
   info.attached_pic = pic != nullptr && pic->kind() == Kind::Int && !pic->as_integer().negative &&
                       pic->as_integer().magnitude == 1;
   return info;

@@ -57,6 +57,12 @@ Result<DemuxLibrary> load() {
        resolve_symbol(format, "av_stream_get_side_data", lib.stream_side_data)},
       {"av_display_rotation_get",
        resolve_symbol(util, "av_display_rotation_get", lib.display_rotation)},
+      {"av_hash_alloc", resolve_symbol(util, "av_hash_alloc", lib.hash_alloc)},
+      {"av_hash_get_name", resolve_symbol(util, "av_hash_get_name", lib.hash_name)},
+      {"av_hash_init", resolve_symbol(util, "av_hash_init", lib.hash_init)},
+      {"av_hash_update", resolve_symbol(util, "av_hash_update", lib.hash_update)},
+      {"av_hash_final_hex", resolve_symbol(util, "av_hash_final_hex", lib.hash_final_hex)},
+      {"av_hash_freep", resolve_symbol(util, "av_hash_freep", lib.hash_free)},
   };
   for (const auto& n : names) {
     if (!n.found) return error(std::string("FFmpeg's libraries are missing ") + n.name);

@@ -3,9 +3,12 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "core/json_value.h"
 #include "core/numbers.h"
 #include "editor/model/probe_report.h"
 #include "editor/run/demux_input.h"
@@ -31,6 +34,21 @@ std::int64_t whole_degrees(double degrees) {
     return std::numeric_limits<std::int64_t>::min();
   }
   return static_cast<std::int64_t>(degrees);
+}
+
+// The hash of `size` bytes as ffprobe's "-show_data_hash CRC32" writes it: the hash's name, a
+// colon and the digest in hexadecimal.
+std::optional<std::string> settings_hash(const DemuxLibrary& lib, const std::uint8_t* data,
+                                         int size) {
+  AVHashContext* hash = nullptr;
+  if (lib.hash_alloc(&hash, "CRC32") < 0 || hash == nullptr) return std::nullopt;
+  lib.hash_init(hash);
+  lib.hash_update(hash, data, static_cast<std::size_t>(size));
+  std::string text = std::string(lib.hash_name(hash)) + ":";
+  std::uint8_t digest[AV_HASH_MAX_SIZE * 2 + 1] = {};
+  lib.hash_final_hex(hash, digest, sizeof digest);
+  lib.hash_free(&hash);
+  return text + reinterpret_cast<const char*>(digest);
 }
 
 Value tags_of(const DemuxLibrary& lib, const AVDictionary* metadata) {
@@ -72,6 +90,11 @@ Value stream_report(const DemuxLibrary& lib, const AVStream& st) {
   }
   if (par.bit_rate > 0) {
     s.emplace_back("bit_rate", Value::string(numbers::integer(std::int64_t{par.bit_rate})));
+  }
+  if (par.extradata_size > 0) {
+    if (auto hash = settings_hash(lib, par.extradata, par.extradata_size)) {
+      s.emplace_back("extradata_hash", Value::string(std::move(*hash)));
+    }
   }
   s.emplace_back("time_base", Value::string(numbers::integer(std::int64_t{st.time_base.num}) + "/" +
                                             numbers::integer(std::int64_t{st.time_base.den})));

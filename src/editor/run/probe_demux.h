@@ -1,12 +1,12 @@
 // Probing a file in this process through FFmpeg's demuxing library instead of starting ffprobe:
 // the file opened as ffprobe opens it and the members of its report that the editor reads
-// ("-show_format -show_streams") written as ffprobe writes them, then read by the same reader,
+// ("-show_format -show_streams -show_data_hash CRC32") written as ffprobe writes them, then
+// read by the same reader,
 // so that both give the same MediaInfo. A tool's start costs more than the probe of a file.
 #pragma once
 
 #include <string>
 
-#include "core/json_value.h"
 #include "core/result.h"
 #include "editor/model/media_info.h"
 #include "editor/run/tool_process.h"
