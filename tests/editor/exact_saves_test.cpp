@@ -431,6 +431,89 @@ INSTANTIATE_TEST_SUITE_P(Table, ExactSaves, ::testing::ValuesIn(kRows),
                            return std::string(info.param.name);
                          });
 
+// Joins of files stored otherwise (another container, time base, start or frame rate): the
+// result holds each file whole, one after the other, every picture once and in order, each
+// stream as long as the files together.
+struct JoinRow {
+  const char* name;
+  const char* first;   // exact_media's name, else exact_join_media's
+  const char* second;  // exact_join_media's name
+};
+
+std::ostream& operator<<(std::ostream& out, const JoinRow& row) {
+  return out << row.name;
+}
+
+const JoinRow kJoinRows[] = {
+    {"Mp4ThenMatroska", "bframes.mp4", "other.mkv"},
+    {"MatroskaThenMp4", "other.mkv", "bframes.mp4"},
+    {"Mp4ThenTransportStreamStartingLater", "bframes.mp4", "other.ts"},
+    {"ThirtyThenTwentyFiveFps", "30fps.mp4", "bframes.mp4"},
+    {"TenBitHevcMp4ThenMatroska", "hevc10.mp4", "hevc10-other.mkv"},
+};
+
+class ExactJoins : public testing::SaveFolderTest, public ::testing::WithParamInterface<JoinRow> {};
+
+TEST_P(ExactJoins, HoldEachFileWhole) {
+  const JoinRow& row = GetParam();
+  std::vector<fs::path> files;
+  for (const char* name : {row.first, row.second}) {
+    auto made = testing::exact_media(name);
+    if (made.empty()) made = testing::exact_join_media(name);
+    ASSERT_FALSE(made.empty()) << name;
+    files.push_back(media(made, std::string(files.empty() ? "a-" : "b-") + name));
+  }
+  // The files' pictures one after the other, as the result should show them.
+  Pictures source;
+  double length = 0;
+  for (const auto& file : files) {
+    const Measured m = measure(file);
+    for (const auto& [t, hash] : pictures(file, m.start))
+      source.emplace_back(length + t, hash);
+    length += m.duration;
+  }
+  testing::HeadlessDriver driver(home);
+  const auto check = driver.call(1, "edit_join_check",
+                                 R"({"paths":[)" + text(files[0]) + "," + text(files[1]) + "]}");
+  EXPECT_EQ(testing::answer_text(check), "ok: null");
+  const auto save = run_save(
+      driver, 2,
+      R"({"path":)" + text(files[0]) + R"(,"kind":"join","join":[)" + text(files[1]) + "]}");
+  ASSERT_EQ(save.state(), "done") << save.answer << save.error();
+  const auto outputs = save.list("outputs");
+  ASSERT_EQ(outputs.size(), 1u);
+  check_result(outputs[0], measure(outputs[0]), source, {}, Expected{{{0, length}}});
+  EXPECT_EQ(driver.close(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ExactJoins, ::testing::ValuesIn(kJoinRows),
+                         [](const ::testing::TestParamInfo<JoinRow>& info) {
+                           return std::string(info.param.name);
+                         });
+
+class RefusedJoins : public testing::SaveFolderTest {};
+
+// A later file's HEVC encoded with other settings would be decoded with the first file's (half
+// of its pictures did not decode): the page's check and the save refuse it, and nothing is
+// written.
+TEST_F(RefusedJoins, VideoEncodedWithOtherSettings) {
+  const auto first = testing::exact_join_media("hevc10.mp4");
+  const auto second = testing::exact_join_media("hevc10-fast.mkv");
+  ASSERT_FALSE(first.empty() || second.empty());
+  const auto a = media(first, "a.mp4");
+  const auto b = media(second, "b.mkv");
+  const std::string reason = "b.mkv's video was encoded with other settings than a.mp4's.";
+  testing::HeadlessDriver driver(home);
+  EXPECT_EQ(testing::answer_text(driver.call(1, "edit_join_check",
+                                             R"({"paths":[)" + text(a) + "," + text(b) + "]}")),
+            "ok: " + json::to_string_literal(reason));
+  const auto save =
+      run_save(driver, 2, R"({"path":)" + text(a) + R"(,"kind":"join","join":[)" + text(b) + "]}");
+  EXPECT_EQ(save.answer, "err: These videos can't be joined without re-encoding: " + reason);
+  EXPECT_EQ(testing::names_in(folder), (std::vector<std::string>{"a.mp4", "b.mkv"}));
+  EXPECT_EQ(driver.close(), 0);
+}
+
 class UnusableSources : public testing::SaveFolderTest {};
 
 // A source a save can't use is named in the editor's words, not the tool's.

@@ -49,6 +49,17 @@ MediaInfo file(const char* path, std::vector<StreamInfo> streams, bool raw = fal
   return info;
 }
 
+// `info` with its video in `codec` encoded with the settings that `hash` stands for, stored as
+// its extension says (MPEG-TS carries the settings in the packets).
+MediaInfo set_up(MediaInfo info, const char* hash, const char* codec) {
+  info.format = info.path.ends_with(".ts") ? "mpegts" : "mov,mp4,m4a,3gp,3g2,mj2";
+  info.streams[0].codec = codec;
+  info.streams[0].settings_hash = hash;
+  info.streams[0].time_base = {1, 90000};
+  info.streams[1].time_base = {1, 48000};
+  return info;
+}
+
 TEST(JoinCheck, NamesTheFirstDifference) {
   const auto va = [](const char* path) { return file(path, {video("h264"), audio("aac")}); };
   struct Case {
@@ -114,9 +125,175 @@ TEST(JoinCheck, NamesTheFirstDifference) {
       {"a cover picture before the video of one file",
        {va("/v/a.mp4"), file("/v/b.mp4", {cover(), video("h264"), audio("aac")})},
        "b.mp4 has its video and sound tracks in a different order than a.mp4."},
+      // A later file's packets are decoded with the first file's settings, except H.264's
+      // (put before each key frame as the files are joined) and those of files that carry
+      // them in their packets.
+      {"HEVC encoded with other settings",
+       {set_up(va("/v/a.mp4"), "CRC32:1", "hevc"), set_up(va("/v/b.mkv"), "CRC32:2", "hevc")},
+       "b.mkv's video was encoded with other settings than a.mp4's."},
+      {"HEVC encoded with the same settings",
+       {set_up(va("/v/a.mp4"), "CRC32:1", "hevc"), set_up(va("/v/b.mkv"), "CRC32:1", "hevc")},
+       std::nullopt},
+      {"H.264 encoded with other settings",
+       {set_up(va("/v/a.mp4"), "CRC32:1", "h264"), set_up(va("/v/b.mp4"), "CRC32:2", "h264")},
+       std::nullopt},
+      {"HEVC from a transport stream",
+       {set_up(va("/v/a.mp4"), "CRC32:1", "hevc"), set_up(va("/v/b.ts"), "CRC32:2", "hevc")},
+       std::nullopt},
   };
   for (const auto& c : cases)
     EXPECT_EQ(check_joinable(c.files), c.reason) << c.what;
+}
+
+// A file of `format` whose video (1920x1080 H.264) and sound (AAC at 48 kHz) count in the
+// given time bases, with a minute of each.
+MediaInfo stored(const char* path, const char* format, TimeBase video_unit, TimeBase sound_unit) {
+  MediaInfo info = file(path, {video("h264"), audio("aac")});
+  info.format = format;
+  info.duration = 60;
+  info.streams[0].time_base = video_unit;
+  info.streams[1].time_base = sound_unit;
+  return info;
+}
+
+// Files stored otherwise than the first (another container or time base) are copied into the
+// result's container first where its time bases can be set, and refused elsewhere.
+TEST(JoinCheck, FilesStoredOtherwiseAreRewrappedWhereTheirTimeBasesCanBeSet) {
+  constexpr const char* kMp4 = "mov,mp4,m4a,3gp,3g2,mj2";
+  constexpr const char* kMkv = "matroska,webm";
+  const TimeBase ms{1, 1000};
+  const TimeBase ts{1, 90000};
+  const TimeBase fps25{1, 12800};
+  const TimeBase samples{1, 48000};
+  // x264's 30 fps in MP4 counts in 1/15360 s.
+  const auto mp4 = [&](const char* path, TimeBase v = {1, 15360}, TimeBase a = {1, 48000}) {
+    return stored(path, kMp4, v, a);
+  };
+  const auto mkv = [&](const char* path) { return stored(path, kMkv, ms, ms); };
+  MediaInfo subtitled = mp4("/v/s.mp4");
+  subtitled.streams = {subtitled.streams[0], subtitles(), subtitled.streams[1]};
+  subtitled.streams[1].index = 1;
+  subtitled.streams[2].index = 2;
+  MediaInfo subtitled_mkv = subtitled;
+  subtitled_mkv.path = "/v/t.mkv";
+  subtitled_mkv.format = kMkv;
+  subtitled_mkv.streams[0].time_base = subtitled_mkv.streams[2].time_base = ms;
+  const auto sound = [](const char* path, const char* format, const char* codec, TimeBase unit) {
+    MediaInfo info = file(path, {audio(codec)});
+    info.format = format;
+    info.duration = 60;
+    info.streams[0].time_base = unit;
+    return info;
+  };
+  const std::string video_advice =
+      " are stored differently (file type or timing); save both as MP4 first, then join those.";
+  struct Case {
+    const char* what;
+    std::vector<MediaInfo> files;
+    ExportFormat format;
+    std::vector<bool> rewrap;  // empty: refused
+    std::int64_t video_timescale;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"all stored alike",
+       {mp4("/v/a.mp4"), mp4("/v/b.mp4")},
+       ExportFormat::Same,
+       {false, false},
+       0,
+       ""},
+      {"Matroska after MP4",
+       {mp4("/v/a.mp4"), mkv("/v/b.mkv")},
+       ExportFormat::Same,
+       {false, true},
+       15360,
+       ""},
+      {"MP4 after Matroska",
+       {mkv("/v/a.mkv"), mp4("/v/b.mp4")},
+       ExportFormat::Same,
+       {false, true},
+       1000,
+       ""},
+      {"another frame rate",
+       {mp4("/v/a.mp4"), mp4("/v/b.mp4", fps25), mp4("/v/c.mp4")},
+       ExportFormat::Same,
+       {false, true, false},
+       15360,
+       ""},
+      {"MPEG-TS after MP4",
+       {mp4("/v/a.mp4"), stored("/v/b.ts", "mpegts", ts, ts)},
+       ExportFormat::Same,
+       {false, true},
+       15360,
+       ""},
+      {"MP4 after MPEG-TS",
+       {stored("/v/a.ts", "mpegts", ts, ts), mp4("/v/b.mp4")},
+       ExportFormat::Same,
+       {false, true},
+       90000,
+       ""},
+      // A rewrap into MP4 counts sound in samples: a first file that does not is rewrapped too.
+      {"a first file whose sound counts otherwise",
+       {mp4("/v/a.mp4", {1, 15360}, ms), mkv("/v/b.mkv")},
+       ExportFormat::Same,
+       {true, true},
+       15360,
+       ""},
+      {"into Matroska when asked",
+       {mp4("/v/a.mp4"), mkv("/v/b.mkv")},
+       ExportFormat::Mkv,
+       {true, false},
+       15360,
+       ""},
+      // A rewrap holds the tracks alone: a file used as it is must hold them at its start.
+      {"subtitles between the tracks",
+       {subtitled, subtitled_mkv},
+       ExportFormat::Same,
+       {true, true},
+       15360,
+       ""},
+      {"into a container whose time bases can't be set",
+       {stored("/v/a.avi", "avi", {1, 25}, {1, 48000}), mkv("/v/b.mkv")},
+       ExportFormat::Same,
+       {},
+       0,
+       "b.mkv and a.avi" + video_advice},
+      {"sound in its own file type and in Matroska",
+       {sound("/v/a.mp3", "mp3", "mp3", {1, 14112000}), sound("/v/b.mka", kMkv, "mp3", ms)},
+       ExportFormat::Same,
+       {},
+       0,
+       "b.mka and a.mp3 are stored differently (file type or timing); save the sound of each on "
+       "its own first, then join those."},
+      {"AAC sound in M4A and in Matroska",
+       {sound("/v/a.m4a", kMp4, "aac", samples), sound("/v/b.mka", kMkv, "aac", ms)},
+       ExportFormat::Same,
+       {false, true},
+       0,
+       ""},
+      // The tracks' differences come first.
+      {"another codec stored otherwise",
+       {mp4("/v/a.mp4"), file("/v/b.mkv", {video("hevc"), audio("aac")})},
+       ExportFormat::Same,
+       {},
+       0,
+       "b.mkv uses hevc but a.mp4 uses h264."},
+  };
+  for (const auto& c : cases) {
+    const auto layout = join_layout(c.files, c.format);
+    EXPECT_EQ(check_joinable(c.files, c.format),
+              c.rewrap.empty() ? std::optional<std::string>(c.reason) : std::nullopt)
+        << c.what;
+    if (c.rewrap.empty()) continue;
+    ASSERT_TRUE(layout.ok()) << c.what << ": " << layout.error();
+    EXPECT_EQ(layout->rewrap, c.rewrap) << c.what;
+    EXPECT_EQ(layout->video_timescale, c.video_timescale) << c.what;
+    // Each rewrap runs as long as its file, then the join as long as all of them.
+    const auto rewraps = std::count(c.rewrap.begin(), c.rewrap.end(), true);
+    EXPECT_EQ(join_run_seconds(c.files, *layout),
+              60.0 * static_cast<double>(c.files.size() + static_cast<std::size_t>(rewraps)))
+        << c.what;
+  }
 }
 
 TEST(JoinCheck, TracksAreTheSoundAndMovingPictures) {

@@ -200,7 +200,7 @@ struct CountingTools {
     std::ofstream(tools.ffprobe) << "#!/bin/sh\necho run >> '" << (dir / "runs").string()
                                  << "'\nexec '" << real->ffprobe.string() << "' \"$@\"\n";
     fs::permissions(tools.ffprobe, fs::perms::owner_all);
-    tools.list_in_process = false;
+    tools.in_process = false;
   }
   std::size_t runs() const {
     const std::string text = testing::read_file(dir / "runs");

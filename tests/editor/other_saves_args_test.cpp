@@ -364,6 +364,36 @@ TEST(JoinArgs, StreamsRotationAndMuxer) {
   }
 }
 
+// A file rewrapped before a join holds its video and sound alone, numbered from 0, in the
+// result's container with the result's video unit where the container takes one.
+TEST(JoinArgs, RewrapsCopyTheTracksAloneIntoTheResultsContainer) {
+  const auto h264 = stream_info(0, StreamKind::Video, "h264");
+  const auto subs = stream_info(1, StreamKind::Subtitle, "subrip");
+  const auto aac = stream_info(2, StreamKind::Audio, "aac");
+  const auto file = media("/v/b.mkv", {rotated(h264, 90), subs, aac, cover(3)});
+  JoinLayout layout;
+  layout.container = mp4_container();
+  layout.video_timescale = 15360;
+  EXPECT_EQ(
+      rewrap_args(file, layout, "file:/v/b.mkv", "file:/w/input-1.mp4"),
+      (Args{"-i", "file:/v/b.mkv", "-map", "0:0", "-map", "0:2", "-c", "copy", "-map_chapters",
+            "-1", "-video_track_timescale", "15360", "-f", "mp4", "file:/w/input-1.mp4"}));
+  layout.container = matroska_container();
+  EXPECT_EQ(rewrap_args(file, layout, "in", "out"),
+            (Args{"-i", "in", "-map", "0:0", "-map", "0:2", "-c", "copy", "-map_chapters", "-1",
+                  "-f", "matroska", "out"}));
+  // The join's command line reads the copy's streams, the first one's turn kept.
+  const MediaInfo copy = rewrapped_info(file);
+  ASSERT_EQ(copy.streams.size(), 2u);
+  EXPECT_EQ(copy.streams[0].index, 0u);
+  EXPECT_EQ(copy.streams[0].rotation_cw, 90);
+  EXPECT_EQ(copy.streams[1].index, 1u);
+  EXPECT_EQ(copy.streams[1].codec, "aac");
+  const auto args = join_args(copy, mp4_container(), "l", "r");
+  EXPECT_EQ(Args(args.begin() + 6, args.begin() + 12),
+            (Args{"-map", "0:0", "-map", "0:1", "-metadata:s:v:0", "rotate=270"}));
+}
+
 TEST(ClipOptions, ChecksInOrder) {
   const auto video = media("/v/a.mp4", {stream_info(0, StreamKind::Video, "h264")}, 60);
   const auto unknown_length = media("/v/a.mp4", {stream_info(0, StreamKind::Video, "h264")}, 0);

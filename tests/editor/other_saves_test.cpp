@@ -177,6 +177,37 @@ TEST_F(OtherSaves, JoinsFilesThatFitTogetherAndRefusesTheOthers) {
   EXPECT_EQ(driver.close(), 0);
 }
 
+// The page's check of a join of many files and the join itself read the files in the program's
+// own process: no tool starts for each file (the tools here are scripts that note each run).
+TEST_F(OtherSaves, AJoinOfManyFilesStartsNoToolPerFile) {
+  const auto clip = testing::join_clip("va");
+  ASSERT_FALSE(clip.empty());
+  const auto runs = home / "runs";
+  const auto noting = [&](const std::string& tool) {
+    return "#!/bin/sh\necho " + tool + " >> '" + runs.string() + "'\nexec '" +
+           testing::real_tool(tool) + "' \"$@\"\n";
+  };
+  testing::HeadlessOptions options;
+  options.program =
+      testing::program_with_tools(home / "program", noting("ffmpeg"), noting("ffprobe")).string();
+  std::string paths;
+  for (int i = 1; i <= 100; ++i) {
+    const auto file = media(clip, "part " + std::to_string(i) + ".mkv");
+    paths += (i > 1 ? "," : "") + text(file);
+  }
+  const std::string others = paths.substr(paths.find(',') + 1);
+  testing::HeadlessDriver driver(home, {}, options);
+  EXPECT_EQ(answer_text(driver.call(1, "edit_join_check", R"({"paths":[)" + paths + "]}")),
+            "ok: null");
+  const auto joined =
+      run_save(driver, 2, request(folder / "part 1.mkv", "join", R"("join":[)" + others + "]"));
+  ASSERT_EQ(joined.state(), "done") << joined.answer << joined.error();
+  EXPECT_NEAR(duration_of(folder / "part 1 (joined).mkv"), 100 * duration_of(clip), 3);
+  // ffmpeg once, for the join; ffprobe never.
+  EXPECT_EQ(testing::read_file(runs), "ffmpeg\n");
+  EXPECT_EQ(driver.close(), 0);
+}
+
 TEST_F(OtherSaves, GifsAndClipsOfTheMarkedStretch) {
   const auto minute = testing::minute_clip();
   const auto portrait = testing::portrait_clip();

@@ -1,5 +1,6 @@
-// The packet listing read in this process against ffprobe's own listing of the same stretches,
-// on real files of each container the editor cuts.
+// What is read in this process through FFmpeg's demuxing library, the probe and the packet
+// listing, against ffprobe's own answers for the same files, on real files of each container
+// the editor reads.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -9,6 +10,7 @@
 #include "editor/run/key_frame_list.h"
 #include "editor/run/media_probe.h"
 #include "editor/run/packet_demux.h"
+#include "editor/run/probe_demux.h"
 #include "support/edit_media.h"
 #include "support/temp_dir.h"
 
@@ -25,14 +27,13 @@ struct Lister {
     const auto tools = find_edit_tools();
     EXPECT_TRUE(tools.ok()) << tools.error();
     if (tools.ok()) in_process = by_ffprobe = *tools;
-    by_ffprobe.list_in_process = false;
+    by_ffprobe.in_process = false;
   }
 };
 
-TEST(PacketDemux, ListsWhatFfprobeListsForEveryContainer) {
-  ASSERT_TRUE(demux_library().ok()) << demux_library().error();
-  // Beside the saves' files: a transport stream, which starts at 1.4 s and carries B-frames,
-  // and MPEG-4 video in AVI, which gives no presentation times of its own.
+// Beside the saves' files: a transport stream, which starts at 1.4 s and carries B-frames,
+// and MPEG-4 video in AVI, which gives no presentation times of its own.
+std::vector<fs::path> video_files() {
   const auto ts = testing::shared_media(
       "listing-bframes.ts",
       testing::exact_picture() + testing::lavfi_tone(12) + "-c:v libx264 -g 50 -c:a mp2");
@@ -42,6 +43,12 @@ TEST(PacketDemux, ListsWhatFfprobeListsForEveryContainer) {
   for (const char* name :
        {"movtext.mp4", "subs.mkv", "vp9.webm", "pcm.mov", "bframes.mp4", "hevc.mkv"})
     files.push_back(testing::exact_media(name));
+  return files;
+}
+
+TEST(PacketDemux, ListsWhatFfprobeListsForEveryContainer) {
+  ASSERT_TRUE(demux_library().ok()) << demux_library().error();
+  const std::vector<fs::path> files = video_files();
 
   Lister lister;
   EditState state;
@@ -70,6 +77,55 @@ TEST(PacketDemux, ListsWhatFfprobeListsForEveryContainer) {
   }
 }
 
+// Every member of the probe, the streams' time bases included, as ffprobe's report gives it.
+TEST(PacketDemux, ProbesWhatFfprobeProbesForEveryContainer) {
+  ASSERT_TRUE(demux_library().ok()) << demux_library().error();
+  std::vector<fs::path> files = video_files();
+  for (const char* name : {"tone.flac", "tone.mp3", "tone.m4a", "tone.wav", "tone.opus",
+                           "tone.aiff", "tone.ogg", "tone.mka"})
+    files.push_back(testing::exact_media(name));
+  const std::string picture = testing::lavfi_picture(2, "160x120");
+  const std::string tone = testing::lavfi_tone(2);
+  const std::string cues = testing::shared_subtitles().string();
+  files.insert(
+      files.end(),
+      {
+          // A cover picture, a chapters' data track, languages and a text track.
+          testing::tracks_clip(),
+          // A quarter turn.
+          testing::portrait_clip(),
+          // Subtitles between the video and the sound; a title with white space, "und".
+          testing::shared_media("probe-tags.mkv",
+                                picture + tone + "-i '" + cues + "' -map 0 -map 2 -map 1 " +
+                                    testing::h264(25) + "-c:a aac -c:s srt " +
+                                    "-metadata:s:s:0 title=' Words ' -metadata:s:a:0 language=und"),
+          // Attachments: a font, and one of a kind that has no codec.
+          testing::shared_media(
+              "probe-attached.mkv",
+              picture + "-attach '" + cues + "' -attach '" + cues + "' " + testing::h264(25) +
+                  "-metadata:s:t:0 mimetype=application/x-truetype-font "
+                  "-metadata:s:t:0 filename=a.ttf -metadata:s:t:1 mimetype=application/x-what "
+                  "-metadata:s:t:1 filename=b.bin"),
+          // Written to a pipe: no length in its header.
+          testing::shared_media("probe-piped.mkv", picture + tone + testing::h264(25) +
+                                                       "-c:a aac -f matroska pipe:1 >"),
+          testing::shared_media("probe.flv", picture + tone + testing::h264(25) + "-c:a aac"),
+          testing::shared_media("probe.mpg", picture + tone + "-c:v mpeg2video -c:a mp2"),
+          testing::shared_media("probe.ogv", picture + tone + "-c:v libtheora -c:a libvorbis"),
+      });
+  Lister lister;
+  for (const auto& file : files) {
+    ASSERT_FALSE(file.empty());
+    const auto own = probe_file(lister.in_process, file.string());
+    const auto tool = probe_file(lister.by_ffprobe, file.string());
+    ASSERT_TRUE(own.ok() && tool.ok()) << file << ": " << (own.ok() ? tool.error() : own.error());
+    EXPECT_EQ(*own, *tool) << file.filename();
+    EXPECT_FALSE(own->streams.empty()) << file.filename();
+    for (const auto& s : own->streams)
+      EXPECT_GT(s.time_base.den, 0) << file.filename() << " " << s.index;
+  }
+}
+
 TEST(PacketDemux, FailsAsTheToolFails) {
   Lister lister;
   EditState state;
@@ -86,6 +142,10 @@ TEST(PacketDemux, FailsAsTheToolFails) {
     const auto tool = list_video_packets(lister.by_ffprobe, other, 0, 2);
     ASSERT_FALSE(own.ok() || tool.ok()) << path;
     EXPECT_EQ(own.error(), tool.error()) << path;
+    const auto own_probe = probe_file(lister.in_process, path.string());
+    const auto tool_probe = probe_file(lister.by_ffprobe, path.string());
+    ASSERT_FALSE(own_probe.ok() || tool_probe.ok()) << path;
+    EXPECT_EQ(own_probe.error(), tool_probe.error()) << path;
   }
 
   // A set cancel flag stops the listing as "Cancelled.", of the cancelled kind; a spent time
@@ -97,6 +157,10 @@ TEST(PacketDemux, FailsAsTheToolFails) {
   ASSERT_FALSE(stopped.ok());
   EXPECT_EQ(stopped.error(), "Cancelled.");
   EXPECT_EQ(stopped.error_kind(), ErrorKind::Cancelled);
+  const auto unprobed = demux_media_info(info->path, cancelled);
+  ASSERT_FALSE(unprobed.ok());
+  EXPECT_EQ(unprobed.error(), "Cancelled.");
+  EXPECT_EQ(unprobed.error_kind(), ErrorKind::Cancelled);
   const auto late =
       demux_video_packets(*info, 0, 0, info->duration, ToolLimits(std::chrono::milliseconds(0)));
   ASSERT_FALSE(late.ok());

@@ -110,6 +110,30 @@ TEST(ProbeReport, KindsComeFromTheExactCodecType) {
   }
 }
 
+// The unit of a stream's timestamps, which the join compares; not part of edit_info's answer.
+TEST(ProbeReport, TimeBasesAreTwoWholeNumbers) {
+  const std::pair<const char*, TimeBase> cases[] = {
+      {R"("1/15360")", {1, 15360}},
+      {R"("1001/30000")", {1001, 30000}},
+      {R"("0/1")", {0, 1}},
+      {R"("1/0")", {}},
+      {R"("1/-5")", {}},
+      {R"("1/2.5")", {}},
+      {R"("1:90000")", {}},
+      {R"("/90000")", {}},
+      {R"("N/A")", {}},
+      {"1000", {}},
+  };
+  for (const auto& [text, unit] : cases) {
+    const auto info = read_probe_report(
+        std::string(R"({"streams":[{"index":0,"time_base":)") + text + "}]}", "p");
+    ASSERT_TRUE(info.ok());
+    EXPECT_EQ(info->streams.at(0).time_base, unit) << text;
+  }
+  EXPECT_EQ(read_probe_report(R"({"streams":[{"index":0}]})", "p")->streams.at(0).time_base,
+            TimeBase{});
+}
+
 TEST(ProbeReport, ContainerMembersDefaultToNothing) {
   struct Case {
     const char* report;

@@ -379,6 +379,9 @@ TEST_F(SaveFaults, ACancelIsAnsweredAtOnceWhileTheChecksProbe) {
       "#!/bin/sh\necho $$ > '" + (tools / "held").string() + "'\nexec sleep 3600\n");
   testing::HeadlessOptions options;
   options.program = program.string();
+  // A probe read in the program's own process can't be held; one by ffprobe (where FFmpeg's
+  // library does not load) can.
+  options.env = {"ZUVAN_EDIT_BY_TOOLS=1"};
   testing::HeadlessDriver driver(home, {}, options);
   auto fastest = Clock::duration::max();
   for (int id = 1; id < 30 && fastest >= 100ms; id += 10) {

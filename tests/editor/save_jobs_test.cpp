@@ -317,6 +317,9 @@ TEST_F(SaveJobs, AQuitWhileASaveChecksItsRequestEndsInTime) {
                                       hold.string() + "' ]; do sleep 0.05; done\n");
   testing::HeadlessOptions options;
   options.program = program.string();
+  // A probe read in the program's own process can't be held; one by ffprobe (where FFmpeg's
+  // library does not load) can.
+  options.env = {"ZUVAN_EDIT_BY_TOOLS=1"};
   testing::HeadlessDriver driver(home, {}, options);
   driver.send(1, "edit_export", R"({"request":)" + request(clip, "video") + "}");
   ASSERT_TRUE(testing::wait_until([&] { return fs::exists(started); }));
@@ -387,6 +390,11 @@ TEST_F(SaveJobs, WhatTheCommandsRefuseAndWhatFailsInTheJob) {
        "err: The clip is outside the video.", ""},
       {request(clip, "gif", R"("clip":{"from":1,"to":3,"width":160,"fps":40})"),
        "err: Choose 5 to 30 frames per second.", ""},
+      // A raw stream has no length to place split points in: its own sentence comes first.
+      {request(raw, "split", R"("splitAt":[2])"),
+       "err: Convert this raw stream to MP4 first; then it can be split.", ""},
+      {request(raw, "split", R"("splitEvery":9.5)"),
+       "err: Convert this raw stream to MP4 first; then it can be split.", ""},
   };
   testing::HeadlessDriver driver(home);
   int id = 1;

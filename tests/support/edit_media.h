@@ -246,4 +246,40 @@ inline std::filesystem::path exact_media(const std::string& name) {
   return shared_media("exact-" + name, command);
 }
 
+// Files to join after the exact saves' ones, each stored otherwise than "bframes.mp4" (12 s of
+// x264's defaults at 25 fps with AAC): "other.mkv" the same kind of file copied into Matroska,
+// "other.ts" into MPEG-TS (which starts at 1.4 s), "30fps.mp4" at 30 fps; "hevc10.mp4" 12 s of
+// 10-bit HEVC with AAC and "hevc10-other.mkv" another such file copied into Matroska,
+// "hevc10-fast.mkv" one encoded with other settings (no B-frames, one reference). The
+// others' pictures are testsrc's, not testsrc2's, so that a decoded picture names the file it
+// came from, and they last 6 s. Empty for a name it does not know, or when ffmpeg failed.
+inline std::filesystem::path exact_join_media(const std::string& name) {
+  const auto made = [](const std::string& stem, const std::string& rate, const std::string& video) {
+    return shared_media("join-" + stem + ".mp4", "-f lavfi -i testsrc=size=320x240:rate=" + rate +
+                                                     ":duration=6 " + lavfi_tone(6) + video +
+                                                     "-c:a aac");
+  };
+  const std::string x264 = "-c:v libx264 -pix_fmt yuv420p -g 50 ";
+  const std::string x265 = "-c:v libx265 -x265-params log-level=error -pix_fmt yuv420p10le -g 25 ";
+  const auto copied = [](const std::filesystem::path& from, const std::string& to) {
+    if (from.empty()) return std::filesystem::path{};
+    return shared_media("join-" + to, "-i '" + from.string() + "' -map 0 -c copy");
+  };
+  if (name == "other.mkv") return copied(made("other", "25", x264), "other.mkv");
+  if (name == "other.ts") return copied(made("other", "25", x264), "other.ts");
+  if (name == "30fps.mp4") return made("30fps", "30", x264);
+  if (name == "hevc10.mp4") {
+    return shared_media("join-hevc10.mp4", exact_picture() + lavfi_tone(12) + x265 + "-c:a aac");
+  }
+  if (name == "hevc10-fast.mkv") {
+    return copied(made("hevc10-fast", "25",
+                       "-c:v libx265 -x265-params log-level=error:bframes=0:ref=1 "
+                       "-pix_fmt yuv420p10le -g 25 "),
+                  "hevc10-fast.mkv");
+  }
+  if (name == "hevc10-other.mkv")
+    return copied(made("hevc10-other", "25", x265), "hevc10-other.mkv");
+  return {};
+}
+
 }  // namespace zuvan::testing

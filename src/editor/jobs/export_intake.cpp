@@ -75,6 +75,7 @@ Result<Checked> check_request(EditState& state, PlayerState& player, const EditT
     }
     case ExportKind::Split: {
       // The job plans the points again; here a bad split is refused before it starts.
+      ZUVAN_CHECK(check_splittable(source));
       ZUVAN_TAKE(points, plan_split_points(request, source.duration));
       (void)points;
       break;
@@ -85,11 +86,9 @@ Result<Checked> check_request(EditState& state, PlayerState& player, const EditT
         ZUVAN_TAKE(input, probe_source(state, tools, path, limits, job));
         checked.inputs.push_back(std::move(input));
       }
-      if (auto reason = check_joinable(checked.inputs))
-        return error(join_incompatible_error(*reason));
-      checked.total = 0;
-      for (const auto& input : checked.inputs)
-        checked.total += input.duration;
+      auto layout = join_layout(checked.inputs, request.format);
+      if (!layout) return error(join_incompatible_error(layout.error()));
+      checked.total = join_run_seconds(checked.inputs, *layout);
       break;
     }
     case ExportKind::Gif:

@@ -15,25 +15,41 @@ namespace zuvan {
 Result<EditResult> export_join(const EditTools& tools, EditJob& job, const ExportRequest& request,
                                const std::vector<MediaInfo>& inputs) {
   ZUVAN_CHECK(check_join_count(inputs.size()));
-  if (auto reason = check_joinable(inputs)) return error(join_incompatible_error(*reason));
+  auto layout = join_layout(inputs, request.format);
+  if (!layout) return error(join_incompatible_error(layout.error()));
   const MediaInfo& first = inputs.front();
-  const OutputContainer container = choose_output_container(first, request.format);
+  const OutputContainer& container = layout->container;
   ZUVAN_TAKE(folder, create_work_folder(first.path));
   std::vector<std::string> notes;
   if (folder.fallback()) notes.push_back(fallback_note(folder.out_dir().string(), false));
 
+  // The files that the tool can't join as they are go into the result's container first, side
+  // by side; the list names those copies in their place.
   std::vector<std::string> paths;
+  std::vector<std::vector<std::string>> rewraps;
+  std::vector<double> rewrap_seconds;
   double total = 0;
-  for (const auto& input : inputs) {
-    paths.push_back(absolute_path(input.path));
-    total += input.duration;
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    paths.push_back(absolute_path(inputs[i].path));
+    total += inputs[i].duration;
+    if (!layout->rewrap[i]) continue;
+    const auto copy = folder.work_dir() / ("input-" + std::to_string(i) + "." + container.ext);
+    rewraps.push_back(rewrap_args(inputs[i], *layout, tool_path_argument(inputs[i].path),
+                                  tool_path_argument(copy.string())));
+    rewrap_seconds.push_back(inputs[i].duration);
+    paths.back() = absolute_path(copy.string());
+  }
+  if (!rewraps.empty()) {
+    ZUVAN_CHECK(run_ffmpeg_together(job, tools.ffmpeg, std::move(rewraps), rewrap_seconds));
   }
   const auto list = folder.work_dir() / "join.ffconcat";
   ZUVAN_CHECK(write_new_file(list, ffconcat_list(paths), 0600));
   const auto result = folder.work_dir() / ("result." + container.ext);
   if (auto note = join_subtitle_note(first)) notes.push_back(std::move(*note));
+  // The list's first file decides the result's streams.
+  const MediaInfo listed_first = layout->rewrap.front() ? rewrapped_info(first) : first;
   ZUVAN_CHECK(run_ffmpeg(job, tools.ffmpeg,
-                         join_args(first, container, tool_path_argument(list.string()),
+                         join_args(listed_first, container, tool_path_argument(list.string()),
                                    tool_path_argument(result.string())),
                          total));
   return finish_save(folder, result, first.path, "joined", container.ext, std::move(notes));

@@ -19,7 +19,7 @@ namespace zuvan {
 Result<EditResult> export_split(const EditTools& tools, EditJob& job, const ExportRequest& request,
                                 const MediaInfo& source) {
   ZUVAN_CHECK(check_export_request(request, source.streams));
-  if (source.raw) return error("Convert this raw stream to MP4 first; then it can be split.");
+  ZUVAN_CHECK(check_splittable(source));
   SplitSave save;
   ZUVAN_TAKE(points, plan_split_points(request, source.duration));
   save.points = std::move(points);

@@ -1,15 +1,22 @@
 #include "editor/model/join_check.h"
 
+#include <algorithm>
+
 #include "core/utf8.h"
 
 namespace zuvan {
 
+bool is_join_track(const StreamInfo& stream) {
+  return (stream.kind == StreamKind::Video && !stream.attached_pic) ||
+         stream.kind == StreamKind::Audio;
+}
+
 std::vector<JoinTrack> join_tracks(const std::vector<StreamInfo>& streams) {
   std::vector<JoinTrack> tracks;
   for (const auto& s : streams) {
-    const bool video = s.kind == StreamKind::Video && !s.attached_pic;
-    if (!video && s.kind != StreamKind::Audio) continue;
-    tracks.push_back({s.index, s.kind, s.codec, s.width, s.height, s.sample_rate, s.channels});
+    if (!is_join_track(s)) continue;
+    tracks.push_back({s.index, s.kind, s.codec, s.width, s.height, s.sample_rate, s.channels,
+                      s.time_base, s.settings_hash});
   }
   return tracks;
 }
@@ -55,24 +62,148 @@ std::optional<std::string> track_difference(const std::vector<JoinTrack>& first,
   return std::nullopt;
 }
 
-}  // namespace
+// A muxer whose time bases a rewrap can be told beforehand, and the format name that the
+// demuxer gives what it writes. Matroska and WebM count in milliseconds and MPEG-TS in
+// 1/90000 s whatever they copy; the MP4 family keeps the video's unit it is given
+// (-video_track_timescale) and counts sound in samples.
+struct RewrapTarget {
+  std::string_view muxer;
+  std::string_view format;
+  std::int64_t den = 0;  // 0: the MP4 family's units
+};
 
-std::optional<std::string> check_joinable(const std::vector<MediaInfo>& files) {
-  if (files.empty()) return std::nullopt;
-  const MediaInfo& first = files.front();
-  const std::vector<JoinTrack> first_tracks = join_tracks(first.streams);
-  const std::string first_name = join_file_name(first.path);
-  if (first_tracks.empty()) return first_name + " has no video or sound.";
-  for (std::size_t i = 1; i < files.size(); ++i) {
-    const MediaInfo& file = files[i];
-    if (file.raw || first.raw)
-      return "Raw video streams can't be joined; convert them to MP4 first.";
-    if (auto reason = track_difference(first_tracks, join_tracks(file.streams), first_name,
-                                       join_file_name(file.path))) {
-      return reason;
+constexpr std::string_view kMp4Format = "mov,mp4,m4a,3gp,3g2,mj2";
+constexpr RewrapTarget kRewrapTargets[] = {
+    {"mp4", kMp4Format, 0},
+    {"mov", kMp4Format, 0},
+    {"3gp", kMp4Format, 0},
+    {"ipod", kMp4Format, 0},
+    {"matroska", "matroska,webm", 1000},
+    {"webm", "matroska,webm", 1000},
+    {"mpegts", "mpegts", 90000},
+};
+
+const RewrapTarget* rewrap_target(const OutputContainer& container) {
+  for (const auto& t : kRewrapTargets) {
+    if (t.muxer == container.muxer) return &t;
+  }
+  return nullptr;
+}
+
+// The time base that a rewrap into `target` gives a track; 0/0 when it can't be told.
+TimeBase rewrapped_time_base(const RewrapTarget& target, const JoinTrack& track,
+                             std::int64_t video_timescale) {
+  if (target.den != 0) return {1, target.den};
+  const std::int64_t den = track.kind == StreamKind::Video
+                               ? video_timescale
+                               : std::int64_t{track.sample_rate.value_or(0)};
+  return den > 0 ? TimeBase{1, den} : TimeBase{};
+}
+
+bool same_time_bases(const std::vector<JoinTrack>& a, const std::vector<JoinTrack>& b) {
+  return std::equal(
+      a.begin(), a.end(), b.begin(), b.end(),
+      [](const JoinTrack& x, const JoinTrack& y) { return x.time_base == y.time_base; });
+}
+
+// Containers that carry the codec's settings in the packets themselves.
+bool settings_in_packets(const MediaInfo& file) {
+  return file.format == "mpegts" || file.format == "mpeg";
+}
+
+// A later file's video whose settings, kept apart from its packets, differ from the first
+// file's: the result would decode it with the first file's.
+std::optional<std::string> settings_difference(const MediaInfo& first,
+                                               const std::vector<JoinTrack>& first_tracks,
+                                               const MediaInfo& file,
+                                               const std::vector<JoinTrack>& tracks) {
+  if (settings_in_packets(first) || settings_in_packets(file)) return std::nullopt;
+  for (std::size_t k = 0; k < first_tracks.size() && k < tracks.size(); ++k) {
+    const JoinTrack& a = first_tracks[k];
+    if (a.kind != StreamKind::Video || a.codec == "h264") continue;
+    if (a.settings_hash != tracks[k].settings_hash) {
+      return join_file_name(file.path) + "'s video was encoded with other settings than " +
+             join_file_name(first.path) + "'s.";
     }
   }
   return std::nullopt;
+}
+
+std::string stored_differently(const MediaInfo& file, const MediaInfo& first) {
+  const std::string advice = real_video_stream(first) != nullptr
+                                 ? "save both as MP4 first, then join those."
+                                 : "save the sound of each on its own first, then join those.";
+  return join_file_name(file.path) + " and " + join_file_name(first.path) +
+         " are stored differently (file type or timing); " + advice;
+}
+
+}  // namespace
+
+Result<JoinLayout> join_layout(const std::vector<MediaInfo>& files, ExportFormat format) {
+  JoinLayout layout;
+  if (files.empty()) return layout;
+  const MediaInfo& first = files.front();
+  layout.container = choose_output_container(first, format);
+  layout.rewrap.assign(files.size(), false);
+  const std::vector<JoinTrack> first_tracks = join_tracks(first.streams);
+  const std::string first_name = join_file_name(first.path);
+  if (first_tracks.empty()) return error(first_name + " has no video or sound.");
+  const MediaInfo* odd = nullptr;  // the first of the later files stored otherwise
+  for (std::size_t i = 1; i < files.size(); ++i) {
+    const MediaInfo& file = files[i];
+    if (file.raw || first.raw)
+      return error("Raw video streams can't be joined; convert them to MP4 first.");
+    const std::vector<JoinTrack> tracks = join_tracks(file.streams);
+    if (auto reason =
+            track_difference(first_tracks, tracks, first_name, join_file_name(file.path))) {
+      return error(std::move(*reason));
+    }
+    if (auto reason = settings_difference(first, first_tracks, file, tracks)) {
+      return error(std::move(*reason));
+    }
+    if (odd == nullptr && (file.format != first.format || !same_time_bases(tracks, first_tracks)))
+      odd = &file;
+  }
+  if (odd == nullptr) return layout;
+
+  const RewrapTarget* target = rewrap_target(layout.container);
+  if (target == nullptr) return error(stored_differently(*odd, first));
+  for (const auto& t : first_tracks) {
+    if (t.kind == StreamKind::Video) {
+      // Every multiple of the first file's unit is a whole number of 1/den.
+      layout.video_timescale = t.time_base.den;
+      break;
+    }
+  }
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const std::vector<JoinTrack> tracks = join_tracks(files[i].streams);
+    bool as_is = files[i].format == target->format;
+    for (std::size_t k = 0; k < tracks.size(); ++k) {
+      const TimeBase unit = rewrapped_time_base(*target, tracks[k], layout.video_timescale);
+      if (unit.den <= 0) return error(stored_differently(*odd, first));
+      // A rewrap keeps the tracks alone, in their order: a file used as it is must hold them
+      // at the same places.
+      as_is = as_is && tracks[k].position == k && tracks[k].time_base == unit;
+    }
+    layout.rewrap[i] = !as_is;
+  }
+  return layout;
+}
+
+std::optional<std::string> check_joinable(const std::vector<MediaInfo>& files,
+                                          ExportFormat format) {
+  auto layout = join_layout(files, format);
+  if (layout) return std::nullopt;
+  return layout.error();
+}
+
+double join_run_seconds(const std::vector<MediaInfo>& files, const JoinLayout& layout) {
+  double seconds = 0;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const bool rewrapped = i < layout.rewrap.size() && layout.rewrap[i];
+    seconds += files[i].duration * (rewrapped ? 2 : 1);
+  }
+  return seconds;
 }
 
 std::string join_incompatible_error(std::string_view reason) {

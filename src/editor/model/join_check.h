@@ -7,6 +7,18 @@
 // every file: a subtitle or cover picture standing before a track in one file only would
 // push that file's sound into another track (measured: the result is broken although the
 // tool reports success).
+//
+// The tool lays the files end to end keeping each packet's timestamp as a count of its
+// stream's time base, read as a count of the first file's: a file whose time bases differ
+// (another container, another frame rate) comes out crammed together or stretched apart, and
+// one packed by another container (MPEG-TS sound, for one) may not be written at all. Such
+// files are first copied into the result's container with its time bases (rewrapped), where
+// that container's time bases can be told beforehand; elsewhere the check refuses them.
+//
+// The result keeps the codec settings that the first file keeps apart from its packets; the
+// later files' packets are decoded with them. H.264's are put before each key frame as the tool
+// joins, and MPEG-TS and MPEG-PS files carry theirs in the packets, but a later file's HEVC
+// video (or any other) encoded with other settings would not decode: the check refuses it.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +27,10 @@
 #include <string_view>
 #include <vector>
 
+#include "core/result.h"
+#include "editor/model/edit_records.h"
 #include "editor/model/media_info.h"
+#include "editor/model/output_container.h"
 
 namespace zuvan {
 
@@ -28,16 +43,41 @@ struct JoinTrack {
   std::optional<std::uint32_t> height;
   std::optional<std::uint32_t> sample_rate;  // audio
   std::optional<std::uint32_t> channels;
+  TimeBase time_base;
+  std::string settings_hash;
 };
 
-// The sound streams and the video streams that are not cover pictures, in stream order.
+// How the files are joined: which of them are rewrapped first, and the time unit that rewraps
+// into the MP4 family give the video (its sound takes its sample rate).
+struct JoinLayout {
+  OutputContainer container;  // the result's
+  std::vector<bool> rewrap;   // by file, in the files' order
+  std::int64_t video_timescale = 0;
+};
+
+// Whether the join copies `stream`: sound, and video that is not a cover picture.
+bool is_join_track(const StreamInfo& stream);
+
+// The streams that the join copies, in stream order.
 std::vector<JoinTrack> join_tracks(const std::vector<StreamInfo>& streams);
 
 // The file name with its extension, or the whole path when it has no last component.
 std::string join_file_name(std::string_view path);
 
-// None when every file can be joined to the first by copying, else the reason.
-std::optional<std::string> check_joinable(const std::vector<MediaInfo>& files);
+// The layout of a join of `files` into a result of `format`, or the reason they can't be joined
+// right by copying: the first difference of their tracks (their video's settings among them),
+// else files whose containers or time bases differ where the result's container is not one
+// whose time bases a rewrap can be given (the MP4 family, Matroska, WebM and MPEG-TS). Files
+// whose containers and time bases are all the first's are joined as they are.
+Result<JoinLayout> join_layout(const std::vector<MediaInfo>& files, ExportFormat format);
+
+// None when every file can be joined to the first by copying into a result of `format`, else
+// the reason (join_layout's).
+std::optional<std::string> check_joinable(const std::vector<MediaInfo>& files,
+                                          ExportFormat format = ExportFormat::Same);
+
+// The seconds of the join's tool runs: each rewrap as long as its file, then the whole.
+double join_run_seconds(const std::vector<MediaInfo>& files, const JoinLayout& layout);
 
 // "These videos can't be joined without re-encoding: {reason}".
 std::string join_incompatible_error(std::string_view reason);

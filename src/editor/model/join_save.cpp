@@ -16,8 +16,7 @@ std::vector<std::string> join_args(const MediaInfo& first, const OutputContainer
                                    const std::string& list, const std::string& result) {
   std::vector<std::string> args{"-f", "concat", "-safe", "0", "-i", list};
   for (std::size_t i = 0; i < first.streams.size(); ++i) {
-    const StreamInfo& s = first.streams[i];
-    if ((s.kind == StreamKind::Video || s.kind == StreamKind::Audio) && !s.attached_pic) {
+    if (is_join_track(first.streams[i])) {
       args.insert(args.end(), {"-map", "0:" + numbers::integer(std::uint64_t{i})});
     }
   }
@@ -35,6 +34,30 @@ std::vector<std::string> join_args(const MediaInfo& first, const OutputContainer
   if (container.m2ts) args.insert(args.end(), {"-mpegts_m2ts_mode", "1"});
   args.insert(args.end(), {"-f", container.muxer, result});
   return args;
+}
+
+std::vector<std::string> rewrap_args(const MediaInfo& file, const JoinLayout& layout,
+                                     const std::string& input, const std::string& output) {
+  std::vector<std::string> args{"-i", input};
+  for (const auto& track : join_tracks(file.streams))
+    args.insert(args.end(), {"-map", "0:" + numbers::integer(track.position)});
+  args.insert(args.end(), {"-c", "copy", "-map_chapters", "-1"});
+  if (layout.container.family == ContainerFamily::Mp4 && layout.video_timescale > 0) {
+    args.insert(args.end(), {"-video_track_timescale", numbers::integer(layout.video_timescale)});
+  }
+  args.insert(args.end(), {"-f", layout.container.muxer, output});
+  return args;
+}
+
+MediaInfo rewrapped_info(const MediaInfo& file) {
+  MediaInfo info = file;
+  info.streams.clear();
+  for (const auto& s : file.streams) {
+    if (!is_join_track(s)) continue;
+    info.streams.push_back(s);
+    info.streams.back().index = info.streams.size() - 1;
+  }
+  return info;
 }
 
 std::optional<std::string> join_subtitle_note(const MediaInfo& first) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/result.h"
+#include "editor/model/join_check.h"
 #include "editor/model/media_info.h"
 #include "editor/model/output_container.h"
 
@@ -21,6 +22,16 @@ Status check_join_count(std::size_t files);
 // and the container's muxer writing `result`.
 std::vector<std::string> join_args(const MediaInfo& first, const OutputContainer& container,
                                    const std::string& list, const std::string& result);
+
+// The arguments after ffmpeg's fixed prefix that rewrap `file` (`input` in the tools' form):
+// its video and sound tracks alone, in their order, copied into the layout's container with
+// its time bases, the timestamps from 0 as the tool starts them, written to `output`.
+std::vector<std::string> rewrap_args(const MediaInfo& file, const JoinLayout& layout,
+                                     const std::string& input, const std::string& output);
+
+// What a rewrap of `file` holds, as the join's command line reads it: its video and sound
+// tracks alone, numbered from 0.
+MediaInfo rewrapped_info(const MediaInfo& file);
 
 // Said when the first file has subtitle tracks, which the join leaves out.
 std::optional<std::string> join_subtitle_note(const MediaInfo& first);

@@ -14,6 +14,15 @@ namespace zuvan {
 
 enum class StreamKind : std::uint8_t { Video, Audio, Subtitle, Attachment, Data };
 
+// The unit of a stream's timestamps in seconds, num/den, as ffprobe gives it ("1/15360"); 0/0
+// when it gives none.
+struct TimeBase {
+  std::int64_t num = 0;
+  std::int64_t den = 0;
+
+  friend bool operator==(const TimeBase&, const TimeBase&) = default;
+};
+
 std::string_view stream_kind_name(StreamKind kind);
 
 struct StreamInfo {
@@ -30,6 +39,11 @@ struct StreamInfo {
   bool has_b_frames = false;
   bool attached_pic = false;     // a cover picture, not a moving picture
   std::int32_t rotation_cw = 0;  // 0, 90, 180 or 270
+  // For the join, not part of the edit_info answer: the unit of its timestamps, and the hash of
+  // the codec's settings kept apart from its packets ("extradata"), as ffprobe's
+  // "-show_data_hash CRC32" gives it ("CRC32:5175688a"), empty when it has none.
+  TimeBase time_base;
+  std::string settings_hash;
 
   friend bool operator==(const StreamInfo&, const StreamInfo&) = default;
 };

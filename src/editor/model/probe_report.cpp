@@ -73,6 +73,18 @@ StreamKind kind_of(const Value* codec_type) {
   return StreamKind::Data;
 }
 
+// "num/den" of two decimal integers, the second above 0; 0/0 otherwise.
+TimeBase time_base_of(const Value* v) {
+  if (v == nullptr || v->kind() != Kind::String) return {};
+  const std::string& text = v->as_string();
+  const auto slash = text.find('/');
+  if (slash == std::string::npos) return {};
+  const auto num = numbers::parse_int(std::string_view(text).substr(0, slash));
+  const auto den = numbers::parse_int(std::string_view(text).substr(slash + 1));
+  if (!num || !den || *den <= 0) return {};
+  return {*num, *den};
+}
+
 std::int32_t rotation_of(const Value* side_data) {
   if (side_data == nullptr || side_data->kind() != Kind::Array) return 0;
   for (const auto& item : side_data->items()) {
@@ -101,6 +113,8 @@ std::optional<StreamInfo> stream_from_report(const Value& s) {
   const auto b_frames = whole_number(s.find("has_b_frames"));
   info.has_b_frames = b_frames && *b_frames != 0;
   const Value* pic = member(s.find("disposition"), "attached_pic");
+  info.time_base = time_base_of(s.find("time_base"));
+  info.settings_hash = text_or_empty(s.find("extradata_hash"));
   info.attached_pic = pic != nullptr && pic->kind() == Kind::Int && !pic->as_integer().negative &&
                       pic->as_integer().magnitude == 1;
   return info;

@@ -1,4 +1,5 @@
-// Reading ffprobe's JSON report ("-show_format -show_streams -of json") into a MediaInfo, and
+// Reading ffprobe's JSON report ("-show_format -show_streams -show_data_hash CRC32 -of json")
+// into a MediaInfo, and
 // the made-up record of a container-less stream, which ffprobe is never asked about.
 #pragma once
 

@@ -40,6 +40,11 @@ constexpr double kListBefore = 5;
 
 }  // namespace
 
+Status check_splittable(const MediaInfo& source) {
+  if (source.raw) return error("Convert this raw stream to MP4 first; then it can be split.");
+  return {};
+}
+
 Result<std::vector<double>> plan_split_points(const ExportRequest& request, double duration) {
   std::vector<double> candidates;
   if (request.split_every) {

@@ -23,6 +23,11 @@ namespace zuvan {
 // point inside the video."
 Result<std::vector<double>> plan_split_points(const ExportRequest& request, double duration);
 
+// A raw stream is never split: "Convert this raw stream to MP4 first; then it can be split."
+// Its length is not known (0), so this comes before plan_split_points, whose sentence about the
+// points would not say what to do.
+Status check_splittable(const MediaInfo& source);
+
 // A split keeps only sound when the file has no picture but has sound.
 bool sound_only_split(const MediaInfo& source);
 

@@ -48,6 +48,21 @@ Result<DemuxLibrary> load() {
       {"av_dict_free", resolve_symbol(util, "av_dict_free", lib.dict_free)},
       {"av_rescale_q", resolve_symbol(util, "av_rescale_q", lib.rescale_q)},
       {"av_strerror", resolve_symbol(util, "av_strerror", lib.error_text)},
+      {"av_dict_get", resolve_symbol(util, "av_dict_get", lib.dict_get)},
+      {"av_get_media_type_string",
+       resolve_symbol(util, "av_get_media_type_string", lib.media_type_name)},
+      {"avcodec_descriptor_get",
+       resolve_symbol(codec, "avcodec_descriptor_get", lib.codec_descriptor)},
+      {"av_stream_get_side_data",
+       resolve_symbol(format, "av_stream_get_side_data", lib.stream_side_data)},
+      {"av_display_rotation_get",
+       resolve_symbol(util, "av_display_rotation_get", lib.display_rotation)},
+      {"av_hash_alloc", resolve_symbol(util, "av_hash_alloc", lib.hash_alloc)},
+      {"av_hash_get_name", resolve_symbol(util, "av_hash_get_name", lib.hash_name)},
+      {"av_hash_init", resolve_symbol(util, "av_hash_init", lib.hash_init)},
+      {"av_hash_update", resolve_symbol(util, "av_hash_update", lib.hash_update)},
+      {"av_hash_final_hex", resolve_symbol(util, "av_hash_final_hex", lib.hash_final_hex)},
+      {"av_hash_freep", resolve_symbol(util, "av_hash_freep", lib.hash_free)},
   };
   for (const auto& n : names) {
     if (!n.found) return error(std::string("FFmpeg's libraries are missing ") + n.name);

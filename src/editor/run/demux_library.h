@@ -5,7 +5,10 @@
 #pragma once
 
 extern "C" {
+#include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/display.h>
+#include <libavutil/hash.h>
 }
 
 #include "core/result.h"
@@ -28,6 +31,17 @@ struct DemuxLibrary {
   decltype(&av_dict_free) dict_free = nullptr;
   decltype(&av_rescale_q) rescale_q = nullptr;
   decltype(&av_strerror) error_text = nullptr;
+  decltype(&av_dict_get) dict_get = nullptr;
+  decltype(&av_get_media_type_string) media_type_name = nullptr;
+  decltype(&avcodec_descriptor_get) codec_descriptor = nullptr;
+  decltype(&av_stream_get_side_data) stream_side_data = nullptr;
+  decltype(&av_display_rotation_get) display_rotation = nullptr;
+  decltype(&av_hash_alloc) hash_alloc = nullptr;
+  decltype(&av_hash_get_name) hash_name = nullptr;
+  decltype(&av_hash_init) hash_init = nullptr;
+  decltype(&av_hash_update) hash_update = nullptr;
+  decltype(&av_hash_final_hex) hash_final_hex = nullptr;
+  decltype(&av_hash_freep) hash_free = nullptr;
 };
 
 // Loaded on the first call and kept for the life of the process; later calls answer the same

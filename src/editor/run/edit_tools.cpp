@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
+
 namespace zuvan {
 
 namespace {
@@ -20,6 +22,7 @@ Result<EditTools> find_edit_tools_in(const std::filesystem::path& program_folder
   const auto folder = program_folder / "cut-tool";
   EditTools tools{folder / "ffmpeg", folder / "ffprobe"};
   if (!is_file(tools.ffmpeg) || !is_file(tools.ffprobe)) return error(kToolsMissing);
+  tools.in_process = std::getenv("ZUVAN_EDIT_BY_TOOLS") == nullptr;
   return tools;
 }
 

@@ -16,7 +16,7 @@ Result<std::vector<VideoPacket>> list_video_packets(const EditTools& tools, cons
                                                     const ToolLimits& limits) {
   const StreamInfo* video = real_video_stream(info);
   if (video == nullptr) return std::vector<VideoPacket>();
-  if (tools.list_in_process && demux_library().ok()) {
+  if (tools.in_process && demux_library().ok()) {
     return demux_video_packets(info, video->index, from, to, limits);
   }
   auto args = packet_list_args(video->index, from, to, info.start);

@@ -7,7 +7,9 @@
 #include "core/utf8.h"
 #include "editor/model/edit_path.h"
 #include "editor/model/probe_report.h"
+#include "editor/run/demux_library.h"
 #include "editor/run/ffprobe_run.h"
+#include "editor/run/probe_demux.h"
 #include "raw/frame_rate_probe.h"
 #include "raw/raw_kind.h"
 
@@ -40,17 +42,37 @@ Status check_edit_path(std::string_view path) {
   return {};
 }
 
-Result<MediaInfo> run_ffprobe(const std::filesystem::path& ffprobe, const std::string& path,
-                              const ToolLimits& limits) {
+namespace {
+
+// One probe of `path` by `read` (the tool's run or the reading in this process), after the
+// checks of the path; a raw stream is judged by its name.
+template <class Read>
+Result<MediaInfo> probe_with(const std::string& path, Read&& read) {
   ZUVAN_CHECK(check_edit_path(path));
   if (const auto raw = raw_stream_kind(path)) {
     return raw_stream_info(path, *raw, probe_raw_frame_rate(path, *raw));
   }
-  ZUVAN_TAKE(output, run_ffprobe_tool(ffprobe,
-                                      {"-v", "error", "-show_format", "-show_streams", "-of",
-                                       "json", tool_path_argument(path)},
-                                      nullptr, limits));
-  return read_probe_report(output, path);
+  return std::forward<Read>(read)();
+}
+
+}  // namespace
+
+Result<MediaInfo> run_ffprobe(const std::filesystem::path& ffprobe, const std::string& path,
+                              const ToolLimits& limits) {
+  return probe_with(path, [&]() -> Result<MediaInfo> {
+    ZUVAN_TAKE(output,
+               run_ffprobe_tool(ffprobe,
+                                {"-v", "error", "-show_format", "-show_streams", "-show_data_hash",
+                                 "CRC32", "-of", "json", tool_path_argument(path)},
+                                nullptr, limits));
+    return read_probe_report(output, path);
+  });
+}
+
+Result<MediaInfo> probe_file(const EditTools& tools, const std::string& path,
+                             const ToolLimits& limits) {
+  if (!tools.in_process || !demux_library().ok()) return run_ffprobe(tools.ffprobe, path, limits);
+  return probe_with(path, [&] { return demux_media_info(path, limits); });
 }
 
 Result<double> probe_media(const std::filesystem::path& ffprobe,
@@ -66,7 +88,7 @@ Result<MediaInfo> probe_cached(EditState& state, const EditTools& tools, const s
   if (!identity) return not_found(path);
   auto hit = state.probes.with([&](const auto& probes) { return probes.find(path, *identity); });
   if (hit) return std::move(*hit);
-  ZUVAN_TAKE(info, run_ffprobe(tools.ffprobe, path, limits));
+  ZUVAN_TAKE(info, probe_file(tools, path, limits));
   state.probes.with([&](auto& probes) { probes.store(path, *identity, info); });
   return info;
 }

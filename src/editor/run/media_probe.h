@@ -1,6 +1,7 @@
-// Learning what a media file holds: one ffprobe run read into a MediaInfo, the made-up record
-// of a raw H.264/HEVC stream, and the cached probe that the edit commands use, which answers
-// repeated probes of an unchanged file without running ffprobe again.
+// Learning what a media file holds: ffprobe's report (of one ffprobe run, or read in this
+// process as ffprobe reads it) as a MediaInfo, the made-up record of a raw H.264/HEVC stream,
+// and the cached probe that the edit commands use, which answers repeated probes of an
+// unchanged file without probing it again.
 #pragma once
 
 #include <chrono>
@@ -31,12 +32,17 @@ Status check_edit_path(std::string_view path);
 Result<MediaInfo> run_ffprobe(const std::filesystem::path& ffprobe, const std::string& path,
                               const ToolLimits& limits = {});
 
+// One probe of `path`, no cache: read in this process when `tools.in_process` and the demuxing
+// library loads (demux_media_info, the same answers), else by ffprobe (run_ffprobe).
+Result<MediaInfo> probe_file(const EditTools& tools, const std::string& path,
+                             const ToolLimits& limits = {});
+
 // Only the length of a file in seconds (for pieces an export has just written).
 Result<double> probe_media(const std::filesystem::path& ffprobe, const std::filesystem::path& path);
 
-// The probe through the state's store of probes, keyed on the path as given and answered there
+// probe_file through the state's store of probes, keyed on the path as given and answered there
 // while the file keeps its identity (which file, its size and last-write time). The store is
-// locked only to look and to store, never while ffprobe runs.
+// locked only to look and to store, never while a probe runs.
 Result<MediaInfo> probe_cached(EditState& state, const EditTools& tools, const std::string& path,
                                const ToolLimits& limits = {});
 

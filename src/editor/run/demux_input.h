@@ -1,0 +1,56 @@
+// A media file opened in this process through FFmpeg's demuxing library as ffprobe opens it,
+// for the probe and the packet listing that stand in for ffprobe's runs: the same opening, the
+// same stop (the job's cancel flag and the time limit) and the same failures in the words a
+// failed ffprobe gives.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "core/result.h"
+#include "editor/run/demux_library.h"
+#include "editor/run/tool_process.h"
+
+namespace zuvan {
+
+class DemuxInput {
+ public:
+  // Opens `path` as ffprobe opens it: by its tools' form (tool_path_argument), every program of
+  // an MPEG transport stream read, then its streams read (avformat_find_stream_info). Fails as
+  // ffprobe fails: the file's own error, "Cancelled." when `limits.cancel` is set, the time
+  // limit's text past `limits.time_limit`, and when the library cannot be loaded.
+  static Result<DemuxInput> open(const std::string& path, const ToolLimits& limits);
+
+  DemuxInput(DemuxInput&&) noexcept;
+  DemuxInput& operator=(DemuxInput&&) noexcept;
+  ~DemuxInput();
+
+  const DemuxLibrary& library() const { return *lib_; }
+  AVFormatContext* context() const { return context_.get(); }
+
+  // Whether the cancel flag or the time limit asks to stop now, and the failure they give.
+  bool stop_asked();
+  Error stopped() const;
+  // The failure of a library call that returned `code` (a stop asked for comes first).
+  Error failed(int code);
+
+ private:
+  struct Stop;
+  struct Close {
+    const DemuxLibrary* lib = nullptr;
+    void operator()(AVFormatContext* context) const;
+  };
+  DemuxInput(const DemuxLibrary* lib, std::string url, std::unique_ptr<Stop> stop);
+
+  const DemuxLibrary* lib_ = nullptr;
+  std::string url_;
+  // The library's interrupt callback holds the stop's address: the file is closed first.
+  std::unique_ptr<Stop> stop_;
+  std::unique_ptr<AVFormatContext, Close> context_;
+};
+
+// A time as ffprobe writes it: "N/A" for none, else the seconds with six decimals.
+std::string ffprobe_time(std::int64_t ts, AVRational base);
+
+}  // namespace zuvan

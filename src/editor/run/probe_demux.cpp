@@ -1,0 +1,136 @@
+#include "editor/run/probe_demux.h"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/json_value.h"
+#include "core/numbers.h"
+#include "editor/model/probe_report.h"
+#include "editor/run/demux_input.h"
+
+namespace zuvan {
+
+namespace {
+
+using json::Member;
+using json::Value;
+
+// A time of ffprobe's format section: "N/A" (left out here, as the reader takes it) for a time
+// that is not known and for a length of 0, otherwise the seconds as ffprobe writes them.
+void add_time(std::vector<Member>& members, const char* key, std::int64_t ts, bool length) {
+  if (ts == AV_NOPTS_VALUE || (length && ts == 0)) return;
+  members.emplace_back(key, Value::string(ffprobe_time(ts, AVRational{1, AV_TIME_BASE})));
+}
+
+// A rotation as ffprobe writes it: the degrees cut to an integer, as a C conversion cuts them
+// (the processor's "no value" for what no integer holds).
+std::int64_t whole_degrees(double degrees) {
+  if (!std::isfinite(degrees) || std::fabs(degrees) >= 9.2e18) {
+    return std::numeric_limits<std::int64_t>::min();
+  }
+  return static_cast<std::int64_t>(degrees);
+}
+
+// The hash of `size` bytes as ffprobe's "-show_data_hash CRC32" writes it: the hash's name, a
+// colon and the digest in hexadecimal.
+std::optional<std::string> settings_hash(const DemuxLibrary& lib, const std::uint8_t* data,
+                                         int size) {
+  AVHashContext* hash = nullptr;
+  if (lib.hash_alloc(&hash, "CRC32") < 0 || hash == nullptr) return std::nullopt;
+  lib.hash_init(hash);
+  lib.hash_update(hash, data, static_cast<std::size_t>(size));
+  std::string text = std::string(lib.hash_name(hash)) + ":";
+  std::uint8_t digest[AV_HASH_MAX_SIZE * 2 + 1] = {};
+  lib.hash_final_hex(hash, digest, sizeof digest);
+  lib.hash_free(&hash);
+  return text + reinterpret_cast<const char*>(digest);
+}
+
+Value tags_of(const DemuxLibrary& lib, const AVDictionary* metadata) {
+  std::vector<Member> tags;
+  for (const char* key : {"language", "title"}) {
+    if (const AVDictionaryEntry* e = lib.dict_get(metadata, key, nullptr, AV_DICT_MATCH_CASE)) {
+      tags.emplace_back(key, Value::string(e->value));
+    }
+  }
+  return Value::object(std::move(tags));
+}
+
+Value stream_report(const DemuxLibrary& lib, const AVStream& st) {
+  const AVCodecParameters& par = *st.codecpar;
+  std::vector<Member> s;
+  s.emplace_back("index", Value::integer(st.index));
+  if (const AVCodecDescriptor* d = lib.codec_descriptor(par.codec_id)) {
+    s.emplace_back("codec_name", Value::string(d->name));
+  }
+  if (const char* type = lib.media_type_name(par.codec_type)) {
+    s.emplace_back("codec_type", Value::string(type));
+  }
+  switch (par.codec_type) {
+    case AVMEDIA_TYPE_VIDEO:
+      s.emplace_back("width", Value::integer(par.width));
+      s.emplace_back("height", Value::integer(par.height));
+      s.emplace_back("has_b_frames", Value::integer(par.video_delay));
+      break;
+    case AVMEDIA_TYPE_AUDIO:
+      s.emplace_back("sample_rate", Value::string(numbers::integer(std::int64_t{par.sample_rate})));
+      s.emplace_back("channels", Value::integer(par.ch_layout.nb_channels));
+      break;
+    case AVMEDIA_TYPE_SUBTITLE:
+      if (par.width != 0) s.emplace_back("width", Value::integer(par.width));
+      if (par.height != 0) s.emplace_back("height", Value::integer(par.height));
+      break;
+    default:
+      break;
+  }
+  if (par.bit_rate > 0) {
+    s.emplace_back("bit_rate", Value::string(numbers::integer(std::int64_t{par.bit_rate})));
+  }
+  if (par.extradata_size > 0) {
+    if (auto hash = settings_hash(lib, par.extradata, par.extradata_size)) {
+      s.emplace_back("extradata_hash", Value::string(std::move(*hash)));
+    }
+  }
+  s.emplace_back("time_base", Value::string(numbers::integer(std::int64_t{st.time_base.num}) + "/" +
+                                            numbers::integer(std::int64_t{st.time_base.den})));
+  s.emplace_back(
+      "disposition",
+      Value::object(
+          {{"attached_pic",
+            Value::integer((st.disposition & AV_DISPOSITION_ATTACHED_PIC) != 0 ? 1 : 0)}}));
+  s.emplace_back("tags", tags_of(lib, st.metadata));
+  std::size_t size = 0;
+  const std::uint8_t* matrix = lib.stream_side_data(&st, AV_PKT_DATA_DISPLAYMATRIX, &size);
+  if (matrix != nullptr && size >= 9 * sizeof(std::int32_t)) {
+    const double degrees = lib.display_rotation(reinterpret_cast<const std::int32_t*>(matrix));
+    s.emplace_back(
+        "side_data_list",
+        Value::array({Value::object({{"rotation", Value::integer(whole_degrees(degrees))}})}));
+  }
+  return Value::object(std::move(s));
+}
+
+}  // namespace
+
+Result<MediaInfo> demux_media_info(const std::string& path, const ToolLimits& limits) {
+  ZUVAN_TAKE(input, DemuxInput::open(path, limits));
+  const DemuxLibrary& lib = input.library();
+  const AVFormatContext& context = *input.context();
+  std::vector<Value> streams;
+  for (unsigned i = 0; i < context.nb_streams; ++i)
+    streams.push_back(stream_report(lib, *context.streams[i]));
+  std::vector<Member> format{{"format_name", Value::string(context.iformat->name)}};
+  add_time(format, "start_time", context.start_time, false);
+  add_time(format, "duration", context.duration, true);
+  if (input.stop_asked()) return input.stopped();
+  return media_info_from_report(Value::object({{"streams", Value::array(std::move(streams))},
+                                               {"format", Value::object(std::move(format))}}),
+                                path);
+}
+
+}  // namespace zuvan
