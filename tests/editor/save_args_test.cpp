@@ -529,13 +529,33 @@ TEST(SoundSave, CommandLines) {
                   "-f",
                   "ipod",
                   "file:/w/result.m4a"}));
-  // FLAC saved as FLAC is encoded again when it is cut, and copied whole.
+  // FLAC and PCM saved in their own file types are encoded again (without loss) when they are
+  // cut, so that the cut is exact to the sample, and copied whole; re-encoded sound (M4A) and
+  // other codecs are copied.
   const StreamInfo flac = stream_info(0, StreamKind::Audio, "flac");
   const auto flac_out = audio_container("flac");
-  EXPECT_EQ(sound_codec(flac, flac_out, false), "flac");
-  EXPECT_EQ(sound_codec(flac, flac_out, true), "copy");
-  EXPECT_EQ(sound_codec(flac, m4a, false), "copy");
-  EXPECT_EQ(sound_codec(mp3, mp3_out, false), "copy");
+  struct CodecCase {
+    StreamInfo track;
+    OutputContainer container;
+    bool whole;
+    std::string codec;
+  };
+  const CodecCase codec_cases[] = {
+      {flac, flac_out, false, "flac"},
+      {flac, flac_out, true, "copy"},
+      {flac, m4a, false, "copy"},
+      {mp3, mp3_out, false, "copy"},
+      {stream_info(0, StreamKind::Audio, "pcm_s16le"), audio_container("pcm_s16le"), false,
+       "pcm_s16le"},
+      {stream_info(0, StreamKind::Audio, "pcm_s24be"), audio_container("pcm_s24be"), false,
+       "pcm_s24be"},
+      {stream_info(0, StreamKind::Audio, "pcm_s16le"), audio_container("pcm_s16le"), true, "copy"},
+      {stream_info(0, StreamKind::Audio, "pcm_s16le"), m4a, false, "copy"},
+  };
+  for (const auto& c : codec_cases) {
+    EXPECT_EQ(sound_codec(c.track, c.container, c.whole), c.codec)
+        << c.track.codec << " into " << c.container.ext << (c.whole ? " whole" : " cut");
+  }
   const auto flac_cut =
       sound_run_args(flac, flac_out, early, {}, "file:/v/a.flac", "file:/w/r.flac");
   EXPECT_EQ(Args(flac_cut.begin() + 8, flac_cut.begin() + 12), (Args{"-map", "0:0", "-c", "flac"}));
