@@ -382,7 +382,9 @@ TEST(VideoSave, CommandLinesOfEachShape) {
                       "matroska", "-copypriorss:s:0", "0", "-copypriorss:a", "0", "-t", "10.000000",
                       "-avoid_negative_ts", "disabled", "file:/w/piece-1.mkv"}));
   // The MOV pieces hold every subtitle track as MP4 does: nothing is converted.
-  const Args join = Args{"-f",
+  // The join keeps the pieces' time line (-copyts), on which what a piece hides comes before 0.
+  const Args join = Args{"-copyts",
+                         "-f",
                          "concat",
                          "-safe",
                          "0",

@@ -335,12 +335,17 @@ std::vector<std::string> piece_args(const VideoSave& save, const MediaInfo& medi
 namespace {
 
 // What the pieces read through `args` (the inputs) are copied into the result with: the
-// subtitle tracks converted where the result's file type needs it, the sound re-encoded
-// through `filter` when one is given. Everything but the output's path.
+// pieces' own time line kept, the subtitle tracks converted where the result's file type needs
+// it, the sound re-encoded through `filter` when one is given. Everything but the output's
+// path.
 std::vector<std::string> from_pieces_args(const VideoSave& save, const MediaInfo& media,
                                           const std::vector<AddedSubtitle>& added,
                                           std::vector<std::string> args,
                                           const std::optional<std::string>& filter) {
+  // The pieces' time line starts at 0 by design. Pictures and sound that a piece holds before
+  // 0 are hidden by its file's edit list (the source's own, kept where the stretch begins at
+  // the file's start); read without -copyts they would move the whole time line later.
+  args.insert(args.begin(), "-copyts");
   args.insert(args.end(), {"-map", "0", "-c", "copy"});
   // The subtitle codecs as the pieces hold them: source tracks (SubRip where a piece converted
   // them), then the added files (in MP4's own kind in MOV pieces).
