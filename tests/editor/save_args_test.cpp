@@ -409,9 +409,18 @@ TEST(VideoSave, CommandLinesOfEachShape) {
                          "-f",
                          "mp4"} +
                     tail;
-  EXPECT_EQ(
-      pieces_join_args(*save, r, m, added, "file:/w/pieces.ffconcat", "F", "file:/w/result.mp4"),
-      join);
+  EXPECT_EQ(pieces_join_args(*save, r, m, "file:/v/a.mp4", added, "file:/w/pieces.ffconcat", "F",
+                             "file:/w/result.mp4"),
+            join);
+  // A Matroska result takes the source's attachments (fonts), which no piece holds, from the
+  // source itself.
+  const auto mkv_join =
+      pieces_join_args(*mkv_save, request("/v/a.mkv"), mkv, "file:/v/a.mkv", {},
+                       "file:/w/pieces.ffconcat", std::nullopt, "file:/w/result.mkv");
+  EXPECT_EQ(Args(mkv_join.begin(), mkv_join.begin() + 17),
+            (Args{"-copyts", "-f", "concat", "-safe", "0", "-auto_convert", "0", "-i",
+                  "file:/w/pieces.ffconcat", "-i", "file:/v/a.mkv", "-map", "0", "-map", "1:t?",
+                  "-c", "copy"}));
 
   EXPECT_EQ(raw_conversion_args(RawKind::Hevc, {30000, 1001}, "file:/v/s.hevc", "file:/w/r.mp4"),
             (Args{"-f", "hevc", "-framerate", "30000/1001", "-i", "file:/v/s.hevc", "-map", "0:v:0",

@@ -185,7 +185,7 @@ std::vector<std::string> split_piece_args(const SplitSave& save, const MediaInfo
 
 std::vector<std::string> split_conversion_args(const SplitSave& save, const MediaInfo& source,
                                                const std::string& piece, const std::string& part) {
-  return piece_conversion_args(as_video_save(save), source, piece, part);
+  return piece_conversion_args(as_video_save(save), source, save.source, piece, part);
 }
 
 namespace {

@@ -334,19 +334,24 @@ std::vector<std::string> piece_args(const VideoSave& save, const MediaInfo& medi
 
 namespace {
 
-// What the pieces read through `args` (the inputs) are copied into the result with: the
-// pieces' own time line kept, the subtitle tracks converted where the result's file type needs
-// it, the sound re-encoded through `filter` when one is given. Everything but the output's
-// path.
+// What the pieces read through `pieces` (the input options and the input) are copied into the
+// result with: the pieces' own time line kept, the source's attachments (which no piece holds)
+// where the result keeps them, the subtitle tracks converted where the result's file type
+// needs it, the sound re-encoded through `filter` when one is given. Everything but the
+// output's path.
 std::vector<std::string> from_pieces_args(const VideoSave& save, const MediaInfo& media,
+                                          const std::string& source,
                                           const std::vector<AddedSubtitle>& added,
-                                          std::vector<std::string> args,
+                                          const std::vector<std::string>& pieces,
                                           const std::optional<std::string>& filter) {
   // The pieces' time line starts at 0 by design. Pictures and sound that a piece holds before
   // 0 are hidden by its file's edit list (the source's own, kept where the stretch begins at
   // the file's start); read without -copyts they would move the whole time line later.
-  args.insert(args.begin(), "-copyts");
-  args.insert(args.end(), {"-map", "0", "-c", "copy"});
+  std::vector<std::string> args = join({"-copyts"}, pieces);
+  if (save.selection.attachments) args.insert(args.end(), {"-i", source});
+  args.insert(args.end(), {"-map", "0"});
+  if (save.selection.attachments) args.insert(args.end(), {"-map", "1:t?"});
+  args.insert(args.end(), {"-c", "copy"});
   // The subtitle codecs as the pieces hold them: source tracks (SubRip where a piece converted
   // them), then the added files (in MP4's own kind in MOV pieces).
   const OutputContainer piece = piece_container(media);
@@ -382,7 +387,7 @@ std::vector<std::string> from_pieces_args(const VideoSave& save, const MediaInfo
 }  // namespace
 
 std::vector<std::string> pieces_join_args(const VideoSave& save, const ExportRequest& request,
-                                          const MediaInfo& media,
+                                          const MediaInfo& media, const std::string& source,
                                           const std::vector<AddedSubtitle>& added,
                                           const std::string& list,
                                           const std::optional<std::string>& filter,
@@ -392,15 +397,15 @@ std::vector<std::string> pieces_join_args(const VideoSave& save, const ExportReq
   // frame, so the result's picture would no longer be the source's own packets).
   return finish(
       save, request,
-      from_pieces_args(save, media, added,
+      from_pieces_args(save, media, source, added,
                        {"-f", "concat", "-safe", "0", "-auto_convert", "0", "-i", list}, filter),
       result);
 }
 
 std::vector<std::string> piece_conversion_args(const VideoSave& save, const MediaInfo& media,
-                                               const std::string& piece,
+                                               const std::string& source, const std::string& piece,
                                                const std::string& result) {
-  auto args = from_pieces_args(save, media, {}, {"-i", piece}, std::nullopt);
+  auto args = from_pieces_args(save, media, source, {}, {"-i", piece}, std::nullopt);
   args.push_back(result);
   return args;
 }
