@@ -1,5 +1,7 @@
 #include "editor/model/video_save.h"
 
+#include <algorithm>
+
 #include "core/numbers.h"
 #include "core/text.h"
 #include "editor/model/request_check.h"
@@ -75,12 +77,18 @@ bool takes_negative_decoding_times(Family family) {
   return family == Family::Mp4 || family == Family::Matroska || family == Family::WebM;
 }
 
-// A subtitle packet held to a cut of `length` seconds: one that begins before the cut begins
-// at it, and none lasts past the cut's end (the time base makes seconds of the packet's times).
+// Subtitle packets held to a cut of `length` seconds: one that ends before the cut is left
+// out (one without a length, before it), one that begins before the cut begins at it, and none
+// lasts past the cut's end (the time base makes seconds of the packet's times).
 std::string clip_to_cut(double length) {
-  return "setts=ts=max(TS\\,0):duration=max(0\\,min(PTS+DURATION\\," + precise_seconds_arg(length) +
-         "/TB)-max(PTS\\,0))";
+  return "noise=drop=lt(pts\\,0)*lte(pts+duration\\,0),setts=ts=max(TS\\,0):duration=max(0\\,min("
+         "PTS+DURATION\\," +
+         precise_seconds_arg(length) + "/TB)-max(PTS\\,0))";
 }
+
+// How far before a cut the subtitle tracks it copies are read: a cue already on screen where
+// the cut begins is stored before it, in files that do not index their subtitles.
+constexpr double kSubtitleLookBack = 60;
 
 // The tracks of a piece: as the result keeps them, converted only where the piece's file
 // type can't hold a subtitle track as it is.
@@ -195,18 +203,22 @@ std::vector<std::string> cut_args(const TrackSelection& tracks,
                                   const OutputContainer& container, const std::string& source,
                                   const CutStretch& stretch,
                                   const std::vector<AddedSubtitle>& added) {
-  const auto start = [&] {
+  const auto opened_at = [&](double seek) {
     // -itsoffset moves the time line so that the stretch's start is 0 whatever the seek.
-    return std::vector<std::string>{"-itsoffset", precise_seconds_arg(stretch.seek - stretch.start),
-                                    "-ss", seconds_arg(stretch.seek)};
+    return std::vector<std::string>{"-itsoffset", precise_seconds_arg(seek - stretch.start), "-ss",
+                                    seconds_arg(seek)};
   };
   bool video = false;
+  bool copied_subtitles = false;
   bool others = tracks.attachments;
   for (const auto& k : tracks.kept) {
     const StreamInfo* s = stream_by_index(streams, k.index);
     const bool is_video = s != nullptr && s->kind == StreamKind::Video;
+    const bool copied_subtitle =
+        s != nullptr && s->kind == StreamKind::Subtitle && !k.subtitle_codec;
     video = video || is_video;
-    others = others || !is_video;
+    copied_subtitles = copied_subtitles || copied_subtitle;
+    others = others || (!is_video && !copied_subtitle);
   }
   // Video stored out of order stops at its own decoding time, so it is read through an input
   // of its own; the other streams stop at the stretch's end.
@@ -215,17 +227,24 @@ std::vector<std::string> cut_args(const TrackSelection& tracks,
   StreamInputs inputs;
   std::size_t count = 0;
   if (own_video_input) {
-    args = join(std::move(args), start());
+    args = join(std::move(args), opened_at(stretch.seek));
     args.insert(args.end(), {"-t", precise_seconds_arg(*stretch.video.video_until - stretch.start),
                              "-i", source});
     inputs.video = count++;
   }
   if (!own_video_input || others) {
-    args = join(std::move(args), start());
+    args = join(std::move(args), opened_at(stretch.seek));
     args.insert(args.end(), {"-i", source});
     inputs.others = count;
     if (!own_video_input) inputs.video = count;
     ++count;
+  }
+  if (copied_subtitles) {
+    const double earlier =
+        numbers::round_half_away(std::max(stretch.seek - kSubtitleLookBack, 0.0) * 1000) / 1000;
+    args = join(std::move(args), opened_at(earlier));
+    args.insert(args.end(), {"-i", source});
+    inputs.copied_subtitles = count++;
   }
   inputs.first_added = count;
   args = join(std::move(args), added_subtitle_inputs(copies_of(added)));
