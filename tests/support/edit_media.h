@@ -197,7 +197,8 @@ inline std::filesystem::path exact_cues() {
 
 // One file of the exact saves' table by its name: the extension says the container, the stem
 // what it holds ("movtext.mp4": H.264, AAC and a text track; "bframes.mp4": x264's defaults
-// with key frames every 2 s; "hevc.mkv": x265's defaults; "tone.flac": sound alone, ...).
+// with key frames every 2 s; "hevc.mkv": x265's defaults; "tone.flac": sound alone;
+// "opengop.mp4": x264's open GOPs, ...).
 // Empty for a name it does not know, or when ffmpeg failed.
 inline std::filesystem::path exact_media(const std::string& name) {
   const std::string tone = lavfi_tone(12, "stereo");
@@ -241,6 +242,11 @@ inline std::filesystem::path exact_media(const std::string& name) {
     command = tone + "-c:a mp2";
   } else if (name == "stream.h264") {
     command = exact_picture() + quick + "-f h264";
+  } else if (name == "opengop.mp4") {
+    // Key frames after the first are no fresh starts: pictures after them refer to the ones
+    // before.
+    command = exact_picture() + tone +
+              "-c:v libx264 -pix_fmt yuv420p -g 50 -x264-params open-gop=1 -c:a aac";
   }
   if (command.empty()) return {};
   return shared_media("exact-" + name, command);
