@@ -133,7 +133,8 @@ Result<EditPlan> plan_split_parts(const MediaInfo& source, const std::vector<dou
   }
   plan.segments.push_back({from, d, from});
   if (video != nullptr && video->has_b_frames) {
-    ZUVAN_TAKE(cuts, plan_video_cuts(plan.segments, d, listed, packets));
+    // The parts are files of their own: each starts its decoder afresh.
+    ZUVAN_TAKE(cuts, plan_video_cuts(plan.segments, d, listed, packets, false));
     plan.cuts = std::move(cuts);
   }
   for (const auto& s : plan.segments)
