@@ -9,7 +9,6 @@ namespace zuvan {
 
 namespace {
 
-constexpr std::uint8_t kH264Sps = 7;
 constexpr std::uint8_t kHevcSps = 33;
 
 }  // namespace

@@ -12,6 +12,13 @@ namespace zuvan {
 
 using Bytes = std::span<const std::uint8_t>;
 
+// H.264 NAL unit types (the low five bits of the header byte).
+inline constexpr std::uint8_t kH264NonIdrSlice = 1;
+inline constexpr std::uint8_t kH264IdrSlice = 5;
+inline constexpr std::uint8_t kH264Sei = 6;
+inline constexpr std::uint8_t kH264Sps = 7;
+inline constexpr std::uint8_t kH264Delimiter = 9;
+
 // The first position i >= from where bytes i, i+1, i+2 are 00 00 01, all three inside
 // `bytes`. A four-byte start code 00 00 00 01 is found at its second byte.
 std::optional<std::size_t> find_start_code(Bytes bytes, std::size_t from);

@@ -45,6 +45,12 @@ class FieldReader {
   bool failed_ = false;
 };
 
+// A field's value where the record keeps 32 bits: the largest such value when it is larger.
+std::uint32_t saturated(std::uint64_t value) {
+  return static_cast<std::uint32_t>(
+      std::min<std::uint64_t>(value, std::numeric_limits<std::uint32_t>::max()));
+}
+
 // Profiles whose sequence parameter set carries the chroma format, bit depths and scaling
 // matrices.
 constexpr std::array<std::uint8_t, 13> kHighProfiles = {44,  83,  86,  100, 110, 118, 122,
@@ -146,12 +152,11 @@ std::optional<SpsInfo> parse_h264_sps(Bytes payload) {
       }
     }
   }
-  const std::uint64_t log2_max_frame_num = r.ue() + 4;
-  info.log2_max_frame_num = static_cast<std::uint32_t>(
-      std::min<std::uint64_t>(log2_max_frame_num, std::numeric_limits<std::uint32_t>::max()));
+  info.log2_max_frame_num = saturated(r.ue() + 4);
   const std::uint64_t pic_order_cnt_type = r.ue();
+  info.pic_order_cnt_type = saturated(pic_order_cnt_type);
   if (pic_order_cnt_type == 0) {
-    r.skip_ue();  // log2_max_pic_order_cnt_lsb_minus4
+    info.log2_max_poc_lsb = saturated(r.ue() + 4);
   } else if (pic_order_cnt_type == 1) {
     r.skip(1);     // delta_pic_order_always_zero_flag
     r.skip_ue(2);  // offset_for_non_ref_pic, offset_for_top_to_bottom_field

@@ -1,5 +1,6 @@
 // The sequence parameter sets of H.264 and HEVC, read as far as the frame rate (and, for
-// H.264, the fields a slice header needs to tell frames from fields).
+// H.264, the fields a slice header needs to tell frames from fields and to give a picture's
+// place in the order pictures are shown).
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,10 @@ struct SpsInfo {
   std::uint32_t log2_max_frame_num = 0;
   bool frame_mbs_only = false;
   bool separate_colour_plane = false;
+  std::uint32_t pic_order_cnt_type = 0;
+  // The width of pic_order_cnt_lsb in slice headers (log2_max_pic_order_cnt_lsb_minus4 + 4,
+  // saturated); only with pic_order_cnt_type 0.
+  std::uint32_t log2_max_poc_lsb = 0;
 };
 
 // An H.264 sequence parameter set; `payload` is the NAL unit after its one-byte header. None

@@ -3,19 +3,12 @@
 #include <algorithm>
 
 #include "raw/bit_reader.h"
+#include "raw/slice_header.h"
 
 namespace zuvan {
 
 namespace {
 
-// H.264 NAL unit types.
-constexpr std::uint8_t kH264NonIdrSlice = 1;
-constexpr std::uint8_t kH264IdrSlice = 5;
-constexpr std::uint8_t kH264Sei = 6;
-constexpr std::uint8_t kH264Sps = 7;
-constexpr std::uint8_t kH264Delimiter = 9;
-// The slice header fields read come within the first bytes of the unit.
-constexpr std::size_t kSliceHeaderBytes = 24;
 // slice_type mod 5.
 constexpr std::uint64_t kSliceB = 1;
 constexpr std::uint64_t kSliceI = 2;
@@ -71,31 +64,15 @@ void RawIndexer::on_h264_unit(std::uint64_t offset, Bytes payload) {
 }
 
 void RawIndexer::on_h264_slice(std::uint8_t type, Bytes payload) {
-  const std::size_t header_bytes = std::min(payload.size(), kSliceHeaderBytes) - 1;
-  strip_emulation_prevention(payload.subspan(1, header_bytes), slice_rbsp_);
+  slice_header_rbsp(payload, slice_rbsp_);
   BitReader r(slice_rbsp_);
-  const auto first_mb_in_slice = r.read_ue();
-  const auto slice_type = r.read_ue();
-  if (!first_mb_in_slice || !slice_type || !r.skip_ue()) return;  // pic_parameter_set_id
-  std::uint64_t frame_num = 0;
+  const auto head = read_slice_head(r, sps_ ? &*sps_ : nullptr);
+  if (!head) return;
   std::optional<Field> field;
-  if (sps_) {
-    if (sps_->separate_colour_plane && !r.skip_bits(2)) return;  // colour_plane_id
-    const auto num = r.read_bits(sps_->log2_max_frame_num);
-    if (!num) return;
-    frame_num = *num;
-    if (!sps_->frame_mbs_only) {
-      const auto field_pic = r.read_flag();
-      if (!field_pic) return;
-      if (*field_pic) {
-        const auto bottom = r.read_flag();
-        if (!bottom) return;
-        field = *bottom ? Field::Bottom : Field::Top;
-      }
-    }
-  }
+  if (head->bottom_field) field = *head->bottom_field ? Field::Bottom : Field::Top;
+  const std::uint64_t frame_num = head->frame_num;
   // A further slice of a picture already counted.
-  if (*first_mb_in_slice != 0) return;
+  if (head->first_mb_in_slice != 0) return;
 
   if (!field) {
     last_field_.reset();
@@ -108,7 +85,7 @@ void RawIndexer::on_h264_slice(std::uint8_t type, Bytes payload) {
     last_field_ = field;
   }
 
-  const std::uint64_t kind = *slice_type % 5;
+  const std::uint64_t kind = head->slice_type % 5;
   const bool intra = kind == kSliceI || kind == kSliceSi || type == kH264IdrSlice;
   const bool previous_idr = open_key_ ? last_intra_idr_ : true;
   if (intra) last_intra_idr_ = type == kH264IdrSlice;

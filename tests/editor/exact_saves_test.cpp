@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -40,11 +41,18 @@ struct Packet {
   double size = 0;  // bytes
 };
 
+// When a cue shows, on its file's time line.
+struct Cue {
+  double start = 0;
+  double end = 0;
+};
+
 // One stream of a file as ffprobe reads it.
 struct Track {
   std::string kind;
+  std::string codec;
   double stated = NAN;          // the duration its header states, if any
-  std::vector<Packet> packets;  // in presentation order
+  std::vector<Packet> packets;  // in presentation order, those the file hides left out
 
   double first() const { return packets.empty() ? NAN : packets.front().pts; }
   double end() const {
@@ -59,14 +67,18 @@ struct Track {
       d = std::max(d, p.duration);
     return d;
   }
-  // When the cues begin: the packets that hold text (an MP4 text track fills the time between
-  // cues with empty ones).
-  std::vector<double> cues() const {
-    std::vector<double> starts;
+  // The cues: the packets that hold text (an MP4 text track fills the time between cues with
+  // empty ones).
+  std::vector<Cue> cues() const {
+    std::vector<Cue> shown;
     for (const auto& p : packets) {
-      if (p.size > 2) starts.push_back(p.pts);
+      if (p.size > 2) shown.push_back({p.pts, p.pts + p.duration});
     }
-    return starts;
+    return shown;
+  }
+  // Sound that is cut to the sample: PCM and FLAC.
+  bool lossless_sound() const {
+    return kind == "audio" && (codec.rfind("pcm_", 0) == 0 || codec == "flac");
   }
   double typical_packet() const {
     std::vector<double> d;
@@ -86,8 +98,8 @@ struct Measured {
 
 Measured measure(const fs::path& file) {
   const auto parsed = json::parse(output_of(
-      "ffprobe -v error -show_entries format=duration,start_time:stream=index,codec_type,duration"
-      ":packet=stream_index,pts_time,duration_time,size -of json 'file:" +
+      "ffprobe -v error -show_entries format=duration,start_time:stream=index,codec_type,"
+      "codec_name,duration:packet=stream_index,pts_time,duration_time,size,flags -of json 'file:" +
       file.string() + "'"));
   Measured m;
   if (!parsed.ok()) return m;
@@ -102,8 +114,11 @@ Measured measure(const fs::path& file) {
     for (const auto& s : streams->items()) {
       by_index[number_in(s.find("index"))] = m.tracks.size();
       const auto* kind = s.find("codec_type");
-      m.tracks.push_back(
-          {kind != nullptr ? kind->as_string() : "", number_in(s.find("duration")), {}});
+      const auto* codec = s.find("codec_name");
+      m.tracks.push_back({kind != nullptr ? kind->as_string() : "",
+                          codec != nullptr ? codec->as_string() : "",
+                          number_in(s.find("duration")),
+                          {}});
     }
   }
   if (const auto* packets = report.find("packets")) {
@@ -111,6 +126,9 @@ Measured measure(const fs::path& file) {
       const auto at = by_index.find(number_in(p.find("stream_index")));
       const double pts = number_in(p.find("pts_time"));
       if (at == by_index.end() || std::isnan(pts)) continue;
+      // Packets the file's edit list hides ("D", discard) are decoded but never shown.
+      const auto* flags = p.find("flags");
+      if (flags != nullptr && flags->as_string().find('D') != std::string::npos) continue;
       const double duration = number_in(p.find("duration_time"));
       m.tracks[at->second].packets.push_back(
           {pts, std::isnan(duration) ? 0 : duration, number_in(p.find("size"))});
@@ -192,46 +210,122 @@ struct Expected {
 
 using Pictures = std::vector<std::pair<double, std::string>>;
 
-// Checks one result (measured as `m`) against the stretches of the source it should hold; the
-// source's pictures are `source` and its cues begin at `cues`.
-void check_result(const fs::path& result, const Measured& m, const Pictures& source,
-                  const std::vector<double>& cues, const Expected& expected) {
+// The decoded sound of a file's first sound stream as 16-bit samples, channel by channel.
+std::string sound_samples(const fs::path& file) {
+  std::string out;
+  const std::string command =
+      "ffmpeg -nostdin -v error -i 'file:" + file.string() + "' -map 0:a:0 -f s16le - 2>/dev/null";
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[65536];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+      out.append(buffer, got);
+    ::pclose(pipe);
+  }
+  return out;
+}
+
+// What a result is checked against: the source's pictures, cues and attachments.
+struct Source {
+  fs::path path;
+  Pictures pictures;
+  std::vector<Cue> cues;  // of its first subtitle track
+  std::size_t attachments = 0;
+};
+
+// Checks that the sound of `result`, cut to the sample, is the source's sound of the
+// stretches, sample for sample.
+void check_samples(const fs::path& result, const fs::path& source, const Expected& expected) {
+  std::istringstream format(output_of(
+      "ffprobe -v error -select_streams a:0 -show_entries stream=sample_rate,channels -of csv=p=0 "
+      "'file:" +
+      source.string() + "'"));
+  double rate = 0;
+  char comma = 0;
+  std::size_t channels = 0;
+  format >> rate >> comma >> channels;
+  ASSERT_GT(rate, 0);
+  ASSERT_GT(channels, 0u);
+  const std::size_t frame = 2 * channels;
+  const std::string all = sound_samples(source);
+  std::string wanted;
+  for (const auto& s : expected.stretches) {
+    const auto from = static_cast<std::size_t>(std::llround(s.from * rate)) * frame;
+    const auto to = static_cast<std::size_t>(std::llround(s.to * rate)) * frame;
+    ASSERT_LE(to, all.size());
+    wanted += all.substr(from, to - from);
+  }
+  const std::string got = sound_samples(result);
+  EXPECT_EQ(got.size() / frame, wanted.size() / frame) << "samples";
+  if (got == wanted) return;
+  const std::size_t first =
+      std::mismatch(got.begin(), got.end(), wanted.begin(), wanted.end()).first - got.begin();
+  const auto found = all.find(got.substr(0, std::min<std::size_t>(got.size(), 64 * frame)));
+  ADD_FAILURE() << "the sound differs from sample " << first / frame << " on; it begins with the "
+                << "source's sound at "
+                << (found == std::string::npos
+                        ? std::string("no place")
+                        : std::to_string(static_cast<double>(found / frame) / rate) + " s");
+}
+
+// Checks one result (measured as `m`) against the stretches of the source it should hold.
+void check_result(const fs::path& result, const Measured& m, const Source& source,
+                  const Expected& expected) {
   SCOPED_TRACE(result.filename().string());
   const double length = expected.length();
-  // Within one frame, or one packet of sound where that is longer.
+  const bool has_video = std::any_of(m.tracks.begin(), m.tracks.end(),
+                                     [](const Track& t) { return t.kind == "video"; });
+  // Within one frame, or one packet of sound where that is longer; sound alone that is cut to
+  // the sample within a little more than one.
+  bool lossless = !has_video;
   double within = kFrame;
   for (const auto& t : m.tracks) {
-    if (t.kind == "audio") within = std::max(within, t.longest_packet());
+    if (t.kind != "audio") continue;
+    within = std::max(within, t.longest_packet());
+    lossless = lossless && t.lossless_sound();
   }
-  within += 0.002;
+  within = lossless ? 0.001 : within + 0.002;
   EXPECT_NEAR(m.duration, length, within) << "the container's duration";
-  bool has_video = false;
+  std::size_t attachments = 0;
   for (std::size_t i = 0; i < m.tracks.size(); ++i) {
     const Track& t = m.tracks[i];
     SCOPED_TRACE("stream " + std::to_string(i) + " (" + t.kind + ")");
+    if (t.kind == "attachment") {
+      ++attachments;
+      continue;
+    }
     ASSERT_FALSE(t.packets.empty());
     if (t.kind == "subtitle") {
-      // A cue never reaches outside the result, and every cue that begins in a kept stretch
-      // is there.
+      // A cue never reaches outside the result, every cue that begins in a kept stretch is
+      // there, and one already on screen where a stretch begins shows from its beginning until
+      // the cue or the stretch ends.
       for (const auto& p : t.packets) {
         EXPECT_GE(p.pts, -0.001);
         EXPECT_LE(p.pts + p.duration, length + within) << "a cue at " << p.pts;
       }
-      const auto starts = t.cues();
+      const auto shown = t.cues();
+      const auto has_cue = [&](double at, std::optional<double> until) {
+        return std::any_of(shown.begin(), shown.end(), [&](const Cue& r) {
+          return std::fabs(r.start - at) <= within &&
+                 (!until || std::fabs(r.end - *until) <= within);
+        });
+      };
       double offset = 0;
       for (const auto& s : expected.stretches) {
-        for (double c : cues) {
-          if (c < s.from || c >= s.to) continue;
-          const double at = offset + c - s.from;
-          EXPECT_TRUE(std::any_of(starts.begin(), starts.end(),
-                                  [&](double r) { return std::fabs(r - at) <= within; }))
-              << "the cue of " << c << " at " << at;
+        for (const auto& c : source.cues) {
+          if (c.start >= s.from && c.start < s.to) {
+            const double at = offset + c.start - s.from;
+            EXPECT_TRUE(has_cue(at, std::nullopt)) << "the cue of " << c.start << " at " << at;
+          } else if (c.start < s.from && c.end > s.from + within) {
+            const double until = offset + std::min(c.end, s.to) - s.from;
+            EXPECT_TRUE(has_cue(offset, until)) << "the cue of " << c.start << "-" << c.end
+                                                << " from " << offset << " to " << until;
+          }
         }
         offset += s.to - s.from;
       }
       continue;
     }
-    has_video = has_video || t.kind == "video";
     EXPECT_NEAR(t.first(), 0, within) << "the first timestamp";
     EXPECT_NEAR(t.end() - t.first(), length, within) << "the stream's duration";
     if (!std::isnan(t.stated)) {
@@ -244,11 +338,16 @@ void check_result(const fs::path& result, const Measured& m, const Pictures& sou
       if (gap > step + within) break;
     }
   }
+  // A Matroska result keeps the source's attachments (the fonts of its subtitles).
+  if (result.extension() == ".mkv") {
+    EXPECT_EQ(attachments, source.attachments) << "attachments";
+  }
+  if (lossless) check_samples(result, source.path, expected);
   if (!has_video) return;
   // Every picture is one of the source's kept ones, in order, where the plan puts it.
   std::map<std::string, double> source_time;
   std::vector<double> wanted;
-  for (const auto& [t, hash] : source) {
+  for (const auto& [t, hash] : source.pictures) {
     source_time.emplace(hash, t);
     for (const auto& s : expected.stretches) {
       if (t >= s.from - 0.0001 && t < s.to - 0.0001) wanted.push_back(t);
@@ -354,6 +453,24 @@ const Row kRows[] = {
     {"Mp2Split", "tone.mka", "split", R"("splitAt":[4,8])", "[]"},
     // A raw stream is wrapped whole.
     {"RawStream", "stream.h264", "video", "", "[]"},
+    // A file whose edit list hides what it holds before its start, saved in pieces.
+    {"EditListRemoveTwo", "editlist.mp4", "video", "",
+     R"([{"type":"remove","from":3.1,"to":6.4},{"type":"remove","from":9.1,"to":10.5}])"},
+    {"EditListRemoveOne", "editlist.mp4", "video", "", kRemoveOne},
+    // Open GOPs: joins at key frames whose neighbours refer across them, and a split.
+    {"OpenGopKeepThree", "opengop.mp4", "video", "", kKeepThree},
+    {"OpenGopRemoveOne", "opengop.mp4", "video", "", kRemoveOne},
+    {"OpenGopSplit", "opengop.mp4", "split", R"("splitAt":[4,8])", "[]"},
+    // A cue on screen where a stretch or part begins (6-9 s at the key frames of 7 and 8 s, and
+    // 3.8-5 s at the split's 4 s), and the font of the cues, in one stretch, pieces and a split.
+    {"FontsKeepInCue", "fonts.mkv", "video", "", R"([{"type":"keep","from":7.3,"to":11}])"},
+    {"FontsKeepTwoInCue", "fonts.mkv", "video", "",
+     R"([{"type":"keep","from":1,"to":3.5},{"type":"keep","from":7.3,"to":11}])"},
+    {"FontsSplit", "fonts.mkv", "split", R"("splitAt":[4,8])", "[]"},
+    // PCM cut to the sample, in a sound save of one stretch and of pieces, and a split.
+    {"NoiseWavKeepOne", "noise.wav", "audio", "", kKeepOne},
+    {"NoiseWavRemoveOne", "noise.wav", "audio", "", kRemoveOne},
+    {"NoiseWavSplit", "noise.wav", "split", R"("splitAt":[4,8])", "[]"},
 };
 
 class ExactSaves : public testing::SaveFolderTest, public ::testing::WithParamInterface<Row> {};
@@ -407,16 +524,16 @@ TEST_P(ExactSaves, MatchThePlan) {
   ASSERT_EQ(save.state(), "done") << save.answer << save.error();
   const auto outputs = save.list("outputs");
   ASSERT_EQ(outputs.size(), expected.size());
-  const Pictures source_pictures = video ? pictures(source, whole.start) : Pictures();
-  std::vector<double> cues;
+  Source original{source, video ? pictures(source, whole.start) : Pictures(), {}, 0};
   for (const auto& t : whole.tracks) {
-    if (t.kind == "subtitle" && cues.empty()) cues = t.cues();
+    if (t.kind == "subtitle" && original.cues.empty()) original.cues = t.cues();
+    if (t.kind == "attachment") ++original.attachments;
   }
   double parts = 0;
   double planned = 0;
   for (std::size_t i = 0; i < outputs.size(); ++i) {
     const Measured m = measure(outputs[i]);
-    check_result(outputs[i], m, source_pictures, cues, expected[i]);
+    check_result(outputs[i], m, original, expected[i]);
     parts += m.duration;
     planned += expected[i].length();
   }
@@ -482,7 +599,8 @@ TEST_P(ExactJoins, HoldEachFileWhole) {
   ASSERT_EQ(save.state(), "done") << save.answer << save.error();
   const auto outputs = save.list("outputs");
   ASSERT_EQ(outputs.size(), 1u);
-  check_result(outputs[0], measure(outputs[0]), source, {}, Expected{{{0, length}}});
+  const Source joined{files[0], source, {}, 0};
+  check_result(outputs[0], measure(outputs[0]), joined, Expected{{{0, length}}});
   EXPECT_EQ(driver.close(), 0);
 }
 

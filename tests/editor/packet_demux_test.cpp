@@ -3,8 +3,11 @@
 // the editor reads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
+#include <sstream>
+#include <string>
 
 #include "editor/run/demux_library.h"
 #include "editor/run/key_frame_list.h"
@@ -12,6 +15,7 @@
 #include "editor/run/packet_demux.h"
 #include "editor/run/probe_demux.h"
 #include "support/edit_media.h"
+#include "support/edit_saves.h"
 #include "support/temp_dir.h"
 
 namespace zuvan {
@@ -69,7 +73,11 @@ TEST(PacketDemux, ListsWhatFfprobeListsForEveryContainer) {
       const auto own = list_video_packets(lister.in_process, *info, w.start, w.end);
       const auto tool = list_video_packets(lister.by_ffprobe, *info, w.start, w.end);
       ASSERT_TRUE(own.ok() && tool.ok()) << file << ": " << (own.ok() ? tool.error() : own.error());
-      EXPECT_EQ(*own, *tool) << file.filename() << " " << w.start << "-" << w.end;
+      // The times and flags; the picture order is the in-process listing's own.
+      std::vector<VideoPacket> times = *own;
+      for (auto& p : times)
+        p.order.reset();
+      EXPECT_EQ(times, *tool) << file.filename() << " " << w.start << "-" << w.end;
       if (w.start < w.end && w.start < d - 1) {
         EXPECT_FALSE(own->empty()) << file.filename() << " " << w.start;
       }
@@ -123,6 +131,71 @@ TEST(PacketDemux, ProbesWhatFfprobeProbesForEveryContainer) {
     EXPECT_FALSE(own->streams.empty()) << file.filename();
     for (const auto& s : own->streams)
       EXPECT_GT(s.time_base.den, 0) << file.filename() << " " << s.index;
+  }
+}
+
+// Each H.264 picture's (reference, IDR, pic_order_cnt_lsb) in decoding order, as FFmpeg's own
+// reading of the slice headers (the trace_headers filter) gives them.
+std::vector<SliceOrder> traced_orders(const fs::path& file) {
+  std::istringstream lines(testing::output_of(
+      "ffmpeg -nostdin -v trace -i 'file:" + file.string() +
+      "' -map 0:v:0 -c copy -bsf:v trace_headers -f null - 2>&1 | grep trace_headers"));
+  std::vector<SliceOrder> orders;
+  SliceOrder slice;
+  std::uint32_t type = 0;
+  bool first = false;
+  for (std::string line; std::getline(lines, line);) {
+    const auto value = [&] {
+      return static_cast<std::uint32_t>(std::stoul(line.substr(line.rfind('=') + 1)));
+    };
+    if (line.find(" nal_ref_idc ") != std::string::npos) slice.reference = value() != 0;
+    if (line.find(" nal_unit_type ") != std::string::npos) type = value();
+    if (line.find(" first_mb_in_slice ") != std::string::npos) first = value() == 0;
+    if (line.find(" log2_max_pic_order_cnt_lsb_minus4 ") != std::string::npos) {
+      slice.poc_cycle = std::uint32_t{1} << (value() + 4);
+    }
+    if (line.find(" pic_order_cnt_lsb ") != std::string::npos && first &&
+        (type == 1 || type == 5)) {
+      slice.idr = type == 5;
+      slice.poc_lsb = value();
+      orders.push_back(slice);
+    }
+  }
+  return orders;
+}
+
+// The in-process listing reads where each H.264 picture stands in the order pictures are
+// shown, from packets with lengths (MP4) and with start codes (MPEG-TS), as FFmpeg reads it.
+TEST(PacketDemux, ReadsTheOrderOfH264PicturesAsFfmpegDoes) {
+  ASSERT_TRUE(demux_library().ok()) << demux_library().error();
+  const auto ts = testing::shared_media(
+      "listing-bframes.ts",
+      testing::exact_picture() + testing::lavfi_tone(12) + "-c:v libx264 -g 50 -c:a mp2");
+  Lister lister;
+  EditState state;
+  for (const auto& file :
+       {testing::exact_media("opengop.mp4"), ts, testing::exact_media("hevc.mkv")}) {
+    ASSERT_FALSE(file.empty());
+    const auto info = probe_cached(state, lister.by_ffprobe, file.string());
+    ASSERT_TRUE(info.ok()) << info.error();
+    const auto own = list_video_packets(lister.in_process, *info, 0, info->duration);
+    ASSERT_TRUE(own.ok()) << own.error();
+    std::vector<SliceOrder> orders;
+    for (const auto& p : *own) {
+      if (p.order) orders.push_back(*p.order);
+    }
+    const bool h264 = info->streams.front().codec == "h264";
+    // Every H.264 picture has its order; other codecs none.
+    EXPECT_EQ(orders.size(), h264 ? own->size() : 0u) << file.filename();
+    if (h264) {
+      // The listing of a transport stream, as ffprobe's, may begin a packet or two late.
+      const auto traced = traced_orders(file);
+      ASSERT_LE(orders.size(), traced.size()) << file.filename();
+      EXPECT_LE(traced.size() - orders.size(), 2u) << file.filename();
+      EXPECT_TRUE(std::equal(orders.begin(), orders.end(),
+                             traced.end() - static_cast<std::ptrdiff_t>(orders.size())))
+          << file.filename();
+    }
   }
 }
 

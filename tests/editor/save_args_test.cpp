@@ -292,10 +292,11 @@ TEST(VideoSave, CommandLinesOfEachShape) {
     return args.size() >= end.size() && Args(args.end() - end.size(), args.end()) == end;
   };
   // The time line starts at the segment's start, 0.02 s before the seek; each stream is held
-  // to the 18 s of the stretch.
+  // to the 18 s of the stretch. The subtitle track is read from a minute earlier (here the
+  // file's start), so that a cue on screen at the start is there to be clipped.
   const Args limits = {"-bsf:s:0",
-                       "setts=ts=max(TS\\,0):duration=max(0\\,min(PTS+DURATION\\,18.000000/"
-                       "TB)-max(PTS\\,0))",
+                       "noise=drop=lt(pts\\,0)*lte(pts+duration\\,0),setts=ts=max(TS\\,0):"
+                       "duration=max(0\\,min(PTS+DURATION\\,18.000000/TB)-max(PTS\\,0))",
                        "-copypriorss:a",
                        "0",
                        "-t",
@@ -304,22 +305,27 @@ TEST(VideoSave, CommandLinesOfEachShape) {
                        "disabled"};
   const auto cut = one_segment_args(*save, r, m, "file:/v/a.mp4", {12, 12.02, 30, {}}, added,
                                     "file:/w/result.mp4");
-  EXPECT_EQ(Args(cut.begin(), cut.begin() + 16),
-            (Args{"-itsoffset", "0.020000", "-ss", "12.020", "-i", "file:/v/a.mp4", "-f", "srt",
-                  "-i", "file:/w/added-0-0.srt", "-map", "0:0", "-map", "0:1", "-map", "0:2"}));
+  EXPECT_EQ(Args(cut.begin(), cut.begin() + 24),
+            (Args{"-itsoffset", "0.020000",      "-ss",        "12.020",
+                  "-i",         "file:/v/a.mp4", "-itsoffset", "-12.000000",
+                  "-ss",        "0.000",         "-i",         "file:/v/a.mp4",
+                  "-f",         "srt",           "-i",         "file:/w/added-0-0.srt",
+                  "-map",       "0:0",           "-map",       "0:1",
+                  "-map",       "1:2",           "-map",       "2:0"}));
   EXPECT_TRUE(ends_with(cut, Args{"-movflags", "+faststart", "-f", "mp4"} + limits + tail));
   // B-frames: the video is read through an input of its own that stops at its last packet,
   // and the pictures stored after the key frame that show before it are dropped.
   const auto b_frames = one_segment_args(*save, r, m, "file:/v/a.mp4", {12, 12.15, 30, {3, 29.9}},
                                          added, "file:/w/result.mp4");
-  EXPECT_EQ(
-      Args(b_frames.begin(), b_frames.begin() + 25),
-      (Args{
-          "-itsoffset", "0.150000",      "-ss",        "12.150",   "-t",   "17.900000",
-          "-i",         "file:/v/a.mp4", "-itsoffset", "0.150000", "-ss",  "12.150",
-          "-i",         "file:/v/a.mp4", "-f",         "srt",      "-i",   "file:/w/added-0-0.srt",
-          "-map",       "0:0",           "-map",       "1:1",      "-map", "1:2",
-          "-map"}));
+  EXPECT_EQ(Args(b_frames.begin(), b_frames.begin() + 32),
+            (Args{"-itsoffset", "0.150000",      "-ss",        "12.150",
+                  "-t",         "17.900000",     "-i",         "file:/v/a.mp4",
+                  "-itsoffset", "0.150000",      "-ss",        "12.150",
+                  "-i",         "file:/v/a.mp4", "-itsoffset", "-12.000000",
+                  "-ss",        "0.000",         "-i",         "file:/v/a.mp4",
+                  "-f",         "srt",           "-i",         "file:/w/added-0-0.srt",
+                  "-map",       "0:0",           "-map",       "1:1",
+                  "-map",       "2:2",           "-map",       "3:0"}));
   EXPECT_TRUE(ends_with(
       b_frames, Args{"-f", "mp4", "-bsf:v", "noise=drop=between(n\\,1\\,3)"} + limits + tail));
 
@@ -332,9 +338,15 @@ TEST(VideoSave, CommandLinesOfEachShape) {
   // An MP4 source's pieces are MOV files that copy its text track (the added file becomes
   // MP4's own kind there); no rotation, no names and no fast start in the pieces.
   EXPECT_EQ(
-      piece_args(*save, m, "file:/v/a.mp4", {20, 20.05, 30, {}}, added, "file:/w/piece-1.mov"),
+      piece_args(*save, m, "file:/v/a.mp4", {80, 80.05, 90, {}}, added, "file:/w/piece-1.mov"),
       (Args{"-itsoffset",
             "0.050000",
+            "-ss",
+            "80.050",
+            "-i",
+            "file:/v/a.mp4",
+            "-itsoffset",
+            "-59.950000",
             "-ss",
             "20.050",
             "-i",
@@ -348,9 +360,9 @@ TEST(VideoSave, CommandLinesOfEachShape) {
             "-map",
             "0:1",
             "-map",
-            "0:2",
+            "1:2",
             "-map",
-            "1:0",
+            "2:0",
             "-c",
             "copy",
             "-c:s:1",
@@ -362,8 +374,8 @@ TEST(VideoSave, CommandLinesOfEachShape) {
             "-f",
             "mov",
             "-bsf:s:0",
-            "setts=ts=max(TS\\,0):duration=max(0\\,min(PTS+DURATION\\,10.000000/TB)-max(PTS\\,"
-            "0))",
+            "noise=drop=lt(pts\\,0)*lte(pts+duration\\,0),setts=ts=max(TS\\,0):duration=max(0\\,"
+            "min(PTS+DURATION\\,10.000000/TB)-max(PTS\\,0))",
             "-copypriorss:a",
             "0",
             "-t",
@@ -382,7 +394,9 @@ TEST(VideoSave, CommandLinesOfEachShape) {
                       "matroska", "-copypriorss:s:0", "0", "-copypriorss:a", "0", "-t", "10.000000",
                       "-avoid_negative_ts", "disabled", "file:/w/piece-1.mkv"}));
   // The MOV pieces hold every subtitle track as MP4 does: nothing is converted.
-  const Args join = Args{"-f",
+  // The join keeps the pieces' time line (-copyts), on which what a piece hides comes before 0.
+  const Args join = Args{"-copyts",
+                         "-f",
                          "concat",
                          "-safe",
                          "0",
@@ -407,9 +421,18 @@ TEST(VideoSave, CommandLinesOfEachShape) {
                          "-f",
                          "mp4"} +
                     tail;
-  EXPECT_EQ(
-      pieces_join_args(*save, r, m, added, "file:/w/pieces.ffconcat", "F", "file:/w/result.mp4"),
-      join);
+  EXPECT_EQ(pieces_join_args(*save, r, m, "file:/v/a.mp4", added, "file:/w/pieces.ffconcat", "F",
+                             "file:/w/result.mp4"),
+            join);
+  // A Matroska result takes the source's attachments (fonts), which no piece holds, from the
+  // source itself.
+  const auto mkv_join =
+      pieces_join_args(*mkv_save, request("/v/a.mkv"), mkv, "file:/v/a.mkv", {},
+                       "file:/w/pieces.ffconcat", std::nullopt, "file:/w/result.mkv");
+  EXPECT_EQ(Args(mkv_join.begin(), mkv_join.begin() + 17),
+            (Args{"-copyts", "-f", "concat", "-safe", "0", "-auto_convert", "0", "-i",
+                  "file:/w/pieces.ffconcat", "-i", "file:/v/a.mkv", "-map", "0", "-map", "1:t?",
+                  "-c", "copy"}));
 
   EXPECT_EQ(raw_conversion_args(RawKind::Hevc, {30000, 1001}, "file:/v/s.hevc", "file:/w/r.mp4"),
             (Args{"-f", "hevc", "-framerate", "30000/1001", "-i", "file:/v/s.hevc", "-map", "0:v:0",
@@ -529,13 +552,33 @@ TEST(SoundSave, CommandLines) {
                   "-f",
                   "ipod",
                   "file:/w/result.m4a"}));
-  // FLAC saved as FLAC is encoded again when it is cut, and copied whole.
+  // FLAC and PCM saved in their own file types are encoded again (without loss) when they are
+  // cut, so that the cut is exact to the sample, and copied whole; re-encoded sound (M4A) and
+  // other codecs are copied.
   const StreamInfo flac = stream_info(0, StreamKind::Audio, "flac");
   const auto flac_out = audio_container("flac");
-  EXPECT_EQ(sound_codec(flac, flac_out, false), "flac");
-  EXPECT_EQ(sound_codec(flac, flac_out, true), "copy");
-  EXPECT_EQ(sound_codec(flac, m4a, false), "copy");
-  EXPECT_EQ(sound_codec(mp3, mp3_out, false), "copy");
+  struct CodecCase {
+    StreamInfo track;
+    OutputContainer container;
+    bool whole;
+    std::string codec;
+  };
+  const CodecCase codec_cases[] = {
+      {flac, flac_out, false, "flac"},
+      {flac, flac_out, true, "copy"},
+      {flac, m4a, false, "copy"},
+      {mp3, mp3_out, false, "copy"},
+      {stream_info(0, StreamKind::Audio, "pcm_s16le"), audio_container("pcm_s16le"), false,
+       "pcm_s16le"},
+      {stream_info(0, StreamKind::Audio, "pcm_s24be"), audio_container("pcm_s24be"), false,
+       "pcm_s24be"},
+      {stream_info(0, StreamKind::Audio, "pcm_s16le"), audio_container("pcm_s16le"), true, "copy"},
+      {stream_info(0, StreamKind::Audio, "pcm_s16le"), m4a, false, "copy"},
+  };
+  for (const auto& c : codec_cases) {
+    EXPECT_EQ(sound_codec(c.track, c.container, c.whole), c.codec)
+        << c.track.codec << " into " << c.container.ext << (c.whole ? " whole" : " cut");
+  }
   const auto flac_cut =
       sound_run_args(flac, flac_out, early, {}, "file:/v/a.flac", "file:/w/r.flac");
   EXPECT_EQ(Args(flac_cut.begin() + 8, flac_cut.begin() + 12), (Args{"-map", "0:0", "-c", "flac"}));

@@ -101,7 +101,16 @@ TEST(ParseH264Sps, FieldsTheSliceHeadersNeed) {
   EXPECT_EQ(sps->log2_max_frame_num, 9u);
   EXPECT_FALSE(sps->frame_mbs_only);
   EXPECT_FALSE(sps->separate_colour_plane);
+  EXPECT_EQ(sps->pic_order_cnt_type, 0u);
+  EXPECT_EQ(sps->log2_max_poc_lsb, 6u);
   EXPECT_EQ(sps->fps, (FrameRate{25, 1}));
+  f.pic_order_cnt_type = 1;
+  const ByteVector type_1 = testing::h264_sps(f);
+  const auto counted = parse_h264_sps(Bytes(type_1).subspan(1));
+  ASSERT_TRUE(counted);
+  EXPECT_EQ(counted->pic_order_cnt_type, 1u);
+  EXPECT_EQ(counted->log2_max_poc_lsb, 0u);
+  f.pic_order_cnt_type = 0;
 
   // The largest code the reader takes: the width saturates instead of wrapping to 2.
   f.log2_max_frame_num_minus4 = 4294967294u;

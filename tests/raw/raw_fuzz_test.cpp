@@ -12,6 +12,7 @@
 
 #include "raw/frame_rate_probe.h"
 #include "raw/parameter_sets.h"
+#include "raw/picture_order.h"
 #include "raw/raw_index_build.h"
 #include "raw/raw_indexer.h"
 #include "support/bitstream.h"
@@ -209,6 +210,15 @@ TEST(RawFuzz, MutatedParameterSetsAndStreams) {
     ASSERT_TRUE(sound_rate(sps ? sps->fps : std::nullopt));
     ASSERT_TRUE(start_codes_found(data));
     ASSERT_LE(strip_emulation_prevention(data).size(), data.size());
+    // A picture's order, the data taken as a codec header and as a packet; and the units of
+    // a packet whose units carry their lengths.
+    H264OrderReader order_reader(data);
+    const auto order = order_reader.packet(data);
+    ASSERT_TRUE(!order || order->poc_lsb < order->poc_cycle);
+    std::size_t unit_bytes = 0;
+    for (const Bytes unit : nal_units_of(data, 1 + round % 4))
+      unit_bytes += unit.size();
+    ASSERT_LE(unit_bytes, data.size());
     if (!from.stream) continue;
 
     ASSERT_TRUE(sound_rate(first_sps_frame_rate(data, from.kind)));

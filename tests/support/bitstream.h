@@ -173,6 +173,31 @@ inline ByteVector h264_slice(int nal_type, unsigned slice_type, unsigned frame_n
   return h264_nal(nal_type, w.finish(), nal_type == 5 ? 3 : 1);
 }
 
+// A frame's slice with its order: as h264_slice, then idr_pic_id for an IDR and
+// pic_order_cnt_lsb in the six bits of the SPS above (type 0), then some coded data.
+inline ByteVector h264_ordered_slice(bool idr, int ref_idc, unsigned poc_lsb,
+                                     unsigned frame_num = 0, const H264SpsFields& sps = {}) {
+  BitWriter w;
+  w.ue(0).ue(idr ? 7 : 5).ue(0).bits(frame_num, sps.log2_max_frame_num_minus4 + 4);
+  if (!sps.frame_mbs_only) w.flag(false);
+  if (idr) w.ue(3);
+  w.bits(poc_lsb, 6);
+  for (int i = 0; i < 40; ++i)
+    w.bits(0xA5, 8);
+  return h264_nal(idr ? 5 : 1, w.finish(), ref_idc);
+}
+
+// NAL units each after its length in `size` bytes, as MP4 and Matroska store them.
+inline ByteVector with_lengths(std::initializer_list<ByteVector> units, unsigned size = 4) {
+  ByteVector out;
+  for (const auto& u : units) {
+    for (unsigned i = size; i-- > 0;)
+      out.push_back(static_cast<std::uint8_t>(u.size() >> (8 * i)));
+    out.insert(out.end(), u.begin(), u.end());
+  }
+  return out;
+}
+
 // ---- HEVC ---------------------------------------------------------------------------------
 
 struct HevcShortTermSet {

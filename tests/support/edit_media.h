@@ -197,7 +197,9 @@ inline std::filesystem::path exact_cues() {
 
 // One file of the exact saves' table by its name: the extension says the container, the stem
 // what it holds ("movtext.mp4": H.264, AAC and a text track; "bframes.mp4": x264's defaults
-// with key frames every 2 s; "hevc.mkv": x265's defaults; "tone.flac": sound alone, ...).
+// with key frames every 2 s; "hevc.mkv": x265's defaults; "tone.flac": sound alone;
+// "editlist.mp4": a copy that begins with an edit list; "opengop.mp4": x264's open GOPs;
+// "fonts.mkv": ASS cues and a font; "noise.wav": PCM noise, ...).
 // Empty for a name it does not know, or when ffmpeg failed.
 inline std::filesystem::path exact_media(const std::string& name) {
   const std::string tone = lavfi_tone(12, "stereo");
@@ -241,6 +243,32 @@ inline std::filesystem::path exact_media(const std::string& name) {
     command = tone + "-c:a mp2";
   } else if (name == "stream.h264") {
     command = exact_picture() + quick + "-f h264";
+  } else if (name == "editlist.mp4") {
+    // Copied from 3.3 s of a longer file: it begins at the key frame of 2 s, and its edit
+    // list hides the pictures and sound before 3.3 s.
+    const auto longer = shared_media(
+        "exact-longer.mp4", "-f lavfi -i testsrc2=size=320x240:rate=25:duration=16 " +
+                                lavfi_tone(16) + "-c:v libx264 -pix_fmt yuv420p -g 50 -c:a aac");
+    if (longer.empty()) return {};
+    command = "-ss 3.3 -i '" + longer.string() + "' -c copy";
+  } else if (name == "opengop.mp4") {
+    // Key frames after the first are no fresh starts: pictures after them refer to the ones
+    // before.
+    command = exact_picture() + tone +
+              "-c:v libx264 -pix_fmt yuv420p -g 50 -x264-params open-gop=1 -c:a aac";
+  } else if (name == "fonts.mkv") {
+    // ASS cues with a font attached (a stand-in: what it holds does not matter here).
+    const auto ass = shared_media("exact-cues.ass", cues);
+    const auto font = shared_text("exact-font.ttf", "a font for the cues");
+    if (ass.empty()) return {};
+    command = exact_picture() + tone + "-i '" + ass.string() + "' -map 0 -map 1 -map 2 " + quick +
+              "-c:a aac -c:s copy -attach '" + font.string() +
+              "' -metadata:s:t mimetype=application/x-truetype-font";
+  } else if (name == "noise.wav") {
+    // Noise, whose samples differ everywhere, so that the sound names where it was cut.
+    command =
+        "-f lavfi -i anoisesrc=seed=7:amplitude=0.5:sample_rate=48000:duration=12,"
+        "aformat=channel_layouts=stereo -c:a pcm_s16le";
   }
   if (command.empty()) return {};
   return shared_media("exact-" + name, command);

@@ -88,7 +88,7 @@ Result<EditResult> export_video(const EditTools& tools, EditJob& job, const Expo
       const auto filter = ranges.empty() ? std::nullopt : std::optional(mute_filter(ranges));
       ZUVAN_CHECK(
           run_ffmpeg(job, tools.ffmpeg,
-                     pieces_join_args(save, request, media, copies.files,
+                     pieces_join_args(save, request, media, source, copies.files,
                                       tool_path_argument(pieces.list.string()), filter, result),
                      plan.output_duration));
       break;

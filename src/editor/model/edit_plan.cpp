@@ -123,11 +123,29 @@ std::vector<PlanSegment> snap_to_key_frames(const std::vector<TimeRange>& parts,
   return out;
 }
 
+namespace {
+
+// The picture order of the key frame at `start` where it is an H.264 picture that is no IDR.
+std::optional<SliceOrder> open_key_order(const std::vector<ListedWindow>& listed, double start) {
+  for (const auto& window : listed) {
+    for (const auto& p : window.packets) {
+      if (p.key && std::fabs(p.pts - start) <= kSameInstant) {
+        if (p.order && !p.order->idr) return p.order;
+        return std::nullopt;
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 Result<std::vector<VideoCut>> plan_video_cuts(std::vector<PlanSegment>& segments, double duration,
                                               const std::vector<ListedWindow>& listed,
-                                              const PacketSource& packets) {
+                                              const PacketSource& packets, bool joined) {
   std::vector<VideoCut> cuts;
-  for (auto& segment : segments) {
+  for (std::size_t n = 0; n < segments.size(); ++n) {
+    auto& segment = segments[n];
     VideoCut cut;
     for (const auto& window : listed)
       cut.leading = std::max(cut.leading, leading_packets(window.packets, segment.start));
@@ -145,7 +163,14 @@ Result<std::vector<VideoCut>> plan_video_cuts(std::vector<PlanSegment>& segments
         ZUVAN_TAKE(asked, packets(from, to));
         around = std::move(asked);
       }
-      const auto clean = clean_end(around, segment.end);
+      // A join onto an H.264 key frame that is no IDR goes on counting the picture order.
+      const auto next = joined && n + 1 < segments.size()
+                            ? open_key_order(listed, segments[n + 1].start)
+                            : std::nullopt;
+      auto clean = next ? ordered_end(around, segment.end, *next) : std::nullopt;
+      if (!clean || clean->end - segment.start < kShortestPart) {
+        clean = clean_end(around, segment.end);
+      }
       if (clean && clean->end - segment.start >= kShortestPart) {
         segment.end = clean->end;
         cut.video_until = clean->video_until;
@@ -197,7 +222,7 @@ Result<EditPlan> plan_cuts(const MediaInfo& info, const std::vector<EditOp>& ops
       return error("The parts left are too short to keep without re-encoding.");
     }
     if (video->has_b_frames) {
-      ZUVAN_TAKE(cuts, plan_video_cuts(plan.segments, d, listed, packets));
+      ZUVAN_TAKE(cuts, plan_video_cuts(plan.segments, d, listed, packets, true));
       plan.cuts = std::move(cuts);
     }
   }

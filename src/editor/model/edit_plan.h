@@ -78,16 +78,19 @@ struct ListedWindow {
 // whole file only when a window leaves a part without a usable key frame. Sound-only plans and
 // files without a real video stream cut exactly where asked. For a video stored out of order
 // (B-frames) the windows reach 1 s past their part's end, and each segment's end moves back to
-// where the copy can end before the first picture that follows (VideoCut).
+// where the copy can end before the first picture that follows (VideoCut), and further where
+// the segment after it begins at an H.264 key frame that is no IDR (ordered_end).
 Result<EditPlan> plan_cuts(const MediaInfo& info, const std::vector<EditOp>& ops, bool sound_only,
                            const PacketSource& packets);
 
 // The cuts of a video stored out of order for `segments` of a file of `duration` seconds,
 // from the windows already listed, and a listing around each end that is not the file's and
-// that no window holds. Ends move back where the copy must stop earlier.
+// that no window holds. Ends move back where the copy must stop earlier, and, when the
+// segments are `joined` into one video, where the next segment's key frame must follow in the
+// order pictures are shown (ordered_end).
 Result<std::vector<VideoCut>> plan_video_cuts(std::vector<PlanSegment>& segments, double duration,
                                               const std::vector<ListedWindow>& listed,
-                                              const PacketSource& packets);
+                                              const PacketSource& packets, bool joined);
 
 // The refusal of a raw stream's save that asks for any change.
 std::string raw_change_error();

@@ -75,8 +75,11 @@ std::vector<double> key_frames_of(const std::vector<VideoPacket>& packets) {
   return times;
 }
 
-void PacketReader::line(std::string_view text) {
-  if (const auto p = read_packet_line(text, start_)) packets_.push_back(*p);
+void PacketReader::line(std::string_view text, std::optional<SliceOrder> order) {
+  if (auto p = read_packet_line(text, start_)) {
+    p->order = order;
+    packets_.push_back(*p);
+  }
 }
 
 }  // namespace zuvan

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "raw/picture_order.h"
+
 namespace zuvan {
 
 // One video packet, on the file's own time line (the container's start taken off), to the
@@ -18,6 +20,9 @@ struct VideoPacket {
   double pts = 0;
   std::optional<double> dts;  // none where the container gives none
   bool key = false;
+  // Where an H.264 picture stands in the order pictures are shown, as its slice header counts
+  // it; none for other codecs and where it can't be read (ffprobe's listing gives none).
+  std::optional<SliceOrder> order = std::nullopt;
 
   friend bool operator==(const VideoPacket&, const VideoPacket&) = default;
 };
@@ -48,7 +53,8 @@ std::vector<double> key_frames_of(const std::vector<VideoPacket>& packets);
 class PacketReader {
  public:
   explicit PacketReader(double start) : start_(start) {}
-  void line(std::string_view text);
+  // One line; `order`, when given, is the picture order of the packet the line lists.
+  void line(std::string_view text, std::optional<SliceOrder> order = std::nullopt);
   std::vector<VideoPacket> take() { return std::move(packets_); }
 
  private:

@@ -38,7 +38,10 @@ OutputContainer sound_container(const StreamInfo& track, bool reencoded) {
 }
 
 std::string sound_codec(const StreamInfo& track, const OutputContainer& container, bool whole) {
-  return !whole && track.codec == "flac" && container.muxer == "flac" ? "flac" : "copy";
+  if (whole || container != audio_container(track.codec)) return "copy";
+  if (track.codec == "flac") return "flac";
+  if (track.codec.starts_with("pcm_")) return track.codec;
+  return "copy";
 }
 
 void use_sound_codec(std::vector<std::string>& args, const std::string& codec) {

@@ -138,7 +138,8 @@ Result<EditPlan> plan_split_parts(const MediaInfo& source, const std::vector<dou
   }
   plan.segments.push_back({from, d, from});
   if (video != nullptr && video->has_b_frames) {
-    ZUVAN_TAKE(cuts, plan_video_cuts(plan.segments, d, listed, packets));
+    // The parts are files of their own: each starts its decoder afresh.
+    ZUVAN_TAKE(cuts, plan_video_cuts(plan.segments, d, listed, packets, false));
     plan.cuts = std::move(cuts);
   }
   for (const auto& s : plan.segments)
@@ -190,7 +191,7 @@ std::vector<std::string> split_piece_args(const SplitSave& save, const MediaInfo
 
 std::vector<std::string> split_conversion_args(const SplitSave& save, const MediaInfo& source,
                                                const std::string& piece, const std::string& part) {
-  return piece_conversion_args(as_video_save(save), source, piece, part);
+  return piece_conversion_args(as_video_save(save), source, save.source, piece, part);
 }
 
 namespace {

@@ -31,8 +31,12 @@ std::vector<std::string> audio_stream_args(const TrackSelection& selection,
   std::vector<std::string> args;
   for (const auto& k : selection.kept) {
     const StreamInfo* s = stream_by_index(streams, k.index);
-    const bool video = s != nullptr && s->kind == StreamKind::Video;
-    args.insert(args.end(), {"-map", n(video ? inputs.video : inputs.others) + ":" + n(k.index)});
+    std::size_t input = inputs.others;
+    if (s != nullptr && s->kind == StreamKind::Video) input = inputs.video;
+    if (s != nullptr && s->kind == StreamKind::Subtitle && !k.subtitle_codec) {
+      input = inputs.copied_subtitles;
+    }
+    args.insert(args.end(), {"-map", n(input) + ":" + n(k.index)});
   }
   if (selection.attachments) args.insert(args.end(), {"-map", n(inputs.others) + ":t?"});
   for (std::size_t i = 0; i < added.size(); ++i)

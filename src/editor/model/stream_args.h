@@ -22,10 +22,12 @@ std::string seconds_arg(double seconds);
 // time lines and the ends of cuts.
 std::string precise_seconds_arg(double seconds);
 
-// Which of ffmpeg's inputs the streams come from: the source's video, its other streams, and
-// the first added subtitle file (the others follow it).
+// Which of ffmpeg's inputs the streams come from: the source's video, the subtitle tracks it
+// copies as they are, its other streams, and the first added subtitle file (the others follow
+// it).
 struct StreamInputs {
   std::size_t video = 0;
+  std::size_t copied_subtitles = 0;
   std::size_t others = 0;
   std::size_t first_added = 1;
 };

@@ -1,5 +1,7 @@
 #include "editor/model/video_save.h"
 
+#include <algorithm>
+
 #include "core/numbers.h"
 #include "core/text.h"
 #include "editor/model/request_check.h"
@@ -75,12 +77,18 @@ bool takes_negative_decoding_times(Family family) {
   return family == Family::Mp4 || family == Family::Matroska || family == Family::WebM;
 }
 
-// A subtitle packet held to a cut of `length` seconds: one that begins before the cut begins
-// at it, and none lasts past the cut's end (the time base makes seconds of the packet's times).
+// Subtitle packets held to a cut of `length` seconds: one that ends before the cut is left
+// out (one without a length, before it), one that begins before the cut begins at it, and none
+// lasts past the cut's end (the time base makes seconds of the packet's times).
 std::string clip_to_cut(double length) {
-  return "setts=ts=max(TS\\,0):duration=max(0\\,min(PTS+DURATION\\," + precise_seconds_arg(length) +
-         "/TB)-max(PTS\\,0))";
+  return "noise=drop=lt(pts\\,0)*lte(pts+duration\\,0),setts=ts=max(TS\\,0):duration=max(0\\,min("
+         "PTS+DURATION\\," +
+         precise_seconds_arg(length) + "/TB)-max(PTS\\,0))";
 }
+
+// How far before a cut the subtitle tracks it copies are read: a cue already on screen where
+// the cut begins is stored before it, in files that do not index their subtitles.
+constexpr double kSubtitleLookBack = 60;
 
 // The tracks of a piece: as the result keeps them, converted only where the piece's file
 // type can't hold a subtitle track as it is.
@@ -195,18 +203,22 @@ std::vector<std::string> cut_args(const TrackSelection& tracks,
                                   const OutputContainer& container, const std::string& source,
                                   const CutStretch& stretch,
                                   const std::vector<AddedSubtitle>& added) {
-  const auto start = [&] {
+  const auto opened_at = [&](double seek) {
     // -itsoffset moves the time line so that the stretch's start is 0 whatever the seek.
-    return std::vector<std::string>{"-itsoffset", precise_seconds_arg(stretch.seek - stretch.start),
-                                    "-ss", seconds_arg(stretch.seek)};
+    return std::vector<std::string>{"-itsoffset", precise_seconds_arg(seek - stretch.start), "-ss",
+                                    seconds_arg(seek)};
   };
   bool video = false;
+  bool copied_subtitles = false;
   bool others = tracks.attachments;
   for (const auto& k : tracks.kept) {
     const StreamInfo* s = stream_by_index(streams, k.index);
     const bool is_video = s != nullptr && s->kind == StreamKind::Video;
+    const bool copied_subtitle =
+        s != nullptr && s->kind == StreamKind::Subtitle && !k.subtitle_codec;
     video = video || is_video;
-    others = others || !is_video;
+    copied_subtitles = copied_subtitles || copied_subtitle;
+    others = others || (!is_video && !copied_subtitle);
   }
   // Video stored out of order stops at its own decoding time, so it is read through an input
   // of its own; the other streams stop at the stretch's end.
@@ -215,17 +227,24 @@ std::vector<std::string> cut_args(const TrackSelection& tracks,
   StreamInputs inputs;
   std::size_t count = 0;
   if (own_video_input) {
-    args = join(std::move(args), start());
+    args = join(std::move(args), opened_at(stretch.seek));
     args.insert(args.end(), {"-t", precise_seconds_arg(*stretch.video.video_until - stretch.start),
                              "-i", source});
     inputs.video = count++;
   }
   if (!own_video_input || others) {
-    args = join(std::move(args), start());
+    args = join(std::move(args), opened_at(stretch.seek));
     args.insert(args.end(), {"-i", source});
     inputs.others = count;
     if (!own_video_input) inputs.video = count;
     ++count;
+  }
+  if (copied_subtitles) {
+    const double earlier =
+        numbers::round_half_away(std::max(stretch.seek - kSubtitleLookBack, 0.0) * 1000) / 1000;
+    args = join(std::move(args), opened_at(earlier));
+    args.insert(args.end(), {"-i", source});
+    inputs.copied_subtitles = count++;
   }
   inputs.first_added = count;
   args = join(std::move(args), added_subtitle_inputs(copies_of(added)));
@@ -334,14 +353,24 @@ std::vector<std::string> piece_args(const VideoSave& save, const MediaInfo& medi
 
 namespace {
 
-// What the pieces read through `args` (the inputs) are copied into the result with: the
-// subtitle tracks converted where the result's file type needs it, the sound re-encoded
-// through `filter` when one is given. Everything but the output's path.
+// What the pieces read through `pieces` (the input options and the input) are copied into the
+// result with: the pieces' own time line kept, the source's attachments (which no piece holds)
+// where the result keeps them, the subtitle tracks converted where the result's file type
+// needs it, the sound re-encoded through `filter` when one is given. Everything but the
+// output's path.
 std::vector<std::string> from_pieces_args(const VideoSave& save, const MediaInfo& media,
+                                          const std::string& source,
                                           const std::vector<AddedSubtitle>& added,
-                                          std::vector<std::string> args,
+                                          const std::vector<std::string>& pieces,
                                           const std::optional<std::string>& filter) {
-  args.insert(args.end(), {"-map", "0", "-c", "copy"});
+  // The pieces' time line starts at 0 by design. Pictures and sound that a piece holds before
+  // 0 are hidden by its file's edit list (the source's own, kept where the stretch begins at
+  // the file's start); read without -copyts they would move the whole time line later.
+  std::vector<std::string> args = join({"-copyts"}, pieces);
+  if (save.selection.attachments) args.insert(args.end(), {"-i", source});
+  args.insert(args.end(), {"-map", "0"});
+  if (save.selection.attachments) args.insert(args.end(), {"-map", "1:t?"});
+  args.insert(args.end(), {"-c", "copy"});
   // The subtitle codecs as the pieces hold them: source tracks (SubRip where a piece converted
   // them), then the added files (in MP4's own kind in MOV pieces).
   const OutputContainer piece = piece_container(media);
@@ -377,7 +406,7 @@ std::vector<std::string> from_pieces_args(const VideoSave& save, const MediaInfo
 }  // namespace
 
 std::vector<std::string> pieces_join_args(const VideoSave& save, const ExportRequest& request,
-                                          const MediaInfo& media,
+                                          const MediaInfo& media, const std::string& source,
                                           const std::vector<AddedSubtitle>& added,
                                           const std::string& list,
                                           const std::optional<std::string>& filter,
@@ -387,15 +416,15 @@ std::vector<std::string> pieces_join_args(const VideoSave& save, const ExportReq
   // frame, so the result's picture would no longer be the source's own packets).
   return finish(
       save, request,
-      from_pieces_args(save, media, added,
+      from_pieces_args(save, media, source, added,
                        {"-f", "concat", "-safe", "0", "-auto_convert", "0", "-i", list}, filter),
       result);
 }
 
 std::vector<std::string> piece_conversion_args(const VideoSave& save, const MediaInfo& media,
-                                               const std::string& piece,
+                                               const std::string& source, const std::string& piece,
                                                const std::string& result) {
-  auto args = from_pieces_args(save, media, {}, {"-i", piece}, std::nullopt);
+  auto args = from_pieces_args(save, media, source, {}, {"-i", piece}, std::nullopt);
   args.push_back(result);
   return args;
 }

@@ -118,17 +118,19 @@ std::vector<std::string> piece_args(const VideoSave& save, const MediaInfo& medi
                                     const std::string& piece);
 
 // The run that joins the pieces through their ffconcat list, re-encoding the sound through
-// `filter` when one is given.
+// `filter` when one is given; the attachments come from `source`.
 std::vector<std::string> pieces_join_args(const VideoSave& save, const ExportRequest& request,
-                                          const MediaInfo& media,
+                                          const MediaInfo& media, const std::string& source,
                                           const std::vector<AddedSubtitle>& added,
                                           const std::string& list,
                                           const std::optional<std::string>& filter,
                                           const std::string& result);
 
 // One piece copied whole into the result's file type, its subtitle tracks converted as the
-// join of pieces converts them (the piece already holds them to its stretch).
+// join of pieces converts them (the piece already holds them to its stretch); the attachments
+// come from `source`.
 std::vector<std::string> piece_conversion_args(const VideoSave& save, const MediaInfo& media,
-                                               const std::string& piece, const std::string& result);
+                                               const std::string& source, const std::string& piece,
+                                               const std::string& result);
 
 }  // namespace zuvan

@@ -2,11 +2,13 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/numbers.h"
 #include "editor/model/tool_failure.h"
 #include "editor/run/demux_input.h"
+#include "raw/picture_order.h"
 
 namespace zuvan {
 
@@ -45,6 +47,15 @@ Result<std::vector<VideoPacket>> demux_video_packets(const MediaInfo& info,
   std::unique_ptr<AVPacket, decltype(free_packet)> packet(lib.packet_alloc(), free_packet);
   if (!packet) return error(describe_tool_failure("Cannot allocate memory"));
   PacketReader reader(info.start);
+  // H.264 pictures carry their place in the order pictures are shown, which a join of two
+  // stretches must keep rising (edit_plan's cuts).
+  const AVCodecParameters* codec = context->streams[index]->codecpar;
+  std::optional<H264OrderReader> order;
+  if (codec->codec_id == AV_CODEC_ID_H264) {
+    order.emplace(Bytes(codec->extradata, codec->extradata != nullptr
+                                              ? static_cast<std::size_t>(codec->extradata_size)
+                                              : 0));
+  }
   // The position of the listing: the container's start until a packet of the stream gives
   // its own; the listing ends at the first packet at or past the interval's end. A read that
   // fails ends it as the end of the file does.
@@ -56,8 +67,13 @@ Result<std::vector<VideoPacket>> demux_video_packets(const MediaInfo& info,
     }
     if (ours && position != AV_NOPTS_VALUE && position >= end) break;
     if (ours) {
+      std::optional<SliceOrder> picture;
+      if (order && packet->data != nullptr && packet->size > 0) {
+        picture = order->packet(Bytes(packet->data, static_cast<std::size_t>(packet->size)));
+      }
       reader.line(ffprobe_time(packet->pts, base) + "," + ffprobe_time(packet->dts, base) + "," +
-                  ((packet->flags & AV_PKT_FLAG_KEY) != 0 ? "K" : "_"));
+                      ((packet->flags & AV_PKT_FLAG_KEY) != 0 ? "K" : "_"),
+                  picture);
     }
     lib.packet_unref(packet.get());
     if (input.stop_asked()) return input.stopped();

@@ -1,0 +1,51 @@
+// Where the pictures of an H.264 stream stand in the order they are shown, as their slice
+// headers count it, read from the packets of a file: NAL units with a length before each, as
+// MP4 and Matroska store them, or with start codes, as MPEG-TS does.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "raw/nal_units.h"
+#include "raw/parameter_sets.h"
+
+namespace zuvan {
+
+struct SliceOrder {
+  bool reference = false;       // nal_ref_idc is not 0: later pictures may refer to it
+  bool idr = false;             // an IDR picture, which starts the count afresh
+  std::uint32_t poc_lsb = 0;    // pic_order_cnt_lsb
+  std::uint32_t poc_cycle = 0;  // MaxPicOrderCntLsb: the count's lowest bits wrap at it
+
+  friend bool operator==(const SliceOrder&, const SliceOrder&) = default;
+};
+
+class H264OrderReader {
+ public:
+  // `extradata`: the stream's codec header, an avcC record (its first byte is 1) or parameter
+  // sets with start codes; empty when the stream carries its parameter sets in its packets.
+  explicit H264OrderReader(Bytes extradata);
+
+  // The order of the picture whose packet is `data` (a sequence parameter set in the packet is
+  // taken for it and the packets after it). None when the packet holds no slice that can be
+  // read, no sequence parameter set is known, the set counts the order otherwise than in
+  // pic_order_cnt_lsb (types 1 and 2), or the picture is a field.
+  std::optional<SliceOrder> packet(Bytes data);
+
+ private:
+  void sequence(Bytes nal);
+  std::optional<SliceOrder> slice(Bytes nal);
+
+  std::size_t length_size_ = 0;  // the bytes of each NAL unit's length; 0: start codes
+  std::optional<SpsInfo> sps_;
+  std::vector<std::uint8_t> rbsp_;  // reused for every slice header
+};
+
+// The NAL units of `data`, each preceded by its length in `length_size` bytes (big-endian), or,
+// when `length_size` is 0, separated by start codes. A length that runs past the data ends the
+// list.
+std::vector<Bytes> nal_units_of(Bytes data, std::size_t length_size);
+
+}  // namespace zuvan

@@ -1,0 +1,114 @@
+// The order of H.264 pictures read from their packets: NAL units with lengths (MP4, Matroska)
+// or start codes (MPEG-TS), the sequence parameter set from the codec header or the packets.
+#include <gtest/gtest.h>
+
+#include "raw/picture_order.h"
+#include "support/bitstream.h"
+
+namespace zuvan {
+
+std::ostream& operator<<(std::ostream& out, const SliceOrder& o) {
+  return out << "{ref " << o.reference << ", idr " << o.idr << ", " << o.poc_lsb << " of "
+             << o.poc_cycle << "}";
+}
+
+namespace {
+
+using testing::annex_b;
+using testing::ByteVector;
+using testing::concat;
+using testing::h264_ordered_slice;
+using testing::h264_sps;
+using testing::H264SpsFields;
+using testing::with_lengths;
+
+// An avcC record with lengths of `size` bytes and the one parameter set `sps`.
+ByteVector avc_c(const ByteVector& sps, unsigned size = 4) {
+  return concat(
+      {testing::bytes_of({1, 100, 0, 30, 0xFC | static_cast<int>(size - 1), 0xE1,
+                          static_cast<int>(sps.size() >> 8), static_cast<int>(sps.size() & 0xFF)}),
+       sps});
+}
+
+TEST(H264OrderReader, ReadsEachPacketsFirstSlice) {
+  const ByteVector sps = h264_sps();
+  H264SpsFields fields;
+  fields.frame_mbs_only = false;
+  const ByteVector field_sps = h264_sps(fields);
+  H264SpsFields counted;
+  counted.pic_order_cnt_type = 2;
+  const ByteVector idr = h264_ordered_slice(true, 3, 0);
+  const ByteVector p = h264_ordered_slice(false, 2, 44);
+  const ByteVector b = h264_ordered_slice(false, 0, 38);
+  const ByteVector sei = testing::h264_nal(6, testing::bytes_of({5, 1, 0, 0x80}), 0);
+  const ByteVector p_of_fields = h264_ordered_slice(false, 2, 44, 0, fields);
+  const ByteVector whole = with_lengths({p});
+  const ByteVector cut(whole.begin(), whole.end() - 1);
+  struct Case {
+    const char* what;
+    ByteVector extradata;
+    ByteVector packet;
+    std::optional<SliceOrder> order;
+  };
+  const Case cases[] = {
+      {"an IDR with lengths", avc_c(sps), with_lengths({sei, idr}), SliceOrder{true, true, 0, 64}},
+      {"a reference", avc_c(sps), with_lengths({p}), SliceOrder{true, false, 44, 64}},
+      {"no reference", avc_c(sps), with_lengths({b}), SliceOrder{false, false, 38, 64}},
+      {"two-byte lengths", avc_c(sps, 2), with_lengths({sei, p}, 2),
+       SliceOrder{true, false, 44, 64}},
+      {"parameter sets with start codes", annex_b({sps}), annex_b({sei, p}),
+       SliceOrder{true, false, 44, 64}},
+      {"the set in the packet", {}, annex_b({sps, idr}), SliceOrder{true, true, 0, 64}},
+      {"a frame of a stream that has fields", annex_b({field_sps}), annex_b({p_of_fields}),
+       SliceOrder{true, false, 44, 64}},
+      // Nothing to go by.
+      {"no set", {}, annex_b({p}), std::nullopt},
+      {"no slice", avc_c(sps), with_lengths({sei}), std::nullopt},
+      {"an order counted otherwise", avc_c(h264_sps(counted)), with_lengths({p}), std::nullopt},
+      {"a length past the end", avc_c(sps), cut, std::nullopt},
+      {"a slice cut after its type", avc_c(sps),
+       with_lengths({ByteVector(p.begin(), p.begin() + 2)}), std::nullopt},
+  };
+  for (const auto& c : cases) {
+    H264OrderReader reader(c.extradata);
+    EXPECT_EQ(reader.packet(c.packet), c.order) << c.what;
+  }
+}
+
+TEST(H264OrderReader, LeavesOutFieldsAndKeepsTheLastSet) {
+  H264SpsFields fields;
+  fields.frame_mbs_only = false;
+  testing::BitWriter w;
+  w.ue(0).ue(5).ue(0).bits(0, 4).flag(true).flag(false).bits(44, 6).bits(0xA5, 8);
+  const ByteVector field = testing::h264_nal(1, w.finish(), 2);
+  H264OrderReader reader(annex_b({h264_sps(fields)}));
+  EXPECT_EQ(reader.packet(annex_b({field})), std::nullopt);
+  // A set that arrives in a packet counts for it and those after it.
+  EXPECT_EQ(reader.packet(annex_b({h264_sps(), h264_ordered_slice(false, 2, 12)})),
+            (SliceOrder{true, false, 12, 64}));
+  EXPECT_EQ(reader.packet(annex_b({h264_ordered_slice(false, 0, 10)})),
+            (SliceOrder{false, false, 10, 64}));
+}
+
+TEST(NalUnitsOf, SplitsByLengthOrStartCode) {
+  const ByteVector a = testing::bytes_of({0x65, 1, 2});
+  const ByteVector b = testing::bytes_of({0x41, 3});
+  const auto sizes = [](const std::vector<Bytes>& units) {
+    std::vector<std::size_t> out;
+    for (const auto& u : units)
+      out.push_back(u.size());
+    return out;
+  };
+  EXPECT_EQ(sizes(nal_units_of(with_lengths({a, b}), 4)), (std::vector<std::size_t>{3, 2}));
+  EXPECT_EQ(sizes(nal_units_of(with_lengths({a, b}, 1), 1)), (std::vector<std::size_t>{3, 2}));
+  EXPECT_EQ(sizes(nal_units_of(annex_b({a, b}), 0)), (std::vector<std::size_t>{3, 2}));
+  // A length that runs past the data ends the list; so does a lone length.
+  const ByteVector both = with_lengths({a, b});
+  const ByteVector cut(both.begin(), both.end() - 1);
+  EXPECT_EQ(sizes(nal_units_of(cut, 4)), (std::vector<std::size_t>{3}));
+  EXPECT_EQ(sizes(nal_units_of(testing::bytes_of({0, 0, 0, 9}), 4)), std::vector<std::size_t>{});
+  EXPECT_EQ(sizes(nal_units_of({}, 4)), std::vector<std::size_t>{});
+}
+
+}  // namespace
+}  // namespace zuvan
