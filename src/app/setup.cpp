@@ -116,10 +116,26 @@ Status setup_app(const std::shared_ptr<GtkShell>& shell, LaunchInfo launch) {
   return shell->threads().start("reveal-fallback", [shell, state](std::stop_token stop) {
     if (!wait_unless_stopped(stop, kRevealFallbackDelay)) return;
     reveal_main_window(*state, *shell);
-    // A window that was shown but paints nothing (hidden by the window manager) holds no
-    // report made at the first frame back for longer.
-    if (state->launch_report.with([](const LaunchReport& l) { return l.held.has_value(); })) {
-      report_launch_picture(*state, *shell, std::nullopt);
+    // A window that was shown but paints nothing (hidden by the window manager) holds the
+    // report made at the first frame back no longer than the same delay, counted from the
+    // first frame: on a busy machine the first frame itself can come late, and its picture
+    // still reaches the screen soon after. Without a first frame (a file that failed) there
+    // is nothing to wait for.
+    const auto failed = [&] {
+      return state->last_error.copy().has_value() || state->engine_error.copy().has_value();
+    };
+    while (!failed()) {
+      const auto [done, overdue] = state->launch_report.with([](const LaunchReport& l) {
+        const bool late = l.held.has_value() &&
+                          std::chrono::steady_clock::now() - l.held_since >= kRevealFallbackDelay;
+        return std::pair(!l.waits_for_screen || l.screen_done, late);
+      });
+      if (done) return;
+      if (overdue) {
+        report_launch_picture(*state, *shell, std::nullopt);
+        return;
+      }
+      if (!wait_unless_stopped(stop, std::chrono::milliseconds(25))) return;
     }
   });
 }

@@ -102,6 +102,7 @@ struct LaunchReport {
   bool waits_for_screen = false;    // set before the player starts
   bool screen_done = false;         // the picture is on the screen, or is no longer waited for
   std::optional<ReadyReport> held;  // made at the first frame, sent once the picture shows
+  std::chrono::steady_clock::time_point held_since{};  // when `held` was made
 };
 
 class PlayerState {

@@ -68,6 +68,7 @@ void report_first_frame(PlayerState& state, AppHandle& app) {
     const bool held = state.launch_report.with([&](LaunchReport& l) {
       if (!l.waits_for_screen || l.screen_done) return false;
       l.held = report;
+      l.held_since = std::chrono::steady_clock::now();
       return true;
     });
     if (held) return;
