@@ -92,8 +92,13 @@ TEST(ThreadOwner, AWaitWithALimitNamesTheThreadsThatDidNotEnd) {
       owner.start("throws", [](std::stop_token) -> void { throw std::runtime_error("broken"); })
           .ok());
   owner.request_stop();
-  EXPECT_EQ(owner.join_until(std::chrono::steady_clock::now() + 20ms),
-            std::vector<std::string>{"stuck"});
+  // The thread that threw ends by itself, however busy the machine; the stuck one never does.
+  std::vector<std::string> running;
+  EXPECT_TRUE(testing::wait_until([&] {
+    running = owner.join_until(std::chrono::steady_clock::now() + 20ms);
+    return running == std::vector<std::string>{"stuck"};
+  })) << running.size()
+      << " threads still running";
   release.set_value();
   EXPECT_TRUE(owner.join_until(std::chrono::steady_clock::now() + testing::kStuckLimit).empty());
 }
