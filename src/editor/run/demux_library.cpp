@@ -13,7 +13,9 @@ std::string soname(const char* name, int major) {
   return std::string("lib") + name + ".so." + numbers::integer(std::uint64_t(major));
 }
 
-Result<DemuxLibrary> load() {
+}  // namespace
+
+Result<DemuxLibrary> load_demux_library(const DemuxMajors& majors) {
   // The three libraries stay loaded: the engine shares them, and unloading FFmpeg is never safe
   // while another part of the process may call it.
   void* format = nullptr;
@@ -25,9 +27,9 @@ Result<DemuxLibrary> load() {
       return error("could not load " + name + ": " + loader_reason("no reason given"));
     return Status::success();
   };
-  ZUVAN_CHECK(open(soname("avutil", LIBAVUTIL_VERSION_MAJOR), util));
-  ZUVAN_CHECK(open(soname("avcodec", LIBAVCODEC_VERSION_MAJOR), codec));
-  ZUVAN_CHECK(open(soname("avformat", LIBAVFORMAT_VERSION_MAJOR), format));
+  ZUVAN_CHECK(open(soname("avutil", majors.util), util));
+  ZUVAN_CHECK(open(soname("avcodec", majors.codec), codec));
+  ZUVAN_CHECK(open(soname("avformat", majors.format), format));
   DemuxLibrary lib;
   auto missing =
       resolve_symbols(format, {
@@ -70,10 +72,8 @@ Result<DemuxLibrary> load() {
   return lib;
 }
 
-}  // namespace
-
 Result<const DemuxLibrary*> demux_library() {
-  static const Result<DemuxLibrary> loaded = load();
+  static const Result<DemuxLibrary> loaded = load_demux_library(DemuxMajors{});
   if (!loaded) return error(loaded.error());
   return &*loaded;
 }
