@@ -21,12 +21,29 @@ void write_names(json::Writer& out, std::string_view key, std::span<const std::s
   out.end_array();
 }
 
+// {"open_file":{"path":"text"},...}: every command's arguments, key and kind, by name.
+void write_command_args(json::Writer& out) {
+  out.key("commandArgs");
+  out.begin_object();
+  for (std::string_view name : kCommandNames) {
+    out.key(name);
+    out.begin_object();
+    for (const ArgSpec& arg : command_args(name)) {
+      out.key(arg.key);
+      out.string(arg_kind_name(arg.kind));
+    }
+    out.end_object();
+  }
+  out.end_object();
+}
+
 }  // namespace
 
 std::string protocol_report_json() {
   json::Writer out;
   out.begin_object();
   write_names(out, "commands", kCommandNames);
+  write_command_args(out);
   write_names(out, "events", events::kAll);
   write_names(out, "shellEvents", shell_events::kAll);
   out.key("settingsRanges");

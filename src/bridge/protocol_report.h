@@ -1,13 +1,14 @@
 // What the native side offers the page, for the page's tests to check their own lists against:
-// the command names, the event names (the player's and the window's) and the settings' ranges
-// and choice lists.
+// the command names and each command's arguments (keys and kinds), the event names (the
+// player's and the window's) and the settings' ranges and choice lists.
 #pragma once
 
 #include <string>
 
 namespace zuvan::bridge {
 
-// {"commands":[...],"events":[...],"shellEvents":[...],"settingsRanges":{...}}, compact.
+// {"commands":[...],"commandArgs":{name:{key:kind,...},...},"events":[...],"shellEvents":[...],
+// "settingsRanges":{...}}, compact.
 std::string protocol_report_json();
 
 }  // namespace zuvan::bridge

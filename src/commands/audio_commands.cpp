@@ -51,8 +51,9 @@ Answer audio_devices(CommandCall& call) {
 
 Answer set_audio_device(CommandCall& call) {
   ZUVAN_TAKE(player, call.player());
-  ZUVAN_TAKE(name, call.string("name"));
+  ZUVAN_TAKE(args, call.args());
   ZUVAN_TAKE(engine, engine_ready(*player));
+  const std::string& name = args.get<std::string>(0);
 
   std::optional<std::string> choice;
   if (name != "auto") {

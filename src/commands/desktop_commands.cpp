@@ -16,10 +16,10 @@ const std::string kNull = "null";
 }  // namespace
 
 Answer reveal_file(CommandCall& call) {
-  ZUVAN_TAKE(requested, call.string("path"));
+  ZUVAN_TAKE(args, call.args());
   // Any file the program wrote or opened may be shown: a screenshot, a saved video, GIF or
   // sound.
-  const std::string path = absolute_path(requested);
+  const std::string path = absolute_path(args.get<std::string>(0));
   struct stat st {};
   if (path.find('\0') != std::string::npos || ::stat(path.c_str(), &st) != 0 ||
       !S_ISREG(st.st_mode)) {

@@ -28,34 +28,42 @@ enum class Lane { Player, Tools };
 struct Command {
   std::string_view name;
   Body body;
+  ArgList args = {};  // the arguments' keys and kinds, in the order the body reads them
   Lane lane = Lane::Player;
 };
 
-// The command table: every name with its body, in the order the names are reported.
+constexpr ArgList kPath = {{"path", ArgKind::Text}};
+constexpr ArgList kOn = {{"on", ArgKind::Bool}};
+
+// The command table: every name with its body and its arguments, in the order the names are
+// reported.
 constexpr std::array<Command, 24> kCommands = {{
     {"get_snapshot", get_snapshot},
     {"ui_ready", ui_ready},
-    {"open_file", open_file},
-    {"open_sibling", open_sibling},
+    {"open_file", open_file, kPath},
+    {"open_sibling", open_sibling, {{"step", ArgKind::I32}}},
     {"refresh_neighbors", refresh_neighbors},
-    {"add_subtitle", add_subtitle},
-    {"mpv_command", mpv_command},
+    {"add_subtitle", add_subtitle, kPath},
+    {"mpv_command", mpv_command, {{"args", ArgKind::TextList}}},
     {"save_position", save_position},
-    {"save_settings", save_settings},
-    {"set_night_mode", set_night_mode},
-    {"set_sub_style", set_sub_style},
-    {"edit_preview", edit_preview},
-    {"edit_preview_mute", edit_preview_mute},
-    {"screenshot", screenshot},
-    {"reveal_file", reveal_file},
+    {"save_settings", save_settings, {{"settings", ArgKind::Settings}}},
+    {"set_night_mode", set_night_mode, kOn},
+    {"set_sub_style", set_sub_style, {{"style", ArgKind::SubStyle}}},
+    {"edit_preview", edit_preview, kOn},
+    {"edit_preview_mute", edit_preview_mute, {{"muted", ArgKind::Bool}}},
+    {"screenshot", screenshot, {{"withSubtitles", ArgKind::Bool}}},
+    {"reveal_file", reveal_file, kPath},
     {"open_default_apps", open_default_apps},
     {"audio_devices", audio_devices},
-    {"set_audio_device", set_audio_device},
-    {"set_mini", set_mini},
-    {"edit_info", edit_info, Lane::Tools},
-    {"edit_plan", edit_plan, Lane::Tools},
-    {"edit_join_check", edit_join_check, Lane::Tools},
-    {"edit_export", edit_export, Lane::Tools},
+    {"set_audio_device", set_audio_device, {{"name", ArgKind::Text}}},
+    {"set_mini", set_mini, {{"on", ArgKind::Bool}, {"aspect", ArgKind::NumberOrNull}}},
+    {"edit_info", edit_info, kPath, Lane::Tools},
+    {"edit_plan",
+     edit_plan,
+     {{"path", ArgKind::Text}, {"ops", ArgKind::EditOps}, {"soundOnly", ArgKind::Bool}},
+     Lane::Tools},
+    {"edit_join_check", edit_join_check, {{"paths", ArgKind::TextList}}, Lane::Tools},
+    {"edit_export", edit_export, {{"request", ArgKind::ExportRequest}}, Lane::Tools},
     {"edit_cancel", edit_cancel},
 }};
 
@@ -103,6 +111,11 @@ TaskPool& pool_of(Lane lane) {
 
 const std::array<std::string_view, 24> kCommandNames = names_of_commands();
 
+std::span<const ArgSpec> command_args(std::string_view name) {
+  const Command* command = find_command(name);
+  return command == nullptr ? std::span<const ArgSpec>() : command->args.view();
+}
+
 std::string command_not_found(std::string_view name) {
   return "Command " + std::string(name) + " not found";
 }
@@ -120,7 +133,7 @@ Answer run_command_body(const Call& call) {
   const Command* command = find_command(call.name);
   if (command == nullptr) return error(command_not_found(call.name));
   try {
-    CommandCall c(call);
+    CommandCall c(call, command->args.view());
     return command->body(c);
   } catch (const std::exception& e) {
     return error("the command " + call.name + " stopped: " + e.what());

@@ -4,6 +4,7 @@
 #include <array>
 #include <chrono>
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,10 @@ namespace zuvan {
 
 // Every command name, in the order of the command table.
 extern const std::array<std::string_view, 24> kCommandNames;
+
+// The arguments of the command `name` as its row names them, in the order its body reads them;
+// none for a name that is no command.
+std::span<const ArgSpec> command_args(std::string_view name);
 
 // On the UI thread: when `call.name` is one of the 24, starts its body as a task (which
 // answers through `call.reply` exactly once) and gives true; otherwise gives false and the

@@ -86,8 +86,9 @@ MiniRect mini_window_rect(std::optional<double> aspect, const std::optional<Moni
 Answer set_mini(CommandCall& call) {
   ZUVAN_TAKE(player, call.player());
   ZUVAN_TAKE(mini, call.mini());
-  ZUVAN_TAKE(on, call.boolean("on"));
-  ZUVAN_TAKE(aspect, call.optional_number("aspect"));
+  ZUVAN_TAKE(args, call.args());
+  const bool on = args.get<bool>(0);
+  const std::optional<double> aspect = args.get<std::optional<double>>(1);
   auto window = on ? call.app()->find_window("main") : nullptr;
   if (on && !window) return error("no window");
 

@@ -36,14 +36,14 @@ Answer ui_ready(CommandCall& call) {
 
 Answer open_file(CommandCall& call) {
   ZUVAN_TAKE(player, call.player());
-  ZUVAN_TAKE(path, call.string("path"));
-  return null_or(load_file(player, path, false));
+  ZUVAN_TAKE(args, call.args());
+  return null_or(load_file(player, args.get<std::string>(0), false));
 }
 
 Answer open_sibling(CommandCall& call) {
   ZUVAN_TAKE(player, call.player());
-  ZUVAN_TAKE(step, call.i32("step"));
-  return null_or(step_to_sibling(player, step));
+  ZUVAN_TAKE(args, call.args());
+  return null_or(step_to_sibling(player, args.get<std::int32_t>(0)));
 }
 
 Answer refresh_neighbors(CommandCall& call) {
@@ -55,10 +55,10 @@ Answer refresh_neighbors(CommandCall& call) {
 
 Answer add_subtitle(CommandCall& call) {
   ZUVAN_TAKE(player, call.player());
-  ZUVAN_TAKE(requested, call.string("path"));
+  ZUVAN_TAKE(args, call.args());
   ZUVAN_TAKE(engine, engine_ready(*player));
   // As for opening: never a name the engine could read as standard input or a protocol.
-  const std::string path = absolute_path(requested);
+  const std::string path = absolute_path(args.get<std::string>(0));
   if (Status s = reject_folder(path); !s) return std::move(s).take_error();
   // The engine stops answering for good when a subtitle reaches it while it loads a file.
   const auto added =
@@ -80,8 +80,8 @@ Answer add_subtitle(CommandCall& call) {
 
 Answer mpv_command(CommandCall& call) {
   ZUVAN_TAKE(player, call.player());
-  ZUVAN_TAKE(args, call.string_list("args"));
-  return null_or(run_player_command(player, args));
+  ZUVAN_TAKE(args, call.args());
+  return null_or(run_player_command(player, args.get<std::vector<std::string>>(0)));
 }
 
 Answer save_position(CommandCall& call) {

@@ -94,8 +94,9 @@ std::filesystem::path screenshot_fallback_folder() {
 
 Answer screenshot(CommandCall& call) {
   ZUVAN_TAKE(player, call.player());
-  ZUVAN_TAKE(with_subtitles, call.boolean("withSubtitles"));
+  ZUVAN_TAKE(args, call.args());
   ZUVAN_TAKE(engine, engine_ready(*player));
+  const bool with_subtitles = args.get<bool>(0);
   const auto video = video_path(*player);
   if (!video) return error("Open a video first.");
   const double position = cached_time_and_duration(*player).time_pos;

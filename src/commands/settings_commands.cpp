@@ -34,10 +34,8 @@ bool night_mode(PlayerState& player) {
 
 Answer save_settings(CommandCall& call) {
   ZUVAN_TAKE(player, call.player());
-  ZUVAN_TAKE(value, call.value("settings"));
-  auto requested = read_settings(*value);
-  if (!requested) return call.invalid_args("settings", requested.error());
-  Settings record = std::move(requested).value();
+  ZUVAN_TAKE(args, call.args());
+  Settings record = std::move(args.get<Settings>(0));
 
   Settings old;
   player->settings.with([&](Settings& live) {
@@ -63,7 +61,8 @@ Answer save_settings(CommandCall& call) {
 
 Answer set_night_mode(CommandCall& call) {
   ZUVAN_TAKE(player, call.player());
-  ZUVAN_TAKE(on, call.boolean("on"));
+  ZUVAN_TAKE(args, call.args());
+  const bool on = args.get<bool>(0);
   ZUVAN_TAKE(engine, engine_ready(*player));
   {
     std::lock_guard chain(player->af_chain);
@@ -77,24 +76,24 @@ Answer set_night_mode(CommandCall& call) {
 
 Answer set_sub_style(CommandCall& call) {
   ZUVAN_TAKE(player, call.player());
-  ZUVAN_TAKE(value, call.value("style"));
-  auto style = read_sub_style(*value);
-  if (!style) return call.invalid_args("style", style.error());
-  sanitize_sub_style(*style);
+  ZUVAN_TAKE(args, call.args());
+  SubStyle& style = args.get<SubStyle>(0);
+  sanitize_sub_style(style);
   ZUVAN_TAKE(engine, engine_ready(*player));
   for (const auto& [name, option] :
-       adapt_engine_options(sub_style_options(*style), engine->api_minor())) {
+       adapt_engine_options(sub_style_options(style), engine->api_minor())) {
     if (Status set = engine_command(*engine, {"set", name, option}); !set) {
       log_stderr(name + ": " + set.error());
     }
   }
-  player->settings.with([&](Settings& s) { s.sub_style = *style; });
+  player->settings.with([&](Settings& s) { s.sub_style = style; });
   return saved_settings(*player);
 }
 
 Answer edit_preview(CommandCall& call) {
   ZUVAN_TAKE(player, call.player());
-  ZUVAN_TAKE(on, call.boolean("on"));
+  ZUVAN_TAKE(args, call.args());
+  const bool on = args.get<bool>(0);
   ZUVAN_TAKE(engine, engine_ready(*player));
   std::lock_guard chain(player->af_chain);
   const bool old = player->edit_preview_on.exchange(on);
@@ -109,7 +108,8 @@ Answer edit_preview(CommandCall& call) {
 
 Answer edit_preview_mute(CommandCall& call) {
   ZUVAN_TAKE(player, call.player());
-  ZUVAN_TAKE(muted, call.boolean("muted"));
+  ZUVAN_TAKE(args, call.args());
+  const bool muted = args.get<bool>(0);
   if (!player->edit_preview_on) return std::string("null");
   ZUVAN_TAKE(engine, engine_ready(*player));
   std::lock_guard chain(player->af_chain);

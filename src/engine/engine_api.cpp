@@ -3,7 +3,6 @@
 #include <dlfcn.h>
 #include <sys/stat.h>
 
-#include <array>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -65,12 +64,14 @@ Result<std::shared_ptr<EngineApi>> load_engine(const std::filesystem::path& path
     ::dlclose(library);
     return error(std::move(text));
   };
-  const char* kNoReason = "dlsym failed, but system did not report the error";
+  auto missing_text = [](const MissingSymbol& missing) {
+    return "libmpv is missing " + missing.name + ": " + missing.reason;
+  };
 
   unsigned long (*client_api_version)() = nullptr;
-  if (!resolve_symbol(library, "mpv_client_api_version", client_api_version)) {
-    return fail(std::string("libmpv is missing mpv_client_api_version: ") +
-                loader_reason(kNoReason));
+  if (auto missing = resolve_symbols(
+          library, {library_symbol("mpv_client_api_version", client_api_version)})) {
+    return fail(missing_text(*missing));
   }
   const auto version = static_cast<std::uint32_t>(client_api_version());
   const std::uint32_t major = version >> 16, minor = version & 0xFFFF;
@@ -81,39 +82,34 @@ Result<std::shared_ptr<EngineApi>> load_engine(const std::filesystem::path& path
 
   std::shared_ptr<EngineApi> api(new EngineApi());
   mpv_handle* (*create)() = nullptr;
-  // Resolved in this order; only the first missing name is reported.
-  const std::array<std::pair<const char*, bool>, 11> resolved = {{
-      {"mpv_create", resolve_symbol(library, "mpv_create", create)},
-      {"mpv_initialize", resolve_symbol(library, "mpv_initialize", api->mpv_initialize)},
-      {"mpv_terminate_destroy",
-       resolve_symbol(library, "mpv_terminate_destroy", api->mpv_terminate_destroy)},
-      {"mpv_set_option_string",
-       resolve_symbol(library, "mpv_set_option_string", api->mpv_set_option_string)},
-      {"mpv_command", resolve_symbol(library, "mpv_command", api->mpv_command)},
-      {"mpv_command_async", resolve_symbol(library, "mpv_command_async", api->mpv_command_async)},
-      {"mpv_get_property_string",
-       resolve_symbol(library, "mpv_get_property_string", api->mpv_get_property_string)},
-      {"mpv_observe_property",
-       resolve_symbol(library, "mpv_observe_property", api->mpv_observe_property)},
-      {"mpv_wait_event", resolve_symbol(library, "mpv_wait_event", api->mpv_wait_event)},
-      {"mpv_error_string", resolve_symbol(library, "mpv_error_string", api->mpv_error_string)},
-      {"mpv_free", resolve_symbol(library, "mpv_free", api->mpv_free)},
-  }};
-  for (const auto& [name, found] : resolved) {
-    if (!found) {
-      // dlerror() was consumed by later lookups: look the missing name up once more for its text.
-      ::dlerror();
-      ::dlsym(library, name);
-      return fail(std::string("libmpv is missing ") + name + ": " + loader_reason(kNoReason));
-    }
+  // Resolved in this order; the first missing name is reported.
+  if (auto missing = resolve_symbols(
+          library, {
+                       library_symbol("mpv_create", create),
+                       library_symbol("mpv_initialize", api->mpv_initialize),
+                       library_symbol("mpv_terminate_destroy", api->mpv_terminate_destroy),
+                       library_symbol("mpv_set_option_string", api->mpv_set_option_string),
+                       library_symbol("mpv_command", api->mpv_command),
+                       library_symbol("mpv_command_async", api->mpv_command_async),
+                       library_symbol("mpv_get_property_string", api->mpv_get_property_string),
+                       library_symbol("mpv_observe_property", api->mpv_observe_property),
+                       library_symbol("mpv_wait_event", api->mpv_wait_event),
+                       library_symbol("mpv_error_string", api->mpv_error_string),
+                       library_symbol("mpv_free", api->mpv_free),
+                   })) {
+    return fail(missing_text(*missing));
   }
-
-  resolve_symbol(library, "mpv_render_context_create", api->render_api.context_create);
-  resolve_symbol(library, "mpv_render_context_set_update_callback",
-                 api->render_api.set_update_callback);
-  resolve_symbol(library, "mpv_render_context_update", api->render_api.update);
-  resolve_symbol(library, "mpv_render_context_render", api->render_api.render);
-  resolve_symbol(library, "mpv_render_context_free", api->render_api.free);
+  // The render API is used whole or not at all (the video surface checks every entry).
+  auto& render = api->render_api;
+  (void)resolve_symbols(
+      library,
+      {
+          library_symbol("mpv_render_context_create", render.context_create),
+          library_symbol("mpv_render_context_set_update_callback", render.set_update_callback),
+          library_symbol("mpv_render_context_update", render.update),
+          library_symbol("mpv_render_context_render", render.render),
+          library_symbol("mpv_render_context_free", render.free),
+      });
 
   mpv_handle* handle = create();
   if (handle == nullptr) return fail("mpv_create failed (out of memory?)");

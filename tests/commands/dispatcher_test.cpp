@@ -11,10 +11,12 @@
 
 #include "commands/mini_state.h"
 #include "core/json_reader.h"
+#include "core/json_writer.h"
 #include "core/task_pool.h"
 #include "editor/edit_state.h"
 #include "engine/player_state.h"
 #include "headless/headless_shell.h"
+#include "settings/settings.h"
 #include "support/threads.h"
 #include "support/waits.h"
 
@@ -125,12 +127,73 @@ TEST_F(Dispatcher, ArgumentTexts) {
       {"set_mini", R"({"on": true, "aspect": "wide"})",
        "invalid args `aspect` for command `set_mini`: invalid type: string \"wide\", expected "
        "f64"},
+      {"open_file", R"({"path": "/a.mp4", "path": "/b.mp4"})",
+       "invalid args `path` for command `open_file`: duplicate field `path`"},
+      // The arguments are read in the row's order: the first that fails answers.
+      {"edit_plan", R"({"path": 1, "ops": 2})",
+       "invalid args `path` for command `edit_plan`: invalid type: integer `1`, expected a "
+       "string"},
+      {"edit_plan", R"({"path": "/v/a.mkv", "ops": []})",
+       "invalid args `soundOnly` for command `edit_plan`: command edit_plan missing required key "
+       "soundOnly"},
+      {"edit_export", R"({"request": {}})",
+       "invalid args `request` for command `edit_export`: missing field `path`"},
       // Extra members are ignored: the open itself answers.
       {"open_file", R"({"path": "/nowhere.mp4", "other": 1})", "engine load failed"},
       {"add_subtitle", R"({"path": "/x.srt"})", "engine load failed"},
+      // A missing aspect counts as null: the switch itself answers.
+      {"set_mini", R"({"on": true})", "ok: true"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(run_error(c.command, c.args), c.text) << c.command;
+}
+
+// A well-formed value of each kind, as the page sends it.
+std::string sample_of(ArgKind kind) {
+  switch (kind) {
+    case ArgKind::Text:
+      return R"("/nonexistent/a.mkv")";
+    case ArgKind::Bool:
+      return "false";
+    case ArgKind::I32:
+      return "1";
+    case ArgKind::TextList:
+      return R"(["/nonexistent/a.mkv", "/nonexistent/b.mkv"])";
+    case ArgKind::NumberOrNull:
+      return "1.5";
+    case ArgKind::Settings:
+      return settings_to_json(Settings{});
+    case ArgKind::SubStyle:
+      return json::to_json(*args_of(settings_to_json(Settings{}).c_str()).find("subStyle"));
+    case ArgKind::EditOps:
+      return R"([{"type": "remove", "from": 1, "to": 2}])";
+    case ArgKind::ExportRequest:
+      return R"({"path": "/nonexistent/a.mkv", "kind": "video", "ops": [], "audio": null,
+                 "subs": null, "addSubs": [], "format": "same", "rotate": 0,
+                 "audioStream": null, "splitAt": [], "splitEvery": null, "join": [],
+                 "clip": null})";
+  }
+  return "null";
+}
+
+// Every body takes its arguments as its row names them: well-formed values of the row's kinds
+// under the row's keys reach the body's own work, which answers for itself (a failed engine,
+// a missing file), never with an argument's text or a body that stopped on a kind it did not
+// expect.
+TEST_F(Dispatcher, EveryBodyTakesTheArgumentsItsRowNames) {
+  for (std::string_view name : kCommandNames) {
+    const auto specs = command_args(name);
+    if (specs.empty()) continue;
+    std::string args = "{";
+    for (const ArgSpec& spec : specs) {
+      if (args.size() > 1) args += ", ";
+      args += "\"" + std::string(spec.key) + "\": " + sample_of(spec.kind);
+    }
+    args += "}";
+    const std::string answer = run_error(std::string(name), args.c_str());
+    EXPECT_EQ(answer.find("invalid args"), std::string::npos) << name << ": " << answer;
+    EXPECT_EQ(answer.find("stopped"), std::string::npos) << name << ": " << answer;
+  }
 }
 
 TEST_F(Dispatcher, StatesComeBeforeArguments) {

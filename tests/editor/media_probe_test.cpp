@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "editor/model/join_check.h"
+#include "editor/run/demux_library.h"
 #include "editor/run/edit_queries.h"
 #include "editor/run/key_frame_list.h"
 #include "editor/run/media_probe.h"
@@ -200,7 +201,6 @@ struct CountingTools {
     std::ofstream(tools.ffprobe) << "#!/bin/sh\necho run >> '" << (dir / "runs").string()
                                  << "'\nexec '" << real->ffprobe.string() << "' \"$@\"\n";
     fs::permissions(tools.ffprobe, fs::perms::owner_all);
-    tools.in_process = false;
   }
   std::size_t runs() const {
     const std::string text = testing::read_file(dir / "runs");
@@ -365,7 +365,7 @@ TEST(EditTools, BothToolsMustBeFilesBesideTheProgram) {
   const auto tools = dir / "cut-tool";
   fs::create_directory(tools);
   const auto lookup = [&] {
-    const auto found = find_edit_tools_in(dir.path());
+    const auto found = find_edit_tools_in(dir.path(), demux_library());
     return found.ok() ? std::string() : found.error();
   };
   fs::create_symlink(real->ffprobe, tools / "ffprobe");
@@ -378,6 +378,71 @@ TEST(EditTools, BothToolsMustBeFilesBesideTheProgram) {
   fs::remove(tools / "ffmpeg");
   fs::create_symlink(real->ffmpeg, tools / "ffmpeg");
   EXPECT_EQ(lookup(), "");
+}
+
+// FFmpeg's demuxing library is loaded only by the file names of its headers' major versions.
+// Where the system holds another major version of any of its three libraries, the library does
+// not load, the tools hold none, and ffprobe answers the probes and the packet listings with
+// the answers the library gives.
+TEST(EditTools, ALibraryOfAnotherMajorVersionLeavesProbesAndListingsToFfprobe) {
+  const DemuxMajors ours;
+  const auto other = [](int major) { return major + 100; };
+  const struct {
+    DemuxMajors majors;
+    std::string file;
+  } cases[] = {
+      {{other(ours.util), ours.codec, ours.format},
+       "libavutil.so." + std::to_string(other(ours.util))},
+      {{ours.util, other(ours.codec), ours.format},
+       "libavcodec.so." + std::to_string(other(ours.codec))},
+      {{ours.util, ours.codec, other(ours.format)},
+       "libavformat.so." + std::to_string(other(ours.format))},
+  };
+
+  // The program's folder: ffmpeg, and ffprobe behind a script that counts its runs.
+  const auto real = find_edit_tools();
+  ASSERT_TRUE(real.ok()) << real.error();
+  CountingTools counting;
+  const auto folder = counting.dir / "program";
+  fs::create_directories(folder / "cut-tool");
+  fs::create_symlink(real->ffmpeg, folder / "cut-tool" / "ffmpeg");
+  fs::copy_file(counting.tools.ffprobe, folder / "cut-tool" / "ffprobe");
+
+  const auto media = testing::join_clip("va").string();
+  const auto with_library = find_edit_tools_in(folder, demux_library());
+  ASSERT_TRUE(with_library.ok()) << with_library.error();
+  ASSERT_NE(with_library->demux, nullptr);
+  const auto own = probe_file(*with_library, media);
+  ASSERT_TRUE(own.ok()) << own.error();
+  const auto own_packets = list_video_packets(*with_library, *own, 0, own->duration);
+  ASSERT_TRUE(own_packets.ok()) << own_packets.error();
+  ASSERT_FALSE(own_packets->empty());
+  EXPECT_EQ(counting.runs(), 0u);
+
+  for (const auto& c : cases) {
+    const auto loaded = load_demux_library(c.majors);
+    ASSERT_FALSE(loaded.ok()) << c.file;
+    EXPECT_EQ(loaded.error().rfind("could not load " + c.file + ": ", 0), 0u) << loaded.error();
+    const auto tools =
+        find_edit_tools_in(folder, Result<const DemuxLibrary*>(error(loaded.error())));
+    ASSERT_TRUE(tools.ok()) << tools.error();
+    EXPECT_EQ(tools->demux, nullptr) << c.file;
+
+    const std::size_t before = counting.runs();
+    const auto probed = probe_file(*tools, media);
+    ASSERT_TRUE(probed.ok()) << probed.error();
+    EXPECT_EQ(*probed, *own) << c.file;
+    EXPECT_EQ(counting.runs(), before + 1) << c.file;
+    const auto listed = list_video_packets(*tools, *probed, 0, probed->duration);
+    ASSERT_TRUE(listed.ok()) << listed.error();
+    std::vector<VideoPacket> times = *own_packets;
+    for (auto& p : times)
+      p.order.reset();  // the picture order is the in-process listing's own
+    EXPECT_EQ(*listed, times) << c.file;
+    EXPECT_EQ(counting.runs(), before + 2) << c.file;
+  }
+  // The library of the headers' own versions loads.
+  EXPECT_TRUE(load_demux_library(ours).ok());
 }
 
 }  // namespace

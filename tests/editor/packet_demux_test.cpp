@@ -31,7 +31,7 @@ struct Lister {
     const auto tools = find_edit_tools();
     EXPECT_TRUE(tools.ok()) << tools.error();
     if (tools.ok()) in_process = by_ffprobe = *tools;
-    by_ffprobe.in_process = false;
+    by_ffprobe.demux = nullptr;
   }
 };
 
@@ -226,16 +226,18 @@ TEST(PacketDemux, FailsAsTheToolFails) {
   std::atomic<bool> cancel{true};
   ToolLimits cancelled;
   cancelled.cancel = &cancel;
-  const auto stopped = demux_video_packets(*info, 0, 0, info->duration, cancelled);
+  ASSERT_TRUE(demux_library().ok()) << demux_library().error();
+  const DemuxLibrary& lib = **demux_library();
+  const auto stopped = demux_video_packets(lib, *info, 0, 0, info->duration, cancelled);
   ASSERT_FALSE(stopped.ok());
   EXPECT_EQ(stopped.error(), "Cancelled.");
   EXPECT_EQ(stopped.error_kind(), ErrorKind::Cancelled);
-  const auto unprobed = demux_media_info(info->path, cancelled);
+  const auto unprobed = demux_media_info(lib, info->path, cancelled);
   ASSERT_FALSE(unprobed.ok());
   EXPECT_EQ(unprobed.error(), "Cancelled.");
   EXPECT_EQ(unprobed.error_kind(), ErrorKind::Cancelled);
-  const auto late =
-      demux_video_packets(*info, 0, 0, info->duration, ToolLimits(std::chrono::milliseconds(0)));
+  const auto late = demux_video_packets(lib, *info, 0, 0, info->duration,
+                                        ToolLimits(std::chrono::milliseconds(0)));
   ASSERT_FALSE(late.ok());
   EXPECT_EQ(late.error(), "The editing tool took too long and was stopped.");
 }

@@ -1,8 +1,8 @@
-// The page's lists of what the native side offers (the commands it calls, the events it
-// listens to, the settings' ranges and choice lists) are checked against the report of the
+// The page's lists of what the native side offers (the commands it calls with their arguments'
+// keys and kinds, the events it listens to, the settings' ranges and choice lists) are checked against the report of the
 // native headless program itself (zuvan-headless --report), not against a copy written here.
 import { beforeAll, describe, expect, it } from "vitest";
-import { CommandNames, EventNames } from "../src/bridge/api";
+import { CommandNames, Commands, EventNames } from "../src/bridge/api";
 import type { SkipSettings } from "../src/bridge/records";
 import { ShellEvents } from "../src/bridge/shell";
 import { SettingRanges, SubStyleChoices } from "../src/stores";
@@ -18,6 +18,13 @@ const sorted = (names: readonly string[]) => [...names].sort();
 describe("the page's lists against the native side's report", () => {
   it("calls the native commands by their names, and has a name for each", () => {
     expect(sorted(CommandNames)).toEqual(sorted(native.commands));
+  });
+
+  it("sends each command's arguments under the native keys, of the native kinds", () => {
+    expect(Object.keys(native.commandArgs)).toEqual(native.commands);
+    for (const name of CommandNames) {
+      expect({ [name]: Commands[name] }).toStrictEqual({ [name]: native.commandArgs[name] });
+    }
   });
 
   it("listens to the player's and the window's events by their native names", () => {

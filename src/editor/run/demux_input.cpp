@@ -54,8 +54,9 @@ Error DemuxInput::failed(int code) {
   return error(describe_tool_failure(url_ + ": " + reason));
 }
 
-Result<DemuxInput> DemuxInput::open(const std::string& path, const ToolLimits& limits) {
-  ZUVAN_TAKE(lib, demux_library());
+Result<DemuxInput> DemuxInput::open(const DemuxLibrary& library, const std::string& path,
+                                    const ToolLimits& limits) {
+  const DemuxLibrary* lib = &library;
   auto stop = std::make_unique<Stop>();
   stop->cancel = limits.cancel;
   if (limits.time_limit) stop->deadline = Clock::now() + *limits.time_limit;

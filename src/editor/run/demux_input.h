@@ -19,8 +19,9 @@ class DemuxInput {
   // Opens `path` as ffprobe opens it: by its tools' form (tool_path_argument), every program of
   // an MPEG transport stream read, then its streams read (avformat_find_stream_info). Fails as
   // ffprobe fails: the file's own error, "Cancelled." when `limits.cancel` is set, the time
-  // limit's text past `limits.time_limit`, and when the library cannot be loaded.
-  static Result<DemuxInput> open(const std::string& path, const ToolLimits& limits);
+  // limit's text past `limits.time_limit`.
+  static Result<DemuxInput> open(const DemuxLibrary& lib, const std::string& path,
+                                 const ToolLimits& limits);
 
   DemuxInput(DemuxInput&&) noexcept;
   DemuxInput& operator=(DemuxInput&&) noexcept;

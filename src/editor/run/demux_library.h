@@ -44,8 +44,23 @@ struct DemuxLibrary {
   decltype(&av_hash_freep) hash_free = nullptr;
 };
 
-// Loaded on the first call and kept for the life of the process; later calls answer the same
-// (a library or a name that is missing is the error, every time).
+// The major versions of the three libraries, by default those the headers above describe: the
+// libraries are loaded by the file names of these versions only, so that a system that holds
+// another major version (whose calls and records differ) does not load, and ffprobe is used.
+struct DemuxMajors {
+  int util = LIBAVUTIL_VERSION_MAJOR;
+  int codec = LIBAVCODEC_VERSION_MAJOR;
+  int format = LIBAVFORMAT_VERSION_MAJOR;
+};
+
+// Loads the libraries of `majors` (libavutil.so.N, libavcodec.so.N, libavformat.so.N) and
+// resolves the calls: "could not load {file}: {reason}" when one is not there, "FFmpeg's
+// libraries are missing {name}" when a call is.
+Result<DemuxLibrary> load_demux_library(const DemuxMajors& majors);
+
+// The libraries of the headers' major versions, loaded on the first call and kept for the life
+// of the process; later calls answer the same (a library or a name that is missing is the
+// error, every time).
 Result<const DemuxLibrary*> demux_library();
 
 }  // namespace zuvan

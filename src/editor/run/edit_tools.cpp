@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+#include "editor/run/demux_library.h"
+
 namespace zuvan {
 
 namespace {
@@ -17,12 +19,13 @@ bool is_file(const std::filesystem::path& path) {
 
 }  // namespace
 
-Result<EditTools> find_edit_tools_in(const std::filesystem::path& program_folder) {
+Result<EditTools> find_edit_tools_in(const std::filesystem::path& program_folder,
+                                     const Result<const DemuxLibrary*>& demux) {
   if (program_folder.empty()) return error(kToolsMissing);
   const auto folder = program_folder / "cut-tool";
   EditTools tools{folder / "ffmpeg", folder / "ffprobe"};
   if (!is_file(tools.ffmpeg) || !is_file(tools.ffprobe)) return error(kToolsMissing);
-  tools.in_process = std::getenv("ZUVAN_EDIT_BY_TOOLS") == nullptr;
+  if (std::getenv("ZUVAN_EDIT_BY_TOOLS") == nullptr && demux.ok()) tools.demux = *demux;
   return tools;
 }
 
@@ -30,7 +33,7 @@ Result<EditTools> find_edit_tools() {
   std::error_code ec;
   const auto program = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (ec) return error(kToolsMissing);
-  return find_edit_tools_in(program.parent_path());
+  return find_edit_tools_in(program.parent_path(), demux_library());
 }
 
 }  // namespace zuvan

@@ -7,23 +7,28 @@
 
 namespace zuvan {
 
+struct DemuxLibrary;
+
 struct EditTools {
   std::filesystem::path ffmpeg;
   std::filesystem::path ffprobe;
-  // Probes and packet listings are read in this process through FFmpeg's demuxing library,
-  // which gives what ffprobe gives without the cost of a tool start; off (or where the library
-  // does not load), ffprobe gives them.
-  bool in_process = true;
+  // The demuxing library through which probes and packet listings are read in this process,
+  // which gives what ffprobe gives without the cost of a tool start; none (ZUVAN_EDIT_BY_TOOLS
+  // set, or a library that does not load, such as one of another major version): ffprobe gives
+  // them.
+  const DemuxLibrary* demux = nullptr;
 };
 
 // Looked up afresh on every call. Both must be files (links to files count); otherwise
 // "Zuvan's editing tools are missing. Please reinstall Zuvan." With ZUVAN_EDIT_BY_TOOLS set in
-// the environment, probes and packet listings are left to ffprobe (`in_process` off), as where
-// the library does not load: for a look at the tool's own answers, and for the tests that hold
-// the tool.
+// the environment, probes and packet listings are left to ffprobe (no `demux`), as where the
+// library does not load: for a look at the tool's own answers, and for the tests that hold the
+// tool.
 Result<EditTools> find_edit_tools();
 
-// The same lookup in the "cut-tool" folder of `program_folder`.
-Result<EditTools> find_edit_tools_in(const std::filesystem::path& program_folder);
+// The same lookup in the "cut-tool" folder of `program_folder`, with `demux` as the demuxing
+// library as it loaded (find_edit_tools gives demux_library()).
+Result<EditTools> find_edit_tools_in(const std::filesystem::path& program_folder,
+                                     const Result<const DemuxLibrary*>& demux);
 
 }  // namespace zuvan

@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "core/run_together.h"
-#include "editor/run/demux_library.h"
 #include "editor/run/ffprobe_run.h"
 #include "editor/run/packet_demux.h"
 
@@ -16,8 +15,8 @@ Result<std::vector<VideoPacket>> list_video_packets(const EditTools& tools, cons
                                                     const ToolLimits& limits) {
   const StreamInfo* video = real_video_stream(info);
   if (video == nullptr) return std::vector<VideoPacket>();
-  if (tools.in_process && demux_library().ok()) {
-    return demux_video_packets(info, video->index, from, to, limits);
+  if (tools.demux != nullptr) {
+    return demux_video_packets(*tools.demux, info, video->index, from, to, limits);
   }
   auto args = packet_list_args(video->index, from, to, info.start);
   args.push_back(tool_path_argument(info.path));

@@ -15,7 +15,8 @@
 namespace zuvan {
 
 // The packets in [from, to] of the file's own time line, in the file's order, as ffprobe lists
-// them (read in this process when `tools.in_process`, see demux_video_packets); only the
+// them (read in this process through `tools.demux` when the tools have it, see
+// demux_video_packets); only the
 // packets of that stretch are read. A file without a real video stream has none.
 Result<std::vector<VideoPacket>> list_video_packets(const EditTools& tools, const MediaInfo& info,
                                                     double from, double to,

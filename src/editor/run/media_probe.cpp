@@ -71,8 +71,8 @@ Result<MediaInfo> run_ffprobe(const std::filesystem::path& ffprobe, const std::s
 
 Result<MediaInfo> probe_file(const EditTools& tools, const std::string& path,
                              const ToolLimits& limits) {
-  if (!tools.in_process || !demux_library().ok()) return run_ffprobe(tools.ffprobe, path, limits);
-  return probe_with(path, [&] { return demux_media_info(path, limits); });
+  if (tools.demux == nullptr) return run_ffprobe(tools.ffprobe, path, limits);
+  return probe_with(path, [&] { return demux_media_info(*tools.demux, path, limits); });
 }
 
 Result<double> probe_media(const std::filesystem::path& ffprobe,

@@ -32,8 +32,8 @@ Status check_edit_path(std::string_view path);
 Result<MediaInfo> run_ffprobe(const std::filesystem::path& ffprobe, const std::string& path,
                               const ToolLimits& limits = {});
 
-// One probe of `path`, no cache: read in this process when `tools.in_process` and the demuxing
-// library loads (demux_media_info, the same answers), else by ffprobe (run_ffprobe).
+// One probe of `path`, no cache: read in this process through `tools.demux` when the tools have
+// it (demux_media_info, the same answers), else by ffprobe (run_ffprobe).
 Result<MediaInfo> probe_file(const EditTools& tools, const std::string& path,
                              const ToolLimits& limits = {});
 

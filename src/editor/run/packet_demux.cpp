@@ -21,11 +21,10 @@ std::int64_t micros(const std::string& seconds) {
 
 }  // namespace
 
-Result<std::vector<VideoPacket>> demux_video_packets(const MediaInfo& info,
+Result<std::vector<VideoPacket>> demux_video_packets(const DemuxLibrary& lib, const MediaInfo& info,
                                                      std::uint64_t video_index, double from,
                                                      double to, const ToolLimits& limits) {
-  ZUVAN_TAKE(input, DemuxInput::open(info.path, limits));
-  const DemuxLibrary& lib = input.library();
+  ZUVAN_TAKE(input, DemuxInput::open(lib, info.path, limits));
   AVFormatContext* context = input.context();
   if (video_index >= context->nb_streams) {
     return error(describe_tool_failure("the file has no stream " + numbers::integer(video_index)));

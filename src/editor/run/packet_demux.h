@@ -8,6 +8,7 @@
 #include "core/result.h"
 #include "editor/model/key_frames.h"
 #include "editor/model/media_info.h"
+#include "editor/run/demux_library.h"
 #include "editor/run/tool_process.h"
 
 namespace zuvan {
@@ -18,8 +19,8 @@ namespace zuvan {
 // past the interval's end) and the times written and read as ffprobe writes them, so that both
 // give the same packets to the microsecond. Fails as a listing by ffprobe fails: the file's own
 // error, "Cancelled." when `limits.cancel` is set, and the time limit's text past
-// `limits.time_limit`. Fails too when the library cannot be loaded (demux_library).
-Result<std::vector<VideoPacket>> demux_video_packets(const MediaInfo& info,
+// `limits.time_limit`.
+Result<std::vector<VideoPacket>> demux_video_packets(const DemuxLibrary& lib, const MediaInfo& info,
                                                      std::uint64_t video_index, double from,
                                                      double to, const ToolLimits& limits = {});
 

@@ -117,9 +117,9 @@ Value stream_report(const DemuxLibrary& lib, const AVStream& st) {
 
 }  // namespace
 
-Result<MediaInfo> demux_media_info(const std::string& path, const ToolLimits& limits) {
-  ZUVAN_TAKE(input, DemuxInput::open(path, limits));
-  const DemuxLibrary& lib = input.library();
+Result<MediaInfo> demux_media_info(const DemuxLibrary& lib, const std::string& path,
+                                   const ToolLimits& limits) {
+  ZUVAN_TAKE(input, DemuxInput::open(lib, path, limits));
   const AVFormatContext& context = *input.context();
   std::vector<Value> streams;
   for (unsigned i = 0; i < context.nb_streams; ++i)

@@ -9,13 +9,15 @@
 
 #include "core/result.h"
 #include "editor/model/media_info.h"
+#include "editor/run/demux_library.h"
 #include "editor/run/tool_process.h"
 
 namespace zuvan {
 
 // The MediaInfo of `path` (not a raw stream, which is never probed). Fails as an ffprobe run
 // fails: the file's own error, "Cancelled." when `limits.cancel` is set, the time limit's text
-// past `limits.time_limit`, and when the library cannot be loaded (demux_library).
-Result<MediaInfo> demux_media_info(const std::string& path, const ToolLimits& limits = {});
+// past `limits.time_limit`.
+Result<MediaInfo> demux_media_info(const DemuxLibrary& lib, const std::string& path,
+                                   const ToolLimits& limits = {});
 
 }  // namespace zuvan

@@ -14,38 +14,63 @@ import type {
   SubStyle,
 } from "./records";
 
-/** The native commands the page calls, each name spelled once (the page's tests check the list against the native side's). */
-export const CommandNames = [
-  "get_snapshot",
-  "ui_ready",
-  "open_file",
-  "open_sibling",
-  "refresh_neighbors",
-  "add_subtitle",
-  "mpv_command",
-  "save_position",
-  "save_settings",
-  "set_night_mode",
-  "set_sub_style",
-  "edit_preview",
-  "edit_preview_mute",
-  "screenshot",
-  "reveal_file",
-  "open_default_apps",
-  "audio_devices",
-  "set_audio_device",
-  "set_mini",
-  "edit_info",
-  "edit_plan",
-  "edit_join_check",
-  "edit_export",
-  "edit_cancel",
-] as const;
+/** What an argument of a native command holds, by the kind's name, as the native side names it. */
+type ArgKinds = {
+  text: string;
+  bool: boolean;
+  i32: number;
+  "text list": string[];
+  "number or null": number | null;
+  Settings: Settings;
+  SubStyle: SubStyle;
+  "EditOp list": EditOp[];
+  ExportRequest: ExportRequest;
+};
 
-export type CommandName = (typeof CommandNames)[number];
+/**
+ * The native commands the page calls, each with its arguments' keys and kinds: every name and
+ * key spelled once (the page's tests check the table against the native side's), and each call
+ * below must send exactly these keys, with values of these kinds.
+ */
+export const Commands = {
+  get_snapshot: {},
+  ui_ready: {},
+  open_file: { path: "text" },
+  open_sibling: { step: "i32" },
+  refresh_neighbors: {},
+  add_subtitle: { path: "text" },
+  mpv_command: { args: "text list" },
+  save_position: {},
+  save_settings: { settings: "Settings" },
+  set_night_mode: { on: "bool" },
+  set_sub_style: { style: "SubStyle" },
+  edit_preview: { on: "bool" },
+  edit_preview_mute: { muted: "bool" },
+  screenshot: { withSubtitles: "bool" },
+  reveal_file: { path: "text" },
+  open_default_apps: {},
+  audio_devices: {},
+  set_audio_device: { name: "text" },
+  set_mini: { on: "bool", aspect: "number or null" },
+  edit_info: { path: "text" },
+  edit_plan: { path: "text", ops: "EditOp list", soundOnly: "bool" },
+  edit_join_check: { paths: "text list" },
+  edit_export: { request: "ExportRequest" },
+  edit_cancel: {},
+} as const satisfies Record<string, Record<string, keyof ArgKinds>>;
 
-function call<T>(name: CommandName, args?: Record<string, unknown>): Promise<T> {
-  return invoke<T>(name, args);
+export type CommandName = keyof typeof Commands;
+
+export const CommandNames = Object.keys(Commands) as CommandName[];
+
+/** The argument record of a command, as its row in `Commands` gives it. */
+type ArgsOf<N extends CommandName> = {
+  -readonly [K in keyof (typeof Commands)[N]]: ArgKinds[(typeof Commands)[N][K] & keyof ArgKinds];
+};
+
+/** Calls a command with its argument record; the answer's type is the one the operation states. */
+function call<T, N extends CommandName>(name: N, ...args: keyof ArgsOf<N> extends never ? [] : [ArgsOf<N>]): Promise<T> {
+  return invoke<T>(name, args[0]);
 }
 
 /** A plain copy of a record: no proxies, only JSON values. */
@@ -54,34 +79,34 @@ function plain<T>(value: T): T {
 }
 
 export const Api = {
-  snapshot: () => call<Snapshot>("get_snapshot"),
-  uiReady: () => call<null>("ui_ready"),
-  open: (path: string) => call<null>("open_file", { path }),
-  addSubtitle: (path: string) => call<null>("add_subtitle", { path }),
+  snapshot: (): Promise<Snapshot> => call("get_snapshot"),
+  uiReady: (): Promise<null> => call("ui_ready"),
+  open: (path: string): Promise<null> => call("open_file", { path }),
+  addSubtitle: (path: string): Promise<null> => call("add_subtitle", { path }),
   /** Each value becomes text by the standard conversion: 5 → "5", 0.25 → "0.25". */
-  command: (...values: unknown[]) =>
-    call<null>("mpv_command", { args: values.map((value) => String(value)) }),
-  saveSettings: (settings: Settings) =>
-    call<Settings>("save_settings", { settings: plain(settings) }),
-  savePosition: () => call<null>("save_position"),
-  refreshNeighbors: () => call<Neighbors>("refresh_neighbors"),
-  openSibling: (step: 1 | -1) => call<null>("open_sibling", { step }),
-  setNightMode: (on: boolean) => call<Settings>("set_night_mode", { on }),
-  setSubStyle: (style: SubStyle) => call<Settings>("set_sub_style", { style: plain(style) }),
-  audioDevices: () => call<AudioDevices>("audio_devices"),
-  setAudioDevice: (name: string) => call<AudioDevices>("set_audio_device", { name }),
-  screenshot: (withSubtitles: boolean) => call<string>("screenshot", { withSubtitles }),
-  revealFile: (path: string) => call<null>("reveal_file", { path }),
-  openDefaultApps: () => call<null>("open_default_apps"),
-  setMini: (on: boolean, aspect: number | null) => call<boolean>("set_mini", { on, aspect }),
-  editInfo: (path: string) => call<MediaInfo>("edit_info", { path }),
-  editPlan: (path: string, ops: EditOp[], soundOnly = false) =>
-    call<EditPlan>("edit_plan", { path, ops: plain(ops), soundOnly }),
-  editJoinCheck: (paths: string[]) => call<string | null>("edit_join_check", { paths: plain(paths) }),
-  editExport: (request: ExportRequest) => call<null>("edit_export", { request: plain(request) }),
-  editCancel: () => call<null>("edit_cancel"),
-  editPreview: (on: boolean) => call<null>("edit_preview", { on }),
-  editPreviewMute: (muted: boolean) => call<null>("edit_preview_mute", { muted }),
+  command: (...values: unknown[]): Promise<null> =>
+    call("mpv_command", { args: values.map((value) => String(value)) }),
+  saveSettings: (settings: Settings): Promise<Settings> =>
+    call("save_settings", { settings: plain(settings) }),
+  savePosition: (): Promise<null> => call("save_position"),
+  refreshNeighbors: (): Promise<Neighbors> => call("refresh_neighbors"),
+  openSibling: (step: 1 | -1): Promise<null> => call("open_sibling", { step }),
+  setNightMode: (on: boolean): Promise<Settings> => call("set_night_mode", { on }),
+  setSubStyle: (style: SubStyle): Promise<Settings> => call("set_sub_style", { style: plain(style) }),
+  audioDevices: (): Promise<AudioDevices> => call("audio_devices"),
+  setAudioDevice: (name: string): Promise<AudioDevices> => call("set_audio_device", { name }),
+  screenshot: (withSubtitles: boolean): Promise<string> => call("screenshot", { withSubtitles }),
+  revealFile: (path: string): Promise<null> => call("reveal_file", { path }),
+  openDefaultApps: (): Promise<null> => call("open_default_apps"),
+  setMini: (on: boolean, aspect: number | null): Promise<boolean> => call("set_mini", { on, aspect }),
+  editInfo: (path: string): Promise<MediaInfo> => call("edit_info", { path }),
+  editPlan: (path: string, ops: EditOp[], soundOnly = false): Promise<EditPlan> =>
+    call("edit_plan", { path, ops: plain(ops), soundOnly }),
+  editJoinCheck: (paths: string[]): Promise<string | null> => call("edit_join_check", { paths: plain(paths) }),
+  editExport: (request: ExportRequest): Promise<null> => call("edit_export", { request: plain(request) }),
+  editCancel: (): Promise<null> => call("edit_cancel"),
+  editPreview: (on: boolean): Promise<null> => call("edit_preview", { on }),
+  editPreviewMute: (muted: boolean): Promise<null> => call("edit_preview_mute", { muted }),
 } as const;
 
 export type ApiTable = typeof Api;

@@ -33,9 +33,10 @@ function requireProgram() {
 
 /**
  * What the native side offers the page, as `zuvan-headless --report` prints it: the command
- * names, the player's and the window's event names, and the settings' ranges and choice lists.
+ * names, each command's arguments (key: kind, by command name), the player's and the window's
+ * event names, and the settings' ranges and choice lists.
  * Fails when the program is missing, fails, is silent or prints something that is not JSON.
- * @returns {Promise<{commands: string[], events: string[], shellEvents: string[], settingsRanges: Record<string, any>}>}
+ * @returns {Promise<{commands: string[], commandArgs: Record<string, Record<string, string>>, events: string[], shellEvents: string[], settingsRanges: Record<string, any>}>}
  */
 export async function headlessReport() {
   requireProgram();

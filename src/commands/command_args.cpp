@@ -1,0 +1,130 @@
+#include "commands/command_args.h"
+
+#include <utility>
+
+#include "core/json_record.h"
+#include "editor/model/request_reader.h"
+
+namespace zuvan {
+
+namespace {
+
+template <class T>
+Result<ArgValue> as_value(Result<T> read) {
+  if (!read) return std::move(read).take_error();
+  return ArgValue(std::move(read).value());
+}
+
+Result<std::vector<std::string>> read_text_list(const json::Value& v) {
+  if (v.kind() != json::Kind::Array) return json::invalid_type(v, "a sequence");
+  std::vector<std::string> texts;
+  for (const auto& item : v.items()) {
+    ZUVAN_TAKE(text, json::read_string(item));
+    texts.push_back(std::move(text));
+  }
+  return texts;
+}
+
+Result<std::optional<double>> read_number_or_null(const json::Value& v) {
+  if (v.is_null()) return std::optional<double>();
+  ZUVAN_TAKE(number, json::read_f64(v));
+  return std::optional<double>(number);
+}
+
+// The value of one argument of its kind; a failure is the reader's own message.
+Result<ArgValue> read_value(ArgKind kind, const json::Value& v) {
+  switch (kind) {
+    case ArgKind::Text:
+      return as_value(json::read_string(v));
+    case ArgKind::Bool:
+      return as_value(json::read_bool(v));
+    case ArgKind::I32:
+      return as_value(json::read_i32(v));
+    case ArgKind::TextList:
+      return as_value(read_text_list(v));
+    case ArgKind::NumberOrNull:
+      return as_value(read_number_or_null(v));
+    case ArgKind::Settings:
+      return as_value(read_settings(v));
+    case ArgKind::SubStyle:
+      return as_value(read_sub_style(v, json::Form::Argument));
+    case ArgKind::EditOps:
+      return as_value(read_edit_ops(v, json::Form::Argument));
+    case ArgKind::ExportRequest:
+      return as_value(read_export_request(v, json::Form::Argument));
+  }
+  return error("unknown argument kind");
+}
+
+// The member under `key`, byte for byte; fails when it is missing or given twice.
+Result<const json::Value*> find_member(std::string_view command, const json::Value& args,
+                                       std::string_view key) {
+  const json::Value* found = nullptr;
+  if (args.kind() == json::Kind::Object) {
+    for (const auto& [k, v] : args.members()) {
+      if (k != key) continue;
+      if (found != nullptr) {
+        return error(invalid_args_text(command, key, json::duplicate_field(key).text));
+      }
+      found = &v;
+    }
+  }
+  if (found == nullptr) {
+    return error(invalid_args_text(
+        command, key,
+        "command " + std::string(command) + " missing required key " + std::string(key)));
+  }
+  return found;
+}
+
+}  // namespace
+
+std::string_view arg_kind_name(ArgKind kind) {
+  switch (kind) {
+    case ArgKind::Text:
+      return "text";
+    case ArgKind::Bool:
+      return "bool";
+    case ArgKind::I32:
+      return "i32";
+    case ArgKind::TextList:
+      return "text list";
+    case ArgKind::NumberOrNull:
+      return "number or null";
+    case ArgKind::Settings:
+      return "Settings";
+    case ArgKind::SubStyle:
+      return "SubStyle";
+    case ArgKind::EditOps:
+      return "EditOp list";
+    case ArgKind::ExportRequest:
+      return "ExportRequest";
+  }
+  return "unknown";
+}
+
+std::string invalid_args_text(std::string_view command, std::string_view key,
+                              std::string_view message) {
+  return "invalid args `" + std::string(key) + "` for command `" + std::string(command) +
+         "`: " + std::string(message);
+}
+
+Result<Args> read_args(std::string_view command, const json::Value& args,
+                       std::span<const ArgSpec> specs) {
+  std::vector<ArgValue> values;
+  values.reserve(specs.size());
+  for (const ArgSpec& spec : specs) {
+    auto member = find_member(command, args, spec.key);
+    if (!member) {
+      if (spec.kind != ArgKind::NumberOrNull) return std::move(member).take_error();
+      values.emplace_back(std::optional<double>());
+      continue;
+    }
+    auto value = read_value(spec.kind, **member);
+    if (!value) return error(invalid_args_text(command, spec.key, value.error()));
+    values.push_back(std::move(value).value());
+  }
+  return Args(std::move(values));
+}
+
+}  // namespace zuvan
