@@ -242,10 +242,11 @@ bool GtkMainWindow::wait_until_placed(const std::function<bool(const WindowFrame
                                     [&] { return placed_.has_value() && placed(*placed_); });
 }
 
-Status GtkMainWindow::set_progress_bar(ProgressState state, std::optional<std::uint64_t> percent) {
+Status GtkMainWindow::set_launcher_progress(ProgressState state,
+                                            std::optional<std::uint64_t> percent) {
   if (auto shell = shell_.lock()) {
     shell->run_on_ui_thread([shell, state, percent] {
-      if (shell->on_progress_) shell->on_progress_(state, percent);
+      if (shell->on_launcher_progress_) shell->on_launcher_progress_(state, percent);
     });
   }
   return {};

@@ -44,7 +44,7 @@ class GtkMainWindow final : public Window {
   std::optional<WindowFrame> frame() override;
   bool wait_until_placed(const std::function<bool(const WindowFrame&)>& placed,
                          std::chrono::milliseconds limit) override;
-  Status set_progress_bar(ProgressState state, std::optional<std::uint64_t> percent) override;
+  Status set_launcher_progress(ProgressState state, std::optional<std::uint64_t> percent) override;
 
   GtkWidget* window() const { return window_; }
   GtkWidget* video_area() const { return video_; }

@@ -63,9 +63,9 @@ class GtkShell final : public AppHandle, public std::enable_shared_from_this<Gtk
   // The main window was resized.
   void set_resize_handler(std::function<void()> handler) { on_resize_ = std::move(handler); }
   // The progress the main window asks the desktop to show (on the UI thread).
-  void set_progress_handler(
+  void set_launcher_progress_handler(
       std::function<void(ProgressState, std::optional<std::uint64_t>)> handler) {
-    on_progress_ = std::move(handler);
+    on_launcher_progress_ = std::move(handler);
   }
   // Told the name of each event after it went to the page (on the UI thread).
   void set_event_observer(std::function<void(const std::string& event)> observer) {
@@ -129,7 +129,7 @@ class GtkShell final : public AppHandle, public std::enable_shared_from_this<Gtk
   std::function<bool(Call)> commands_;
   std::function<bool()> on_close_;
   std::function<void()> on_resize_;
-  std::function<void(ProgressState, std::optional<std::uint64_t>)> on_progress_;
+  std::function<void(ProgressState, std::optional<std::uint64_t>)> on_launcher_progress_;
   std::function<void(const std::string&)> on_event_;
   std::thread::id ui_thread_ = std::this_thread::get_id();
   std::filesystem::path state_folder_;

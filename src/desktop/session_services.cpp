@@ -103,9 +103,10 @@ void start_session_services(const std::shared_ptr<GtkShell>& shell,
   auto services = std::make_shared<SessionServices>();
   services->shell = shell;
   services->player = player;
-  shell->set_progress_handler([services](ProgressState state, std::optional<std::uint64_t> p) {
-    services->show_progress(state, p);
-  });
+  shell->set_launcher_progress_handler(
+      [services](ProgressState state, std::optional<std::uint64_t> p) {
+        services->show_progress(state, p);
+      });
   shell->set_event_observer([services](const std::string&) {
     if (services->controls) services->controls->refresh();
   });

@@ -40,8 +40,8 @@
 
 namespace zuvan {
 
-// The last taskbar progress sent: percent, state (255: nothing sent yet), when.
-struct TaskbarProgress {
+// The launcher progress last sent: percent, state (255: nothing sent yet), when.
+struct LauncherProgress {
   std::uint64_t percent = 0;
   std::uint8_t state = 255;
   std::optional<std::chrono::steady_clock::time_point> sent;
@@ -154,7 +154,7 @@ class PlayerState {
   // Copies of the resume entries that opens handed to the engine (file path -> entry text),
   // put back while the engine may have taken them (player/resume_entries.h). Locked alone.
   Guarded<std::map<std::string, std::string>> kept_resume_entries;
-  Guarded<TaskbarProgress> taskbar;
+  Guarded<LauncherProgress> launcher_progress;
   // The player's reactions to the engine's events (engine/player_hooks.h): none until the
   // player registers its own before the event loop starts.
   std::atomic<const PlayerHooks*> hooks;

@@ -138,7 +138,8 @@ Result<std::vector<Monitor>> HeadlessWindow::available_monitors() {
   return monitors_;
 }
 
-Status HeadlessWindow::set_progress_bar(ProgressState state, std::optional<std::uint64_t> percent) {
+Status HeadlessWindow::set_launcher_progress(ProgressState state,
+                                             std::optional<std::uint64_t> percent) {
   std::lock_guard lock(mutex_);
   std::string text = "progress ";
   text += state == ProgressState::Normal   ? "normal"

@@ -39,7 +39,7 @@ class HeadlessWindow final : public Window {
   Result<WindowSize> inner_size() override;
   Result<std::optional<Monitor>> current_monitor() override;
   Result<std::vector<Monitor>> available_monitors() override;
-  Status set_progress_bar(ProgressState state, std::optional<std::uint64_t> percent) override;
+  Status set_launcher_progress(ProgressState state, std::optional<std::uint64_t> percent) override;
 
   int shows() const;
   int focuses() const;

@@ -50,7 +50,7 @@ ProgressReading read_progress(const PropertyCache& props) {
   return r;
 }
 
-bool take_progress_update(TaskbarProgress& last, const ProgressReading& now, bool force,
+bool take_progress_update(LauncherProgress& last, const ProgressReading& now, bool force,
                           Clock::time_point at) {
   const std::uint8_t code = state_code(now.state);
   const bool changed = code != last.state;
@@ -64,17 +64,17 @@ bool take_progress_update(TaskbarProgress& last, const ProgressReading& now, boo
   return true;
 }
 
-void update_taskbar_progress(PlayerState& state, bool force) {
+void update_launcher_progress(PlayerState& state, bool force) {
   const ProgressReading now = state.props.with(read_progress);
-  const bool send = state.taskbar.with(
-      [&](TaskbarProgress& last) { return take_progress_update(last, now, force, Clock::now()); });
+  const bool send = state.launcher_progress.with(
+      [&](LauncherProgress& last) { return take_progress_update(last, now, force, Clock::now()); });
   if (!send) return;
   const auto app = state.app.get();
   if (!app) return;
   if (auto window = app->find_window("main")) {
     const auto percent =
         now.state == ProgressState::None ? std::nullopt : std::optional<std::uint64_t>(now.percent);
-    (void)window->set_progress_bar(now.state, percent);
+    (void)window->set_launcher_progress(now.state, percent);
   }
 }
 

@@ -13,7 +13,7 @@
 namespace zuvan {
 
 class PlayerState;
-struct TaskbarProgress;
+struct LauncherProgress;
 
 // The progress the player's properties stand for: a whole percentage and the state, none while
 // nothing plays (no duration, idle or at the end), paused or normal otherwise.
@@ -28,11 +28,11 @@ ProgressReading read_progress(const PropertyCache& props);
 // Whether `now` goes out, given what was sent last (updated when it does): when forced, when
 // the state changed, or when the percentage changed and at least 1 s has passed since the
 // last update.
-bool take_progress_update(TaskbarProgress& last, const ProgressReading& now, bool force,
+bool take_progress_update(LauncherProgress& last, const ProgressReading& now, bool force,
                           std::chrono::steady_clock::time_point at);
 
 // Brings the launcher's progress of the main window in line with the playback state; `force`
 // skips the once-a-second limit. Failures are dropped.
-void update_taskbar_progress(PlayerState& state, bool force);
+void update_launcher_progress(PlayerState& state, bool force);
 
 }  // namespace zuvan

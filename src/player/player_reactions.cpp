@@ -63,12 +63,12 @@ void picture_level(PlayerState& state, const json::Value&) {
 
 // Playing, paused, idle and at the end: what the launcher's progress shows.
 void playback_state(PlayerState& state, const json::Value&) {
-  update_taskbar_progress(state, false);
+  update_launcher_progress(state, false);
 }
 
 // At the end of a file the folder is looked at again for the files beside it.
 void end_reached(PlayerState& state, const json::Value& value) {
-  update_taskbar_progress(state, false);
+  update_launcher_progress(state, false);
   if (value.kind() == json::Kind::Bool && value.as_bool()) (void)rescan_neighbors(state);
 }
 
@@ -114,7 +114,7 @@ class PlayerReactions final : public PlayerHooks {
   }
 
   void progress_changed(PlayerState& state, bool force) const override {
-    update_taskbar_progress(state, force);
+    update_launcher_progress(state, force);
   }
 
   // Frames of the last file that the chain of the new open let through unfiltered may have

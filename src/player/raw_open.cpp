@@ -140,7 +140,7 @@ void finish_raw_index(PlayerState& state, const std::shared_ptr<RawIndex>& index
       told = true;
     });
   });
-  if (told) update_taskbar_progress(state, false);
+  if (told) update_launcher_progress(state, false);
 }
 
 void raw_index_thread(const std::shared_ptr<PlayerState>& state, std::string path, RawKind kind,

@@ -94,7 +94,8 @@ class Window {
                                  std::chrono::milliseconds limit);
 
   // The progress shown for the window outside it; `percent` (0 to 100) with a bar only.
-  virtual Status set_progress_bar(ProgressState state, std::optional<std::uint64_t> percent) = 0;
+  virtual Status set_launcher_progress(ProgressState state,
+                                       std::optional<std::uint64_t> percent) = 0;
 };
 
 // For a window whose operations take effect at once: what its queries answer.

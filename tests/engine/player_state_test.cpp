@@ -19,7 +19,7 @@ TEST(PlayerState, InitialValues) {
   EXPECT_EQ(state->hr_seek_offset.copy(), "0");
   EXPECT_EQ(state->next_reply_id.load(), 1000u);
   EXPECT_EQ(state->audio_status.copy().kind, StartupAudioStatus::Kind::Unchecked);
-  EXPECT_EQ(state->taskbar.copy().state, 255);
+  EXPECT_EQ(state->launcher_progress.copy().state, 255);
   EXPECT_FALSE(state->app.get());
   EXPECT_EQ(state->data_dir, "/data");
 }

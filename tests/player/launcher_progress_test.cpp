@@ -22,7 +22,7 @@ using Props = PropertyCache;
 using testing::playing;
 using testing::with;
 
-TEST(TaskbarProgress, ReadsPercentAndStateFromTheProperties) {
+TEST(LauncherProgress, ReadsPercentAndStateFromTheProperties) {
   struct Case {
     const char* what;
     Props props;
@@ -55,7 +55,7 @@ TEST(TaskbarProgress, ReadsPercentAndStateFromTheProperties) {
     EXPECT_EQ(read_progress(c.props), c.expected) << c.what;
 }
 
-TEST(TaskbarProgress, SendsStateChangesAtOnceAndPercentagesOnceASecond) {
+TEST(LauncherProgress, SendsStateChangesAtOnceAndPercentagesOnceASecond) {
   const auto t0 = std::chrono::steady_clock::time_point() + 100s;
   struct Step {
     const char* what;
@@ -78,7 +78,7 @@ TEST(TaskbarProgress, SendsStateChangesAtOnceAndPercentagesOnceASecond) {
       {"paused at the same percentage", {12, ProgressState::Paused}, false, 9100ms, true},
       {"a clock that went back", {13, ProgressState::Paused}, false, 50ms, false},
   };
-  TaskbarProgress last;
+  LauncherProgress last;
   for (const auto& s : steps) {
     EXPECT_EQ(take_progress_update(last, s.now, s.force, t0 + s.at), s.sent) << s.what;
   }
@@ -86,28 +86,28 @@ TEST(TaskbarProgress, SendsStateChangesAtOnceAndPercentagesOnceASecond) {
   EXPECT_EQ(last.state, 2);
 }
 
-TEST(TaskbarProgress, ReachesTheMainWindow) {
+TEST(LauncherProgress, ReachesTheMainWindow) {
   testing::FakeEngine fake;
   ASSERT_TRUE(fake.ok());
   fake.state->props.set(playing(30, 120));
-  update_taskbar_progress(*fake.state, false);
+  update_launcher_progress(*fake.state, false);
   fake.state->props.set(playing(30, 120, true));
-  update_taskbar_progress(*fake.state, false);
+  update_launcher_progress(*fake.state, false);
   fake.state->props.set({});
-  update_taskbar_progress(*fake.state, false);
+  update_launcher_progress(*fake.state, false);
   EXPECT_EQ(fake.app->main_window()->operations(),
             (Lines{"progress normal 25", "progress paused 25", "progress none"}));
 }
 
 // The headless program's window records each update; a long run keeps only the newest.
-TEST(TaskbarProgress, ALongRunKeepsOnlyTheNewestUpdates) {
+TEST(LauncherProgress, ALongRunKeepsOnlyTheNewestUpdates) {
   testing::FakeEngine fake;
   ASSERT_TRUE(fake.ok());
   ASSERT_TRUE(fake.app->main_window()->show().ok());
   const int updates = static_cast<int>(HeadlessWindow::kKeptOperations) + 500;
   for (int i = 0; i < updates; ++i) {
     fake.state->props.set(playing(i % 2 == 0 ? 30 : 60, 120));
-    update_taskbar_progress(*fake.state, true);
+    update_launcher_progress(*fake.state, true);
   }
   const Lines ops = fake.app->main_window()->operations();
   EXPECT_EQ(ops.size(), HeadlessWindow::kKeptOperations);

@@ -8,9 +8,11 @@ import App from "../src/App.svelte";
 import type { EditPlan, MediaInfo, Snapshot } from "../src/bridge/records";
 import { editor } from "../src/editor";
 import { Texts } from "../src/editor/actions";
-import { player, ui, UiState } from "../src/stores";
+import { player, ui } from "../src/stores";
+import { emit, q, text, wait } from "./support/dom";
 import { resetPageEditor } from "./support/editor-store";
 import { mediaInfo, SOUND_STREAM } from "./support/media-info";
+import { resetStores } from "./support/page-stores";
 import { FakeNative, installFakeNative } from "./support/fake-native";
 import { snapshot } from "./support/startup-harness";
 
@@ -29,16 +31,6 @@ const plan = (segments: [number, number][], duration = 60): EditPlan => ({
   whole: false,
 });
 
-function resetStores() {
-  const fresh = new UiState() as unknown as Record<string, unknown>;
-  for (const [name, descriptor] of Object.entries(Object.getOwnPropertyDescriptors(UiState.prototype))) {
-    if (descriptor.set) (ui as unknown as Record<string, unknown>)[name] = fresh[name];
-  }
-  for (const [name, value] of Object.entries({ path: null, "idle-active": true, pause: true, "eof-reached": false, "track-list": [], duration: null, "time-pos": null })) {
-    player.apply(name, value);
-  }
-}
-
 const fileProps = (extra: Record<string, unknown> = {}) => ({
   path: FILM, "idle-active": false, pause: true, duration: 60, "time-pos": 0,
   "track-list": [{ id: 1, type: "video" }, { id: 1, type: "audio" }], ...extra,
@@ -52,18 +44,6 @@ async function start(overrides: Partial<Snapshot> = {}, media: MediaInfo = info(
   await wait(50);
 }
 
-async function wait(ms: number) {
-  await vi.advanceTimersByTimeAsync(ms);
-  flushSync();
-}
-
-function emit(event: string, payload: unknown) {
-  native.emit(event, payload);
-  flushSync();
-}
-
-const q = <T extends Element = HTMLElement>(selector: string) => document.querySelector<T>(selector);
-const text = (selector: string) => q(selector)?.textContent?.replace(/\s+/g, " ").trim();
 const status = () => text(".edit-bar .status");
 const byLabel = (label: string) => q<HTMLButtonElement>(`button[aria-label="${label}"]`);
 
@@ -73,7 +53,7 @@ function press(key: string, options: KeyboardEventInit = {}) {
 }
 
 async function markAt(seconds: number, key: "i" | "o") {
-  emit("player://prop", { name: "time-pos", value: seconds });
+  emit(native, "player://prop", { name: "time-pos", value: seconds });
   press(key);
 }
 
@@ -201,7 +181,7 @@ describe("edit mode on the player screen", () => {
     press("e");
     await enterEditMode();
     expect(text(".marked-part")).toBe("Start 0:05.0: now mark the end (O)");
-    emit("player://prop", { name: "path", value: "/home/ann/Videos/other.mkv" });
+    emit(native, "player://prop", { name: "path", value: "/home/ann/Videos/other.mkv" });
     expect(q(".edit-bar")).toBeNull();
     await enterEditMode();
     expect(q(".marked-part")).toBeNull();
@@ -252,7 +232,7 @@ describe("a save from the edit bar", () => {
     expect(q(".save-dialog")).toBeNull();
     expect(strip()).toBe("Saving the edited video – 0 %");
 
-    emit("player://edit", { state: "running", kind: "video", progress: 0.42 });
+    emit(native, "player://edit", { state: "running", kind: "video", progress: 0.42 });
     expect(strip()).toBe("Saving the edited video – 42 %");
     expect(q<HTMLElement>(".job .fill")!.style.width).toBe("42%");
     // The job goes on after edit mode ends.
@@ -261,7 +241,7 @@ describe("a save from the edit bar", () => {
     expect(q(".edit-bar")).toBeNull();
     expect(q(".job")).not.toBeNull();
 
-    emit("player://edit", { state: "done", kind: "video", progress: 1, result: { outputs: ["/home/ann/Videos/film (edited).mkv"], notes: [] } });
+    emit(native, "player://edit", { state: "done", kind: "video", progress: 1, result: { outputs: ["/home/ann/Videos/film (edited).mkv"], notes: [] } });
     expect(q(".job")).toBeNull();
     expect(text(".toast .text")).toBe("Saved: film (edited).mkv.");
     [...document.querySelectorAll<HTMLButtonElement>(".toast button")].find((b) => b.textContent === "Show in folder")!.click();
@@ -275,7 +255,7 @@ describe("a save from the edit bar", () => {
     await dialogWithACut();
     q<HTMLButtonElement>(".save-dialog .primary")!.click();
     await wait(0);
-    emit("player://edit", { state: "running", kind: "video", progress: 0.3 });
+    emit(native, "player://edit", { state: "running", kind: "video", progress: 0.3 });
     stripCancel().click();
     await wait(0);
     expect(native.callsOf("edit_cancel")).toHaveLength(1);
@@ -291,7 +271,7 @@ describe("a save from the edit bar", () => {
     await wait(0);
     expect(exports()).toHaveLength(1);
 
-    emit("player://edit", { state: "cancelled", kind: "video", progress: 0 });
+    emit(native, "player://edit", { state: "cancelled", kind: "video", progress: 0 });
     expect(q(".job")).toBeNull();
     expect(text(".toast .text")).toBe("Saving cancelled. Nothing was changed.");
     expect(save.disabled).toBe(false);
@@ -321,7 +301,7 @@ describe("the job strip", () => {
     ["a GIF", { kind: "gif", progress: 0.5 }, "Making the GIF – 50 %", "50%"],
   ] as const)("shows %s", async (_name, job, shown, fill) => {
     await start();
-    emit("player://edit", { state: "running", kind: job.kind, progress: job.progress });
+    emit(native, "player://edit", { state: "running", kind: job.kind, progress: job.progress });
     expect(strip()).toBe(shown);
     expect(q(".job .fill")?.getAttribute("style") ?? null).toBe(fill === null ? null : `width: ${fill};`);
     expect(q(".job .bar")!.classList.contains("busy")).toBe(fill === null);
@@ -330,7 +310,7 @@ describe("the job strip", () => {
 
   it("shows a job the page did not start, without a file, and hides in mini mode", async () => {
     await start({ props: fileProps({ path: null, "idle-active": true }) });
-    emit("player://edit", { state: "running", kind: "gif", progress: 0.5 });
+    emit(native, "player://edit", { state: "running", kind: "gif", progress: 0.5 });
     expect(editor.job).toEqual({ kind: "gif", progress: 0.5, cancelling: false });
     expect(q(".job")).not.toBeNull();
     ui.mini = true;
@@ -447,7 +427,7 @@ describe("the bar's buttons", () => {
     ["opening a save tab", () => byLabel(actionLabels.split)!.click(), true],
     ["Done", () => byLabel("Leave edit mode (your marks stay until you open another video) (E)")!.click(), false],
     ["leaving edit mode by its key", () => press("e"), false],
-    ["another file", () => emit("player://prop", { name: "path", value: "/home/ann/Videos/other.mkv" }), false],
+    ["another file", () => emit(native, "player://prop", { name: "path", value: "/home/ann/Videos/other.mkv" }), false],
   ] as const)("closes the Changes menu with %s", async (_name, act, stillEditing) => {
     await start();
     await enterEditMode();

@@ -5,6 +5,7 @@ import identity from "../../config/identity.json";
 import App from "../src/App.svelte";
 import HomeScreen from "../src/panels/HomeScreen.svelte";
 import { player, ui } from "../src/stores";
+import { text } from "./support/dom";
 import { FakeNative, installFakeNative, settle } from "./support/fake-native";
 import { snapshot } from "./support/startup-harness";
 
@@ -24,7 +25,6 @@ afterEach(() => {
   component = null;
 });
 
-const text = (selector: string) => document.querySelector(selector)?.textContent?.replace(/\s+/g, " ").trim();
 
 describe("HomeScreen", () => {
   it("shows the product card with the open button and the hints", () => {

@@ -7,6 +7,7 @@ import type { RawInfo, StartupTiming } from "../src/bridge/records";
 import InfoPanel from "../src/panels/InfoPanel.svelte";
 import { fileRows, type OpenFile } from "../src/panels/info-model";
 import { player, ui } from "../src/stores";
+import { texts } from "./support/dom";
 import { resetStores } from "./support/page-stores";
 
 let component: ReturnType<typeof mount> | null = null;
@@ -22,8 +23,6 @@ function show() {
   flushSync();
 }
 
-const texts = (selector: string) =>
-  [...document.querySelectorAll(selector)].map((element) => element.textContent!.replace(/\s+/g, " ").trim());
 const headings = () => texts("h3");
 const lines = (selector: string) =>
   [...document.querySelectorAll(`${selector} > li`)].map((li) => [li.querySelector(".label")!.textContent, li.querySelector(".ms")!.textContent]);

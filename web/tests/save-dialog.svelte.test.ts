@@ -10,6 +10,7 @@ import SaveDialog from "../src/editor/save/SaveDialog.svelte";
 import type { ExportTab } from "../src/editor/store.svelte";
 import { player } from "../src/stores";
 import sharedCases from "../../tests/fixtures/export-requests.json";
+import { squeeze, text, texts } from "./support/dom";
 import { resetPageEditor } from "./support/editor-store";
 import { resetStores } from "./support/page-stores";
 import { FakeNative, installFakeNative, settle } from "./support/fake-native";
@@ -67,7 +68,6 @@ function openDialog(file: MediaInfo, tab: ExportTab, { ops = [], marks = null, t
   flushSync();
 }
 
-const squeeze = (text: string | null | undefined) => (text ?? "").replace(/\s+/g, " ").trim();
 
 function nameOf(element: HTMLElement): string {
   const label = element.getAttribute("aria-label");
@@ -114,8 +114,6 @@ async function take(step: Step) {
 
 const primary = () => document.querySelector<HTMLButtonElement>(".save-dialog .primary")!;
 const blocking = () => document.querySelector(".save-dialog .blocking");
-const text = (selector: string) => squeeze(document.querySelector(selector)?.textContent);
-const texts = (selector: string) => [...document.querySelectorAll(selector)].map((element) => squeeze(element.textContent));
 
 async function save() {
   expect(primary().disabled).toBe(false);

@@ -6,6 +6,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import App from "../src/App.svelte";
 import type { Snapshot } from "../src/bridge/records";
 import { copyDefaultSettings, player, ui } from "../src/stores";
+import { emit, q, text, wait } from "./support/dom";
 import { FakeNative, installFakeNative } from "./support/fake-native";
 import { resetStores } from "./support/page-stores";
 import { snapshot } from "./support/startup-harness";
@@ -26,19 +27,6 @@ async function start(overrides: Partial<Snapshot> = {}) {
   flushSync();
 }
 
-/** Lets time pass on the page (timers and promises) and redraws. */
-async function wait(ms: number) {
-  await vi.advanceTimersByTimeAsync(ms);
-  flushSync();
-}
-
-function emit(event: string, payload: unknown) {
-  native.emit(event, payload);
-  flushSync();
-}
-
-const q = <T extends Element = HTMLElement>(selector: string) => document.querySelector<T>(selector);
-const text = (selector: string) => q(selector)?.textContent?.replace(/\s+/g, " ").trim();
 const titles = () => native.callsOf("shell:window_set_title").map((call) => call.args.title);
 const press = (key: string) => window.dispatchEvent(new KeyboardEvent("keydown", { key, bubbles: true, cancelable: true }));
 const pointerMove = (target: Element, clientX = 0, clientY = 0) =>
@@ -71,7 +59,7 @@ describe("top bar and window title", () => {
     expect(ui.panel).toBe("info");
     expect(q('[role="dialog"]')!.getAttribute("aria-label")).toBe("File info and open speed");
 
-    emit("player://ready", { path: "/v/b.mkv", resumedFrom: null, timing: timing("open", 1500) });
+    emit(native, "player://ready", { path: "/v/b.mkv", resumedFrom: null, timing: timing("open", 1500) });
     expect(text(".top .badge")).toBe("Opened in 1500 ms");
     expect(q(".top .badge")!.classList.contains("slow")).toBe(true);
     ui.settings.showTiming = false;
@@ -84,7 +72,7 @@ describe("top bar and window title", () => {
     expect(text(".top .title")).toBe("<b>Trip</b> & co");
     expect(q(".top .title b")).toBeNull();
     expect(titles().at(-1)).toBe("<b>Trip</b> & co \u2013 Zuvan");
-    emit("player://prop", { name: "idle-active", value: true });
+    emit(native, "player://prop", { name: "idle-active", value: true });
     expect(titles().at(-1)).toBe("Zuvan");
     expect(q(".top")).toBeNull();
     expect(q(".home")).not.toBeNull();
@@ -102,7 +90,7 @@ describe("top bar and window title", () => {
     flushSync();
     expect(q(".top")!.classList.contains("hidden")).toBe(false);
     expect(app.classList.contains("hide-cursor")).toBe(false);
-    emit("player://prop", { name: "pause", value: true });
+    emit(native, "player://prop", { name: "pause", value: true });
     await wait(5000);
     expect(q(".top")!.classList.contains("hidden")).toBe(false);
   });
@@ -136,15 +124,15 @@ describe("the controls bar", () => {
     await start({ props: playing() });
     const readOut = () => text(".controls .time");
     const fill = () => q(".controls .fill")!.style.width;
-    emit("player://prop", { name: "time-pos", value: 12.9 });
+    emit(native, "player://prop", { name: "time-pos", value: 12.9 });
     expect(readOut()).toBe("0:12 / 10:00");
-    emit("player://prop", { name: "time-pos", value: 13.05 });
+    emit(native, "player://prop", { name: "time-pos", value: 13.05 });
     expect(readOut()).toBe("0:13 / 10:00");
     expect(fill()).toBe("2.18%");
 
     await wait(2500);
     expect(bottomHidden()).toBe(true);
-    emit("player://prop", { name: "time-pos", value: 30 });
+    emit(native, "player://prop", { name: "time-pos", value: 30 });
     expect(readOut()).toBe("0:13 / 10:00");
     expect(fill()).toBe("2.18%");
 
@@ -230,7 +218,7 @@ describe("the end of a file", () => {
   it("counts down from 10 and then opens the next video", async () => {
     native.answer("refresh_neighbors", { prev: null, next: "/v/b <2>.mkv" });
     await start({ props: playing("/v/a.mkv"), neighbors: { prev: null, next: "/v/b <2>.mkv" } });
-    emit("player://prop", { name: "eof-reached", value: true });
+    emit(native, "player://prop", { name: "eof-reached", value: true });
     expect(text(".up-next .label")).toBe("Up next in 10 s");
     expect(text(".up-next .name")).toBe("b <2>.mkv");
     await wait(1000);
@@ -248,7 +236,7 @@ describe("the end of a file", () => {
 
   it("Cancel leaves Play again and Next video; the next end counts from 10 again", async () => {
     await start({ props: playing("/v/a.mkv"), neighbors: { prev: null, next: "/v/b.mkv" } });
-    emit("player://prop", { name: "eof-reached", value: true });
+    emit(native, "player://prop", { name: "eof-reached", value: true });
     await wait(3000);
     expect(text(".up-next .label")).toBe("Up next in 7 s");
     [...document.querySelectorAll<HTMLButtonElement>(".up-next button")].find((b) => b.textContent?.trim() === "Cancel")!.click();
@@ -259,14 +247,14 @@ describe("the end of a file", () => {
     await wait(15_000);
     expect(native.callsOf("open_sibling")).toEqual([]);
 
-    emit("player://prop", { name: "eof-reached", value: false });
-    emit("player://prop", { name: "eof-reached", value: true });
+    emit(native, "player://prop", { name: "eof-reached", value: false });
+    emit(native, "player://prop", { name: "eof-reached", value: true });
     expect(text(".up-next .label")).toBe("Up next in 10 s");
   });
 
   it("stops the countdown while a panel is open and starts over at 10 when it closes", async () => {
     await start({ props: playing("/v/a.mkv"), neighbors: { prev: null, next: "/v/b.mkv" } });
-    emit("player://prop", { name: "eof-reached", value: true });
+    emit(native, "player://prop", { name: "eof-reached", value: true });
     await wait(4000);
     ui.panel = "help";
     flushSync();
@@ -293,7 +281,7 @@ describe("the end of a file", () => {
 describe("overlays", () => {
   it("shows a failed open on the error card, as text, until closed", async () => {
     await start();
-    emit("player://error", {
+    emit(native, "player://error", {
       path: "/v/<img src=x onerror=alert(1)>.mkv",
       message: "The file couldn't be opened. It may be damaged, still downloading, or locked by another program.",
       detail: "loading failed",
@@ -302,7 +290,7 @@ describe("overlays", () => {
     expect(text(".error-card h2")).toBe("Couldn't play <img src=x onerror=alert(1)>.mkv");
     expect(q(".error-card img")).toBeNull();
     expect(text(".error-card .detail")).toBe("Engine said: loading failed");
-    emit("player://error", { path: null, message: "That file isn't there any more.", detail: "That file isn't there any more." });
+    emit(native, "player://error", { path: null, message: "That file isn't there any more.", detail: "That file isn't there any more." });
     expect(text(".error-card h2")).toBe("Couldn't play this file");
     expect(q(".error-card .detail")).toBeNull();
     [...document.querySelectorAll<HTMLButtonElement>(".error-card button")].find((b) => b.textContent === "Close")!.click();
@@ -313,7 +301,7 @@ describe("overlays", () => {
 
   it("offers the resume point for 8 s; a new file removes it at once", async () => {
     await start({ props: playing() });
-    emit("player://ready", { path: "/home/ann/Videos/film.mkv", resumedFrom: 125.4, timing: timing("open", 300) });
+    emit(native, "player://ready", { path: "/home/ann/Videos/film.mkv", resumedFrom: 125.4, timing: timing("open", 300) });
     expect(text(".resume span")).toBe("Continued from 2:05");
     expect(q(".resume")!.classList.contains("raised")).toBe(true);
     await wait(2600);
@@ -323,14 +311,14 @@ describe("overlays", () => {
     expect(q(".resume")).toBeNull();
     expect(native.callsOf("mpv_command").at(-1)!.args.args).toEqual(["seek", "0", "absolute+exact"]);
 
-    emit("player://ready", { path: "/home/ann/Videos/film.mkv", resumedFrom: 60, timing: timing("open", 300) });
+    emit(native, "player://ready", { path: "/home/ann/Videos/film.mkv", resumedFrom: 60, timing: timing("open", 300) });
     await wait(7900);
     expect(q(".resume")).not.toBeNull();
     await wait(100);
     expect(q(".resume")).toBeNull();
 
-    emit("player://ready", { path: "/home/ann/Videos/film.mkv", resumedFrom: 60, timing: timing("open", 300) });
-    emit("player://file-start", null);
+    emit(native, "player://ready", { path: "/home/ann/Videos/film.mkv", resumedFrom: 60, timing: timing("open", 300) });
+    emit(native, "player://file-start", null);
     expect(q(".resume")).toBeNull();
   });
 
@@ -347,7 +335,7 @@ describe("overlays", () => {
     q<HTMLButtonElement>(".slow-note .x")!.click();
     flushSync();
     expect(q(".slow-note")).toBeNull();
-    emit("player://prop", { name: "path", value: "/v/b.mp4" });
+    emit(native, "player://prop", { name: "path", value: "/v/b.mp4" });
     expect(q(".slow-note")).not.toBeNull();
   });
 
@@ -373,7 +361,7 @@ describe("overlays", () => {
     await start({ props: playing() });
     ui.locked = true;
     flushSync();
-    emit("player://prop", { name: "idle-active", value: true });
+    emit(native, "player://prop", { name: "idle-active", value: true });
     expect(ui.locked).toBe(false);
   });
 
@@ -391,9 +379,9 @@ describe("overlays", () => {
 
   it("shows the drop target while files are dragged over the window", async () => {
     await start();
-    emit("shell://drag-drop", { type: "enter", paths: ["/v/a.mkv"] });
+    emit(native, "shell://drag-drop", { type: "enter", paths: ["/v/a.mkv"] });
     expect(text(".drop")).toBe("Drop a video to play it, or a subtitle file to add it");
-    emit("shell://drag-drop", { type: "leave" });
+    emit(native, "shell://drag-drop", { type: "leave" });
     expect(q(".drop")).toBeNull();
   });
 
@@ -406,7 +394,7 @@ describe("overlays", () => {
     await start({ opening: "/v/a.mkv" });
     expect(q(".spinner")!.getAttribute("aria-label")).toBe("Opening");
     expect(q(".home")).toBeNull();
-    emit("player://error", { path: "/v/a.mkv", message: "m", detail: "" });
+    emit(native, "player://error", { path: "/v/a.mkv", message: "m", detail: "" });
     expect(q(".spinner")).toBeNull();
   });
 });

@@ -7,6 +7,7 @@ import type { Settings } from "../src/bridge/records";
 import SettingsPanel from "../src/panels/SettingsPanel.svelte";
 import { readSkipAmount } from "../src/panels/settings-model";
 import { copyDefaultSettings, ui } from "../src/stores";
+import { wait } from "./support/dom";
 import { FakeNative, installFakeNative } from "./support/fake-native";
 import { resetStores } from "./support/page-stores";
 
@@ -27,11 +28,6 @@ afterEach(async () => {
   if (component) unmount(component);
   component = null;
 });
-
-async function wait(ms: number) {
-  await vi.advanceTimersByTimeAsync(ms);
-  flushSync();
-}
 
 const field = (label: string) => document.querySelector<HTMLInputElement>(`input[aria-label="${label}"]`)!;
 const saves = () => native.callsOf("save_settings").map((call) => call.args.settings as Settings);

@@ -7,6 +7,7 @@ import type { SubStyle } from "../src/bridge/records";
 import SubStylePanel from "../src/panels/SubStylePanel.svelte";
 import { QuickStyles, quickStyleChoice } from "../src/panels/sub-style-model";
 import { copyDefaultSettings, defaultSubStyle, player, ui } from "../src/stores";
+import { q, squeeze } from "./support/dom";
 import { FakeNative, installFakeNative, settle } from "./support/fake-native";
 import { resetStores } from "./support/page-stores";
 
@@ -45,13 +46,12 @@ async function answered() {
   flushSync();
 }
 
-const q = <T extends Element = HTMLElement>(selector: string) => document.querySelector<T>(selector);
 const sent = () => native.callsOf("set_sub_style").map((call) => call.args.style as SubStyle);
 const scaleCommands = () => native.callsOf("mpv_command").map((call) => (call.args.args as string[]).join(" "));
 const preset = (name: string) =>
   [...document.querySelectorAll<HTMLButtonElement>(".preset")].find((b) => b.querySelector(".name")!.textContent === name)!;
 const chosen = () => [...document.querySelectorAll(".preset.sel .name")].map((name) => name.textContent);
-const note = () => q(".size")!.textContent!.replace(/\s+/g, " ").trim();
+const note = () => squeeze(q(".size")!.textContent);
 
 function slide(label: string, value: string, release = true) {
   const input = q<HTMLInputElement>(`input[aria-label="${label}"]`)!;
