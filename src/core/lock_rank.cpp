@@ -11,11 +11,11 @@ namespace zuvan {
 namespace {
 
 bool ranked(const LockRank& rank) {
-  return rank.order != 0 || rank.alone;
+  return rank.order != 0;
 }
 
 bool same_rank(const LockRank& a, const LockRank& b) {
-  return a.order == b.order && a.alone == b.alone && std::strcmp(a.name, b.name) == 0;
+  return a.order == b.order && std::strcmp(a.name, b.name) == 0;
 }
 
 std::string fault(const LockRank& held, const LockRank& next, const char* why) {
@@ -31,8 +31,6 @@ std::optional<std::string> lock_order_fault(std::span<const LockRank> held, cons
   if (!ranked(next)) return std::nullopt;
   for (const LockRank& h : held) {
     if (!ranked(h)) continue;
-    if (h.alone) return fault(h, next, ", which is taken alone");
-    if (next.alone) return fault(h, next, ", but it is taken alone");
     if (next.order == h.order) return fault(h, next, " (the same rank: never held together)");
     if (next.order < h.order) return fault(h, next, " (a later rank: take it first)");
   }

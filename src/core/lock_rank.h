@@ -1,9 +1,8 @@
 // Ranks for locks that may be held together, so that every thread takes them in one order.
 //
 // A lock with a rank may be taken only while every ranked lock the thread holds has a lower
-// rank; two locks of the same rank are never held together, and a lock ranked "alone" is
-// taken only with no other ranked lock held and holds off every other one. Where the check
-// is compiled in (debug builds, which the sanitizer build is), a lock taken out of this order
+// rank, and two locks of the same rank are never held together. Where the check is compiled
+// in (debug builds, which the sanitizer build is), a lock taken out of this order
 // prints both locks' names and aborts before it is taken, so that a test meets the fault that
 // would otherwise deadlock a user some day. Elsewhere ranks cost nothing.
 #pragma once
@@ -16,15 +15,9 @@
 namespace zuvan {
 
 struct LockRank {
-  int order = 0;  // 0 with `alone` false: not ranked, never checked
+  int order = 0;  // 0: not ranked, never checked
   const char* name = "";
-  bool alone = false;
 };
-
-// A rank of its own for a lock that is never held with another ranked one.
-constexpr LockRank lock_alone(const char* name) {
-  return LockRank{0, name, true};
-}
 
 // The fault of taking `next` while the thread holds the ranks in `held` (oldest first), as a
 // sentence that names both locks; none when the order allows it.

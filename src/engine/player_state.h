@@ -126,9 +126,9 @@ inline constexpr LockRank kHrSeekOffset{50, "hr_seek_offset"};
 inline constexpr LockRank kSeekStarted{50, "seek_started"};
 inline constexpr LockRank kLoadTracking{50, "load_tracking"};
 inline constexpr LockRank kTaskbar{50, "taskbar"};
-// Held over file writes, with no other lock of the state.
-inline constexpr LockRank kLaunchReport = lock_alone("launch_report");
-inline constexpr LockRank kKeptResumeEntries = lock_alone("kept_resume_entries");
+inline constexpr LockRank kLaunchReport{50, "launch_report"};
+// Held over file writes; an open keeps its file's entry under open_lock.
+inline constexpr LockRank kKeptResumeEntries{50, "kept_resume_entries"};
 }  // namespace player_lock
 
 // The start-up file's ready report in the window program, which waits for both the first

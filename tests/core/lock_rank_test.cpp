@@ -16,7 +16,6 @@ constexpr LockRank kSecond{20, "second"};
 constexpr LockRank kSecondToo{20, "second too"};
 constexpr LockRank kThird{30, "third"};
 constexpr LockRank kUnranked{};
-constexpr LockRank kAlone = lock_alone("alone");
 
 TEST(LockRank, AllowsOnlyAscendingRanks) {
   struct Case {
@@ -41,15 +40,6 @@ TEST(LockRank, AllowsOnlyAscendingRanks) {
       {"the same lock again", {kFirst}, kFirst, "lock order: first taken while first is held"},
       {"unranked beside ranked", {kThird}, kUnranked, ""},
       {"ranked beside unranked", {kUnranked}, kFirst, ""},
-      {"alone with nothing held", {kUnranked}, kAlone, ""},
-      {"alone after another",
-       {kFirst},
-       kAlone,
-       "lock order: alone taken while first is held, but it is taken alone"},
-      {"another after alone",
-       {kAlone},
-       kThird,
-       "lock order: third taken while alone is held, which is taken alone"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -97,7 +97,7 @@ TEST(PlayerStateDeathTest, LocksTakenOutOfOrderAbortWhereChecked) {
       {"a group under one taken last",
        [&] { s.load_tracking.with([&](auto&) { (void)s.seek_target.copy(); }); },
        "seek_target taken while load_tracking is held"},
-      {"any group under one taken alone",
+      {"a group under one held over file writes",
        [&] { s.kept_resume_entries.with([&](auto&) { (void)s.marks.copy(); }); },
        "marks taken while kept_resume_entries is held"},
   };
