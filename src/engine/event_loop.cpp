@@ -2,7 +2,6 @@
 
 #include <pthread.h>
 
-#include <array>
 #include <chrono>
 #include <cmath>
 #include <optional>
@@ -10,7 +9,6 @@
 #include <thread>
 
 #include "core/clock.h"
-#include "core/json_reader.h"
 #include "core/json_writer.h"
 #include "core/text.h"
 #include "core/utf8.h"
@@ -109,25 +107,33 @@ class Loop {
 
   const PlayerHooks& hooks() const { return *state_.hooks.load(); }
 
-  // How the loop reacts to a change of an observed property: the player's, when it takes the
-  // change; else the reaction of its name in kReactions; else the value is kept in the
-  // property cache, shown to the player and sent to the page.
-  using Reaction = void (Loop::*)(const std::string& name, const mpv_event_property& p);
-  struct PropertyReaction {
-    std::string_view name;
-    Reaction react;
-  };
-  static const std::array<PropertyReaction, 3> kReactions;
-
+  // A change of an observed property, as its row says (engine/property_names.h): what the loop
+  // does with it, then the player's reaction.
   void property_change(const mpv_event_property& p) {
     const std::string name = utf8::to_valid(p.name != nullptr ? p.name : "");
-    if (hooks().take_property(state_, app_, name, p)) return;
-    for (const auto& reaction : kReactions) {
-      if (reaction.name == name) return (this->*reaction.react)(name, p);
+    const PropertyRow* row = find_property(name);
+    const PropertyReaction* player =
+        row != nullptr && row->player_reacts ? find_reaction(hooks(), name) : nullptr;
+    const LoopReaction loop = row != nullptr ? row->loop : LoopReaction::Keep;
+    if (loop == LoopReaction::ToPlayer) {
+      if (player != nullptr && player->take != nullptr) player->take(state_, app_, p);
+      return;
     }
-    const json::Value value = property_value(name, p.format, p.data);
+    json::Value value = property_value(name, p.format, p.data);
+    switch (loop) {
+      case LoopReaction::Position:
+        return time_pos(name, std::move(value));
+      case LoopReaction::Length:
+        return duration_change(std::move(value));
+      case LoopReaction::SubtitleDelay:
+        value = raw_subtitle_delay(state_, std::move(value));
+        break;
+      case LoopReaction::Keep:
+      case LoopReaction::ToPlayer:
+        break;
+    }
     keep(name, value);
-    hooks().property_kept(state_, name, value);
+    if (player != nullptr && player->kept != nullptr) player->kept(state_, value);
     emit_prop(app_, name, value);
   }
 
@@ -135,25 +141,15 @@ class Loop {
     state_.props.with([&](PropertyCache& props) { props.set(name, value); });
   }
 
-  void subtitle_delay(const std::string& name, const mpv_event_property& p) {
-    const json::Value value = raw_subtitle_delay(state_, property_value(name, p.format, p.data));
-    keep(name, value);
-    emit_prop(app_, name, value);
-  }
-
   // The position, plus a reopened raw stream's offset; held back while a seek settles, and
   // sent through the throttle.
-  void time_pos(const std::string& name, const mpv_event_property& p) {
-    json::Value value = raw_time_offset(state_, property_value(name, p.format, p.data));
+  void time_pos(const std::string& name, json::Value read) {
+    json::Value value = raw_time_offset(state_, std::move(read));
     keep(name, value);
     if (!value.is_number()) return emit_prop(app_, name, value);
     if (seek_settling(state_)) return;
     hooks().progress_changed(state_, false);
     if (auto now = throttle_.offer(std::move(value))) emit_prop(app_, name, *now);
-  }
-
-  void duration(const std::string& name, const mpv_event_property& p) {
-    duration_change(property_value(name, p.format, p.data));
   }
 
   // A raw stream's length is its index's (null until the index is complete), not the
@@ -268,37 +264,7 @@ class Loop {
   std::optional<std::int64_t> started_entry_;  // the playlist entry of the last file start
 };
 
-const std::array<Loop::PropertyReaction, 3> Loop::kReactions = {{
-    {property::kTimePos, &Loop::time_pos},
-    {property::kSubDelay, &Loop::subtitle_delay},
-    {property::kDuration, &Loop::duration},
-}};
-
 }  // namespace
-
-json::Value property_value(std::string_view name, mpv_format format, const void* data) {
-  if (data == nullptr) return json::Value();
-  switch (format) {
-    case MPV_FORMAT_STRING: {
-      const char* text = *static_cast<const char* const*>(data);
-      const std::string s = utf8::to_valid(text != nullptr ? text : "");
-      if (name == property::kTrackList || name == property::kChapterList ||
-          name == property::kAudioDeviceList) {
-        auto parsed = json::parse(s);
-        return parsed ? std::move(parsed).value() : json::Value::array();
-      }
-      return json::Value::string(s);
-    }
-    case MPV_FORMAT_FLAG:
-      return json::Value::boolean(*static_cast<const int*>(data) != 0);
-    case MPV_FORMAT_INT64:
-      return json::Value::integer(*static_cast<const std::int64_t*>(data));
-    case MPV_FORMAT_DOUBLE:
-      return number_or_null(*static_cast<const double*>(data));
-    default:
-      return json::Value();
-  }
-}
 
 bool seek_settling(PlayerState& state) {
   return state.seek_started.with([](std::optional<Clock::time_point>& started) {

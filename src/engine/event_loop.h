@@ -1,6 +1,6 @@
 // The "mpv-events" thread: the only reader of the engine's event queue. It turns engine
-// events into page events, keeps the property cache with one reaction per property that needs
-// more (a table from name to reaction), sends "time-pos" through engine/time_pos_throttle.h
+// events into page events, keeps the property cache as each property's row says
+// (engine/property_names.h), sends "time-pos" through engine/time_pos_throttle.h
 // and holds it back while a seek settles, tells engine/load_tracking.h of replies, loads and
 // ends, reports end-of-file errors, adds a reopened raw stream's subtitle files again, hands
 // what the player reacts to (property changes, file starts and loads, restarts, the first
@@ -10,11 +10,6 @@
 
 #include <memory>
 
-#include <mpv/client.h>
-
-#include <string_view>
-
-#include "core/json_value.h"
 #include "core/result.h"
 
 namespace zuvan {
@@ -33,8 +28,5 @@ void engine_event_loop(PlayerState& state, AppHandle& app, EngineApi& engine, On
 
 // True while a user seek is less than 1.5 s old; an older one is forgotten.
 bool seek_settling(PlayerState& state);
-
-// The JSON value of a property change as the page receives it.
-json::Value property_value(std::string_view name, mpv_format format, const void* data);
 
 }  // namespace zuvan

@@ -6,26 +6,34 @@
 
 #include <mpv/client.h>
 
-#include <string>
+#include <span>
+#include <string_view>
 
 #include "core/json_value.h"
+#include "core/result.h"
 
 namespace zuvan {
 
 class AppHandle;
 class PlayerState;
 
+// The player's reaction to the changes of one property, registered by the property's name for a
+// row that says the player reacts (engine/property_names.h).
+struct PropertyReaction {
+  std::string_view name;
+  // For a property the event loop leaves to the player: takes each change whole.
+  void (*take)(PlayerState&, AppHandle&, const mpv_event_property&) = nullptr;
+  // For a property the event loop keeps: runs once the value is kept, before the page hears
+  // of it.
+  void (*kept)(PlayerState&, const json::Value&) = nullptr;
+};
+
 class PlayerHooks {
  public:
   virtual ~PlayerHooks() = default;
 
-  // A change of an observed property that the player takes whole; true when it did (the loop
-  // then neither keeps nor sends it).
-  virtual bool take_property(PlayerState& state, AppHandle& app, const std::string& name,
-                             const mpv_event_property& change) const;
-  // A change the loop has kept in the property cache, before the page hears of it.
-  virtual void property_kept(PlayerState& state, const std::string& name,
-                             const json::Value& value) const;
+  // The reactions to property changes, by property.
+  virtual std::span<const PropertyReaction> property_reactions() const;
   // The playing position or length changed; `force`: a seek has ended.
   virtual void progress_changed(PlayerState& state, bool force) const;
   // The engine starts a file that is not a raw stream's reopen.
@@ -48,5 +56,13 @@ class PlayerHooks {
 
 // Reactions that do nothing: a player state's hooks until the player registers its own.
 const PlayerHooks& no_player_hooks();
+
+// The reaction of `hooks` to property `name`; none when it has none.
+const PropertyReaction* find_reaction(const PlayerHooks& hooks, std::string_view name);
+
+// Where the reactions of `hooks` and the property rows disagree: a reaction to a property
+// without a row, or whose row does not say the player reacts, or of the wrong kind for its
+// row, or a row that says the player reacts without one; names the property.
+Status check_property_reactions(const PlayerHooks& hooks);
 
 }  // namespace zuvan

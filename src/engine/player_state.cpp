@@ -12,9 +12,9 @@ PlayerState::PlayerState(std::shared_ptr<EngineApi> engine_in,
                          Settings settings_in)
     : engine(std::move(engine_in)),
       data_dir(std::move(data_dir_in)),
-      engine_error(std::move(engine_error_in)),
-      warnings(std::move(warnings_in)),
-      settings(std::move(settings_in)),
+      engine_error(player_lock::kEngineError, std::move(engine_error_in)),
+      warnings(player_lock::kWarnings, std::move(warnings_in)),
+      settings(player_lock::kSettings, std::move(settings_in)),
       hooks(&no_player_hooks()) {}
 
 std::shared_ptr<PlayerState> new_player_state(Result<std::shared_ptr<EngineApi>> engine,

@@ -2,13 +2,11 @@
 // value of every observed engine property, timing marks, the outcome of the last open, the
 // current file and its neighbours, the raw-stream slot, seek and load bookkeeping and flags.
 //
-// Each field group has its own mutex (Guarded); counters and flags are atomics. Where several
-// locks are held at once they are taken in this order: the settings save lock; open_lock;
-// then engine_error, warnings, props, settings, last_ready, last_error, opening, marks,
-// neighbors, raw; then seek_target or a RawIndex; then the mini-player state. The engine
-// handle's read lock is held only across one engine call. The two filter chains' locks
-// (af_chain, video_filters) are held across engine calls, are taken after open_lock and before
-// any field group's mutex, and never together.
+// Each field group has its own mutex (Guarded); counters and flags are atomics. Every lock of
+// the record has a rank (player_lock below), and where several are held at once they are taken
+// by rank, lowest first; debug builds check it (core/lock_rank.h). Outside the record, the
+// settings save lock comes before all of them, and a RawIndex's and the mini player's state
+// after them. The engine handle's read lock is held only across one engine call.
 #pragma once
 
 #include <atomic>
@@ -96,6 +94,43 @@ struct EngineVersions {
 
 class PlayerHooks;
 
+// The ranks of the player state's locks.
+namespace player_lock {
+// Held across engine calls. An open holds open_lock from the save of the file being left to its
+// load request; the two filter chains are each held while built and sent, and never together.
+inline constexpr LockRank kOpen{10, "open_lock"};
+inline constexpr LockRank kAudioChain{20, "af_chain"};
+inline constexpr LockRank kVideoFilters{20, "video_filters"};
+// The field groups that the snapshot holds together, in this order.
+inline constexpr LockRank kEngineError{30, "engine_error"};
+inline constexpr LockRank kWarnings{31, "warnings"};
+inline constexpr LockRank kProps{32, "props"};
+inline constexpr LockRank kSettings{33, "settings"};
+inline constexpr LockRank kLastReady{34, "last_ready"};
+inline constexpr LockRank kLastError{35, "last_error"};
+inline constexpr LockRank kOpening{36, "opening"};
+inline constexpr LockRank kMarks{37, "marks"};
+inline constexpr LockRank kNeighbors{38, "neighbors"};
+inline constexpr LockRank kRaw{39, "raw"};
+// A raw seek's reopen sets the target under the raw lock.
+inline constexpr LockRank kSeekTarget{40, "seek_target"};
+// Groups that take no other lock of the state while held: any of them may be taken last, one
+// at a time.
+inline constexpr LockRank kEngineVersions{50, "engine_versions"};
+inline constexpr LockRank kCurrentPath{50, "current_path"};
+inline constexpr LockRank kAudioStatus{50, "audio_status"};
+inline constexpr LockRank kPreviousScan{50, "previous_scan"};
+inline constexpr LockRank kPendingCommands{50, "pending_commands"};
+inline constexpr LockRank kEventThreadDone{50, "event_thread_done"};
+inline constexpr LockRank kHrSeekOffset{50, "hr_seek_offset"};
+inline constexpr LockRank kSeekStarted{50, "seek_started"};
+inline constexpr LockRank kLoadTracking{50, "load_tracking"};
+inline constexpr LockRank kLauncherProgress{50, "launcher_progress"};
+inline constexpr LockRank kLaunchReport{50, "launch_report"};
+// Held over file writes; an open keeps its file's entry under open_lock.
+inline constexpr LockRank kKeptResumeEntries{50, "kept_resume_entries"};
+}  // namespace player_lock
+
 // The start-up file's ready report in the window program, which waits for both the first
 // frame and the first picture on the screen (player/first_frame.h).
 struct LaunchReport {
@@ -115,46 +150,48 @@ class PlayerState {
   const std::shared_ptr<EngineApi> engine;
   const std::filesystem::path data_dir;
 
-  Guarded<std::optional<std::string>> engine_error;
-  Guarded<EngineVersions> engine_versions;
-  Guarded<std::vector<std::string>> warnings;
-  Guarded<PropertyCache> props;
-  Guarded<Settings> settings;
-  Guarded<std::optional<ReadyReport>> last_ready;
-  Guarded<LaunchReport> launch_report;  // locked alone
-  Guarded<std::optional<PlaybackError>> last_error;
-  Guarded<std::optional<std::string>> opening;
-  Guarded<TimingMarks> marks;
-  Guarded<Neighbors> neighbors;
-  Guarded<std::optional<std::string>> current_path;
-  Guarded<StartupAudioStatus> audio_status;
+  Guarded<std::optional<std::string>> engine_error{player_lock::kEngineError};
+  Guarded<EngineVersions> engine_versions{player_lock::kEngineVersions};
+  Guarded<std::vector<std::string>> warnings{player_lock::kWarnings};
+  Guarded<PropertyCache> props{player_lock::kProps};
+  Guarded<Settings> settings{player_lock::kSettings};
+  Guarded<std::optional<ReadyReport>> last_ready{player_lock::kLastReady};
+  Guarded<LaunchReport> launch_report{player_lock::kLaunchReport};
+  Guarded<std::optional<PlaybackError>> last_error{player_lock::kLastError};
+  Guarded<std::optional<std::string>> opening{player_lock::kOpening};
+  Guarded<TimingMarks> marks{player_lock::kMarks};
+  Guarded<Neighbors> neighbors{player_lock::kNeighbors};
+  Guarded<std::optional<std::string>> current_path{player_lock::kCurrentPath};
+  Guarded<StartupAudioStatus> audio_status{player_lock::kAudioStatus};
   // The start-up read-ahead thread, which also found the start-up file's neighbours.
-  Guarded<std::optional<JoinHandle<ReadAheadResult>>> previous_scan;
+  Guarded<std::optional<JoinHandle<ReadAheadResult>>> previous_scan{player_lock::kPreviousScan};
   AppCell app;
-  Guarded<std::map<std::uint64_t, std::string>> pending_commands;  // reply id -> command name
+  // Reply id -> command name.
+  Guarded<std::map<std::uint64_t, std::string>> pending_commands{player_lock::kPendingCommands};
   std::atomic<std::uint64_t> next_reply_id{1000};
   // The main window's video surface exists (the engine draws into it).
   std::atomic<bool> video_surface{false};
   // Set once the event thread's loop has ended.
-  Guarded<std::shared_ptr<OneShot>> event_thread_done;
-  Guarded<std::string> hr_seek_offset{std::string("0")};
+  Guarded<std::shared_ptr<OneShot>> event_thread_done{player_lock::kEventThreadDone};
+  Guarded<std::string> hr_seek_offset{player_lock::kHrSeekOffset, std::string("0")};
   // Held while the video filter chain is built from it and the engine's picture levels and
   // sent, so that concurrent changes never send a chain that lacks one of them.
-  Guarded<VideoFilters> video_filters;
-  Guarded<std::optional<double>> seek_target;
-  Guarded<std::optional<std::chrono::steady_clock::time_point>> seek_started;
+  Guarded<VideoFilters> video_filters{player_lock::kVideoFilters};
+  Guarded<std::optional<double>> seek_target{player_lock::kSeekTarget};
+  Guarded<std::optional<std::chrono::steady_clock::time_point>> seek_started{
+      player_lock::kSeekStarted};
   std::atomic<std::uint64_t> seek_generation{0};
   std::atomic<std::uint64_t> restart_generation{0};
   SeekWatchSlot seek_watch;
-  Guarded<std::optional<RawStream>> raw;
+  Guarded<std::optional<RawStream>> raw{player_lock::kRaw};
   std::atomic<std::uint64_t> load_generation{0};
-  Guarded<LoadTracking> load_tracking;
+  Guarded<LoadTracking> load_tracking{player_lock::kLoadTracking};
   // Notified after `loading` of load_tracking was cleared.
   std::condition_variable load_settled;
   // Copies of the resume entries that opens handed to the engine (file path -> entry text),
-  // put back while the engine may have taken them (player/resume_entries.h). Locked alone.
-  Guarded<std::map<std::string, std::string>> kept_resume_entries;
-  Guarded<LauncherProgress> launcher_progress;
+  // put back while the engine may have taken them (player/resume_entries.h).
+  Guarded<std::map<std::string, std::string>> kept_resume_entries{player_lock::kKeptResumeEntries};
+  Guarded<LauncherProgress> launcher_progress{player_lock::kLauncherProgress};
   // The player's reactions to the engine's events (engine/player_hooks.h): none until the
   // player registers its own before the event loop starts.
   std::atomic<const PlayerHooks*> hooks;
@@ -171,14 +208,13 @@ class PlayerState {
   // The editor's preview filter is silenced (the marked stretch being played is cut).
   std::atomic<bool> edit_preview_muted{false};
   // Held while the audio filter chain is built from the flags above and nightMode and sent,
-  // so that concurrent switches never send a chain that lacks one of them. Taken before any
-  // field group's mutex and held across the engine call.
-  std::mutex af_chain;
+  // so that concurrent switches never send a chain that lacks one of them. Held across the
+  // engine call.
+  RankedMutex af_chain{player_lock::kAudioChain};
   // Held by an open from the save of the file being left until its load request has been
   // sent, so that the open that records its file last is the one the engine loads last (and
-  // its generation is the newest). Taken before af_chain and any field group's mutex; held
-  // across engine calls.
-  std::mutex open_lock;
+  // its generation is the newest). Held across engine calls.
+  RankedMutex open_lock{player_lock::kOpen};
   std::atomic<bool> raw_reloading{false};
 
   // The player's threads: the engine's event thread, the player's start, the neighbours' scans,

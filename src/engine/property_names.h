@@ -1,12 +1,22 @@
-// The engine properties whose last values the player keeps (engine/property_cache.h): each
-// name spelled once, and the list of those observed when the engine starts.
+// The engine properties the player observes, one row each: its name, the format it is
+// observed in, how the page's value is read from a change, what the event loop does with a
+// change (engine/event_loop.h), whether the player reacts to it as well (it registers its
+// reaction by the property's name: engine/player_hooks.h) and when it is observed. The last
+// values are kept in the property cache (engine/property_cache.h).
 #pragma once
 
 #include <mpv/client.h>
 
 #include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "core/json_value.h"
+#include "core/result.h"
 
 namespace zuvan {
+
+class EngineApi;
 
 namespace property {
 inline constexpr char kPause[] = "pause";
@@ -51,12 +61,49 @@ inline constexpr char kVideoFrameInterlaced[] = "video-frame-info/interlaced";
 inline constexpr char kDeinterlace[] = "deinterlace";
 }  // namespace property
 
-struct ObservedProperty {
-  const char* name;
-  mpv_format format;
+// How the page's value is read from a change.
+enum class ValueReading {
+  ByFormat,  // text, flag, integer, or number (null when not finite); other formats: null
+  JsonText,  // text that holds JSON (a list), parsed; text that is no JSON reads as []
 };
 
-// Observed at start, in this order; each one's reply id is its position (1 to 32).
-extern const std::array<ObservedProperty, 32> kObservedProperties;
+// What the event loop does with a change.
+enum class LoopReaction {
+  Keep,           // keeps the value in the property cache and sends it to the page
+  Position,       // as Keep with a reopened raw stream's offset added; held back while a seek
+                  // settles and sent through the throttle (engine/time_pos_throttle.h)
+  SubtitleDelay,  // as Keep with the shift that keeps a raw stream's subtitles in time added
+  Length,         // as Keep, but a raw stream's length is its index's
+  ToPlayer,       // nothing: the player's reaction takes the change whole
+};
+
+// When the engine is asked to observe the property.
+enum class Observed {
+  AtStart,   // when the engine has started, for the page
+  OnDemand,  // by the player, once it needs the property
+};
+
+struct PropertyRow {
+  const char* name;
+  mpv_format format;
+  ValueReading reading;
+  LoopReaction loop;
+  bool player_reacts;  // the player registers a reaction to the property's changes
+  Observed observed;
+};
+
+// Every observed property, those observed at start first; each one is observed with its
+// position plus one as its reply id.
+extern const std::array<PropertyRow, 34> kPropertyRows;
+
+// The row of `name`; none for a property that is not observed.
+const PropertyRow* find_property(std::string_view name);
+
+// Asks the engine for the changes of `row`'s property.
+Status observe_property(const EngineApi& engine, const PropertyRow& row);
+
+// The JSON value of a change of property `name` as the page receives it, read as its row says
+// (by its format for a property without a row).
+json::Value property_value(std::string_view name, mpv_format format, const void* data);
 
 }  // namespace zuvan

@@ -45,7 +45,7 @@ void observe_audio_devices(PlayerState& state) {
   Status observed = [&]() -> Status {
     auto api = engine_ready(state);
     if (!api) return std::move(api).take_error();
-    return engine_observe(**api, kAudioListReplyId, property::kAudioDeviceList, MPV_FORMAT_STRING);
+    return observe_property(**api, *find_property(property::kAudioDeviceList));
   }();
   if (!observed) {
     log_stderr(std::string(property::kAudioDeviceList) + ": " + observed.error());

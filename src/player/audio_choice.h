@@ -3,14 +3,11 @@
 // outputs is observed once per engine life (player/audio_follow.h follows it from then on).
 #pragma once
 
-#include <cstdint>
 #include <stop_token>
 
 namespace zuvan {
 
 class PlayerState;
-
-inline constexpr std::uint64_t kAudioListReplyId = 1000;
 
 // At start, when the loader left a saved choice unchecked: use it, fall back, or forget it.
 void restore_audio_device(PlayerState& state);

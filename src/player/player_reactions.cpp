@@ -1,10 +1,10 @@
 #include "player/player_reactions.h"
 
 #include <array>
-#include <string_view>
+#include <span>
+#include <string>
 
 #include "core/text.h"
-#include "engine/event_loop.h"
 #include "engine/events.h"
 #include "engine/player_state.h"
 #include "engine/property_cache.h"
@@ -28,32 +28,29 @@ void log_filter_failure(const Status& s) {
 }
 
 // The engine showed a frame marked interlaced: "auto" deinterlaces from now on.
-bool interlaced_frame(PlayerState& state, AppHandle&, const mpv_event_property& p) {
+void interlaced_frame(PlayerState& state, AppHandle&, const mpv_event_property& p) {
   if (p.format == MPV_FORMAT_FLAG && p.data != nullptr && *static_cast<const int*>(p.data)) {
     log_filter_failure(note_interlaced_frame(state, *state.engine));
   }
-  return true;
 }
 
 // The page knows the video filter chain as the deinterlacing mode it holds ("deinterlace"),
 // told once for each change of mode.
-bool follow_deinterlacing(PlayerState& state, AppHandle& app, const mpv_event_property& p) {
+void follow_deinterlacing(PlayerState& state, AppHandle& app, const mpv_event_property& p) {
   json::Value mode = p.format == MPV_FORMAT_NODE
                          ? deinterlace_in_force(static_cast<const mpv_node*>(p.data))
                          : json::Value();
   const bool changed = state.props.with(
       [&](PropertyCache& props) { return props.change(property::kDeinterlace, mode); });
   if (changed) emit_prop(app, property::kDeinterlace, mode);
-  return true;
 }
 
 // The page gets the outputs it may show; a chosen output that went or came back is followed.
-bool audio_devices(PlayerState& state, AppHandle& app, const mpv_event_property& p) {
+void audio_devices(PlayerState& state, AppHandle& app, const mpv_event_property& p) {
   const std::string name(property::kAudioDeviceList);
   const json::Value value = follow_audio_devices(state, property_value(name, p.format, p.data));
   state.props.with([&](PropertyCache& props) { props.set(name, value); });
   emit_prop(app, name, value);
-  return true;
 }
 
 // The picture levels reach the picture through the video filter chain.
@@ -72,46 +69,22 @@ void end_reached(PlayerState& state, const json::Value& value) {
   if (value.kind() == json::Kind::Bool && value.as_bool()) (void)rescan_neighbors(state);
 }
 
-// Changes the player takes in place of the event loop, by property.
-struct TakenProperty {
-  std::string_view name;
-  bool (*take)(PlayerState&, AppHandle&, const mpv_event_property&);
-};
-constexpr std::array<TakenProperty, 3> kTaken = {{
-    {property::kVf, &follow_deinterlacing},
-    {property::kVideoFrameInterlaced, &interlaced_frame},
-    {property::kAudioDeviceList, &audio_devices},
-}};
-
-// Changes the player reacts to once the event loop has kept them, by property.
-struct KeptProperty {
-  std::string_view name;
-  void (*react)(PlayerState&, const json::Value&);
-};
-constexpr std::array<KeptProperty, 5> kKept = {{
-    {property::kBrightness, &picture_level},
-    {property::kContrast, &picture_level},
-    {property::kIdleActive, &playback_state},
-    {property::kPause, &playback_state},
-    {property::kEofReached, &end_reached},
+// By property: those the event loop leaves to the player are taken whole, the others run once
+// the loop has kept their value (the rows of engine/property_names.h say which).
+constexpr std::array<PropertyReaction, 8> kReactions = {{
+    {property::kVf, &follow_deinterlacing, nullptr},
+    {property::kVideoFrameInterlaced, &interlaced_frame, nullptr},
+    {property::kAudioDeviceList, &audio_devices, nullptr},
+    {property::kBrightness, nullptr, &picture_level},
+    {property::kContrast, nullptr, &picture_level},
+    {property::kIdleActive, nullptr, &playback_state},
+    {property::kPause, nullptr, &playback_state},
+    {property::kEofReached, nullptr, &end_reached},
 }};
 
 class PlayerReactions final : public PlayerHooks {
  public:
-  bool take_property(PlayerState& state, AppHandle& app, const std::string& name,
-                     const mpv_event_property& change) const override {
-    for (const auto& taken : kTaken) {
-      if (taken.name == name) return taken.take(state, app, change);
-    }
-    return false;
-  }
-
-  void property_kept(PlayerState& state, const std::string& name,
-                     const json::Value& value) const override {
-    for (const auto& kept : kKept) {
-      if (kept.name == name) return kept.react(state, value);
-    }
-  }
+  std::span<const PropertyReaction> property_reactions() const override { return kReactions; }
 
   void progress_changed(PlayerState& state, bool force) const override {
     update_launcher_progress(state, force);

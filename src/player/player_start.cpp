@@ -59,9 +59,9 @@ void start_player(std::shared_ptr<VideoSurface> surface, bool headless,
       return;
     }
   }
-  for (std::size_t i = 0; i < kObservedProperties.size(); ++i) {
-    const auto& p = kObservedProperties[i];
-    if (Status observed = engine_observe(engine, i + 1, p.name, p.format); !observed) {
+  for (const PropertyRow& row : kPropertyRows) {
+    if (row.observed != Observed::AtStart) continue;
+    if (Status observed = observe_property(engine, row); !observed) {
       state->warnings.with([&](auto& w) { w.push_back(observed.error()); });
     }
   }

@@ -66,8 +66,7 @@ Status check_interlaced_frame(PlayerState& state, const EngineApi& engine) {
 }
 
 Status observe_interlaced_frames(const EngineApi& engine) {
-  return engine_observe(engine, kInterlacedReplyId, property::kVideoFrameInterlaced,
-                        MPV_FORMAT_FLAG);
+  return observe_property(engine, *find_property(property::kVideoFrameInterlaced));
 }
 
 }  // namespace zuvan

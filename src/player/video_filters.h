@@ -8,7 +8,6 @@
 // the deinterlacer stays until the next file; it hands progressive frames on untouched.
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,10 +43,8 @@ Status note_interlaced_frame(PlayerState& state, const EngineApi& engine);
 // whose first frame gives no change of the observed flag when the last file's ended the same.
 Status check_interlaced_frame(PlayerState& state, const EngineApi& engine);
 
-// Starts the observation of the frames' interlaced flag ("video-frame-info/interlaced",
-// reply id kInterlacedReplyId, after the properties observed for the page), which the
-// player's reactions pass to note_interlaced_frame.
-inline constexpr std::uint64_t kInterlacedReplyId = 33;
+// Starts the observation of the frames' interlaced flag ("video-frame-info/interlaced", its row
+// in engine/property_names.h), which the player's reactions pass to note_interlaced_frame.
 Status observe_interlaced_frames(const EngineApi& engine);
 
 }  // namespace zuvan

@@ -9,6 +9,7 @@
 #include "engine/event_loop.h"
 #include "engine/events.h"
 #include "engine/player_state.h"
+#include "engine/property_names.h"
 #include "engine/raw_times.h"
 #include "support/fake_engine.h"
 #include "support/temp_dir.h"
