@@ -9,6 +9,8 @@
 # pointer resting over the players' controls at the bottom of the window, which keep them
 # shown. Median of five rounds (BENCH_RUNS), each a run of both; the side that goes first
 # changes from round to round, and the ratio is the median of the rounds' ratios.
+# BENCH_ZUVAN names another copy of the program to measure (an earlier build, for a before
+# and after), in place of build/src/zuvan.
 #   bench/playback.sh [SECONDS]
 # Runs on a virtual display of its own.
 set -euo pipefail
@@ -23,6 +25,7 @@ make_clip "$bench_media/play-720p.mp4" 1280 720 40 patch
 make_clip "$bench_media/play-1080p.mp4" 1920 1080 40 patch
 
 runs=${BENCH_RUNS:-5}
+zuvan=${BENCH_ZUVAN:-build/src/zuvan}
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
@@ -55,7 +58,7 @@ for run in $(seq "$runs"); do
     file="$bench_media/play-${kind%-controls}.mp4"
     for side in "${sides[@]}"; do
       if [ "$side" = zuvan ]; then
-        play "zuvan-$kind" "$run" "$file" "$paused" "$watch" build/src/zuvan
+        play "zuvan-$kind" "$run" "$file" "$paused" "$watch" "$zuvan"
       else
         play "mpv-$kind" "$run" "$file" "$paused" "$watch" "${reference[@]}"
       fi
