@@ -170,20 +170,22 @@ void MpvVideoSurface::render_loop() {
         spare_.push_back(back);
         continue;
       }
+      frames_.fetch_add(1);
       // Frames of the size before a resize go: the new size shows at the next paint.
       while (!queued_.empty() && (cairo_image_surface_get_width(queued_.front()) != width ||
                                   cairo_image_surface_get_height(queued_.front()) != height)) {
         spare_.push_back(queued_.front());
         queued_.pop_front();
+        dropped_.fetch_add(1);
       }
       queued_.push_back(back);
       first = false;
       if (queued_.size() > kQueued) {
         spare_.push_back(queued_.front());
         queued_.pop_front();
+        dropped_.fetch_add(1);
       }
     }
-    frames_.fetch_add(1);
     g_idle_add_full(
         G_PRIORITY_DEFAULT,
         +[](gpointer area) -> gboolean {
@@ -205,6 +207,7 @@ gboolean MpvVideoSurface::on_draw(GtkWidget* widget, cairo_t* cr, gpointer self_
       self->front_ = self->queued_.front();
       self->queued_.pop_front();
       more = !self->queued_.empty();
+      self->painted_.fetch_add(1);
     }
     // The frame is the area's size: it is copied as it is, once. Black shows only where there
     // is no frame yet or the frame is smaller than the area just after a resize.

@@ -54,8 +54,11 @@ class MpvVideoSurface final : public VideoSurface,
   // the thread stopped, just before the engine is destroyed.
   Status attach(EngineApi& engine) override;
 
-  // Frames rendered so far (for tests and measurements).
+  // Frames rendered so far, and of them those painted and those dropped unpainted (for tests
+  // and measurements).
   std::uint64_t frames() const { return frames_.load(); }
+  std::uint64_t frames_painted() const { return painted_.load(); }
+  std::uint64_t frames_dropped() const { return dropped_.load(); }
 
  private:
   MpvVideoSurface() = default;
@@ -91,6 +94,8 @@ class MpvVideoSurface final : public VideoSurface,
   std::deque<cairo_surface_t*> queued_;  // rendered, not painted yet, oldest first
   std::vector<cairo_surface_t*> spare_;  // buffers of painted or dropped frames
   std::atomic<std::uint64_t> frames_{0};
+  std::atomic<std::uint64_t> painted_{0};
+  std::atomic<std::uint64_t> dropped_{0};
 };
 
 }  // namespace zuvan
