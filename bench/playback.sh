@@ -3,10 +3,14 @@
 # build/bench-media/) played for 20 s in Zuvan's window and in the mpv command line's
 # (bench/screen_watch.cpp). For each: the CPU of the whole process tree (every process the
 # player started, such as WebKit's) in cores, its memory (PSS of all its processes), the
-# pictures shown per second and the clip frames shown per second, counted on the display, and
-# the frames skipped on screen. The 1080p clip is then paused (Space) and measured for 10 s
-# more. Median of five rounds, each a run of both; the side that goes first changes from round
-# to round, and the ratio is the median of the rounds' ratios.
+# pictures shown per second and the clip frames shown per second, counted on the display, the
+# frames skipped on screen and the gaps of more than 50 ms between two pictures. The 1080p clip
+# is then paused (Space) and measured for 10 s more. The 720p clip is played once more with the
+# pointer resting over the players' controls at the bottom of the window, which keep them
+# shown. Median of five rounds (BENCH_RUNS), each a run of both; the side that goes first
+# changes from round to round, and the ratio is the median of the rounds' ratios.
+# BENCH_ZUVAN names another copy of the program to measure (an earlier build, for a before
+# and after), in place of build/src/zuvan.
 #   bench/playback.sh [SECONDS]
 # Runs on a virtual display of its own.
 set -euo pipefail
@@ -20,34 +24,43 @@ cmake --build build --target zuvan screen_watch >/dev/null
 make_clip "$bench_media/play-720p.mp4" 1280 720 40 patch
 make_clip "$bench_media/play-1080p.mp4" 1920 1080 40 patch
 
-runs=5
+runs=${BENCH_RUNS:-5}
+zuvan=${BENCH_ZUVAN:-build/src/zuvan}
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
-# play NAME RUN FILE PAUSED_SECONDS COMMAND...: one measured run, its "key value" lines in
-# $out/NAME-RUN.
+# The pointer's place below the centre of the screen for the runs with the controls shown:
+# near the bottom of both windows (1100x650, centred), over their controls.
+controls_pointer=300
+
+# play NAME RUN FILE PAUSED_SECONDS WATCH_OPTIONS COMMAND...: one measured run, its "key value"
+# lines in $out/NAME-RUN.
 play() {
   local name=$1 run=$2 file=$3 paused=$4 config
-  shift 4
+  local -a options
+  read -r -a options <<<"$5"
+  shift 5
   config=$(mktemp -d)
   XDG_CONFIG_HOME="$config" build/bench/screen_watch play --seconds "$seconds" \
-    --paused-seconds "$paused" -- "$@" "$file" >"$out/$name-$run" || echo "bench: $name: a run failed" >&2
+    --paused-seconds "$paused" "${options[@]}" -- "$@" "$file" >"$out/$name-$run" ||
+    echo "bench: $name: a run failed" >&2
   rm -rf "$config"
 }
 
-for run in $(seq $runs); do
+for run in $(seq "$runs"); do
   echo "bench: run $run of $runs" >&2
   sides=(zuvan reference)
   [ "$(first_side "$run")" = zuvan ] || sides=(reference zuvan)
-  for size in 720p 1080p; do
-    paused=0
-    [ "$size" = 1080p ] && paused=10
-    file="$bench_media/play-$size.mp4"
+  for kind in 720p 1080p 720p-controls; do
+    paused=0 watch=""
+    [ "$kind" = 1080p ] && paused=10
+    [ "$kind" = 720p-controls ] && watch="--pointer-below $controls_pointer"
+    file="$bench_media/play-${kind%-controls}.mp4"
     for side in "${sides[@]}"; do
       if [ "$side" = zuvan ]; then
-        play "zuvan-$size" "$run" "$file" "$paused" build/src/zuvan
+        play "zuvan-$kind" "$run" "$file" "$paused" "$watch" "$zuvan"
       else
-        play "mpv-$size" "$run" "$file" "$paused" "${reference[@]}"
+        play "mpv-$kind" "$run" "$file" "$paused" "$watch" "${reference[@]}"
       fi
     done
   done
@@ -56,7 +69,7 @@ done
 # by_round NAME KEY: the figure KEY of each round's run of NAME, "-" for a round without it.
 by_round() {
   local run value values=()
-  for run in $(seq $runs); do
+  for run in $(seq "$runs"); do
     value=$(sed -n "s/^$2 //p" "$out/$1-$run" 2>/dev/null | head -n 1) || true
     values+=("${value:--}")
   done
@@ -91,7 +104,12 @@ for size in 720p 1080p; do
   row "${size}30 playing: pictures shown per second" pictures_per_second "$z" "$m"
   row "${size}30 playing: clip frames shown per second" frames_per_second "$z" "$m"
   row "${size}30 playing: frames skipped on screen in ${seconds} s" skipped "$z" "$m"
+  row "${size}30 playing: gaps over 50 ms between pictures in ${seconds} s" gaps "$z" "$m"
 done
+z=zuvan-720p-controls m=mpv-720p-controls
+row "720p30 playing, controls shown: CPU of the process tree (cores)" cpu_cores "$z" "$m"
+row "720p30 playing, controls shown: frames skipped on screen in ${seconds} s" skipped "$z" "$m"
+row "720p30 playing, controls shown: gaps over 50 ms in ${seconds} s" gaps "$z" "$m"
 z=zuvan-1080p m=mpv-1080p
 row "1080p30 paused: CPU of the process tree (cores)" paused_cpu_cores "$z" "$m"
 row "1080p30 paused: memory (MB)" paused_memory_mb "$z" "$m"

@@ -124,4 +124,9 @@ Status Screen::type_key(const std::string& keysym) {
   return Status::success();
 }
 
+void Screen::move_pointer(int x, int y) {
+  XTestFakeMotionEvent(display_->x, DefaultScreen(display_->x), x, y, CurrentTime);
+  XSync(display_->x, False);
+}
+
 }  // namespace zuvan::bench

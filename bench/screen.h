@@ -36,6 +36,8 @@ class Screen {
   // Presses and releases the key named `keysym` (an X key name, "space") in the window that
   // has the keyboard focus.
   Status type_key(const std::string& keysym);
+  // Moves the pointer to (x, y) on the screen, as a user's mouse would.
+  void move_pointer(int x, int y);
 
  private:
   struct Display;

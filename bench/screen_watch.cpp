@@ -3,12 +3,15 @@
 //                                        magenta picture at the centre of the screen
 //   screen_watch window -- COMMAND...    milliseconds from the start to a window at the
 //                                        centre of the screen (anything but the background)
-//   screen_watch play [--seconds N] [--paused-seconds M] [--spread PX] -- COMMAND...
+//   screen_watch play [--seconds N] [--paused-seconds M] [--spread PX] [--pointer-below PX]
+//                     -- COMMAND...
 //       once the clip plays: for N seconds (20) the pictures shown per second, the clip's
-//       frames advanced per second and the frames skipped on screen (read from the patch at
-//       the centre of the clip, see bench/media.sh), the CPU of the whole process tree in
-//       cores and its memory (PSS); then Space is typed (the pause key of both players) and
-//       the same is measured for M seconds (0: not measured).
+//       frames advanced per second, the frames skipped on screen (read from the patch at the
+//       centre of the clip, see bench/media.sh) and the gaps of more than 50 ms between two
+//       pictures, the CPU of the whole process tree in cores and its memory (PSS); then Space
+//       is typed (the pause key of both players) and the same is measured for M seconds (0:
+//       not measured). With --pointer-below, the pointer rests PX pixels below the centre of
+//       the screen while it plays (over the players' controls, which stay shown there).
 // The players' windows are centred on the screen. Output: "key value" lines.
 #include <chrono>
 #include <cmath>
@@ -35,6 +38,8 @@ constexpr Rgb kBackground{40, 200, 40};
 // The start-up clip's centre box.
 constexpr Rgb kMagenta{255, 0, 255};
 constexpr auto kPoll = 2ms;
+// A picture that stays longer than this on screen (a 30 fps picture stays 33 ms) is a gap.
+constexpr auto kGap = 50ms;
 constexpr auto kGiveUp = 60s;
 
 double seconds_since(Clock::time_point start) {
@@ -149,6 +154,7 @@ struct Window {
   int pictures = 0;  // changes of the patch on screen
   int frames = 0;    // clip frames advanced, read from the levels
   int skipped = 0;   // clip frames never shown
+  int gaps = 0;      // pictures that stayed longer than kGap
   double cpu_seconds = 0;
   std::vector<MemoryShare> memory;  // at the end
 };
@@ -159,9 +165,15 @@ Result<Window> measure(Spawned& program, Patch& patch, std::chrono::seconds leng
   const auto start = Clock::now();
   patch.grab();
   int last = patch.level();
+  auto last_change = Clock::now();
   while (Clock::now() - start < length) {
     if (program.ended()) return error("the program ended while it was measured");
-    if (patch.grab()) ++w.pictures;
+    if (patch.grab()) {
+      ++w.pictures;
+      const auto now = Clock::now();
+      if (now - last_change > kGap) ++w.gaps;
+      last_change = now;
+    }
     if (const int k = patch.level(); k >= 0) {
       if (last >= 0 && k != last) {
         const int advanced = (k - last + 8) % 8;
@@ -185,6 +197,7 @@ void print(const std::string& prefix, const Window& w) {
               fixed(w.pictures / w.seconds, 1).c_str());
   std::printf("%sframes_per_second %s\n", prefix.c_str(), fixed(w.frames / w.seconds, 1).c_str());
   std::printf("%sskipped %d\n", prefix.c_str(), w.skipped);
+  std::printf("%sgaps %d\n", prefix.c_str(), w.gaps);
   double total = 0;
   std::string parts;
   for (const auto& share : w.memory) {
@@ -199,10 +212,13 @@ struct PlayOptions {
   std::chrono::seconds seconds{20};
   std::chrono::seconds paused_seconds{0};
   int spread = 48;
+  int pointer_below = -1;  // none
 };
 
 Status play(Screen& screen, const std::vector<std::string>& command, const PlayOptions& o) {
   ZUVAN_CHECK(clear_centre(screen));
+  // Away from the players' windows, whatever an earlier run left there.
+  screen.move_pointer(0, 0);
   ZUVAN_TAKE(program, Spawned::start(command));
   Patch patch(screen, o.spread);
   // Playing: the frame number on screen has moved on a few times.
@@ -216,6 +232,13 @@ Status play(Screen& screen, const std::vector<std::string>& command, const PlayO
         return moves >= 5;
       },
       "the clip playing at the centre of the screen"));
+  if (o.pointer_below >= 0) {
+    // Moved twice: a pointer that only appears over a window may not count as moved.
+    const int x = screen.width() / 2, y = screen.height() / 2 + o.pointer_below;
+    screen.move_pointer(x - 20, y);
+    std::this_thread::sleep_for(200ms);
+    screen.move_pointer(x, y);
+  }
   std::this_thread::sleep_for(2s);  // past the start's own work
   ZUVAN_TAKE(playing, measure(program, patch, o.seconds));
   print("", playing);
@@ -232,8 +255,8 @@ Status play(Screen& screen, const std::vector<std::string>& command, const PlayO
 int usage() {
   std::fprintf(stderr,
                "usage: screen_watch picture|window -- COMMAND...\n"
-               "       screen_watch play [--seconds N] [--paused-seconds M] [--spread PX] -- "
-               "COMMAND...\n");
+               "       screen_watch play [--seconds N] [--paused-seconds M] [--spread PX] "
+               "[--pointer-below PX] -- COMMAND...\n");
   return 2;
 }
 
@@ -254,6 +277,8 @@ int main(int argc, char** argv) {
       options.paused_seconds = std::chrono::seconds(*value);
     } else if (args[i] == "--spread") {
       options.spread = static_cast<int>(*value);
+    } else if (args[i] == "--pointer-below") {
+      options.pointer_below = static_cast<int>(*value);
     } else {
       return usage();
     }

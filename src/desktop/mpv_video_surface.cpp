@@ -32,6 +32,10 @@ void MpvVideoSurface::show_in(GtkWidget* area) {
 MpvVideoSurface::~MpvVideoSurface() {
   stop();
   if (front_ != nullptr) cairo_surface_destroy(front_);
+  for (cairo_surface_t* frame : queued_)
+    cairo_surface_destroy(frame);
+  for (cairo_surface_t* buffer : spare_)
+    cairo_surface_destroy(buffer);
   if (area_ != nullptr) g_object_unref(area_);
 }
 
@@ -98,9 +102,26 @@ void MpvVideoSurface::on_size(GtkWidget* widget, GdkRectangle* allocation, gpoin
   self->wake_.notify_one();
 }
 
+cairo_surface_t* MpvVideoSurface::take_buffer(int width, int height) {
+  cairo_surface_t* buffer = nullptr;
+  {
+    std::lock_guard lock(frame_mutex_);
+    if (!spare_.empty()) {
+      buffer = spare_.back();
+      spare_.pop_back();
+    }
+  }
+  if (buffer != nullptr && cairo_image_surface_get_width(buffer) == width &&
+      cairo_image_surface_get_height(buffer) == height) {
+    return buffer;
+  }
+  if (buffer != nullptr) cairo_surface_destroy(buffer);
+  return cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+}
+
 void MpvVideoSurface::render_loop() {
-  cairo_surface_t* back = nullptr;
   bool waiting = true;  // new_picture_ waits for a picture
+  bool first = true;    // no frame rendered yet
   while (true) {
     int width = 0, height = 0, scale = 1;
     bool resized = false;
@@ -123,15 +144,14 @@ void MpvVideoSurface::render_loop() {
     // Without an allocated area the picture waits: the area's first size draws it.
     if (area == nullptr || width <= 1 || height <= 1) continue;
 
-    if (back == nullptr || cairo_image_surface_get_width(back) != width ||
-        cairo_image_surface_get_height(back) != height) {
-      if (back != nullptr) cairo_surface_destroy(back);
-      back = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
-    }
+    cairo_surface_t* back = take_buffer(width, height);
     int size[2] = {width, height};
     char format[] = "bgr0";
     std::size_t stride = static_cast<std::size_t>(cairo_image_surface_get_stride(back));
-    int block = 0;  // never wait for the frame's display time here
+    // The engine hands a frame over a little before its time: the render waits for that time
+    // (the engine's own pacing), so that each frame reaches the queue when it is due, however
+    // late this thread woke. The first picture is shown at once.
+    int block = first ? 0 : 1;
     cairo_surface_flush(back);
     mpv_render_param params[] = {
         {MPV_RENDER_PARAM_SW_SIZE, size},
@@ -141,14 +161,31 @@ void MpvVideoSurface::render_loop() {
         {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &block},
         {MPV_RENDER_PARAM_INVALID, nullptr},
     };
-    if (engine_->render_api.render(context_, params) < 0) continue;
+    const bool rendered = engine_->render_api.render(context_, params) >= 0;
     cairo_surface_mark_dirty(back);
     cairo_surface_set_device_scale(back, scale, scale);
     {
       std::lock_guard lock(frame_mutex_);
-      std::swap(front_, back);
+      if (!rendered) {
+        spare_.push_back(back);
+        continue;
+      }
+      frames_.fetch_add(1);
+      // Frames of the size before a resize go: the new size shows at the next paint.
+      while (!queued_.empty() && (cairo_image_surface_get_width(queued_.front()) != width ||
+                                  cairo_image_surface_get_height(queued_.front()) != height)) {
+        spare_.push_back(queued_.front());
+        queued_.pop_front();
+        dropped_.fetch_add(1);
+      }
+      queued_.push_back(back);
+      first = false;
+      if (queued_.size() > kQueued) {
+        spare_.push_back(queued_.front());
+        queued_.pop_front();
+        dropped_.fetch_add(1);
+      }
     }
-    frames_.fetch_add(1);
     g_idle_add_full(
         G_PRIORITY_DEFAULT,
         +[](gpointer area) -> gboolean {
@@ -157,14 +194,21 @@ void MpvVideoSurface::render_loop() {
         },
         g_object_ref(area), g_object_unref);
   }
-  if (back != nullptr) cairo_surface_destroy(back);
 }
 
 gboolean MpvVideoSurface::on_draw(GtkWidget* widget, cairo_t* cr, gpointer self_ptr) {
   auto* self = static_cast<MpvVideoSurface*>(self_ptr);
   bool painted = false;
+  bool more = false;  // frames wait for the next paints
   {
     std::lock_guard lock(self->frame_mutex_);
+    if (!self->queued_.empty()) {
+      if (self->front_ != nullptr) self->spare_.push_back(self->front_);
+      self->front_ = self->queued_.front();
+      self->queued_.pop_front();
+      more = !self->queued_.empty();
+      self->painted_.fetch_add(1);
+    }
     // The frame is the area's size: it is copied as it is, once. Black shows only where there
     // is no frame yet or the frame is smaller than the area just after a resize.
     bool covered = false;
@@ -188,6 +232,8 @@ gboolean MpvVideoSurface::on_draw(GtkWidget* widget, cairo_t* cr, gpointer self_
     }
   }
   if (painted && self->first_drawn_) std::exchange(self->first_drawn_, nullptr)();
+  // The next frame at the next paint, one frame clock's turn later.
+  if (more) gtk_widget_queue_draw(widget);
   return TRUE;
 }
 

@@ -23,6 +23,8 @@ constexpr char kKey[] = "zuvan-page-layer";
 
 struct PageLayer {
   cairo_surface_t* copy = nullptr;   // the page's picture, at the widget's size in device pixels
+  cairo_surface_t* frame = nullptr;  // WebKit's frames as drawn, where they keep old pixels
+  bool frame_drawn = false;          // `frame` holds WebKit's frame everywhere
   int scale = 1;                     // the copy's device scale
   std::vector<bool> visible;         // by tile, row by row: the tile holds a visible pixel
   cairo_region_t* shown = nullptr;   // the visible tiles, in the widget's (logical) coordinates
@@ -35,6 +37,7 @@ struct PageLayer {
 
   ~PageLayer() {
     if (copy != nullptr) cairo_surface_destroy(copy);
+    if (frame != nullptr) cairo_surface_destroy(frame);
     if (shown != nullptr) cairo_region_destroy(shown);
     if (stale != nullptr) cairo_region_destroy(stale);
   }
@@ -149,6 +152,13 @@ bool fit_copy(GtkWidget* widget, PageLayer& layer) {
   if (layer.copy != nullptr) cairo_surface_destroy(layer.copy);
   layer.copy = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
   cairo_surface_set_device_scale(layer.copy, scale, scale);
+  if (layer.frame != nullptr) cairo_surface_destroy(layer.frame);
+  layer.frame = nullptr;
+  layer.frame_drawn = false;
+  if (frames_keep_old_pixels(widget)) {
+    layer.frame = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_surface_set_device_scale(layer.frame, scale, scale);
+  }
   layer.scale = scale;
   layer.visible.assign(static_cast<std::size_t>(layer.columns() * layer.rows()), false);
   gather_shown(layer);
@@ -157,24 +167,82 @@ bool fit_copy(GtkWidget* widget, PageLayer& layer) {
   return true;
 }
 
-// Draws the parts of WebKit's frame that it asked to redraw: into the copy when its frames
-// are what the page draws, else into a scratch surface that is thrown away, so that WebKit's
-// frames are drawn as they would be without the layer.
+// `region` (logical pixels) as rectangles of device pixels, clipped to the copy.
+std::vector<cairo_rectangle_int_t> device_rects(const PageLayer& layer,
+                                                const cairo_region_t* region) {
+  std::vector<cairo_rectangle_int_t> rects;
+  for (int i = 0; i < cairo_region_num_rectangles(region); ++i) {
+    cairo_rectangle_int_t r;
+    cairo_region_get_rectangle(region, i, &r);
+    const int x0 = std::clamp(r.x * layer.scale, 0, layer.width());
+    const int y0 = std::clamp(r.y * layer.scale, 0, layer.height());
+    const int x1 = std::clamp((r.x + r.width) * layer.scale, 0, layer.width());
+    const int y1 = std::clamp((r.y + r.height) * layer.scale, 0, layer.height());
+    if (x1 > x0 && y1 > y0) rects.push_back({x0, y0, x1 - x0, y1 - y0});
+  }
+  return rects;
+}
+
+// The pixels of `surface` in `rects`, rect after rect, row by row.
+std::vector<std::uint32_t> pixels_in(cairo_surface_t* surface,
+                                     const std::vector<cairo_rectangle_int_t>& rects) {
+  std::vector<std::uint32_t> pixels;
+  cairo_surface_flush(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  const unsigned char* data = cairo_image_surface_get_data(surface);
+  for (const auto& rect : rects) {
+    for (int y = rect.y; y < rect.y + rect.height; ++y) {
+      const auto* row = reinterpret_cast<const std::uint32_t*>(data + y * stride) + rect.x;
+      pixels.insert(pixels.end(), row, row + rect.width);
+    }
+  }
+  return pixels;
+}
+
+// Where WebKit's frames keep old pixels, each of its new frame's pixels is the page's new pixel
+// painted over the frame's old one (`before`, in `rects`). That is the page's own pixel where the
+// old one was transparent, and where the new one is opaque over an old one at most half opaque
+// (the page's pixel is then opaque too, to within 1/255). Those are taken into the copy; whether
+// every changed pixel was one of them (else only a snapshot tells what the page draws there).
+bool take_sure_pixels(PageLayer& layer, const std::vector<cairo_rectangle_int_t>& rects,
+                      const std::vector<std::uint32_t>& before) {
+  cairo_surface_flush(layer.frame);
+  cairo_surface_flush(layer.copy);
+  const int frame_stride = cairo_image_surface_get_stride(layer.frame);
+  const int copy_stride = cairo_image_surface_get_stride(layer.copy);
+  const unsigned char* frame = cairo_image_surface_get_data(layer.frame);
+  unsigned char* copy = cairo_image_surface_get_data(layer.copy);
+  bool sure = true;
+  std::size_t i = 0;
+  for (const auto& rect : rects) {
+    for (int y = rect.y; y < rect.y + rect.height; ++y) {
+      const auto* now = reinterpret_cast<const std::uint32_t*>(frame + y * frame_stride) + rect.x;
+      auto* page = reinterpret_cast<std::uint32_t*>(copy + y * copy_stride) + rect.x;
+      for (int x = 0; x < rect.width; ++x, ++i) {
+        const std::uint32_t old_alpha = before[i] >> 24, new_alpha = now[x] >> 24;
+        if (old_alpha == 0 || (new_alpha == 255 && old_alpha <= 128)) {
+          page[x] = now[x];
+        } else {
+          sure = false;
+        }
+      }
+    }
+  }
+  cairo_surface_mark_dirty(layer.copy);
+  return sure;
+}
+
+// Draws the parts of WebKit's frame that it asked to redraw, and takes them into the copy:
+// where its frames are what the page draws, all of them; else (they keep old pixels) the frame
+// is drawn into a picture of its own, and only the pixels that are surely the page's are taken,
+// a snapshot of the page telling the rest.
 void draw_frame(GtkWidget* widget, PageLayer& layer) {
   if (cairo_region_is_empty(layer.stale)) return;
   cairo_region_t* stale = std::exchange(layer.stale, cairo_region_create());
-  const bool into_copy = !frames_keep_old_pixels(widget);
-  cairo_surface_t* target = nullptr;
-  cairo_rectangle_int_t extents;
-  cairo_region_get_extents(stale, &extents);
-  if (into_copy) {
-    target = cairo_surface_reference(layer.copy);
-  } else {
-    target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, extents.width * layer.scale,
-                                        extents.height * layer.scale);
-    cairo_surface_set_device_scale(target, layer.scale, layer.scale);
-    cairo_surface_set_device_offset(target, -extents.x * layer.scale, -extents.y * layer.scale);
-  }
+  const bool keeps_old = layer.frame != nullptr;
+  cairo_surface_t* target = keeps_old ? layer.frame : layer.copy;
+  const auto rects = keeps_old ? device_rects(layer, stale) : std::vector<cairo_rectangle_int_t>{};
+  const auto before = pixels_in(target, rects);
   cairo_t* cr = cairo_create(target);
   gdk_cairo_region(cr, stale);
   cairo_clip(cr);
@@ -186,8 +254,14 @@ void draw_frame(GtkWidget* widget, PageLayer& layer) {
   gtk_widget_draw(widget, cr);
   layer.taking = false;
   cairo_destroy(cr);
-  cairo_surface_destroy(target);
-  if (into_copy) rescan(layer, tiles_in(layer, stale));
+  if (keeps_old) {
+    // A new frame picture held nothing before: its first pixels may be old ones of WebKit's.
+    const bool sure = layer.frame_drawn && take_sure_pixels(layer, rects, before);
+    layer.frame_drawn = true;
+    // A snapshot that is being painted may show the page from before this change.
+    if (!sure || layer.snapshot_running) take_snapshot(widget, layer);
+  }
+  rescan(layer, tiles_in(layer, stale));
   cairo_region_destroy(stale);
 }
 
@@ -292,7 +366,6 @@ void on_invalidate(GdkWindow* window, cairo_region_t* region) {
   PageLayer* layer = layer_of(GTK_WIDGET(widget));
   if (layer == nullptr || layer->redrawing) return;
   cairo_region_union(layer->stale, region);
-  if (frames_keep_old_pixels(GTK_WIDGET(widget))) take_snapshot(GTK_WIDGET(widget), *layer);
 }
 
 void on_realize(GtkWidget* widget, gpointer) {

@@ -6,9 +6,12 @@
 //
 // Where WebKit paints without compositing (hardware acceleration off), its frames of a
 // transparent page keep old pixels wherever the page has become more transparent (a panel
-// closed, a digit changed): it paints each change over the frame it had. There the copy is
-// taken from WebKit's snapshots of the page, which are painted from nothing, one after each
-// change; its frames are still drawn, and thrown away, as they would be without the layer.
+// closed, a digit changed): it paints each change over the frame it had. There its frames are
+// drawn into a picture of their own, and the copy takes from them only the pixels that are
+// surely the page's (where the frame was transparent before, or the change is opaque over a
+// pixel that was at most half opaque); a change with any other pixel is taken from a snapshot
+// of the page, which WebKit paints from nothing (a snapshot of the whole page took about 30 ms
+// of the web process's time; a panel or text that appears over the video needs none).
 #pragma once
 
 #include <gtk/gtk.h>
