@@ -9,10 +9,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "commands/dispatcher.h"
 #include "core/json_reader.h"
@@ -126,9 +128,21 @@ bool stopped_reading(const testing::ChildProcess& process, std::size_t line_size
   return testing::first_line("/proc/" + main + "/task/" + main + "/syscall").starts_with("202 ");
 }
 
+// The environment that lets the program's memory show what it holds. AddressSanitizer keeps
+// freed memory in a quarantine (256 MB by default) before giving it out again, so the answers
+// written and freed while the output filled would count as held; without the quarantine freed
+// memory is used again, as it is without the sanitizer.
+std::vector<std::string> memory_reused_at_once() {
+  const char* options = std::getenv("ASAN_OPTIONS");
+  const std::string kept = options != nullptr && *options != '\0' ? std::string(options) + ":" : "";
+  return {"ASAN_OPTIONS=" + kept + "quarantine_size_mb=0"};
+}
+
 TEST(HeadlessLoad, AReaderThatStopsReadingHoldsTheProgramAtTheOutputsBound) {
   testing::TempDir home;
-  HeadlessDriver driver(home);
+  testing::HeadlessOptions options;
+  options.env = memory_reused_at_once();
+  HeadlessDriver driver(home, {}, options);
   auto& process = driver.process();
   // One answer read as it comes: its size tells how many the output's bound holds.
   driver.send(1, "get_snapshot");
