@@ -27,6 +27,7 @@ struct PageLayer {
   bool frame_drawn = false;          // `frame` holds WebKit's frame everywhere
   int scale = 1;                     // the copy's device scale
   std::vector<bool> visible;         // by tile, row by row: the tile holds a visible pixel
+  std::vector<std::uint32_t> prior;  // `frame` where WebKit redraws it, before it does
   cairo_region_t* shown = nullptr;   // the visible tiles, in the widget's (logical) coordinates
   cairo_region_t* stale = nullptr;   // the parts of WebKit's frame it has asked to redraw
   bool taking = false;               // the web view is drawing its frame for the layer
@@ -183,20 +184,25 @@ std::vector<cairo_rectangle_int_t> device_rects(const PageLayer& layer,
   return rects;
 }
 
-// The pixels of `surface` in `rects`, rect after rect, row by row.
-std::vector<std::uint32_t> pixels_in(cairo_surface_t* surface,
-                                     const std::vector<cairo_rectangle_int_t>& rects) {
-  std::vector<std::uint32_t> pixels;
+// The pixels of `surface` in `rects`, rect after rect, row by row, into `pixels`. The caller
+// keeps `pixels` from one call to the next: growing fresh memory for each change of the page
+// cost the UI thread more than the copy itself (page faults and moves of what was copied).
+void pixels_in(cairo_surface_t* surface, const std::vector<cairo_rectangle_int_t>& rects,
+               std::vector<std::uint32_t>& pixels) {
+  std::size_t count = 0;
+  for (const auto& rect : rects)
+    count += static_cast<std::size_t>(rect.width) * static_cast<std::size_t>(rect.height);
+  pixels.resize(count);
   cairo_surface_flush(surface);
   const int stride = cairo_image_surface_get_stride(surface);
   const unsigned char* data = cairo_image_surface_get_data(surface);
+  std::uint32_t* to = pixels.data();
   for (const auto& rect : rects) {
     for (int y = rect.y; y < rect.y + rect.height; ++y) {
       const auto* row = reinterpret_cast<const std::uint32_t*>(data + y * stride) + rect.x;
-      pixels.insert(pixels.end(), row, row + rect.width);
+      to = std::copy(row, row + rect.width, to);
     }
   }
-  return pixels;
 }
 
 // Where WebKit's frames keep old pixels, each of its new frame's pixels is the page's new pixel
@@ -242,7 +248,7 @@ void draw_frame(GtkWidget* widget, PageLayer& layer) {
   const bool keeps_old = layer.frame != nullptr;
   cairo_surface_t* target = keeps_old ? layer.frame : layer.copy;
   const auto rects = keeps_old ? device_rects(layer, stale) : std::vector<cairo_rectangle_int_t>{};
-  const auto before = pixels_in(target, rects);
+  pixels_in(target, rects, layer.prior);
   cairo_t* cr = cairo_create(target);
   gdk_cairo_region(cr, stale);
   cairo_clip(cr);
@@ -256,7 +262,7 @@ void draw_frame(GtkWidget* widget, PageLayer& layer) {
   cairo_destroy(cr);
   if (keeps_old) {
     // A new frame picture held nothing before: its first pixels may be old ones of WebKit's.
-    const bool sure = layer.frame_drawn && take_sure_pixels(layer, rects, before);
+    const bool sure = layer.frame_drawn && take_sure_pixels(layer, rects, layer.prior);
     layer.frame_drawn = true;
     // A snapshot that is being painted may show the page from before this change.
     if (!sure || layer.snapshot_running) take_snapshot(widget, layer);
