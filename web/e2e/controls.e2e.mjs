@@ -236,7 +236,10 @@ export const tests = [
       await page.getByRole("dialog", { name: "File info and open speed" }).waitFor();
       await page.keyboard.press("Escape");
 
-      // The picture sliders: every input sends the level, a double click puts it back.
+      // The picture sliders: every input sends the level, a double click puts it back, and none
+      // shows an on-screen message. The message that leaving edit mode showed goes first: on a
+      // quick machine it is still up when the sliders move.
+      await page.locator(".osd").waitFor({ state: "detached" });
       await openMenu(page, "picture");
       const brightness = page.getByRole("slider", { name: "Brightness" });
       const before = (await commands(opened)).length;
@@ -257,7 +260,7 @@ export const tests = [
       await brightness.dblclick({ position: { x: 5, y: 2 } });
       assert.equal((await commands(opened)).at(-1), "set brightness 0");
       assert.equal(await level("Brightness").textContent(), "0");
-      assert.equal(await page.locator(".osd").count(), 0, "the sliders show no on-screen message");
+      assert.deepEqual(await page.locator(".osd").allTextContents(), [], "the sliders show no on-screen message");
       await page.keyboard.press("Escape");
 
       // A command the native side refuses shows as an error toast.
