@@ -248,7 +248,7 @@ void draw_frame(GtkWidget* widget, PageLayer& layer) {
   const bool keeps_old = layer.frame != nullptr;
   cairo_surface_t* target = keeps_old ? layer.frame : layer.copy;
   const auto rects = keeps_old ? device_rects(layer, stale) : std::vector<cairo_rectangle_int_t>{};
-  pixels_in(target, rects, layer.prior);
+  if (keeps_old) pixels_in(target, rects, layer.prior);
   cairo_t* cr = cairo_create(target);
   gdk_cairo_region(cr, stale);
   cairo_clip(cr);
