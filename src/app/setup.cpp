@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <thread>
+#include <utility>
 
 #include "app/second_launch.h"
 #include "core/clock.h"
@@ -90,9 +91,9 @@ Status setup_app(const std::shared_ptr<GtkShell>& shell, LaunchInfo launch) {
   // window is shown at once in the page's own background, and the page comes once that is on
   // screen. In any case it comes at the latest kPageWait after the window.
   // A page that cannot be built (its module does not load) ends the program as a failed
-  // set-up does: the window would show no controls.
-  const auto build_page = [shell] {
-    if (Status s = shell->build_web_view(); !s) {
+  // set-up does, said once: the window would show no controls.
+  const auto build_page = [shell, told = std::make_shared<bool>(false)] {
+    if (Status s = shell->build_web_view(); !s && !std::exchange(*told, true)) {
       std::fprintf(stderr, "error while running Zuvan: %s\n", s.error().c_str());
       std::fflush(stderr);
       shell->exit(kSetupFailedExitCode);

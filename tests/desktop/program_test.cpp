@@ -206,11 +206,14 @@ TEST(DesktopProgram, WithoutItsPageModuleTheProgramSaysSoAndEnds) {
     testing::ChildProcess zuvan(argv, {"XDG_CONFIG_HOME=" + (tmp / "config").string()});
     ASSERT_TRUE(zuvan.started());
     EXPECT_EQ(zuvan.wait(kStuckLimit), 101);
-    EXPECT_NE(testing::read_file(errors).find("error while running Zuvan: zuvan-page.so was not "
-                                              "found. Looked in: " +
-                                              (tmp / "bin").string()),
-              std::string::npos)
-        << testing::read_file(errors);
+    // Said once, though the page is asked for again at the latest a while after the window.
+    const std::string said = testing::read_file(errors);
+    const std::string error =
+        "error while running Zuvan: zuvan-page.so was not found. Looked in: " +
+        (tmp / "bin").string();
+    const auto at = said.find(error);
+    EXPECT_NE(at, std::string::npos) << said;
+    EXPECT_EQ(said.find("error while running Zuvan", at + 1), std::string::npos) << said;
   }
 }
 
