@@ -39,7 +39,7 @@ namespace {
 [[noreturn]] void fail(const std::string& text) {
   std::fprintf(stderr, "%s\n", text.c_str());
   std::fflush(stderr);
-  ::_exit(101);
+  ::_exit(kSetupFailedExitCode);
 }
 
 void build_context(void* out) {
@@ -47,7 +47,7 @@ void build_context(void* out) {
     *static_cast<std::optional<AppContext>*>(out) = create_app_context();
   } catch (...) {
     std::fprintf(stderr, "the generated application context failed during its creation\n");
-    ::_exit(101);
+    ::_exit(kSetupFailedExitCode);
   }
 }
 

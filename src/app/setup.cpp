@@ -1,7 +1,9 @@
 #include "app/setup.h"
 
 #include <chrono>
+#include <cstdio>
 #include <thread>
+#include <utility>
 
 #include "app/second_launch.h"
 #include "core/clock.h"
@@ -88,7 +90,15 @@ Status setup_app(const std::shared_ptr<GtkShell>& shell, LaunchInfo launch) {
   // (there is no picture to wait for, and the page tells what went wrong). Without a file the
   // window is shown at once in the page's own background, and the page comes once that is on
   // screen. In any case it comes at the latest kPageWait after the window.
-  const auto build_page = [shell] { shell->build_web_view(); };
+  // A page that cannot be built (its module does not load) ends the program as a failed
+  // set-up does, said once: the window would show no controls.
+  const auto build_page = [shell, told = std::make_shared<bool>(false)] {
+    if (Status s = shell->build_web_view(); !s && !std::exchange(*told, true)) {
+      std::fprintf(stderr, "error while running Zuvan: %s\n", s.error().c_str());
+      std::fflush(stderr);
+      shell->exit(kSetupFailedExitCode);
+    }
+  };
   if (!launch.start_file) {
     shell->show_backdrop(build_page);
     reveal_main_window(*state, *shell);

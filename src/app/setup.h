@@ -36,6 +36,9 @@ struct LaunchInfo {
   std::shared_ptr<WaitingFiles> waiting_files;
 };
 
+// The exit code of a program whose set-up failed (its reason on standard error).
+inline constexpr int kSetupFailedExitCode = 101;
+
 // On the UI thread, once the event loop runs.
 Status setup_app(const std::shared_ptr<GtkShell>& shell, LaunchInfo launch);
 

@@ -96,7 +96,7 @@ void on_drag_data(GtkWidget* widget, GdkDragContext* context, gint x, gint y,
 
 }  // namespace
 
-void forward_file_drops(WebKitWebView* view, std::function<void(std::string payload)> emit) {
+void forward_file_drops(GtkWidget* view, std::function<void(std::string payload)> emit) {
   auto* target = new DropTarget{std::move(emit)};
   // Freed with the web view.
   g_object_set_data_full(G_OBJECT(view), "zuvan-drop-target", target,

@@ -4,7 +4,7 @@
 // list of files (the page's own) are left to the page.
 #pragma once
 
-#include <webkit2/webkit2.h>
+#include <gtk/gtk.h>
 
 #include <functional>
 #include <string>
@@ -12,6 +12,6 @@
 namespace zuvan {
 
 // Connects to the web view's drag signals for its whole life; `emit` sends one event's payload.
-void forward_file_drops(WebKitWebView* view, std::function<void(std::string payload)> emit);
+void forward_file_drops(GtkWidget* view, std::function<void(std::string payload)> emit);
 
 }  // namespace zuvan

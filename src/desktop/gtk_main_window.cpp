@@ -33,7 +33,7 @@ Status GtkMainWindow::set_focus() {
     if (!gtk_widget_get_visible(GTK_WIDGET(w))) return;  // focusing never shows a window
     gtk_window_present(w);
     // The web view takes the focus when it comes, if it is not there yet.
-    if (web_view_ != nullptr) gtk_widget_grab_focus(GTK_WIDGET(web_view_));
+    if (web_view_ != nullptr) gtk_widget_grab_focus(web_view_);
   });
   return {};
 }

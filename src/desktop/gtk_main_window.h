@@ -4,7 +4,6 @@
 #pragma once
 
 #include <gtk/gtk.h>
-#include <webkit2/webkit2.h>
 
 #include <atomic>
 #include <chrono>
@@ -48,7 +47,7 @@ class GtkMainWindow final : public Window {
 
   GtkWidget* window() const { return window_; }
   GtkWidget* video_area() const { return video_; }
-  WebKitWebView* web_view() const { return web_view_; }
+  GtkWidget* web_view() const { return web_view_; }  // a WebKitWebView, once built
   GtkWidget* backdrop() const { return backdrop_; }
 
  private:
@@ -56,7 +55,7 @@ class GtkMainWindow final : public Window {
   std::weak_ptr<GtkShell> shell_;
   GtkWidget* window_ = nullptr;
   GtkWidget* video_ = nullptr;
-  WebKitWebView* web_view_ = nullptr;
+  GtkWidget* web_view_ = nullptr;
   GtkWidget* backdrop_ = nullptr;  // over the video area until the page has drawn itself
   // Kept by the window's state events, so that any thread may ask.
   std::atomic<bool> fullscreen_{false};

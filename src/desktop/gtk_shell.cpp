@@ -63,16 +63,8 @@ int GtkShell::run_event_loop() {
 }
 
 void GtkShell::deliver(const std::string& event, const std::string& payload) {
-  if (!main_ || main_->web_view_ == nullptr) return;
-  GVariantDict dict;
-  g_variant_dict_init(&dict, nullptr);
-  g_variant_dict_insert(&dict, "name", "s", event.c_str());
-  g_variant_dict_insert(&dict, "payload", "s", payload.c_str());
-  // The name and payload go in as arguments, never pasted into the code.
-  static const char kBody[] = "if (window.__ZUVAN__) window.__ZUVAN__.deliver(name, payload);";
-  webkit_web_view_call_async_javascript_function(main_->web_view_, kBody, -1,
-                                                 g_variant_dict_end(&dict), nullptr, nullptr,
-                                                 nullptr, nullptr, nullptr);
+  if (!main_ || main_->web_view_ == nullptr || !page_) return;
+  page_->deliver(event, payload);
   if (on_event_) on_event_(event);
 }
 

@@ -1,14 +1,13 @@
-// The desktop shell: a GTK window whose web view (WebKitGTK) draws the page over the video
-// surface. It builds the window and its web view, answers the page's script messages through
-// the bridge, delivers events in order on the main loop, keeps the window's state between
-// runs, and grants the page a short list of window built-ins. The window's operations are in
-// desktop/gtk_main_window.h, the main loop's queue in desktop/ui_queue.h, serving the page in
-// desktop/page_scheme.h, what the web view may load in desktop/navigation_policy.h and the
-// built-ins in desktop/window_builtins.h.
+// The desktop shell: a GTK window whose web view (WebKitGTK, in the page's module: desktop/
+// page_view.h) draws the page over the video surface. It builds the window and its web view,
+// answers the page's script messages through the bridge, delivers events in order on the main loop,
+// keeps the window's state between runs, and grants the page a short list of window built-ins. The
+// window's operations are in desktop/gtk_main_window.h, the main loop's queue in
+// desktop/ui_queue.h, the web view's module in desktop/page_module.h and the built-ins in
+// desktop/window_builtins.h.
 #pragma once
 
 #include <gtk/gtk.h>
-#include <webkit2/webkit2.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -26,6 +25,7 @@
 #include "commands/command_call.h"
 #include "core/build.h"
 #include "desktop/gtk_main_window.h"
+#include "desktop/page_view.h"
 #include "desktop/ui_queue.h"
 #include "shell/app_handle.h"
 
@@ -87,10 +87,11 @@ class GtkShell final : public AppHandle, public std::enable_shared_from_this<Gtk
   void show_backdrop(std::function<void()> drawn);
 
   // Puts the page's web view over the main window's video area and starts loading the page;
-  // the focus goes to it when the window is shown. Building it keeps the UI thread busy for a
-  // few hundred milliseconds, so the program may show the first picture before. Once; later
-  // calls, and calls after the window has closed, do nothing. On the UI thread.
-  void build_web_view();
+  // the focus goes to it when the window is shown. Loading its module (with WebKit) and
+  // building it keep the UI thread busy for a few hundred milliseconds, so the program may show
+  // the first picture before. Once; later calls, and calls after the window has closed, do
+  // nothing. An error when the page's module does not load. On the UI thread.
+  Status build_web_view();
 
   // Runs the main loop until exit() is asked; gives the exit code.
   int run_event_loop();
@@ -108,9 +109,7 @@ class GtkShell final : public AppHandle, public std::enable_shared_from_this<Gtk
   void deliver(const std::string& event, const std::string& payload);
 
   // The script bridge (desktop/script_bridge.cpp): the page's calls and their answers.
-  void on_script_message(JSCValue* value, WebKitScriptMessageReply* reply);
-  static gboolean on_message(WebKitUserContentManager*, JSCValue* value,
-                             WebKitScriptMessageReply* reply, gpointer self);
+  void on_page_call(std::string message, PageReply reply);
 
   // The window's events.
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
@@ -135,6 +134,7 @@ class GtkShell final : public AppHandle, public std::enable_shared_from_this<Gtk
   std::filesystem::path state_folder_;
   bridge::Router router_;
   std::shared_ptr<GtkMainWindow> main_;  // written on the UI thread under main_mutex_
+  std::unique_ptr<PageView> page_;       // its web view, once built
   std::mutex main_mutex_;
   int last_width_ = -1, last_height_ = -1;
 

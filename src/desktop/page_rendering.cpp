@@ -33,12 +33,10 @@ bool gl_renders_in_software(Display* display) {
          !has_extension(display, "NV-GLX");
 }
 
-void choose_page_rendering(WebKitWebView* web_view) {
+bool display_renders_gl_in_software() {
   GdkDisplay* display = gdk_display_get_default();
-  if (display == nullptr || !GDK_IS_X11_DISPLAY(display)) return;
-  if (!gl_renders_in_software(gdk_x11_display_get_xdisplay(display))) return;
-  webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(web_view),
-                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  if (display == nullptr || !GDK_IS_X11_DISPLAY(display)) return false;
+  return gl_renders_in_software(gdk_x11_display_get_xdisplay(display));
 }
 
 bool leave_out_opengl_driver_where_unused() {

@@ -4,8 +4,6 @@
 // process and the program. There the page is painted without hardware acceleration.
 #pragma once
 
-#include <webkit2/webkit2.h>
-
 // Xlib's Display, without its headers (they define Status as a macro).
 using Display = struct _XDisplay;
 
@@ -16,9 +14,10 @@ namespace zuvan {
 // NV-GLX), or LIBGL_ALWAYS_SOFTWARE asks for software.
 bool gl_renders_in_software(Display* display);
 
-// Turns hardware acceleration off for `web_view` where OpenGL on the default GDK display (an
-// X11 one) renders in software; elsewhere WebKit's own choice stays.
-void choose_page_rendering(WebKitWebView* web_view);
+// Whether OpenGL on the default GDK display (an X11 one) renders in software: there the page's
+// web view is painted without hardware acceleration (desktop/page_view.h); elsewhere WebKit's
+// own choice stays.
+bool display_renders_gl_in_software();
 
 // Where OpenGL on the display (DISPLAY, an X11 one) can only be Mesa's software renderer,
 // nothing in this process paints with it: the page is painted without it (above), the video

@@ -95,7 +95,7 @@ void start_resize_dragging(const BuiltinCall& c) {
 }
 
 void focus_web_view(const BuiltinCall& c) {
-  if (c.main.web_view() != nullptr) gtk_widget_grab_focus(GTK_WIDGET(c.main.web_view()));
+  if (c.main.web_view() != nullptr) gtk_widget_grab_focus(c.main.web_view());
   c.done();
 }
 

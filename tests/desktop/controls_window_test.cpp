@@ -63,7 +63,7 @@ TEST_F(DesktopWindow, TheMenusChooseTheSubtitlesTheSecondAudioTrackAndAChapter) 
   ASSERT_TRUE(main);
   ASSERT_TRUE(testing::web_view_built(*main));
   GtkWidget* window = main->window();
-  WebKitWebView* view = main->web_view();
+  WebKitWebView* view = testing::page_view(*main);
   auto state = shell->states().player.copy();
   ASSERT_TRUE(state);
   ASSERT_TRUE(pump_until([&] { return state->last_ready.copy().has_value(); }));
@@ -138,7 +138,7 @@ TEST_F(DesktopWindow, TheAudioMenuChoosesASoundOutput) {
   testing::TempDir tmp;
   ASSERT_TRUE(testing::make_clip(tmp / "clip.mp4", 60));
   start_playing(tmp / "data", (tmp / "clip.mp4").string());
-  WebKitWebView* view = main->web_view();
+  WebKitWebView* view = testing::page_view(*main);
 
   const MenuCase& audio = kMenus[1];
   ASSERT_TRUE(pump_until([&] { return click(view, toggle_selector(audio)); }));

@@ -60,8 +60,8 @@ class DesktopMiniPlayer : public testing::DesktopTest {
   }
 
   bool page_in_mini_mode() {
-    return page_call(main->web_view(), "return document.querySelector('.app.mini') !== null;") ==
-           "true";
+    return page_call(testing::page_view(*main),
+                     "return document.querySelector('.app.mini') !== null;") == "true";
   }
 
   // Writes what the whole screen shows to test-output/{name}.png, to look at.
@@ -117,8 +117,8 @@ TEST_F(DesktopMiniPlayer, ACornerWindowOnTopAndBackAsItWas) {
   // A screenshot taken in mini mode lands beside the video; its message fits the small window.
   press("s");
   ASSERT_TRUE(pump_until([&] {
-    return page_call(main->web_view(), "return document.querySelector('.toast') !== null;") ==
-           "true";
+    return page_call(testing::page_view(*main),
+                     "return document.querySelector('.toast') !== null;") == "true";
   }));
   pump_for(500ms);
   EXPECT_TRUE(testing::save_window_png(

@@ -32,7 +32,7 @@ using testing::snapshot_prop;
 
 class DesktopPanels : public testing::DesktopTest {
  protected:
-  WebKitWebView* view() { return main->web_view(); }
+  WebKitWebView* view() { return testing::page_view(*main); }
 
   // Starts the window playing `file`; the page has drawn its controls (and so listens to the
   // keys).

@@ -89,7 +89,7 @@ TEST_F(DesktopWindow, TheBrightnessSliderLightensAGreyPicture) {
   testing::sound_to_null_device(tmp.path());
   ASSERT_NO_FATAL_FAILURE(start_playing(tmp / "data", (tmp / "grey.mp4").string()));
   GtkWidget* window = main->window();
-  WebKitWebView* view = main->web_view();
+  WebKitWebView* view = testing::page_view(*main);
   const auto grey = [&] { return std::abs(patch_level(window) - 128) < 8; };
   ASSERT_TRUE(pump_until(grey)) << patch_level(window);
 
@@ -129,7 +129,7 @@ TEST_F(DesktopWindow, AProgressiveFrameIsTheSameWithDeinterlacingAutoAndOff) {
   testing::sound_to_null_device(tmp.path());
   ASSERT_NO_FATAL_FAILURE(start_playing(tmp / "data", (tmp / "moving.mp4").string()));
   GtkWidget* window = main->window();
-  WebKitWebView* view = main->web_view();
+  WebKitWebView* view = testing::page_view(*main);
   ASSERT_EQ(snapshot_prop(view, "deinterlace"), "\"auto\"");
 
   // Shows the frame at `seconds`, paused, and gives the area once the seek has ended and the

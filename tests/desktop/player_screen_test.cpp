@@ -24,8 +24,9 @@ class DesktopPlayerScreen : public testing::DesktopTest {
   void press(const std::string& keys) { ASSERT_NO_FATAL_FAILURE(press_keys(keys)); }
 
   json::Value prop(const char* name) {
-    const std::string text = page_call(
-        main->web_view(), "return (await window.__ZUVAN__.invoke('get_snapshot', {})).props;");
+    const std::string text =
+        page_call(testing::page_view(*main),
+                  "return (await window.__ZUVAN__.invoke('get_snapshot', {})).props;");
     auto props = json::parse(text);
     const json::Value* v = props ? props->find(name) : nullptr;
     return v != nullptr ? *v : json::Value();

@@ -25,6 +25,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "support/capture.h"
 #include "support/media.h"
@@ -153,6 +154,10 @@ TEST(DesktopProgram, OpensAClipShowsItAndClosesCleanly) {
   wait_until([&] { return !(environment = web_process_environment(zuvan.pid())).empty(); },
              kStuckLimit, 50ms);
   EXPECT_NE(("\n" + environment).find("\nWEBKIT_SKIA_GPU_PAINTING_THREADS=0\n"), std::string::npos);
+  // WebKit came with the page's module, which the program loaded to build the web view.
+  const std::string maps = testing::read_file("/proc/" + std::to_string(zuvan.pid()) + "/maps");
+  EXPECT_NE(maps.find("/zuvan-page.so\n"), std::string::npos);
+  EXPECT_NE(maps.find("/libwebkit2gtk-4.1.so"), std::string::npos);
 
   // Where OpenGL could only be Mesa's software renderer (as on the tests' virtual display),
   // nothing in the program's own process paints with it: once the web process, which needs
@@ -179,6 +184,37 @@ TEST(DesktopProgram, OpensAClipShowsItAndClosesCleanly) {
   ASSERT_EQ(std::system(("wmctrl -i -c " + id).c_str()), 0);
   EXPECT_EQ(zuvan.wait(kStuckLimit), 0);
   EXPECT_FALSE(std::filesystem::is_empty(tmp / "config" / kAppIdentifier / "watch_later"));
+}
+
+// A program whose page's module is missing shows no page: it says why and ends as a failed
+// set-up does, with or without a file to open (the page is built after the first picture, or
+// once the empty window is shown).
+TEST(DesktopProgram, WithoutItsPageModuleTheProgramSaysSoAndEnds) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
+  testing::TempDir tmp;
+  ASSERT_TRUE(testing::make_clip(tmp / "clip.mp4", 5));
+  std::filesystem::create_directories(tmp / "bin");
+  const auto program = tmp / "bin" / "zuvan";
+  std::filesystem::copy_file(ZUVAN_PROGRAM, program);
+  const std::vector<std::vector<std::string>> launches = {{}, {(tmp / "clip.mp4").string()}};
+  for (const auto& files : launches) {
+    SCOPED_TRACE(files.empty() ? "no file" : "a file");
+    const auto errors = tmp / "errors.txt";
+    std::vector<std::string> argv = {"/bin/sh", "-c", "exec \"$@\" 2>\"$0\"", errors.string(),
+                                     program.string()};
+    argv.insert(argv.end(), files.begin(), files.end());
+    testing::ChildProcess zuvan(argv, {"XDG_CONFIG_HOME=" + (tmp / "config").string()});
+    ASSERT_TRUE(zuvan.started());
+    EXPECT_EQ(zuvan.wait(kStuckLimit), 101);
+    // Said once, though the page is asked for again at the latest a while after the window.
+    const std::string said = testing::read_file(errors);
+    const std::string error =
+        "error while running Zuvan: zuvan-page.so was not found. Looked in: " +
+        (tmp / "bin").string();
+    const auto at = said.find(error);
+    EXPECT_NE(at, std::string::npos) << said;
+    EXPECT_EQ(said.find("error while running Zuvan", at + 1), std::string::npos) << said;
+  }
 }
 
 TEST(DesktopProgram, ASecondLaunchHandsItsFileToTheFirst) {

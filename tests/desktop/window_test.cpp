@@ -95,7 +95,7 @@ TEST_F(DesktopWindow, StartsHiddenShowsOnceAndBridgesPageAndPlayer) {
   EXPECT_TRUE(shown_before_page || page_built_at - *window_created >= page_wait_ms)
       << "web view built " << page_built_at - *window_created << " ms after the window";
 
-  WebKitWebView* view = main->web_view();
+  WebKitWebView* view = testing::page_view(*main);
   ASSERT_TRUE(pump_until(
       [&] { return page_call(view, "return typeof window.__ZUVAN__;") == "\"object\""; }));
   // A command through the bridge: the snapshot names the engine's version.
@@ -271,7 +271,7 @@ TEST_F(DesktopWindow, ThePageIsPaintedWithoutOpenGLWhereOnlySoftwareRendersIt) {
   start(tmp / "data", std::nullopt);
   ASSERT_TRUE(pump_until([&] { return player->marks.copy().controls_drawn.has_value(); }));
   const auto policy = webkit_settings_get_hardware_acceleration_policy(
-      webkit_web_view_get_settings(main->web_view()));
+      webkit_web_view_get_settings(testing::page_view(*main)));
   if (software) {
     EXPECT_EQ(policy, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   } else {
@@ -287,7 +287,7 @@ TEST_F(DesktopWindow, ARightClickOpensNoMenuOfTheWebView) {
   start(tmp / "data", std::nullopt);
   ASSERT_TRUE(pump_until([&] { return gtk_widget_get_visible(main->window()); }));
   ASSERT_TRUE(page_ready());
-  WebKitWebView* view = main->web_view();
+  WebKitWebView* view = testing::page_view(*main);
   page_call(view,
             "window.__menus = 0; window.addEventListener('contextmenu', () => window.__menus++);"
             " return true;");
@@ -335,7 +335,7 @@ TEST_F(DesktopWindow, TheOpenDialogClosesQuietly) {
   start(tmp / "data", std::nullopt);
   ASSERT_TRUE(pump_until([&] { return gtk_widget_get_visible(main->window()); }));
   ASSERT_TRUE(page_ready());
-  WebKitWebView* view = main->web_view();
+  WebKitWebView* view = testing::page_view(*main);
 
   testing::StderrCapture capture;
   const std::string find_dialog =

@@ -142,6 +142,11 @@ inline std::shared_ptr<GtkMainWindow> main_window(GtkShell& shell) {
   return std::static_pointer_cast<GtkMainWindow>(shell.find_window("main"));
 }
 
+// The main window's web view, from the page's module; null before it is built.
+inline WebKitWebView* page_view(GtkMainWindow& main) {
+  return WEBKIT_WEB_VIEW(main.web_view());
+}
+
 // With a file to open the page's web view is built after the first picture: waits for it.
 inline bool web_view_built(GtkMainWindow& main) {
   return pump_until([&] { return main.web_view() != nullptr; });
@@ -229,7 +234,7 @@ class DesktopTest : public ::testing::Test {
     ASSERT_TRUE(pump_until([&] { return player->last_ready.copy().has_value(); }));
     ASSERT_TRUE(page_ready());
     ASSERT_TRUE(pump_until([&] {
-      return page_call(main->web_view(), "return document.querySelector('.controls') !== null;") ==
+      return page_call(page_view(*main), "return document.querySelector('.controls') !== null;") ==
              "true";
     }));
   }
@@ -237,7 +242,7 @@ class DesktopTest : public ::testing::Test {
   // Waits until the page's bridge exists.
   bool page_ready() {
     return pump_until([&] {
-      return page_call(main->web_view(), "return typeof window.__ZUVAN__;") == "\"object\"";
+      return page_call(page_view(*main), "return typeof window.__ZUVAN__;") == "\"object\"";
     });
   }
 

@@ -22,7 +22,7 @@ inline std::string edit_time(double seconds) {
 
 class EditWindowTest : public DesktopTest {
  protected:
-  WebKitWebView* view() { return main->web_view(); }
+  WebKitWebView* view() { return page_view(*main); }
 
   // The text of the first element that matches, white space folded, as JSON; null when
   // there is none.

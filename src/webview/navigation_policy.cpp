@@ -1,4 +1,4 @@
-#include "desktop/navigation_policy.h"
+#include "webview/navigation_policy.h"
 
 #include "desktop/page_origin.h"
 

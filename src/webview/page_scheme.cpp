@@ -1,23 +1,28 @@
-#include "desktop/page_scheme.h"
+#include "webview/page_scheme.h"
 
 #include <libsoup/soup.h>
 
 #include <optional>
 #include <string_view>
+#include <utility>
 
-#include "desktop/assets.h"
 #include "desktop/page_origin.h"
 
 namespace zuvan {
 
 namespace {
 
-void serve(WebKitURISchemeRequest* request, const std::string& content_security_policy) {
+struct PageFiles {
+  std::string content_security_policy;
+  std::function<std::optional<ServedAsset>(std::string_view path)> serve;
+};
+
+void answer_request(WebKitURISchemeRequest* request, const PageFiles& files) {
   const char* uri = webkit_uri_scheme_request_get_uri(request);
   const char* path = webkit_uri_scheme_request_get_path(request);
   std::optional<ServedAsset> asset;
   if (is_app_uri(uri) || std::string_view(uri) == kAppOrigin) {
-    asset = serve_asset(path != nullptr ? path : "");
+    asset = files.serve(path != nullptr ? path : "");
   }
   if (!asset) {
     GError* e = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not part of the page");
@@ -38,7 +43,7 @@ void serve(WebKitURISchemeRequest* request, const std::string& content_security_
   soup_message_headers_append(headers, "Content-Type", asset->mime_type.c_str());
   if (asset->path.ends_with(".html")) {
     soup_message_headers_append(headers, "Content-Security-Policy",
-                                content_security_policy.c_str());
+                                files.content_security_policy.c_str());
   }
   soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
   webkit_uri_scheme_response_set_http_headers(response, headers);
@@ -48,13 +53,15 @@ void serve(WebKitURISchemeRequest* request, const std::string& content_security_
 
 }  // namespace
 
-void serve_page_scheme(WebKitWebContext* context, const std::string& content_security_policy) {
+void serve_page_scheme(WebKitWebContext* context, std::string content_security_policy,
+                       std::function<std::optional<ServedAsset>(std::string_view path)> serve) {
   webkit_web_context_register_uri_scheme(
       context, std::string(kAppScheme).c_str(),
-      +[](WebKitURISchemeRequest* request, gpointer policy) {
-        serve(request, *static_cast<const std::string*>(policy));
+      +[](WebKitURISchemeRequest* request, gpointer files) {
+        answer_request(request, *static_cast<const PageFiles*>(files));
       },
-      const_cast<std::string*>(&content_security_policy), nullptr);
+      new PageFiles{std::move(content_security_policy), std::move(serve)},
+      +[](gpointer files) { delete static_cast<PageFiles*>(files); });
   // The page's own origin: secure, and allowed to fetch its own files in CORS mode (the
   // built page loads its script and stylesheet with crossorigin).
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);

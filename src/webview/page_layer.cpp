@@ -1,4 +1,4 @@
-#include "desktop/page_layer.h"
+#include "webview/page_layer.h"
 
 #include <webkit2/webkit2.h>
 
