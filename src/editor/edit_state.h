@@ -1,6 +1,6 @@
 // The editor's managed state, one per process: the slot of the one running edit job, which
 // the quit sequence cancels, and what the tools found out about files (probes and packet
-// listings), kept while the files stay as they were.
+// listings), kept while the files stay as they were, with the file the last probe opened.
 //
 // Lock order: `job` before `probes` or `packet_lists`, and `job` before a job's `child` slot;
 // never the other way round. Neither store is locked while a tool runs.
@@ -22,6 +22,7 @@
 #include "editor/model/key_frames.h"
 #include "editor/model/media_info.h"
 #include "editor/run/file_results.h"
+#include "editor/run/held_input.h"
 
 namespace zuvan {
 
@@ -91,6 +92,8 @@ struct EditState {
       FileResults<std::string, MediaInfo>(kKeptProbes)};
   Guarded<FileResults<PacketListKey, std::vector<VideoPacket>>> packet_lists{
       FileResults<PacketListKey, std::vector<VideoPacket>>(kKeptPacketLists)};
+  // The file the last probe opened, for the listing that follows it.
+  HeldInput held_input;
   // The save's thread (one at a time). The quit cancels the job and joins it; last, so that it
   // is joined before anything else of the state goes.
   ThreadOwner threads;

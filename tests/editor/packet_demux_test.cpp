@@ -10,6 +10,7 @@
 #include <string>
 
 #include "editor/run/demux_library.h"
+#include "editor/run/held_input.h"
 #include "editor/run/key_frame_list.h"
 #include "editor/run/media_probe.h"
 #include "editor/run/packet_demux.h"
@@ -26,12 +27,16 @@ namespace fs = std::filesystem;
 struct Lister {
   EditTools in_process;
   EditTools by_ffprobe;
+  // In this process, each listing on the file that the last probe through it opened.
+  HeldInput held;
+  EditTools on_probes_opening;
 
   Lister() {
     const auto tools = find_edit_tools();
     EXPECT_TRUE(tools.ok()) << tools.error();
-    if (tools.ok()) in_process = by_ffprobe = *tools;
+    if (tools.ok()) in_process = by_ffprobe = on_probes_opening = *tools;
     by_ffprobe.demux = nullptr;
+    on_probes_opening.held = &held;
   }
 };
 
@@ -60,6 +65,9 @@ TEST(PacketDemux, ListsWhatFfprobeListsForEveryContainer) {
     ASSERT_FALSE(file.empty());
     const auto info = probe_cached(state, lister.by_ffprobe, file.string());
     ASSERT_TRUE(info.ok()) << info.error();
+    // The probe keeps the file it opened; every window below is listed on that one opening
+    // in turn, as ffprobe lists its read intervals.
+    ASSERT_TRUE(probe_file(lister.on_probes_opening, file.string()).ok());
     const double d = info->duration;
     const TimeRange windows[] = {
         {0, d},            // the whole file
@@ -78,10 +86,67 @@ TEST(PacketDemux, ListsWhatFfprobeListsForEveryContainer) {
       for (auto& p : times)
         p.order.reset();
       EXPECT_EQ(times, *tool) << file.filename() << " " << w.start << "-" << w.end;
+      const auto kept = list_video_packets(lister.on_probes_opening, *info, w.start, w.end);
+      ASSERT_TRUE(kept.ok()) << file << ": " << kept.error();
+      EXPECT_EQ(*kept, *own) << file.filename() << " " << w.start << "-" << w.end;
       if (w.start < w.end && w.start < d - 1) {
         EXPECT_FALSE(own->empty()) << file.filename() << " " << w.start;
       }
     }
+    // The opening served every listing and is still kept for the next.
+    EXPECT_TRUE(lister.held.take(file.string()).has_value()) << file.filename();
+  }
+}
+
+// A listing on the probe's opening reads the file as it is: a file rewritten since its probe
+// is opened afresh, and one listed with a cancel flag or a spent time limit stops as a fresh
+// opening stops, then is closed.
+TEST(PacketDemux, ListsOnTheProbesOpeningOnlyTheFileAsItIs) {
+  ASSERT_TRUE(demux_library().ok()) << demux_library().error();
+  testing::TempDir dir;
+  const auto file = dir / "video.mp4";
+  const auto copy_from = [&](const fs::path& from) {
+    std::error_code ec;
+    fs::copy_file(from, file, fs::copy_options::overwrite_existing, ec);
+    ASSERT_FALSE(ec) << ec.message();
+  };
+  const auto first = testing::exact_media("bframes.mp4");
+  const auto second = testing::exact_media("movtext.mp4");
+  ASSERT_FALSE(first.empty() || second.empty());
+  Lister lister;
+
+  copy_from(first);
+  ASSERT_TRUE(probe_file(lister.on_probes_opening, file.string()).ok());
+  copy_from(second);
+  const auto info = probe_file(lister.by_ffprobe, file.string());
+  ASSERT_TRUE(info.ok()) << info.error();
+  const auto tool = list_video_packets(lister.by_ffprobe, *info, 0, info->duration);
+  const auto kept = list_video_packets(lister.on_probes_opening, *info, 0, info->duration);
+  ASSERT_TRUE(tool.ok() && kept.ok());
+  std::vector<VideoPacket> times = *kept;
+  for (auto& p : times)
+    p.order.reset();
+  EXPECT_EQ(times, *tool);
+
+  std::atomic<bool> cancel{true};
+  ToolLimits cancelled;
+  cancelled.cancel = &cancel;
+  const struct {
+    const char* name;
+    ToolLimits limits;
+    std::string error;
+  } stops[] = {
+      {"cancelled", cancelled, "Cancelled."},
+      {"late", ToolLimits(std::chrono::milliseconds(0)),
+       "The editing tool took too long and was stopped."},
+  };
+  for (const auto& stop : stops) {
+    ASSERT_TRUE(probe_file(lister.on_probes_opening, file.string()).ok());
+    const auto stopped =
+        list_video_packets(lister.on_probes_opening, *info, 0, info->duration, stop.limits);
+    ASSERT_FALSE(stopped.ok()) << stop.name;
+    EXPECT_EQ(stopped.error(), stop.error) << stop.name;
+    EXPECT_FALSE(lister.held.take(file.string()).has_value()) << stop.name;
   }
 }
 

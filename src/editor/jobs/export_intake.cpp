@@ -142,7 +142,7 @@ void run_edit_job(const std::shared_ptr<AppHandle>& app, const std::shared_ptr<P
 
 Status start_export(const std::shared_ptr<AppHandle>& app, EditState& state,
                     const std::shared_ptr<PlayerState>& player, ExportRequest request) {
-  ZUVAN_TAKE(tools, find_edit_tools());
+  ZUVAN_TAKE(tools, find_edit_tools(state.held_input));
   const ExportKind kind = request.kind;
   auto job = std::make_shared<EditJob>(app, kind, 0);
   {

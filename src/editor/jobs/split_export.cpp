@@ -61,19 +61,25 @@ Result<EditResult> export_split(const EditTools& tools, EditJob& job, const Expo
     }
     parts.push_back(part);
   }
-  // A few parts are written in one run, which starts the tool (and loads its many libraries)
-  // once, as the segment muxer's one run does; many parts (each an input of the run, with a
-  // thread of its own) are cut in runs side by side.
+  // A few short parts are written in one run, which starts the tool (and loads its many
+  // libraries) once, as the segment muxer's one run does. In one run every packet passes from
+  // the thread that reads its input to the one that writes all the parts, one part after the
+  // other: past a few minutes of video that costs more than the starts of more runs, which
+  // also copy side by side (a split of 400 s of 1080p into three took 2.6-2.8 s in one run,
+  // 1.6-2.1 s in three). Many parts (each an input of the run, with a thread of its own) and
+  // long ones are cut in runs side by side.
   constexpr std::size_t kPartsInOneRun = 8;
-  const auto one_run = pieces || cuts.size() < 2 || cuts.size() > kPartsInOneRun
-                           ? std::nullopt
-                           : parts_in_one_run(cuts);
+  constexpr double kLongestOneRun = 120;  // seconds of parts in all
+  double whole = 0, longest = 0;
+  for (const double length : lengths) {
+    whole += length;
+    longest = std::max(longest, length);
+  }
+  const auto one_run =
+      pieces || cuts.size() < 2 || cuts.size() > kPartsInOneRun || whole > kLongestOneRun
+          ? std::nullopt
+          : parts_in_one_run(cuts);
   if (one_run) {
-    double whole = 0, longest = 0;
-    for (const double length : lengths) {
-      whole += length;
-      longest = std::max(longest, length);
-    }
     ZUVAN_CHECK(run_ffmpeg_outputs(job, tools.ffmpeg, *one_run, whole, longest));
   } else {
     ZUVAN_CHECK(run_ffmpeg_together(job, tools.ffmpeg, std::move(cuts), lengths));

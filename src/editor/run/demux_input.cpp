@@ -38,6 +38,13 @@ DemuxInput::DemuxInput(DemuxInput&&) noexcept = default;
 DemuxInput& DemuxInput::operator=(DemuxInput&&) noexcept = default;
 DemuxInput::~DemuxInput() = default;
 
+void DemuxInput::set_limits(const ToolLimits& limits) {
+  stop_->cancel = limits.cancel;
+  stop_->deadline.reset();
+  if (limits.time_limit) stop_->deadline = Clock::now() + *limits.time_limit;
+  stop_->timed_out = false;
+}
+
 bool DemuxInput::stop_asked() {
   return stop_->now();
 }
@@ -57,10 +64,8 @@ Error DemuxInput::failed(int code) {
 Result<DemuxInput> DemuxInput::open(const DemuxLibrary& library, const std::string& path,
                                     const ToolLimits& limits) {
   const DemuxLibrary* lib = &library;
-  auto stop = std::make_unique<Stop>();
-  stop->cancel = limits.cancel;
-  if (limits.time_limit) stop->deadline = Clock::now() + *limits.time_limit;
-  DemuxInput input(lib, tool_path_argument(path), std::move(stop));
+  DemuxInput input(lib, tool_path_argument(path), std::make_unique<Stop>());
+  input.set_limits(limits);
   if (input.stop_asked()) return input.stopped();
 
   AVFormatContext* context = lib->alloc_context();

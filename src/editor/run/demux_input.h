@@ -30,6 +30,10 @@ class DemuxInput {
   const DemuxLibrary& library() const { return *lib_; }
   AVFormatContext* context() const { return context_.get(); }
 
+  // What stops the work from now on: the cancel flag and the time limit (counted from now) of
+  // `limits`, in place of those it was opened with.
+  void set_limits(const ToolLimits& limits);
+
   // Whether the cancel flag or the time limit asks to stop now, and the failure they give.
   bool stop_asked();
   Error stopped() const;

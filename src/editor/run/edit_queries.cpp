@@ -8,13 +8,13 @@
 namespace zuvan {
 
 Result<MediaInfo> edit_info(EditState& state, const std::string& path) {
-  ZUVAN_TAKE(tools, find_edit_tools());
+  ZUVAN_TAKE(tools, find_edit_tools(state.held_input));
   return probe_cached(state, tools, path);
 }
 
 Result<EditPlan> edit_plan(EditState& state, const std::string& path,
                            const std::vector<EditOp>& ops, bool sound_only) {
-  ZUVAN_TAKE(tools, find_edit_tools());
+  ZUVAN_TAKE(tools, find_edit_tools(state.held_input));
   ZUVAN_TAKE(info, probe_cached(state, tools, path));
   if (info.raw) return error("Raw video streams can only be converted to MP4.");
   return plan_cuts(state, tools, info, ops, sound_only);
@@ -22,7 +22,7 @@ Result<EditPlan> edit_plan(EditState& state, const std::string& path,
 
 Result<std::optional<std::string>> edit_join_check(EditState& state,
                                                    const std::vector<std::string>& paths) {
-  ZUVAN_TAKE(tools, find_edit_tools());
+  ZUVAN_TAKE(tools, find_edit_tools(state.held_input));
   ZUVAN_TAKE(files, probe_join_inputs(state, tools, paths));
   return check_joinable(files);
 }

@@ -36,4 +36,10 @@ Result<EditTools> find_edit_tools() {
   return find_edit_tools_in(program.parent_path(), demux_library());
 }
 
+Result<EditTools> find_edit_tools(HeldInput& held) {
+  ZUVAN_TAKE(tools, find_edit_tools());
+  tools.held = &held;
+  return tools;
+}
+
 }  // namespace zuvan

@@ -8,6 +8,7 @@
 namespace zuvan {
 
 struct DemuxLibrary;
+class HeldInput;
 
 struct EditTools {
   std::filesystem::path ffmpeg;
@@ -17,6 +18,9 @@ struct EditTools {
   // set, or a library that does not load, such as one of another major version): ffprobe gives
   // them.
   const DemuxLibrary* demux = nullptr;
+  // Where a probe read through `demux` keeps the file it opened, for the listing of its packets
+  // that follows (held_input.h); none: each probe and listing opens the file itself.
+  HeldInput* held = nullptr;
 };
 
 // Looked up afresh on every call. Both must be files (links to files count); otherwise
@@ -25,6 +29,9 @@ struct EditTools {
 // library does not load: for a look at the tool's own answers, and for the tests that hold the
 // tool.
 Result<EditTools> find_edit_tools();
+
+// find_edit_tools, the probes' opened files kept in `held`.
+Result<EditTools> find_edit_tools(HeldInput& held);
 
 // The same lookup in the "cut-tool" folder of `program_folder`, with `demux` as the demuxing
 // library as it loaded (find_edit_tools gives demux_library()).

@@ -6,6 +6,7 @@
 
 #include "core/run_together.h"
 #include "editor/run/ffprobe_run.h"
+#include "editor/run/held_input.h"
 #include "editor/run/packet_demux.h"
 
 namespace zuvan {
@@ -16,7 +17,13 @@ Result<std::vector<VideoPacket>> list_video_packets(const EditTools& tools, cons
   const StreamInfo* video = real_video_stream(info);
   if (video == nullptr) return std::vector<VideoPacket>();
   if (tools.demux != nullptr) {
-    return demux_video_packets(*tools.demux, info, video->index, from, to, limits);
+    auto held = tools.held != nullptr ? tools.held->take(info.path) : std::nullopt;
+    if (!held) return demux_video_packets(*tools.demux, info, video->index, from, to, limits);
+    held->input.set_limits(limits);
+    auto listed = demux_video_packets(held->input, info, video->index, from, to);
+    // An opening that failed or was stopped is closed; one that listed serves the next listing.
+    if (listed) tools.held->give_back(std::move(*held));
+    return listed;
   }
   auto args = packet_list_args(video->index, from, to, info.start);
   args.push_back(tool_path_argument(info.path));

@@ -9,6 +9,7 @@
 #include "editor/model/probe_report.h"
 #include "editor/run/demux_library.h"
 #include "editor/run/ffprobe_run.h"
+#include "editor/run/held_input.h"
 #include "editor/run/probe_demux.h"
 #include "raw/frame_rate_probe.h"
 #include "raw/raw_kind.h"
@@ -72,7 +73,16 @@ Result<MediaInfo> run_ffprobe(const std::filesystem::path& ffprobe, const std::s
 Result<MediaInfo> probe_file(const EditTools& tools, const std::string& path,
                              const ToolLimits& limits) {
   if (tools.demux == nullptr) return run_ffprobe(tools.ffprobe, path, limits);
-  return probe_with(path, [&] { return demux_media_info(*tools.demux, path, limits); });
+  return probe_with(path, [&]() -> Result<MediaInfo> {
+    if (tools.held == nullptr) return demux_media_info(*tools.demux, path, limits);
+    // The identity is read before the file is opened: a file changed after that has another
+    // identity by the time its opening is asked for, and is not taken for the file as it is.
+    const auto identity = file_identity(path);
+    ZUVAN_TAKE(input, DemuxInput::open(*tools.demux, path, limits));
+    ZUVAN_TAKE(info, demux_media_info(input, path));
+    if (identity) tools.held->keep({path, *identity, std::move(input)});
+    return info;
+  });
 }
 
 Result<double> probe_media(const std::filesystem::path& ffprobe,

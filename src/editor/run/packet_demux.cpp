@@ -25,6 +25,13 @@ Result<std::vector<VideoPacket>> demux_video_packets(const DemuxLibrary& lib, co
                                                      std::uint64_t video_index, double from,
                                                      double to, const ToolLimits& limits) {
   ZUVAN_TAKE(input, DemuxInput::open(lib, info.path, limits));
+  return demux_video_packets(input, info, video_index, from, to);
+}
+
+Result<std::vector<VideoPacket>> demux_video_packets(DemuxInput& input, const MediaInfo& info,
+                                                     std::uint64_t video_index, double from,
+                                                     double to) {
+  const DemuxLibrary& lib = input.library();
   AVFormatContext* context = input.context();
   if (video_index >= context->nb_streams) {
     return error(describe_tool_failure("the file has no stream " + numbers::integer(video_index)));
@@ -32,9 +39,9 @@ Result<std::vector<VideoPacket>> demux_video_packets(const DemuxLibrary& lib, co
   const int index = static_cast<int>(video_index);
   const AVRational base = context->streams[index]->time_base;
   // As ffprobe does for the streams it does not list: the demuxer passes over their packets.
-  for (unsigned i = 0; i < context->nb_streams; ++i) {
-    if (i != video_index) context->streams[i]->discard = AVDISCARD_ALL;
-  }
+  // The stream listed is read whatever an earlier listing of the opening passed over.
+  for (unsigned i = 0; i < context->nb_streams; ++i)
+    context->streams[i]->discard = i == video_index ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
 
   const auto interval = packet_list_interval(from, to, info.start);
   const std::int64_t end = micros(interval.end);

@@ -8,6 +8,7 @@
 #include "core/result.h"
 #include "editor/model/key_frames.h"
 #include "editor/model/media_info.h"
+#include "editor/run/demux_input.h"
 #include "editor/run/demux_library.h"
 #include "editor/run/tool_process.h"
 
@@ -23,5 +24,12 @@ namespace zuvan {
 Result<std::vector<VideoPacket>> demux_video_packets(const DemuxLibrary& lib, const MediaInfo& info,
                                                      std::uint64_t video_index, double from,
                                                      double to, const ToolLimits& limits = {});
+
+// demux_video_packets on the file `input` opened (and perhaps listed before), as ffprobe lists
+// each of its read intervals on the file it opened: the stretch sought afresh. Stops as
+// `input`'s limits ask.
+Result<std::vector<VideoPacket>> demux_video_packets(DemuxInput& input, const MediaInfo& info,
+                                                     std::uint64_t video_index, double from,
+                                                     double to);
 
 }  // namespace zuvan

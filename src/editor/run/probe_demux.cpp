@@ -120,6 +120,11 @@ Value stream_report(const DemuxLibrary& lib, const AVStream& st) {
 Result<MediaInfo> demux_media_info(const DemuxLibrary& lib, const std::string& path,
                                    const ToolLimits& limits) {
   ZUVAN_TAKE(input, DemuxInput::open(lib, path, limits));
+  return demux_media_info(input, path);
+}
+
+Result<MediaInfo> demux_media_info(DemuxInput& input, const std::string& path) {
+  const DemuxLibrary& lib = input.library();
   const AVFormatContext& context = *input.context();
   std::vector<Value> streams;
   for (unsigned i = 0; i < context.nb_streams; ++i)

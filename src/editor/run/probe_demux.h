@@ -9,6 +9,7 @@
 
 #include "core/result.h"
 #include "editor/model/media_info.h"
+#include "editor/run/demux_input.h"
 #include "editor/run/demux_library.h"
 #include "editor/run/tool_process.h"
 
@@ -19,5 +20,8 @@ namespace zuvan {
 // past `limits.time_limit`.
 Result<MediaInfo> demux_media_info(const DemuxLibrary& lib, const std::string& path,
                                    const ToolLimits& limits = {});
+
+// demux_media_info of the file `input` opened from `path`.
+Result<MediaInfo> demux_media_info(DemuxInput& input, const std::string& path);
 
 }  // namespace zuvan

@@ -1,0 +1,37 @@
+#include "editor/run/held_input.h"
+
+#include <utility>
+
+namespace zuvan {
+
+void HeldInput::keep(OpenedFile file) {
+  std::optional<OpenedFile> old;
+  {
+    std::lock_guard lock(mutex_);
+    old = std::exchange(held_, std::move(file));
+  }
+  // The file that was held is closed outside the lock.
+}
+
+std::optional<OpenedFile> HeldInput::take(const std::string& path) {
+  // Looked at before the lock: a stat of a slow disk holds no one up.
+  const auto now = file_identity(path);
+  if (!now) return std::nullopt;
+  std::optional<OpenedFile> taken;
+  {
+    std::lock_guard lock(mutex_);
+    if (!held_ || held_->path != path) return std::nullopt;
+    taken = std::exchange(held_, std::nullopt);
+  }
+  // A file changed since it was opened is closed: its opening is no longer the file.
+  if (taken->identity != *now) return std::nullopt;
+  return taken;
+}
+
+void HeldInput::give_back(OpenedFile file) {
+  std::optional<OpenedFile> extra(std::move(file));
+  std::lock_guard lock(mutex_);
+  if (!held_) std::swap(held_, extra);
+}
+
+}  // namespace zuvan
