@@ -17,8 +17,9 @@ packages=(
   libmpv-dev libavformat-dev
   # the sound server's outputs (libpulse; works with PulseAudio and PipeWire's PulseAudio service)
   libpulse-dev
-  # the window: GTK 3, WebKitGTK 4.1, brotli for the packed page
-  libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev
+  # the window: GTK 3, WebKitGTK 4.1, brotli for the packed page, XCB's shared memory
+  # extension for video frames put on the display
+  libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev libxcb-shm0-dev
   # tests and runs of the real window: a virtual display, a window manager, input and capture
   xvfb xauth openbox xdotool wmctrl x11-utils imagemagick dbus dbus-x11
   # the benchmarks' display watcher: reading the screen and typing keys (XTEST)

@@ -52,6 +52,10 @@ Status setup_app(const std::shared_ptr<GtkShell>& shell, LaunchInfo launch) {
   // the window as soon as the engine has it (the engine's empty picture before it does not).
   static std::shared_ptr<MpvVideoSurface> surface;
   surface = MpvVideoSurface::create();
+  // Frames reach the screen with the page over them without waiting for the window's paints.
+  shell->set_page_handler([](cairo_surface_t* page, const cairo_region_t* visible) {
+    return surface->set_page(page, visible);
+  });
   surface->on_new_picture([shell, state] {
     if (state->window_revealed.load()) return true;
     // Before the file's video has a size the engine shows only its empty picture.

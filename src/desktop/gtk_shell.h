@@ -71,6 +71,14 @@ class GtkShell final : public AppHandle, public std::enable_shared_from_this<Gtk
   void set_event_observer(std::function<void(const std::string& event)> observer) {
     on_event_ = std::move(observer);
   }
+  // Told on the UI thread, after each change, the page's picture and the parts of it that show
+  // (desktop/page_layer.h), so that video frames can be put on the screen with the page over
+  // them without the window's paints; a null picture while something else covers the video
+  // (the empty window's backdrop). Answers whether the page reaches the screen that way. Set
+  // before build_web_view.
+  void set_page_handler(std::function<bool(cairo_surface_t*, const cairo_region_t*)> handler) {
+    on_page_ = std::move(handler);
+  }
   // Where the main window's size, position and maximised state are kept between runs.
   void set_window_state_folder(std::filesystem::path folder) { state_folder_ = std::move(folder); }
 
@@ -130,6 +138,7 @@ class GtkShell final : public AppHandle, public std::enable_shared_from_this<Gtk
   std::function<void()> on_resize_;
   std::function<void(ProgressState, std::optional<std::uint64_t>)> on_launcher_progress_;
   std::function<void(const std::string&)> on_event_;
+  std::function<bool(cairo_surface_t*, const cairo_region_t*)> on_page_;
   std::thread::id ui_thread_ = std::this_thread::get_id();
   std::filesystem::path state_folder_;
   bridge::Router router_;

@@ -16,6 +16,10 @@ std::shared_ptr<MpvVideoSurface> MpvVideoSurface::create() {
 void MpvVideoSurface::show_in(GtkWidget* area) {
   g_signal_connect(area, "draw", G_CALLBACK(&MpvVideoSurface::on_draw), this);
   g_signal_connect(area, "size-allocate", G_CALLBACK(&MpvVideoSurface::on_size), this);
+  {
+    std::lock_guard lock(direct_mutex_);
+    display_name_ = x11_display_name(gtk_widget_get_display(area));
+  }
   GtkAllocation allocation;
   gtk_widget_get_allocation(area, &allocation);
   {
@@ -31,6 +35,9 @@ void MpvVideoSurface::show_in(GtkWidget* area) {
 
 MpvVideoSurface::~MpvVideoSurface() {
   stop();
+  if (page_ != nullptr) cairo_surface_destroy(page_);
+  if (page_visible_ != nullptr) cairo_region_destroy(page_visible_);
+  if (blended_ != nullptr) cairo_surface_destroy(blended_);
   if (front_ != nullptr) cairo_surface_destroy(front_);
   for (cairo_surface_t* frame : queued_)
     cairo_surface_destroy(frame);
@@ -99,7 +106,137 @@ void MpvVideoSurface::on_size(GtkWidget* widget, GdkRectangle* allocation, gpoin
     self->height_ = height;
     self->resized_ = true;  // a paused picture is drawn again at the new size
   }
+  self->place_directly();
   self->wake_.notify_one();
+}
+
+void MpvVideoSurface::place_directly() {
+  GtkWidget* area = nullptr;
+  {
+    std::lock_guard lock(mutex_);
+    area = area_;
+  }
+  std::uint32_t window = 0;
+  int x = 0, y = 0, width = 0, height = 0;
+  GdkWindow* own = area != nullptr ? gtk_widget_get_window(area) : nullptr;
+  // The X window that the area is drawn into: its own GDK window or the nearest one above it
+  // that has an X window (GTK draws the others into their parent's).
+  GdkWindow* native = own;
+  while (native != nullptr && !gdk_window_has_native(native))
+    native = gdk_window_get_parent(native);
+  if (native != nullptr && x11_window_id(native) != 0) {
+    GtkAllocation allocation;
+    gtk_widget_get_allocation(area, &allocation);
+    int own_x = 0, own_y = 0, native_x = 0, native_y = 0;
+    gdk_window_get_origin(own, &own_x, &own_y);
+    gdk_window_get_origin(native, &native_x, &native_y);
+    // A widget without a window of its own is drawn at its allocation within its parent's.
+    if (!gtk_widget_get_has_window(area)) {
+      own_x += allocation.x;
+      own_y += allocation.y;
+    }
+    const int scale = gtk_widget_get_scale_factor(area);
+    window = x11_window_id(native);
+    x = (own_x - native_x) * scale;
+    y = (own_y - native_y) * scale;
+    width = allocation.width * scale;
+    height = allocation.height * scale;
+  }
+  std::lock_guard lock(direct_mutex_);
+  direct_window_ = window;
+  direct_x_ = x;
+  direct_y_ = y;
+  direct_width_ = width;
+  direct_height_ = height;
+}
+
+bool MpvVideoSurface::set_page(cairo_surface_t* picture, const cairo_region_t* visible) {
+  if (picture != nullptr) place_directly();
+  const bool puts = put_page(picture, visible);
+  if (puts) {
+    {
+      std::lock_guard lock(mutex_);
+      put_again_ = true;
+    }
+    wake_.notify_one();
+  }
+  return puts;
+}
+
+bool MpvVideoSurface::put_page(cairo_surface_t* picture, const cairo_region_t* visible) {
+  std::lock_guard lock(direct_mutex_);
+  page_known_ = picture != nullptr;
+  if (!page_known_) return false;
+  const int width = cairo_image_surface_get_width(picture);
+  const int height = cairo_image_surface_get_height(picture);
+  if (page_ == nullptr || cairo_image_surface_get_width(page_) != width ||
+      cairo_image_surface_get_height(page_) != height) {
+    if (page_ != nullptr) cairo_surface_destroy(page_);
+    page_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  }
+  double sx = 1, sy = 1;
+  cairo_surface_get_device_scale(picture, &sx, &sy);
+  cairo_surface_set_device_scale(page_, sx, sy);
+  if (page_visible_ != nullptr) cairo_region_destroy(page_visible_);
+  page_visible_ = cairo_region_copy(visible);
+  // Only the parts that show are ever blended: only they are copied.
+  cairo_t* cr = cairo_create(page_);
+  gdk_cairo_region(cr, page_visible_);
+  cairo_clip(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_surface(cr, picture, 0, 0);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  return last_put_ && width == direct_width_ && height == direct_height_;
+}
+
+bool MpvVideoSurface::put_directly(cairo_surface_t* frame) {
+  std::lock_guard lock(direct_mutex_);
+  last_put_ = put_with_page(frame);
+  return last_put_;
+}
+
+bool MpvVideoSurface::put_with_page(cairo_surface_t* frame) {
+  if (!page_known_ || direct_window_ == 0) return false;
+  if (!std::exchange(direct_tried_, true) && !display_name_.empty()) {
+    direct_ = DirectVideoOutput::open(display_name_);
+  }
+  const int width = cairo_image_surface_get_width(frame);
+  const int height = cairo_image_surface_get_height(frame);
+  if (!direct_ || width != direct_width_ || height != direct_height_ ||
+      cairo_image_surface_get_width(page_) != width ||
+      cairo_image_surface_get_height(page_) != height) {
+    return false;
+  }
+  if (direct_window_ != checked_window_) {
+    checked_window_ = direct_window_;
+    window_takes_frames_ = direct_->window_takes_frames(direct_window_);
+  }
+  if (!window_takes_frames_) return false;
+  if (cairo_region_is_empty(page_visible_)) {
+    return direct_->put(direct_window_, frame, direct_x_, direct_y_);
+  }
+  // The window's paint: the frame as it is, then the page's visible parts over it.
+  if (blended_ == nullptr || cairo_image_surface_get_width(blended_) != width ||
+      cairo_image_surface_get_height(blended_) != height) {
+    if (blended_ != nullptr) cairo_surface_destroy(blended_);
+    blended_ = direct_->new_buffer(width, height);
+    if (blended_ == nullptr) return false;
+  }
+  double sx = 1, sy = 1;
+  cairo_surface_get_device_scale(frame, &sx, &sy);
+  cairo_surface_set_device_scale(blended_, sx, sy);
+  cairo_t* cr = cairo_create(blended_);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_surface(cr, frame, 0, 0);
+  cairo_paint(cr);
+  gdk_cairo_region(cr, page_visible_);
+  cairo_clip(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+  cairo_set_source_surface(cr, page_, 0, 0);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  return direct_->put(direct_window_, blended_, direct_x_, direct_y_);
 }
 
 cairo_surface_t* MpvVideoSurface::take_buffer(int width, int height) {
@@ -111,11 +248,17 @@ cairo_surface_t* MpvVideoSurface::take_buffer(int width, int height) {
       spare_.pop_back();
     }
   }
+  // Once frames may be put directly, buffers are made in memory shared with the display.
+  const bool shared = direct_ != nullptr;
   if (buffer != nullptr && cairo_image_surface_get_width(buffer) == width &&
-      cairo_image_surface_get_height(buffer) == height) {
+      cairo_image_surface_get_height(buffer) == height &&
+      DirectVideoOutput::is_shared(buffer) == shared) {
     return buffer;
   }
   if (buffer != nullptr) cairo_surface_destroy(buffer);
+  if (shared) {
+    if (cairo_surface_t* made = direct_->new_buffer(width, height)) return made;
+  }
   return cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
 }
 
@@ -124,12 +267,13 @@ void MpvVideoSurface::render_loop() {
   bool first = true;    // no frame rendered yet
   while (true) {
     int width = 0, height = 0, scale = 1;
-    bool resized = false;
+    bool resized = false, again = false;
     GtkWidget* area = nullptr;
     {
       std::unique_lock lock(mutex_);
-      wake_.wait(lock, [this] { return stopping_ || update_ || resized_; });
+      wake_.wait(lock, [this] { return stopping_ || update_ || resized_ || put_again_; });
       if (stopping_) break;
+      again = std::exchange(put_again_, false);
       update_ = false;
       resized = std::exchange(resized_, false);
       width = width_;
@@ -140,6 +284,7 @@ void MpvVideoSurface::render_loop() {
     const std::uint64_t flags = engine_->render_api.update(context_);
     const bool new_frame = (flags & MPV_RENDER_UPDATE_FRAME) != 0;
     if (new_frame && waiting && new_picture_) waiting = !new_picture_();
+    if (again && !new_frame && !resized) put_again(area);
     if (!new_frame && !resized) continue;
     // Without an allocated area the picture waits: the area's first size draws it.
     if (area == nullptr || width <= 1 || height <= 1) continue;
@@ -164,6 +309,21 @@ void MpvVideoSurface::render_loop() {
     const bool rendered = engine_->render_api.render(context_, params) >= 0;
     cairo_surface_mark_dirty(back);
     cairo_surface_set_device_scale(back, scale, scale);
+    if (rendered && !first && put_directly(back)) {
+      std::lock_guard lock(frame_mutex_);
+      frames_.fetch_add(1);
+      painted_.fetch_add(1);
+      // Frames still waiting for the window's paints are older than this one, already shown.
+      for (cairo_surface_t* older : queued_) {
+        spare_.push_back(older);
+        dropped_.fetch_add(1);
+      }
+      queued_.clear();
+      // The window paints this one when GTK draws the area again for other reasons.
+      if (front_ != nullptr) spare_.push_back(front_);
+      front_ = back;
+      continue;
+    }
     {
       std::lock_guard lock(frame_mutex_);
       if (!rendered) {
@@ -186,14 +346,30 @@ void MpvVideoSurface::render_loop() {
         dropped_.fetch_add(1);
       }
     }
-    g_idle_add_full(
-        G_PRIORITY_DEFAULT,
-        +[](gpointer area) -> gboolean {
-          gtk_widget_queue_draw(GTK_WIDGET(area));
-          return G_SOURCE_REMOVE;
-        },
-        g_object_ref(area), g_object_unref);
+    queue_paint(area);
   }
+}
+
+void MpvVideoSurface::put_again(GtkWidget* area) {
+  cairo_surface_t* last = nullptr;
+  {
+    std::lock_guard lock(frame_mutex_);
+    if (front_ != nullptr && queued_.empty()) last = cairo_surface_reference(front_);
+  }
+  const bool put = last != nullptr && put_directly(last);
+  if (last != nullptr) cairo_surface_destroy(last);
+  // The page's change was left to this put: where it could not be made, the window paints it.
+  if (!put && area != nullptr) queue_paint(area);
+}
+
+void MpvVideoSurface::queue_paint(GtkWidget* area) {
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      +[](gpointer area) -> gboolean {
+        gtk_widget_queue_draw(GTK_WIDGET(area));
+        return G_SOURCE_REMOVE;
+      },
+      g_object_ref(area), g_object_unref);
 }
 
 gboolean MpvVideoSurface::on_draw(GtkWidget* widget, cairo_t* cr, gpointer self_ptr) {

@@ -13,6 +13,11 @@
 // GTK main thread comes late (a busy machine), the frames it missed are shown one after the
 // other at its next paints instead of being replaced, unseen, by the newest. Past kQueued
 // frames the oldest is dropped, so the picture is never more than that behind.
+// Once the page over the area has been drawn (set_page), the render thread puts each frame on
+// the X display itself (desktop/direct_video_output.h) when it is due, with the page's visible
+// parts blended over it as the window's paint blends them: the picture keeps time however late
+// the GTK main thread comes, which paints the area only when GTK redraws it for other reasons
+// (the page changed, an expose).
 #pragma once
 
 #include <gtk/gtk.h>
@@ -24,9 +29,11 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "desktop/direct_video_output.h"
 #include "shell/video_surface.h"
 
 namespace zuvan {
@@ -54,8 +61,17 @@ class MpvVideoSurface final : public VideoSurface,
   // the thread stopped, just before the engine is destroyed.
   Status attach(EngineApi& engine) override;
 
-  // Frames rendered so far, and of them those painted and those dropped unpainted (for tests
-  // and measurements).
+  // The page over the area as the window paints it: its picture (ARGB, the area's size in
+  // device pixels) and the parts that show (the area's coordinates); null while something
+  // else covers the area. On the UI thread, after each change of the page; once it returns,
+  // every frame put on the display has this page over it, and none put before is still on
+  // its way. The last frame is put again with it. Answers whether frames are put on the
+  // display that way (else the window's paints must show the page). Until the first call
+  // frames are painted by the window only.
+  bool set_page(cairo_surface_t* picture, const cairo_region_t* visible);
+
+  // Frames rendered so far, and of them those painted (by the window or put on the display
+  // directly) and those dropped unpainted (for tests and measurements).
   std::uint64_t frames() const { return frames_.load(); }
   std::uint64_t frames_painted() const { return painted_.load(); }
   std::uint64_t frames_dropped() const { return dropped_.load(); }
@@ -79,6 +95,7 @@ class MpvVideoSurface final : public VideoSurface,
   std::mutex mutex_;
   std::condition_variable wake_;
   bool update_ = false;
+  bool put_again_ = false;  // the last frame is put again, with a new page
   bool resized_ = false;
   bool stopping_ = false;
   int width_ = 0, height_ = 0, scale_ = 1;  // the area's size in device pixels
@@ -88,6 +105,34 @@ class MpvVideoSurface final : public VideoSurface,
 
   // A buffer for the next frame, `width` x `height`: a spare one when there is one.
   cairo_surface_t* take_buffer(int width, int height);
+  // Puts `frame` on the display with the page over it; whether it did.
+  bool put_directly(cairo_surface_t* frame);
+  bool put_with_page(cairo_surface_t* frame);  // under direct_mutex_
+  // Takes the page in (under direct_mutex_); whether frames are put with it.
+  bool put_page(cairo_surface_t* picture, const cairo_region_t* visible);
+  // Puts the last frame again, with the page as it is now (render thread).
+  void put_again(GtkWidget* area);
+  // Has the window paint the area (any thread).
+  static void queue_paint(GtkWidget* area);
+  // Where the area lies in its X window, for frames put directly (on the UI thread).
+  void place_directly();
+
+  // Frames put on the display by the render thread, past the window's paints. The render
+  // thread holds direct_mutex_ while it puts one, so that set_page returns only once no put
+  // with the page before is under way: the window's paint of the new page lands after it.
+  std::mutex direct_mutex_;
+  std::string display_name_;                   // the X display of GDK; empty where not X11
+  std::shared_ptr<DirectVideoOutput> direct_;  // opened by the render thread when first used
+  bool direct_tried_ = false;
+  bool page_known_ = false;                 // page_ is the page over the area
+  bool last_put_ = false;                   // the last frame was put on the display directly
+  cairo_surface_t* page_ = nullptr;         // the page's picture where page_visible_ says
+  cairo_region_t* page_visible_ = nullptr;  // where the page shows, in the area's coordinates
+  cairo_surface_t* blended_ = nullptr;  // a frame with the page over it, shared with the display
+  std::uint32_t checked_window_ = 0;    // the window last asked whether it takes the frames
+  bool window_takes_frames_ = false;
+  std::uint32_t direct_window_ = 0;
+  int direct_x_ = 0, direct_y_ = 0, direct_width_ = 0, direct_height_ = 0;  // device pixels
 
   std::mutex frame_mutex_;
   cairo_surface_t* front_ = nullptr;     // the frame painted last, painted again on redraws

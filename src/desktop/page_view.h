@@ -37,6 +37,10 @@ struct PageViewSetup {
   std::function<void(std::string message, PageReply reply)> on_call;
   // Once, on the UI thread, after the page has first painted a visible pixel.
   std::function<void()> on_first_paint;
+  // After each change of the page, on the UI thread: its picture and the parts of it that show
+  // (webview/page_layer.h); answers whether the video surface puts the page on the screen
+  // itself, past GTK's paints.
+  std::function<bool(cairo_surface_t* picture, const cairo_region_t* visible)> on_change;
 };
 
 // One web view, transparent, that loads only the page's own origin and paints over the video

@@ -34,6 +34,14 @@ Status GtkShell::build_web_view() {
     if (!self->main_ || self->main_->backdrop_ == nullptr) return;
     gtk_widget_destroy(std::exchange(self->main_->backdrop_, nullptr));
   };
+  setup.on_change = [weak = weak_from_this()](cairo_surface_t* picture,
+                                             const cairo_region_t* visible) {
+    const auto self = weak.lock();
+    if (!self || !self->on_page_) return false;
+    // The backdrop, while it is there, covers the video under the page.
+    const bool covered = self->main_ && self->main_->backdrop_ != nullptr;
+    return self->on_page_(covered ? nullptr : picture, visible);
+  };
   page_.reset((*new_page_view)(std::move(setup)));
   GtkWidget* web_view = page_->widget();
   g_signal_connect(web_view, "size-allocate", G_CALLBACK(&GtkShell::on_size_allocate), this);

@@ -35,6 +35,11 @@ struct PageLayer {
   bool snapshot_again = false;       // the page changed after that snapshot was asked for
   bool redrawing = false;            // the layer itself invalidates the web view's window
   std::function<void()> shown_told;  // told once of the first visible pixel
+  // Told the copy and the visible tiles after each change; answers whether the video surface
+  // puts the page on the screen itself.
+  std::function<bool(cairo_surface_t*, const cairo_region_t*)> changed;
+  bool put_elsewhere = false;  // what `changed` answered last
+  bool taking_soon = false;    // take_changes is due
 
   ~PageLayer() {
     if (copy != nullptr) cairo_surface_destroy(copy);
@@ -102,6 +107,12 @@ void gather_shown(PageLayer& layer) {
   }
   if (layer.shown != nullptr) cairo_region_destroy(layer.shown);
   layer.shown = cairo_region_create_rectangles(tiles.data(), static_cast<int>(tiles.size()));
+}
+
+// Tells the video surface the page as it is now.
+void publish(PageLayer& layer) {
+  layer.put_elsewhere =
+      layer.changed && layer.copy != nullptr && layer.changed(layer.copy, layer.shown);
 }
 
 // The tiles that `region` (logical pixels) touches, as (column, row) pairs.
@@ -326,7 +337,8 @@ void take_picture(GtkWidget* widget, PageLayer& layer, cairo_surface_t* picture)
   cairo_surface_mark_dirty(layer.copy);
   cairo_surface_destroy(page);
   rescan(layer, changed);
-  redraw(widget, layer, region);
+  if (!changed.empty()) publish(layer);
+  if (!layer.put_elsewhere) redraw(widget, layer, region);
   cairo_region_destroy(region);
 }
 
@@ -363,8 +375,37 @@ void take_snapshot(GtkWidget* widget, PageLayer& layer) {
       nullptr, &on_snapshot, nullptr);
 }
 
+// Told once after the page's first visible pixel has reached the screen.
+void tell_shown(PageLayer& layer) {
+  if (layer.shown_told && !cairo_region_is_empty(layer.shown)) {
+    run_when_idle(std::exchange(layer.shown_told, nullptr));
+  }
+}
+
+// Takes the page's changes into the copy outside GTK's paints, while the video surface puts the
+// page on the screen; where it no longer does, GTK paints the page again.
+gboolean take_changes(gpointer data) {
+  auto* widget = GTK_WIDGET(data);
+  PageLayer* layer = layer_of(widget);
+  if (layer == nullptr || !gtk_widget_get_realized(widget)) return G_SOURCE_REMOVE;
+  layer->taking_soon = false;
+  if (fit_copy(widget, *layer) && frames_keep_old_pixels(widget)) take_snapshot(widget, *layer);
+  draw_frame(widget, *layer);
+  publish(*layer);
+  if (!layer->put_elsewhere) {
+    const cairo_rectangle_int_t all{0, 0, gtk_widget_get_allocated_width(widget),
+                                    gtk_widget_get_allocated_height(widget)};
+    cairo_region_t* region = cairo_region_create_rectangle(&all);
+    redraw(widget, *layer, region);
+    cairo_region_destroy(region);
+  }
+  tell_shown(*layer);
+  return G_SOURCE_REMOVE;
+}
+
 // Whatever the web view's window has invalidated is a change of the page (the video below is
-// another window), unless the layer asked for it.
+// another window), unless the layer asked for it. While the video surface puts the page on
+// the screen, the change is taken from here and GTK paints nothing for it.
 void on_invalidate(GdkWindow* window, cairo_region_t* region) {
   gpointer widget = nullptr;
   gdk_window_get_user_data(window, &widget);
@@ -372,6 +413,11 @@ void on_invalidate(GdkWindow* window, cairo_region_t* region) {
   PageLayer* layer = layer_of(GTK_WIDGET(widget));
   if (layer == nullptr || layer->redrawing) return;
   cairo_region_union(layer->stale, region);
+  if (!layer->put_elsewhere) return;
+  cairo_region_subtract(region, region);
+  if (std::exchange(layer->taking_soon, true)) return;
+  // As soon as GTK would have painted it.
+  g_idle_add_full(GDK_PRIORITY_REDRAW, &take_changes, g_object_ref(widget), g_object_unref);
 }
 
 void on_realize(GtkWidget* widget, gpointer) {
@@ -383,11 +429,10 @@ gboolean on_draw(GtkWidget* widget, cairo_t* cr, gpointer) {
   if (layer == nullptr || layer->taking) return FALSE;  // the web view draws as it would
   if (fit_copy(widget, *layer) && frames_keep_old_pixels(widget)) take_snapshot(widget, *layer);
   draw_frame(widget, *layer);
+  publish(*layer);
   if (cairo_region_is_empty(layer->shown)) return TRUE;
-  if (layer->shown_told) {
-    // After this paint: whatever it hides may go.
-    run_when_idle(std::exchange(layer->shown_told, nullptr));
-  }
+  // After this paint: whatever it hides may go.
+  tell_shown(*layer);
   cairo_save(cr);
   gdk_cairo_region(cr, layer->shown);
   cairo_clip(cr);
@@ -399,11 +444,14 @@ gboolean on_draw(GtkWidget* widget, cairo_t* cr, gpointer) {
 
 }  // namespace
 
-void paint_page_where_it_shows(GtkWidget* web_view, std::function<void()> shown) {
+void paint_page_where_it_shows(
+    GtkWidget* web_view, std::function<void()> shown,
+    std::function<bool(cairo_surface_t* picture, const cairo_region_t* visible)> changed) {
   auto* layer = new PageLayer();
   layer->stale = cairo_region_create();
   layer->shown = cairo_region_create();
   layer->shown_told = std::move(shown);
+  layer->changed = std::move(changed);
   g_object_set_data_full(
       G_OBJECT(web_view), kKey, layer, +[](gpointer p) { delete static_cast<PageLayer*>(p); });
   g_signal_connect(web_view, "realize", G_CALLBACK(&on_realize), nullptr);

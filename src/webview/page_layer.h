@@ -22,7 +22,13 @@ namespace zuvan {
 
 // Takes over the painting of `web_view` (a WebKitWebView, which has a window of its own) for as
 // long as it exists. `shown` runs once, on the UI thread, after the page has first painted a
-// visible pixel.
-void paint_page_where_it_shows(GtkWidget* web_view, std::function<void()> shown);
+// visible pixel. `changed` is told on the UI thread, after each change, the page's picture (at
+// the web view's size in device pixels) and the parts of it that hold a visible pixel (in the
+// web view's coordinates); it copies what it needs, and answers whether it puts the video
+// with this page over it on the screen itself. While it does, the page's changes are taken
+// without GTK's paints of the window, which would write the area's pixels beside it.
+void paint_page_where_it_shows(
+    GtkWidget* web_view, std::function<void()> shown,
+    std::function<bool(cairo_surface_t* picture, const cairo_region_t* visible)> changed);
 
 }  // namespace zuvan

@@ -75,7 +75,8 @@ PageView* new_page_view(PageViewSetup setup) {
   const GdkRGBA clear{0, 0, 0, 0};
   webkit_web_view_set_background_color(web_view, &clear);
   keep_to_app_page(web_view);
-  paint_page_where_it_shows(GTK_WIDGET(web_view), std::move(setup.on_first_paint));
+  paint_page_where_it_shows(GTK_WIDGET(web_view), std::move(setup.on_first_paint),
+                            std::move(setup.on_change));
   return new WebKitPageView(web_view);
 }
 

@@ -1,8 +1,8 @@
 // The page over the video in the real window: after each panel, the save dialog, a menu and
-// edit mode open and close, what the X screen shows is WebKit's own snapshot of the page over
-// the picture, nothing more (no pixel of what the page drew before and no longer draws). The
-// clip is one flat colour, paused, at the window's shape, so that the picture under the page
-// is that colour everywhere.
+// edit mode open and close, paused and playing, what the X screen shows is WebKit's own
+// snapshot of the page over the picture, nothing more (no pixel of what the page drew before
+// and no longer draws). The clip is one flat colour at the window's shape, so that the picture
+// under the page is that colour everywhere.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -201,6 +201,15 @@ TEST_F(DesktopPageLayer, TheWindowShowsWhatThePageDrawsAfterEachPanelDialogMenuA
        },
        "document.querySelector('[aria-label=\"Subtitle style\"]')"},
       {"sub-style-closed", keys("Escape"), no_box},
+      // Playing, the video's frames reach the screen past the window's paints, with the page
+      // over them: the page's changes must show there alike.
+      {"playing", clicks(".controls button[aria-label=\"Play (Space)\"]"),
+       "document.querySelector('.controls button[aria-label=\"Pause (Space)\"]')"},
+      {"info-open-playing", keys("i"),
+       "document.querySelector('[aria-label=\"File info and open speed\"]')"},
+      {"info-closed-playing", keys("Escape"), no_box},
+      {"paused-again", clicks(".controls button[aria-label=\"Pause (Space)\"]"),
+       "document.querySelector('.controls button[aria-label=\"Play (Space)\"]')"},
       {"edit-on", keys("e"), "document.querySelector('.edit-bar')"},
       {"edit-off", keys("e"), "!document.querySelector('.edit-bar')"},
       {"edit-again", keys("e"), "document.querySelector('.edit-bar .time .dim')"},

@@ -1,10 +1,14 @@
 // The window's video surface with the real engine, in a real window: frames that the engine
 // hands over while the GTK main thread is busy are each painted once it comes back, in order,
 // none replaced unseen by the next (on a busy machine, the frames replaced before the main
-// thread painted them were frames skipped on screen).
+// thread painted them were frames skipped on screen); and once the page over the video is
+// known, frames reach the screen with the page over them while the main thread is busy.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "desktop/mpv_video_surface.h"
 #include "engine/engine_api.h"
@@ -20,36 +24,147 @@ namespace {
 
 using testing::pump_until;
 
-class DesktopVideoSurface : public testing::DesktopTest {};
+class DesktopVideoSurface : public testing::DesktopTest {
+ protected:
+  // The engine paused on the first picture of a clip of the test picture (which changes from
+  // frame to frame), painted by the surface in a window of its own.
+  void open_paused_clip() {
+    ASSERT_TRUE(testing::make_clip(tmp / "clip.mp4", 10));
+    testing::sound_to_null_device(tmp.path());
+    auto loaded = create_player_engine(tmp / "data", Settings{}, window_engine_profile());
+    ASSERT_TRUE(loaded.engine.ok()) << loaded.engine.error();
+    engine = *loaded.engine;
+    ASSERT_TRUE(engine_initialize(*engine));
+    surface = MpvVideoSurface::create();
+    ASSERT_TRUE(surface->attach(*engine));
 
-TEST_F(DesktopVideoSurface, TheLastFramesRenderedWhileTheWindowIsBusyAreEachPaintedLater) {
-  testing::TempDir tmp;
-  ASSERT_TRUE(testing::make_clip(tmp / "clip.mp4", 10));
-  testing::sound_to_null_device(tmp.path());
-  auto loaded = create_player_engine(tmp / "data", Settings{}, window_engine_profile());
-  ASSERT_TRUE(loaded.engine.ok()) << loaded.engine.error();
-  std::shared_ptr<EngineApi> engine = *loaded.engine;
-  ASSERT_TRUE(engine_initialize(*engine));
-  auto surface = MpvVideoSurface::create();
-  ASSERT_TRUE(surface->attach(*engine));
+    window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    area = gtk_drawing_area_new();
+    gtk_container_add(GTK_CONTAINER(window), area);
+    gtk_window_set_default_size(GTK_WINDOW(window), 320, 240);
+    gtk_widget_show_all(window);
+    surface->show_in(area);
+    ASSERT_TRUE(engine_command(*engine, {"set", "pause", "yes"}));
+    ASSERT_TRUE(engine_command(*engine, {"loadfile", (tmp / "clip.mp4").string()}));
+    // The clip's first picture (before it, the engine's empty window may have been painted).
+    ASSERT_TRUE(pump_until([&] {
+      return testing::property_number(*engine, "time-pos").has_value() &&
+             engine_get_property_string(*engine, "video-params/w").has_value() && settled();
+    })) << "the clip's first picture was not painted";
+  }
 
-  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  GtkWidget* area = gtk_drawing_area_new();
-  gtk_container_add(GTK_CONTAINER(window), area);
-  gtk_window_set_default_size(GTK_WINDOW(window), 320, 240);
-  gtk_widget_show_all(window);
-  surface->show_in(area);
-  ASSERT_TRUE(engine_command(*engine, {"set", "pause", "yes"}));
-  ASSERT_TRUE(engine_command(*engine, {"loadfile", (tmp / "clip.mp4").string()}));
-  const auto settled = [&] {
+  bool settled() const {
     return surface->frames() > 0 &&
            surface->frames_painted() + surface->frames_dropped() == surface->frames();
+  }
+
+  void TearDown() override {
+    if (engine) engine->destroy();
+    if (window != nullptr) gtk_widget_destroy(window);
+  }
+
+  testing::TempDir tmp;
+  std::shared_ptr<EngineApi> engine;
+  std::shared_ptr<MpvVideoSurface> surface;
+  GtkWidget* window = nullptr;
+  GtkWidget* area = nullptr;
+};
+
+// What the window shows over the area, read from the X server; empty when it cannot be read.
+std::optional<std::vector<std::uint32_t>> screen_of(GtkWidget* area) {
+  const int width = gtk_widget_get_allocated_width(area);
+  const int height = gtk_widget_get_allocated_height(area);
+  // The toplevel's own window, as the X server holds it (the area is at its origin).
+  GdkPixbuf* shot = gdk_pixbuf_get_from_window(gtk_widget_get_window(gtk_widget_get_toplevel(area)),
+                                               0, 0, width, height);
+  if (shot == nullptr) return std::nullopt;
+  std::vector<std::uint32_t> pixels;
+  const guchar* data = gdk_pixbuf_get_pixels(shot);
+  const int stride = gdk_pixbuf_get_rowstride(shot), channels = gdk_pixbuf_get_n_channels(shot);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const guchar* p = data + y * stride + x * channels;
+      pixels.push_back(std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2]);
+    }
+  }
+  g_object_unref(shot);
+  return pixels;
+}
+
+TEST_F(DesktopVideoSurface, FramesReachTheScreenWithThePageOverThemWhileTheWindowIsBusy) {
+  ASSERT_NO_FATAL_FAILURE(open_paused_clip());
+  const int width = gtk_widget_get_allocated_width(area);
+  const int height = gtk_widget_get_allocated_height(area);
+  // The page: opaque magenta over the left half of the area, transparent elsewhere.
+  cairo_surface_t* page = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  cairo_t* cr = cairo_create(page);
+  cairo_set_source_rgb(cr, 1, 0, 1);
+  cairo_rectangle(cr, 0, 0, width / 2, height);
+  cairo_fill(cr);
+  cairo_destroy(cr);
+  const cairo_rectangle_int_t half{0, 0, width / 2, height};
+  cairo_region_t* left = cairo_region_create_rectangle(&half);
+  cairo_region_t* none = cairo_region_create();
+
+  struct Case {
+    const char* name;
+    cairo_surface_t* page;          // null: something else covers the video
+    const cairo_region_t* visible;  // where the page shows
+    bool on_screen;                 // the new frame reaches the screen without the main thread
   };
-  // The clip's first picture (before it, the engine's empty window may have been painted).
-  ASSERT_TRUE(pump_until([&] {
-    return testing::property_number(*engine, "time-pos").has_value() &&
-           engine_get_property_string(*engine, "video-params/w").has_value() && settled();
-  })) << "the clip's first picture was not painted";
+  const Case cases[] = {
+      {"a page that shows nothing", page, none, true},
+      {"a page that shows its left half", page, left, true},
+      {"the video covered by something else", nullptr, nullptr, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    surface->set_page(c.page, c.visible);
+    ASSERT_TRUE(pump_until([&] { return settled(); }));
+    const auto before = screen_of(area);
+    ASSERT_TRUE(before.has_value());
+    const auto rendered = surface->frames(), painted = surface->frames_painted();
+
+    // The main thread handles no GTK event from here on, while the engine steps a frame on.
+    ASSERT_TRUE(engine_command(*engine, {"frame-step"}));
+    ASSERT_TRUE(testing::wait_until([&] { return surface->frames() > rendered; }));
+    if (c.on_screen) {
+      ASSERT_TRUE(testing::wait_until([&] { return surface->frames_painted() > painted; }))
+          << "the frame waits for the window's paint";
+    }
+    const auto after = screen_of(area);
+    ASSERT_TRUE(after.has_value());
+    int changed_left = 0, changed_right = 0, magenta_left = 0;
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        const auto i = static_cast<std::size_t>(y * width + x);
+        const bool changed = (*after)[i] != (*before)[i];
+        if (x < width / 2) {
+          changed_left += changed ? 1 : 0;
+          magenta_left += (*after)[i] == 0xff00ff ? 1 : 0;
+        } else {
+          changed_right += changed ? 1 : 0;
+        }
+      }
+    }
+    // Where the page shows nothing the new frame shows; where it shows, the page over it.
+    EXPECT_EQ(changed_right > 0, c.on_screen) << changed_right << " pixels changed on the right";
+    if (c.visible == left) {
+      EXPECT_EQ(magenta_left, (width / 2) * height)
+          << "of the left half's pixels, " << magenta_left << " show the page";
+    } else {
+      EXPECT_EQ(changed_left > 0, c.on_screen) << changed_left << " pixels changed on the left";
+    }
+    // Back to the window's own paints before the next case.
+    ASSERT_TRUE(pump_until([&] { return settled(); }));
+  }
+  cairo_region_destroy(left);
+  cairo_region_destroy(none);
+  cairo_surface_destroy(page);
+}
+
+TEST_F(DesktopVideoSurface, TheLastFramesRenderedWhileTheWindowIsBusyAreEachPaintedLater) {
+  ASSERT_NO_FATAL_FAILURE(open_paused_clip());
   const auto rendered = surface->frames(), painted = surface->frames_painted();
 
   // The main thread holds on (no GTK event is handled) while the engine steps one frame on:
@@ -58,15 +173,12 @@ TEST_F(DesktopVideoSurface, TheLastFramesRenderedWhileTheWindowIsBusyAreEachPain
   ASSERT_TRUE(stepped) << stepped.error();
   ASSERT_TRUE(testing::wait_until([&] { return surface->frames() >= rendered + 2; }))
       << surface->frames() - rendered << " frames rendered after the step";
-  ASSERT_TRUE(pump_until(settled));
+  ASSERT_TRUE(pump_until([&] { return settled(); }));
   // The step may render a frame more (the engine draws again as it settles): the queue keeps
   // the last two, so at least two new frames were painted, one after the other.
   EXPECT_GE(surface->frames_painted() - painted, 2U)
       << "a frame was replaced before it was painted (" << surface->frames() - rendered
       << " rendered, " << surface->frames_dropped() << " dropped)";
-
-  engine->destroy();
-  gtk_widget_destroy(window);
 }
 
 }  // namespace
