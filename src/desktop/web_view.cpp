@@ -35,7 +35,7 @@ Status GtkShell::build_web_view() {
     gtk_widget_destroy(std::exchange(self->main_->backdrop_, nullptr));
   };
   setup.on_change = [weak = weak_from_this()](cairo_surface_t* picture,
-                                             const cairo_region_t* visible) {
+                                              const cairo_region_t* visible) {
     const auto self = weak.lock();
     if (!self || !self->on_page_) return false;
     // The backdrop, while it is there, covers the video under the page.
