@@ -2,6 +2,7 @@
 
 #include <mpv/render.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "engine/engine_api.h"
@@ -240,26 +241,48 @@ bool MpvVideoSurface::put_with_page(cairo_surface_t* frame) {
 }
 
 cairo_surface_t* MpvVideoSurface::take_buffer(int width, int height) {
+  // Once frames may be put directly, buffers are made in memory shared with the display.
+  const bool shared = direct_ != nullptr;
+  const auto fits = [&](cairo_surface_t* buffer) {
+    return cairo_image_surface_get_width(buffer) == width &&
+           cairo_image_surface_get_height(buffer) == height &&
+           DirectVideoOutput::is_shared(buffer) == shared;
+  };
   cairo_surface_t* buffer = nullptr;
+  std::vector<cairo_surface_t*> unfit;
   {
     std::lock_guard lock(frame_mutex_);
+    // Spares of another size or kind are never used again: all of them go now, not only the
+    // one on top (those left under the spares in use were held for as long as the surface).
+    const auto kept = std::stable_partition(spare_.begin(), spare_.end(), fits);
+    unfit.assign(kept, spare_.end());
+    spare_.erase(kept, spare_.end());
     if (!spare_.empty()) {
       buffer = spare_.back();
       spare_.pop_back();
     }
   }
-  // Once frames may be put directly, buffers are made in memory shared with the display.
-  const bool shared = direct_ != nullptr;
-  if (buffer != nullptr && cairo_image_surface_get_width(buffer) == width &&
-      cairo_image_surface_get_height(buffer) == height &&
-      DirectVideoOutput::is_shared(buffer) == shared) {
-    return buffer;
-  }
-  if (buffer != nullptr) cairo_surface_destroy(buffer);
+  for (cairo_surface_t* old : unfit)
+    cairo_surface_destroy(old);
+  if (buffer != nullptr) return buffer;
   if (shared) {
     if (cairo_surface_t* made = direct_->new_buffer(width, height)) return made;
   }
   return cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+}
+
+std::size_t MpvVideoSurface::buffers_in_own_memory() {
+  std::lock_guard lock(frame_mutex_);
+  std::size_t count = 0;
+  const auto own = [&](cairo_surface_t* buffer) {
+    if (buffer != nullptr && !DirectVideoOutput::is_shared(buffer)) ++count;
+  };
+  own(front_);
+  for (cairo_surface_t* buffer : queued_)
+    own(buffer);
+  for (cairo_surface_t* buffer : spare_)
+    own(buffer);
+  return count;
 }
 
 void MpvVideoSurface::render_loop() {

@@ -75,6 +75,9 @@ class MpvVideoSurface final : public VideoSurface,
   std::uint64_t frames() const { return frames_.load(); }
   std::uint64_t frames_painted() const { return painted_.load(); }
   std::uint64_t frames_dropped() const { return dropped_.load(); }
+  // Frame buffers held in the process's own memory, not shared with the display (for tests
+  // and measurements): once frames are put directly, none but a frame on its way.
+  std::size_t buffers_in_own_memory();
 
  private:
   MpvVideoSurface() = default;

@@ -5,6 +5,7 @@
 // known, frames reach the screen with the page over them while the main thread is busy.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -179,6 +180,40 @@ TEST_F(DesktopVideoSurface, TheLastFramesRenderedWhileTheWindowIsBusyAreEachPain
   EXPECT_GE(surface->frames_painted() - painted, 2U)
       << "a frame was replaced before it was painted (" << surface->frames() - rendered
       << " rendered, " << surface->frames_dropped() << " dropped)";
+}
+
+TEST_F(DesktopVideoSurface, FramesPutOnTheDisplayKeepNoBufferInTheProcesssOwnMemory) {
+  ASSERT_NO_FATAL_FAILURE(open_paused_clip());
+  // Frames painted by the window, some of them rendered while its main thread was busy, fill
+  // the surface's buffers in the process's own memory.
+  for (int i = 0; i < 3; ++i) {
+    const auto rendered = surface->frames();
+    ASSERT_TRUE(engine_command(*engine, {"frame-step"}));
+    ASSERT_TRUE(testing::wait_until([&] { return surface->frames() >= rendered + 2; }));
+    ASSERT_TRUE(pump_until([&] { return settled(); }));
+  }
+  const std::size_t own_before = surface->buffers_in_own_memory();
+  ASSERT_GE(own_before, 3U) << "the window's paints used fewer buffers than this test needs";
+
+  // From here the frames are put on the display: each in memory shared with it.
+  const int width = gtk_widget_get_allocated_width(area);
+  const int height = gtk_widget_get_allocated_height(area);
+  cairo_surface_t* page = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  cairo_region_t* none = cairo_region_create();
+  surface->set_page(page, none);
+  ASSERT_TRUE(pump_until([&] { return settled(); }));
+  for (int i = 0; i < 4; ++i) {
+    const auto rendered = surface->frames(), painted = surface->frames_painted();
+    ASSERT_TRUE(engine_command(*engine, {"frame-step"}));
+    ASSERT_TRUE(testing::wait_until([&] { return surface->frames() > rendered; }));
+    ASSERT_TRUE(testing::wait_until([&] { return surface->frames_painted() > painted; }))
+        << "the frame waits for the window's paint";
+    ASSERT_TRUE(pump_until([&] { return settled(); }));
+  }
+  // The buffers of the window's paints are of no more use, also those not on top of the spares.
+  EXPECT_EQ(surface->buffers_in_own_memory(), 0U) << "of " << own_before << " before";
+  cairo_region_destroy(none);
+  cairo_surface_destroy(page);
 }
 
 }  // namespace
