@@ -132,6 +132,20 @@ TEST_F(DesktopVideoSurface, FramesReachTheScreenWithThePageOverThemWhileTheWindo
     if (c.on_screen) {
       ASSERT_TRUE(testing::wait_until([&] { return surface->frames_painted() > painted; }))
           << "the frame waits for the window's paint";
+      // The frame counted may be the engine drawing the last one again (it does as it pauses,
+      // later on a busy machine): the step's own frame comes after it, still without the main
+      // thread. Its right half, never under the page, tells it.
+      testing::wait_until([&] {
+        const auto now = screen_of(area);
+        if (!now) return false;
+        for (int y = 0; y < height; ++y) {
+          for (int x = width / 2; x < width; ++x) {
+            const auto i = static_cast<std::size_t>(y * width + x);
+            if ((*now)[i] != (*before)[i]) return true;
+          }
+        }
+        return false;
+      });
     }
     const auto after = screen_of(area);
     ASSERT_TRUE(after.has_value());
@@ -168,15 +182,17 @@ TEST_F(DesktopVideoSurface, TheLastFramesRenderedWhileTheWindowIsBusyAreEachPain
   ASSERT_NO_FATAL_FAILURE(open_paused_clip());
   const auto rendered = surface->frames(), painted = surface->frames_painted();
 
-  // The main thread holds on (no GTK event is handled) while the engine steps one frame on:
-  // it renders the next frame, and draws again as it pauses once more.
-  const Status stepped = engine_command(*engine, {"frame-step"});
-  ASSERT_TRUE(stepped) << stepped.error();
-  ASSERT_TRUE(testing::wait_until([&] { return surface->frames() >= rendered + 2; }))
-      << surface->frames() - rendered << " frames rendered after the step";
+  // The main thread holds on (no GTK event is handled) while the engine steps two frames on,
+  // one after the other: it renders each.
+  for (std::uint64_t step = 1; step <= 2; ++step) {
+    const Status stepped = engine_command(*engine, {"frame-step"});
+    ASSERT_TRUE(stepped) << stepped.error();
+    ASSERT_TRUE(testing::wait_until([&] { return surface->frames() >= rendered + step; }))
+        << surface->frames() - rendered << " frames rendered after step " << step;
+  }
   ASSERT_TRUE(pump_until([&] { return settled(); }));
-  // The step may render a frame more (the engine draws again as it settles): the queue keeps
-  // the last two, so at least two new frames were painted, one after the other.
+  // The engine may also draw a frame again as it pauses: the queue keeps the last two, so at
+  // least two new frames were painted, one after the other.
   EXPECT_GE(surface->frames_painted() - painted, 2U)
       << "a frame was replaced before it was painted (" << surface->frames() - rendered
       << " rendered, " << surface->frames_dropped() << " dropped)";
@@ -184,12 +200,15 @@ TEST_F(DesktopVideoSurface, TheLastFramesRenderedWhileTheWindowIsBusyAreEachPain
 
 TEST_F(DesktopVideoSurface, FramesPutOnTheDisplayKeepNoBufferInTheProcesssOwnMemory) {
   ASSERT_NO_FATAL_FAILURE(open_paused_clip());
-  // Frames painted by the window, some of them rendered while its main thread was busy, fill
-  // the surface's buffers in the process's own memory.
-  for (int i = 0; i < 3; ++i) {
+  // Frames painted by the window, two of them rendered at a time while its main thread was
+  // busy, fill the surface's buffers in the process's own memory (the engine may draw a frame
+  // again meanwhile, so that a round paints one frame at a time: another round then).
+  for (int round = 0; round < 10 && surface->buffers_in_own_memory() < 3; ++round) {
     const auto rendered = surface->frames();
-    ASSERT_TRUE(engine_command(*engine, {"frame-step"}));
-    ASSERT_TRUE(testing::wait_until([&] { return surface->frames() >= rendered + 2; }));
+    for (std::uint64_t step = 1; step <= 2; ++step) {
+      ASSERT_TRUE(engine_command(*engine, {"frame-step"}));
+      ASSERT_TRUE(testing::wait_until([&] { return surface->frames() >= rendered + step; }));
+    }
     ASSERT_TRUE(pump_until([&] { return settled(); }));
   }
   const std::size_t own_before = surface->buffers_in_own_memory();
@@ -202,6 +221,10 @@ TEST_F(DesktopVideoSurface, FramesPutOnTheDisplayKeepNoBufferInTheProcesssOwnMem
   cairo_region_t* none = cairo_region_create();
   surface->set_page(page, none);
   ASSERT_TRUE(pump_until([&] { return settled(); }));
+  // The first frame after the page opens the way to the display; the window may paint it.
+  const auto before_first = surface->frames();
+  ASSERT_TRUE(engine_command(*engine, {"frame-step"}));
+  ASSERT_TRUE(pump_until([&] { return surface->frames() > before_first && settled(); }));
   for (int i = 0; i < 4; ++i) {
     const auto rendered = surface->frames(), painted = surface->frames_painted();
     ASSERT_TRUE(engine_command(*engine, {"frame-step"}));
