@@ -375,6 +375,15 @@ void take_snapshot(GtkWidget* widget, PageLayer& layer) {
       nullptr, &on_snapshot, nullptr);
 }
 
+// Takes the page as it is now into the copy (at a new size, where WebKit's frames keep old
+// pixels, from a snapshot) and tells the video surface: on each paint of GTK's, or outside them
+// while the surface puts the page on the screen.
+void take_page(GtkWidget* widget, PageLayer& layer) {
+  if (fit_copy(widget, layer) && frames_keep_old_pixels(widget)) take_snapshot(widget, layer);
+  draw_frame(widget, layer);
+  publish(layer);
+}
+
 // Told once after the page's first visible pixel has reached the screen.
 void tell_shown(PageLayer& layer) {
   if (layer.shown_told && !cairo_region_is_empty(layer.shown)) {
@@ -389,9 +398,7 @@ gboolean take_changes(gpointer data) {
   PageLayer* layer = layer_of(widget);
   if (layer == nullptr || !gtk_widget_get_realized(widget)) return G_SOURCE_REMOVE;
   layer->taking_soon = false;
-  if (fit_copy(widget, *layer) && frames_keep_old_pixels(widget)) take_snapshot(widget, *layer);
-  draw_frame(widget, *layer);
-  publish(*layer);
+  take_page(widget, *layer);
   if (!layer->put_elsewhere) {
     const cairo_rectangle_int_t all{0, 0, gtk_widget_get_allocated_width(widget),
                                     gtk_widget_get_allocated_height(widget)};
@@ -427,9 +434,7 @@ void on_realize(GtkWidget* widget, gpointer) {
 gboolean on_draw(GtkWidget* widget, cairo_t* cr, gpointer) {
   PageLayer* layer = layer_of(widget);
   if (layer == nullptr || layer->taking) return FALSE;  // the web view draws as it would
-  if (fit_copy(widget, *layer) && frames_keep_old_pixels(widget)) take_snapshot(widget, *layer);
-  draw_frame(widget, *layer);
-  publish(*layer);
+  take_page(widget, *layer);
   if (cairo_region_is_empty(layer->shown)) return TRUE;
   // After this paint: whatever it hides may go.
   tell_shown(*layer);
