@@ -125,6 +125,17 @@ TEST_F(DesktopVideoSurface, FramesReachTheScreenWithThePageOverThemWhileTheWindo
     const auto before = screen_of(area);
     ASSERT_TRUE(before.has_value());
     const auto rendered = surface->frames(), painted = surface->frames_painted();
+    // The pixels in the columns [from, to) that differ from those before the step.
+    const auto changed_in = [&](const std::vector<std::uint32_t>& now, int from, int to) {
+      int count = 0;
+      for (int y = 0; y < height; ++y) {
+        for (int x = from; x < to; ++x) {
+          const auto i = static_cast<std::size_t>(y * width + x);
+          count += now[i] != (*before)[i] ? 1 : 0;
+        }
+      }
+      return count;
+    };
 
     // The main thread handles no GTK event from here on, while the engine steps a frame on.
     ASSERT_TRUE(engine_command(*engine, {"frame-step"}));
@@ -137,30 +148,17 @@ TEST_F(DesktopVideoSurface, FramesReachTheScreenWithThePageOverThemWhileTheWindo
       // thread. Its right half, never under the page, tells it.
       testing::wait_until([&] {
         const auto now = screen_of(area);
-        if (!now) return false;
-        for (int y = 0; y < height; ++y) {
-          for (int x = width / 2; x < width; ++x) {
-            const auto i = static_cast<std::size_t>(y * width + x);
-            if ((*now)[i] != (*before)[i]) return true;
-          }
-        }
-        return false;
+        return now && changed_in(*now, width / 2, width) > 0;
       });
     }
     const auto after = screen_of(area);
     ASSERT_TRUE(after.has_value());
-    int changed_left = 0, changed_right = 0, magenta_left = 0;
+    const int changed_left = changed_in(*after, 0, width / 2);
+    const int changed_right = changed_in(*after, width / 2, width);
+    int magenta_left = 0;
     for (int y = 0; y < height; ++y) {
-      for (int x = 0; x < width; ++x) {
-        const auto i = static_cast<std::size_t>(y * width + x);
-        const bool changed = (*after)[i] != (*before)[i];
-        if (x < width / 2) {
-          changed_left += changed ? 1 : 0;
-          magenta_left += (*after)[i] == 0xff00ff ? 1 : 0;
-        } else {
-          changed_right += changed ? 1 : 0;
-        }
-      }
+      for (int x = 0; x < width / 2; ++x)
+        magenta_left += (*after)[static_cast<std::size_t>(y * width + x)] == 0xff00ff ? 1 : 0;
     }
     // Where the page shows nothing the new frame shows; where it shows, the page over it.
     EXPECT_EQ(changed_right > 0, c.on_screen) << changed_right << " pixels changed on the right";
