@@ -170,6 +170,17 @@ bool MpvVideoSurface::put_page(cairo_surface_t* picture, const cairo_region_t* v
   if (!page_known_) return false;
   const int width = cairo_image_surface_get_width(picture);
   const int height = cairo_image_surface_get_height(picture);
+  page_width_ = width;
+  page_height_ = height;
+  if (page_visible_ != nullptr) cairo_region_destroy(page_visible_);
+  page_visible_ = cairo_region_copy(visible);
+  if (cairo_region_is_empty(page_visible_)) {
+    // Frames are put as they are: the page's picture and the buffer of blended frames (two
+    // frames' worth of memory) are given back until the page shows something again.
+    if (page_ != nullptr) cairo_surface_destroy(std::exchange(page_, nullptr));
+    if (blended_ != nullptr) cairo_surface_destroy(std::exchange(blended_, nullptr));
+    return last_put_ && width == direct_width_ && height == direct_height_;
+  }
   if (page_ == nullptr || cairo_image_surface_get_width(page_) != width ||
       cairo_image_surface_get_height(page_) != height) {
     if (page_ != nullptr) cairo_surface_destroy(page_);
@@ -178,8 +189,6 @@ bool MpvVideoSurface::put_page(cairo_surface_t* picture, const cairo_region_t* v
   double sx = 1, sy = 1;
   cairo_surface_get_device_scale(picture, &sx, &sy);
   cairo_surface_set_device_scale(page_, sx, sy);
-  if (page_visible_ != nullptr) cairo_region_destroy(page_visible_);
-  page_visible_ = cairo_region_copy(visible);
   // Only the parts that show are ever blended: only they are copied.
   cairo_t* cr = cairo_create(page_);
   gdk_cairo_region(cr, page_visible_);
@@ -204,9 +213,8 @@ bool MpvVideoSurface::put_with_page(cairo_surface_t* frame) {
   }
   const int width = cairo_image_surface_get_width(frame);
   const int height = cairo_image_surface_get_height(frame);
-  if (!direct_ || width != direct_width_ || height != direct_height_ ||
-      cairo_image_surface_get_width(page_) != width ||
-      cairo_image_surface_get_height(page_) != height) {
+  if (!direct_ || width != direct_width_ || height != direct_height_ || width != page_width_ ||
+      height != page_height_) {
     return false;
   }
   if (direct_window_ != checked_window_) {
@@ -272,8 +280,12 @@ cairo_surface_t* MpvVideoSurface::take_buffer(int width, int height) {
 }
 
 std::size_t MpvVideoSurface::buffers_in_own_memory() {
-  std::lock_guard lock(frame_mutex_);
   std::size_t count = 0;
+  {
+    std::lock_guard lock(direct_mutex_);
+    if (page_ != nullptr) ++count;
+  }
+  std::lock_guard lock(frame_mutex_);
   const auto own = [&](cairo_surface_t* buffer) {
     if (buffer != nullptr && !DirectVideoOutput::is_shared(buffer)) ++count;
   };
@@ -333,18 +345,29 @@ void MpvVideoSurface::render_loop() {
     cairo_surface_mark_dirty(back);
     cairo_surface_set_device_scale(back, scale, scale);
     if (rendered && !first && put_directly(back)) {
-      std::lock_guard lock(frame_mutex_);
-      frames_.fetch_add(1);
-      painted_.fetch_add(1);
-      // Frames still waiting for the window's paints are older than this one, already shown.
-      for (cairo_surface_t* older : queued_) {
-        spare_.push_back(older);
-        dropped_.fetch_add(1);
+      std::vector<cairo_surface_t*> unneeded;
+      {
+        std::lock_guard lock(frame_mutex_);
+        frames_.fetch_add(1);
+        painted_.fetch_add(1);
+        // Frames still waiting for the window's paints are older than this one, already shown.
+        for (cairo_surface_t* older : queued_) {
+          spare_.push_back(older);
+          dropped_.fetch_add(1);
+        }
+        queued_.clear();
+        // The window paints this one when GTK draws the area again for other reasons.
+        if (front_ != nullptr) spare_.push_back(front_);
+        front_ = back;
+        // Frames put directly need one buffer besides the one shown: the spares that frames
+        // waiting for the window's paints needed go.
+        while (spare_.size() > 1) {
+          unneeded.push_back(spare_.back());
+          spare_.pop_back();
+        }
       }
-      queued_.clear();
-      // The window paints this one when GTK draws the area again for other reasons.
-      if (front_ != nullptr) spare_.push_back(front_);
-      front_ = back;
+      for (cairo_surface_t* buffer : unneeded)
+        cairo_surface_destroy(buffer);
       continue;
     }
     {

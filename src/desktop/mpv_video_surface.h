@@ -75,8 +75,9 @@ class MpvVideoSurface final : public VideoSurface,
   std::uint64_t frames() const { return frames_.load(); }
   std::uint64_t frames_painted() const { return painted_.load(); }
   std::uint64_t frames_dropped() const { return dropped_.load(); }
-  // Frame buffers held in the process's own memory, not shared with the display (for tests
-  // and measurements): once frames are put directly, none but a frame on its way.
+  // Buffers of the area's size held in the process's own memory, not shared with the display
+  // (for tests and measurements): frames, and the page's picture while the page shows
+  // something. Once frames are put directly, none but a frame on its way and that picture.
   std::size_t buffers_in_own_memory();
 
  private:
@@ -127,9 +128,11 @@ class MpvVideoSurface final : public VideoSurface,
   std::string display_name_;                   // the X display of GDK; empty where not X11
   std::shared_ptr<DirectVideoOutput> direct_;  // opened by the render thread when first used
   bool direct_tried_ = false;
-  bool page_known_ = false;                 // page_ is the page over the area
-  bool last_put_ = false;                   // the last frame was put on the display directly
-  cairo_surface_t* page_ = nullptr;         // the page's picture where page_visible_ says
+  bool page_known_ = false;               // page_ is the page over the area
+  bool last_put_ = false;                 // the last frame was put on the display directly
+  int page_width_ = 0, page_height_ = 0;  // the page's size in device pixels
+  // The page's picture where page_visible_ says; null where nothing of it shows.
+  cairo_surface_t* page_ = nullptr;
   cairo_region_t* page_visible_ = nullptr;  // where the page shows, in the area's coordinates
   cairo_surface_t* blended_ = nullptr;  // a frame with the page over it, shared with the display
   std::uint32_t checked_window_ = 0;    // the window last asked whether it takes the frames

@@ -21,6 +21,10 @@ constexpr int kTile = 32;
 
 constexpr char kKey[] = "zuvan-page-layer";
 
+// The most memory kept from one change of WebKit's frame to the next for the pixels it paints
+// over.
+constexpr std::size_t kKeptPixelBytes = std::size_t{1} << 20;
+
 struct PageLayer {
   cairo_surface_t* copy = nullptr;   // the page's picture, at the widget's size in device pixels
   cairo_surface_t* frame = nullptr;  // WebKit's frames as drawn, where they keep old pixels
@@ -258,8 +262,10 @@ void draw_frame(GtkWidget* widget, PageLayer& layer) {
   cairo_region_t* stale = std::exchange(layer.stale, cairo_region_create());
   const bool keeps_old = layer.frame != nullptr;
   cairo_surface_t* target = keeps_old ? layer.frame : layer.copy;
-  const auto rects = keeps_old ? device_rects(layer, stale) : std::vector<cairo_rectangle_int_t>{};
-  if (keeps_old) pixels_in(target, rects, layer.prior);
+  // The pixels before the change matter only once the frame picture holds WebKit's frame.
+  const bool compare = keeps_old && layer.frame_drawn;
+  const auto rects = compare ? device_rects(layer, stale) : std::vector<cairo_rectangle_int_t>{};
+  if (compare) pixels_in(target, rects, layer.prior);
   cairo_t* cr = cairo_create(target);
   gdk_cairo_region(cr, stale);
   cairo_clip(cr);
@@ -273,8 +279,13 @@ void draw_frame(GtkWidget* widget, PageLayer& layer) {
   cairo_destroy(cr);
   if (keeps_old) {
     // A new frame picture held nothing before: its first pixels may be old ones of WebKit's.
-    const bool sure = layer.frame_drawn && take_sure_pixels(layer, rects, layer.prior);
+    const bool sure = compare && take_sure_pixels(layer, rects, layer.prior);
     layer.frame_drawn = true;
+    // A change of a megabyte or more (a panel over much of the page) is rare: its pixels are
+    // not held for the program's life, as the small ones (a digit, the bar) are.
+    if (layer.prior.capacity() * sizeof(std::uint32_t) >= kKeptPixelBytes) {
+      std::vector<std::uint32_t>().swap(layer.prior);
+    }
     // A snapshot that is being painted may show the page from before this change.
     if (!sure || layer.snapshot_running) take_snapshot(widget, layer);
   }

@@ -5,10 +5,14 @@
 // known, frames reach the screen with the page over them while the main thread is busy.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <fstream>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "desktop/mpv_video_surface.h"
@@ -196,7 +200,23 @@ TEST_F(DesktopVideoSurface, TheLastFramesRenderedWhileTheWindowIsBusyAreEachPain
       << " rendered, " << surface->frames_dropped() << " dropped)";
 }
 
-TEST_F(DesktopVideoSurface, FramesPutOnTheDisplayKeepNoBufferInTheProcesssOwnMemory) {
+// The segments of memory shared with the display that this process has attached, of `bytes`
+// each (as /proc/self/maps lists them).
+std::size_t shared_segments_of(std::size_t bytes) {
+  std::ifstream maps("/proc/self/maps");
+  std::size_t count = 0;
+  for (std::string line; std::getline(maps, line);) {
+    if (line.find("/SYSV") == std::string::npos) continue;
+    const auto dash = line.find('-');
+    const auto space = line.find(' ', dash);
+    const auto start = std::stoull(line.substr(0, dash), nullptr, 16);
+    const auto end = std::stoull(line.substr(dash + 1, space - dash - 1), nullptr, 16);
+    count += end - start == bytes ? 1 : 0;
+  }
+  return count;
+}
+
+TEST_F(DesktopVideoSurface, FramesPutOnTheDisplayHoldOnlyTheBuffersTheyNeed) {
   ASSERT_NO_FATAL_FAILURE(open_paused_clip());
   // Frames painted by the window, two of them rendered at a time while its main thread was
   // busy, fill the surface's buffers in the process's own memory (the engine may draw a frame
@@ -233,6 +253,52 @@ TEST_F(DesktopVideoSurface, FramesPutOnTheDisplayKeepNoBufferInTheProcesssOwnMem
   }
   // The buffers of the window's paints are of no more use, also those not on top of the spares.
   EXPECT_EQ(surface->buffers_in_own_memory(), 0U) << "of " << own_before << " before";
+
+  // Frames put directly need the one shown and the next; frames blended with the page a third,
+  // and the page's picture, only while the page shows something. The buffers the frames
+  // waiting for the window's paints needed are not held on.
+  const auto page_size = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  const std::size_t frame_bytes =
+      (static_cast<std::size_t>(cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, width)) *
+           static_cast<std::size_t>(height) +
+       page_size - 1) /
+      page_size * page_size;
+  // While something covers the video, frames wait for the window's paints again: two rendered
+  // while its main thread is busy wait in buffers of their own.
+  surface->set_page(nullptr, nullptr);
+  const auto waiting = surface->frames();
+  for (std::uint64_t step = 1; step <= 2; ++step) {
+    ASSERT_TRUE(engine_command(*engine, {"frame-step"}));
+    ASSERT_TRUE(testing::wait_until([&] { return surface->frames() >= waiting + step; }));
+  }
+  ASSERT_TRUE(pump_until([&] { return settled(); }));
+  ASSERT_GE(shared_segments_of(frame_bytes), 3U) << "the window's paints used fewer buffers";
+
+  const cairo_rectangle_int_t half{0, 0, width / 2, height};
+  cairo_region_t* left = cairo_region_create_rectangle(&half);
+  struct Case {
+    const char* name;
+    const cairo_region_t* visible;
+    std::size_t shared, own;
+  };
+  const Case cases[] = {
+      {"a page that shows nothing", none, 2, 0},
+      {"a page that shows its left half", left, 3, 1},
+      {"a page that shows nothing again", none, 2, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    surface->set_page(page, c.visible);
+    const auto rendered = surface->frames(), painted = surface->frames_painted();
+    ASSERT_TRUE(engine_command(*engine, {"frame-step"}));
+    ASSERT_TRUE(testing::wait_until([&] { return surface->frames() > rendered; }));
+    ASSERT_TRUE(testing::wait_until([&] { return surface->frames_painted() > painted; }))
+        << "the frame waits for the window's paint";
+    ASSERT_TRUE(pump_until([&] { return settled(); }));
+    EXPECT_EQ(shared_segments_of(frame_bytes), c.shared);
+    EXPECT_EQ(surface->buffers_in_own_memory(), c.own);
+  }
+  cairo_region_destroy(left);
   cairo_region_destroy(none);
   cairo_surface_destroy(page);
 }
