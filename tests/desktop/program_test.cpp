@@ -75,6 +75,20 @@ std::string web_process_environment(pid_t program) {
   return environment;
 }
 
+// The memory that a process maps both writable and executable (where a JavaScript engine's
+// compilers put their code), a line of its maps each; empty when there is none.
+std::string writable_code(const std::filesystem::path& proc) {
+  std::string found;
+  std::istringstream maps(testing::read_file(proc / "maps"));
+  for (std::string line; std::getline(maps, line);) {
+    std::istringstream fields(line);
+    std::string range, permissions;
+    fields >> range >> permissions;
+    if (permissions.starts_with("rwx")) found += line + "\n";
+  }
+  return found;
+}
+
 // What of Mesa's OpenGL a process holds, seen from outside: the driver files it has mapped
 // (the drivers' folder, their LLVM, Mesa's EGL) and the driver's rendering threads, one line
 // each; empty when it holds none.
@@ -148,12 +162,14 @@ TEST(DesktopProgram, OpensAClipShowsItAndClosesCleanly) {
       wait_until([&] { return (saturated = saturated_pixels(id)) > 1000; }, kStuckLimit, 100ms))
       << "the video does not show: " << saturated;
 
-  // The page is painted without extra painting threads (each keeps its own caches). The web
-  // view, and with it its process, is made after the first picture is on screen.
+  // The page is painted without extra painting threads (each keeps its own caches), and its
+  // scripts run without the JavaScript engine's compilers. The web view, and with it its
+  // process, is made after the first picture is on screen.
   std::string environment;
   wait_until([&] { return !(environment = web_process_environment(zuvan.pid())).empty(); },
              kStuckLimit, 50ms);
   EXPECT_NE(("\n" + environment).find("\nWEBKIT_SKIA_GPU_PAINTING_THREADS=0\n"), std::string::npos);
+  EXPECT_NE(("\n" + environment).find("\nJSC_useJIT=false\n"), std::string::npos);
   // WebKit came with the page's module, which the program loaded to build the web view.
   const std::string maps = testing::read_file("/proc/" + std::to_string(zuvan.pid()) + "/maps");
   EXPECT_NE(maps.find("/zuvan-page.so\n"), std::string::npos);
@@ -181,6 +197,10 @@ TEST(DesktopProgram, OpensAClipShowsItAndClosesCleanly) {
                    })
                    .empty())
       << "the clip did not play 6 s";
+  // The page's scripts have run all along without compiled code.
+  const auto page_process = web_process(zuvan.pid());
+  ASSERT_FALSE(page_process.empty());
+  EXPECT_EQ(writable_code(page_process), "");
   ASSERT_EQ(std::system(("wmctrl -i -c " + id).c_str()), 0);
   EXPECT_EQ(zuvan.wait(kStuckLimit), 0);
   EXPECT_FALSE(std::filesystem::is_empty(tmp / "config" / kAppIdentifier / "watch_later"));

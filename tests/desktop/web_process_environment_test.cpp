@@ -11,31 +11,34 @@
 namespace zuvan {
 namespace {
 
-constexpr const char* kPaintingThreads = "WEBKIT_SKIA_GPU_PAINTING_THREADS";
-
-TEST(WebProcessEnvironment, PaintsWithoutExtraThreadsUnlessTheUserChose) {
+TEST(WebProcessEnvironment, SetsWhatThePageNeedsUnlessTheUserChose) {
   struct Case {
+    const char* name;
     std::optional<std::string> before;
     std::string after;
   };
   const Case cases[] = {
-      {std::nullopt, "0"},  // not set: no extra painting threads
-      {"2", "2"},           // the user's own choice stays
-      {"0", "0"},
+      // No extra painting threads.
+      {"WEBKIT_SKIA_GPU_PAINTING_THREADS", std::nullopt, "0"},
+      {"WEBKIT_SKIA_GPU_PAINTING_THREADS", "2", "2"},  // the user's own choice stays
+      {"WEBKIT_SKIA_GPU_PAINTING_THREADS", "0", "0"},
+      // The scripts run without the JavaScript engine's compilers.
+      {"JSC_useJIT", std::nullopt, "false"},
+      {"JSC_useJIT", "true", "true"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.before.value_or("(not set)"));
+    SCOPED_TRACE(std::string(c.name) + " " + c.before.value_or("(not set)"));
     if (c.before) {
-      g_setenv(kPaintingThreads, c.before->c_str(), TRUE);
+      g_setenv(c.name, c.before->c_str(), TRUE);
     } else {
-      g_unsetenv(kPaintingThreads);
+      g_unsetenv(c.name);
     }
     prepare_web_process_environment();
-    const char* value = g_getenv(kPaintingThreads);
+    const char* value = g_getenv(c.name);
     ASSERT_NE(value, nullptr);
     EXPECT_EQ(std::string(value), c.after);
+    g_unsetenv(c.name);
   }
-  g_unsetenv(kPaintingThreads);
 }
 
 }  // namespace
