@@ -58,6 +58,28 @@ class DesktopVideoSurface : public testing::DesktopTest {
     })) << "the clip's first picture was not painted";
   }
 
+  // Steps `count` frames on while the main thread handles no GTK event, then lets the window
+  // paint what waits.
+  void step_while_busy(std::uint64_t count) {
+    const auto rendered = surface->frames();
+    for (std::uint64_t step = 1; step <= count; ++step) {
+      ASSERT_TRUE(engine_command(*engine, {"frame-step"}));
+      ASSERT_TRUE(testing::wait_until([&] { return surface->frames() >= rendered + step; }));
+    }
+    ASSERT_TRUE(pump_until([&] { return settled(); }));
+  }
+
+  // Steps a frame on, which the surface puts on the display without the window's paints (the
+  // main thread handles no GTK event until then), then lets the window settle.
+  void step_put_directly() {
+    const auto rendered = surface->frames(), painted = surface->frames_painted();
+    ASSERT_TRUE(engine_command(*engine, {"frame-step"}));
+    ASSERT_TRUE(testing::wait_until([&] { return surface->frames() > rendered; }));
+    ASSERT_TRUE(testing::wait_until([&] { return surface->frames_painted() > painted; }))
+        << "the frame waits for the window's paint";
+    ASSERT_TRUE(pump_until([&] { return settled(); }));
+  }
+
   bool settled() const {
     return surface->frames() > 0 &&
            surface->frames_painted() + surface->frames_dropped() == surface->frames();
@@ -221,14 +243,8 @@ TEST_F(DesktopVideoSurface, FramesPutOnTheDisplayHoldOnlyTheBuffersTheyNeed) {
   // Frames painted by the window, two of them rendered at a time while its main thread was
   // busy, fill the surface's buffers in the process's own memory (the engine may draw a frame
   // again meanwhile, so that a round paints one frame at a time: another round then).
-  for (int round = 0; round < 10 && surface->buffers_in_own_memory() < 3; ++round) {
-    const auto rendered = surface->frames();
-    for (std::uint64_t step = 1; step <= 2; ++step) {
-      ASSERT_TRUE(engine_command(*engine, {"frame-step"}));
-      ASSERT_TRUE(testing::wait_until([&] { return surface->frames() >= rendered + step; }));
-    }
-    ASSERT_TRUE(pump_until([&] { return settled(); }));
-  }
+  for (int round = 0; round < 10 && surface->buffers_in_own_memory() < 3; ++round)
+    ASSERT_NO_FATAL_FAILURE(step_while_busy(2));
   const std::size_t own_before = surface->buffers_in_own_memory();
   ASSERT_GE(own_before, 3U) << "the window's paints used fewer buffers than this test needs";
 
@@ -243,14 +259,8 @@ TEST_F(DesktopVideoSurface, FramesPutOnTheDisplayHoldOnlyTheBuffersTheyNeed) {
   const auto before_first = surface->frames();
   ASSERT_TRUE(engine_command(*engine, {"frame-step"}));
   ASSERT_TRUE(pump_until([&] { return surface->frames() > before_first && settled(); }));
-  for (int i = 0; i < 4; ++i) {
-    const auto rendered = surface->frames(), painted = surface->frames_painted();
-    ASSERT_TRUE(engine_command(*engine, {"frame-step"}));
-    ASSERT_TRUE(testing::wait_until([&] { return surface->frames() > rendered; }));
-    ASSERT_TRUE(testing::wait_until([&] { return surface->frames_painted() > painted; }))
-        << "the frame waits for the window's paint";
-    ASSERT_TRUE(pump_until([&] { return settled(); }));
-  }
+  for (int i = 0; i < 4; ++i)
+    ASSERT_NO_FATAL_FAILURE(step_put_directly());
   // The buffers of the window's paints are of no more use, also those not on top of the spares.
   EXPECT_EQ(surface->buffers_in_own_memory(), 0U) << "of " << own_before << " before";
 
@@ -266,12 +276,7 @@ TEST_F(DesktopVideoSurface, FramesPutOnTheDisplayHoldOnlyTheBuffersTheyNeed) {
   // While something covers the video, frames wait for the window's paints again: two rendered
   // while its main thread is busy wait in buffers of their own.
   surface->set_page(nullptr, nullptr);
-  const auto waiting = surface->frames();
-  for (std::uint64_t step = 1; step <= 2; ++step) {
-    ASSERT_TRUE(engine_command(*engine, {"frame-step"}));
-    ASSERT_TRUE(testing::wait_until([&] { return surface->frames() >= waiting + step; }));
-  }
-  ASSERT_TRUE(pump_until([&] { return settled(); }));
+  ASSERT_NO_FATAL_FAILURE(step_while_busy(2));
   ASSERT_GE(shared_segments_of(frame_bytes), 3U) << "the window's paints used fewer buffers";
 
   const cairo_rectangle_int_t half{0, 0, width / 2, height};
@@ -289,12 +294,7 @@ TEST_F(DesktopVideoSurface, FramesPutOnTheDisplayHoldOnlyTheBuffersTheyNeed) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     surface->set_page(page, c.visible);
-    const auto rendered = surface->frames(), painted = surface->frames_painted();
-    ASSERT_TRUE(engine_command(*engine, {"frame-step"}));
-    ASSERT_TRUE(testing::wait_until([&] { return surface->frames() > rendered; }));
-    ASSERT_TRUE(testing::wait_until([&] { return surface->frames_painted() > painted; }))
-        << "the frame waits for the window's paint";
-    ASSERT_TRUE(pump_until([&] { return settled(); }));
+    ASSERT_NO_FATAL_FAILURE(step_put_directly());
     EXPECT_EQ(shared_segments_of(frame_bytes), c.shared);
     EXPECT_EQ(surface->buffers_in_own_memory(), c.own);
   }
