@@ -20,6 +20,10 @@
 namespace zuvan {
 namespace {
 
+// A frame of the test streams (25 a second), with room for the rounding of the times the
+// engine reports: a seek may land a frame after the point asked for.
+constexpr double kOneFrame = 0.04 + 1e-9;
+
 namespace fs = std::filesystem;
 using testing::HeadlessDriver;
 using testing::path_is;
@@ -113,8 +117,8 @@ TEST(HeadlessRawStream, OpensWithItsLengthAndSeeksToTheFrameAsked) {
     return std::abs(p.find("value")->number_as_double() - 5) < 0.5;
   });
   ASSERT_TRUE(landed);
-  EXPECT_NEAR(landed->find("value")->number_as_double(), 5, 0.04);
-  EXPECT_NEAR(testing::number_or(driver.prop(++id, "time-pos"), -1), 5, 0.04);
+  EXPECT_NEAR(landed->find("value")->number_as_double(), 5, kOneFrame);
+  EXPECT_NEAR(testing::number_or(driver.prop(++id, "time-pos"), -1), 5, kOneFrame);
   EXPECT_EQ(wait_for_length(), 10.0);
   // The external subtitle tracks of the reopened stream, and how many of them are selected.
   const auto external_subs = [&] {
@@ -375,7 +379,7 @@ TEST(HeadlessRawStream, AStreamWhoseFileChangedIsIndexedAgainAtTheNextSeek) {
              std::abs(p.find("value")->number_as_double() - last) < 0.5;
     });
     ASSERT_TRUE(landed);
-    EXPECT_NEAR(landed->find("value")->number_as_double(), last, 0.04);
+    EXPECT_NEAR(landed->find("value")->number_as_double(), last, kOneFrame);
   }
   EXPECT_EQ(driver.close(), 0);
 }
