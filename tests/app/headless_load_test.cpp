@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -128,21 +127,9 @@ bool stopped_reading(const testing::ChildProcess& process, std::size_t line_size
   return testing::first_line("/proc/" + main + "/task/" + main + "/syscall").starts_with("202 ");
 }
 
-// The environment that lets the program's memory show what it holds. AddressSanitizer keeps
-// freed memory in a quarantine (256 MB by default) before giving it out again, so the answers
-// written and freed while the output filled would count as held; without the quarantine freed
-// memory is used again, as it is without the sanitizer.
-std::vector<std::string> memory_reused_at_once() {
-  const char* options = std::getenv("ASAN_OPTIONS");
-  const std::string kept = options != nullptr && *options != '\0' ? std::string(options) + ":" : "";
-  return {"ASAN_OPTIONS=" + kept + "quarantine_size_mb=0"};
-}
-
 TEST(HeadlessLoad, AReaderThatStopsReadingHoldsTheProgramAtTheOutputsBound) {
   testing::TempDir home;
-  testing::HeadlessOptions options;
-  options.env = memory_reused_at_once();
-  HeadlessDriver driver(home, {}, options);
+  HeadlessDriver driver(home);
   auto& process = driver.process();
   // One answer read as it comes: its size tells how many the output's bound holds.
   driver.send(1, "get_snapshot");
@@ -154,8 +141,7 @@ TEST(HeadlessLoad, AReaderThatStopsReadingHoldsTheProgramAtTheOutputsBound) {
     }
   }
   ASSERT_GT(answer_size, 0u);
-  const pid_t pid = process.pid();
-  const std::size_t before = testing::resident_memory(pid).now;
+  [[maybe_unused]] const std::size_t before = testing::resident_memory(process.pid()).now;
 
   constexpr int kRequests = 20000;
   const std::string request = R"({"id":100000,"cmd":"get_snapshot","args":{}})"
@@ -178,9 +164,15 @@ TEST(HeadlessLoad, AReaderThatStopsReadingHoldsTheProgramAtTheOutputsBound) {
   const auto output_pipe = static_cast<std::size_t>(::fcntl(process.output_fd(), F_GETPIPE_SZ));
   EXPECT_LE(taken, kRequestsInFlight + (kStdoutBound + output_pipe) / answer_size + 1)
       << "requests taken while nothing read the answers";
-  const std::size_t held = testing::resident_memory(pid).now;
+  // The program's memory shows what it holds only with the C library's allocator: under
+  // AddressSanitizer, whose allocator keeps freed memory by thread and size (and its shadow
+  // of it), the same run grew by 6-25 MB on a busy machine where the program alone grows by
+  // 1.4-2.2 MB. The requests taken above bound it there.
+#if !defined(__SANITIZE_ADDRESS__)
+  const std::size_t held = testing::resident_memory(process.pid()).now;
   EXPECT_LT(held, before + 2 * kStdoutBound + (std::size_t{16} << 20))
       << "before: " << before << ", held: " << held;
+#endif
 
   // Reading again: every request is answered, once.
   const auto answered = read_answers(driver, kRequests, [](const json::Value&) {});
