@@ -2,7 +2,8 @@
 // hands over while the GTK main thread is busy are each painted once it comes back, in order,
 // none replaced unseen by the next (on a busy machine, the frames replaced before the main
 // thread painted them were frames skipped on screen); and once the page over the video is
-// known, frames reach the screen with the page over them while the main thread is busy.
+// known, frames reach the screen with the page over them while the main thread is busy, in
+// no more buffers than that needs.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
