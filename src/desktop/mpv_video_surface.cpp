@@ -179,8 +179,15 @@ bool MpvVideoSurface::put_page(cairo_surface_t* picture, const cairo_region_t* v
     // frames' worth of memory) are given back until the page shows something again.
     if (page_ != nullptr) cairo_surface_destroy(std::exchange(page_, nullptr));
     if (blended_ != nullptr) cairo_surface_destroy(std::exchange(blended_, nullptr));
-    return last_put_ && width == direct_width_ && height == direct_height_;
+  } else {
+    copy_visible_page(picture);
   }
+  return last_put_ && width == direct_width_ && height == direct_height_;
+}
+
+void MpvVideoSurface::copy_visible_page(cairo_surface_t* picture) {
+  const int width = cairo_image_surface_get_width(picture);
+  const int height = cairo_image_surface_get_height(picture);
   if (page_ == nullptr || cairo_image_surface_get_width(page_) != width ||
       cairo_image_surface_get_height(page_) != height) {
     if (page_ != nullptr) cairo_surface_destroy(page_);
@@ -197,7 +204,6 @@ bool MpvVideoSurface::put_page(cairo_surface_t* picture, const cairo_region_t* v
   cairo_set_source_surface(cr, picture, 0, 0);
   cairo_paint(cr);
   cairo_destroy(cr);
-  return last_put_ && width == direct_width_ && height == direct_height_;
 }
 
 bool MpvVideoSurface::put_directly(cairo_surface_t* frame) {

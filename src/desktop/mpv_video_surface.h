@@ -114,6 +114,8 @@ class MpvVideoSurface final : public VideoSurface,
   bool put_with_page(cairo_surface_t* frame);  // under direct_mutex_
   // Takes the page in (under direct_mutex_); whether frames are put with it.
   bool put_page(cairo_surface_t* picture, const cairo_region_t* visible);
+  // Copies the parts of `picture` that page_visible_ names into page_ (under direct_mutex_).
+  void copy_visible_page(cairo_surface_t* picture);
   // Puts the last frame again, with the page as it is now (render thread).
   void put_again(GtkWidget* area);
   // Has the window paint the area (any thread).
