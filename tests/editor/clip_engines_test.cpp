@@ -138,27 +138,45 @@ TEST_F(ClipFlow, ASplitWhoseRunWritesNoPartFails) {
   EXPECT_EQ(names_in(folder), Names{"trip.mp4"});
 }
 
-// A split into a few parts starts the editing tool once for all of them (a start loads the
-// tool's many libraries), and each part still holds its own stretch.
-TEST_F(ClipFlow, ASplitIntoAFewPartsStartsTheToolOnce) {
+// A split into a few parts of a small source starts the editing tool once for all of them (a
+// start loads the tool's many libraries); the parts of a larger source are cut in runs side
+// by side, which open the source and copy at once. Either way each part holds its own stretch.
+TEST_F(ClipFlow, ASplitOfASmallSourceStartsTheToolOnceAndOfALargerOneOncePerPart) {
+  struct Case {
+    fs::path clip;
+    std::string starts;
+  };
+  const Case cases[] = {
+      {testing::minute_clip(), "start\n"},
+      {testing::large_minute_clip(), "start\nstart\nstart\n"},
+  };
   const fs::path starts = home / "starts.log";
   const fs::path real = tools.ffmpeg;
   tools.ffmpeg = home / "ffmpeg";
   testing::write_file(tools.ffmpeg, "#!/bin/sh\necho start >>'" + starts.string() + "'\nexec '" +
                                         real.string() + "' \"$@\"\n");
   fs::permissions(tools.ffmpeg, fs::perms::owner_all);
-  EditJob job;
-  const auto split = export_split(tools, job, split_request(), media);
-  ASSERT_TRUE(split) << split.error();
-  ASSERT_EQ(split->outputs.size(), 3u);
-  EXPECT_EQ(testing::read_file(starts), "start\n");
-  // The parts follow one another: 0 to the first point's key frame, on to the second's, on
-  // to the end (the clip has a key frame every 2 s, so at the points themselves).
-  const double lengths[] = {20, 20, media.duration - 40};
-  for (std::size_t i = 0; i < 3; ++i) {
-    auto part = run_ffprobe(tools.ffprobe, split->outputs[i]);
-    ASSERT_TRUE(part) << part.error();
-    EXPECT_NEAR(part->duration, lengths[i], 0.1) << split->outputs[i];
+  for (const auto& c : cases) {
+    ASSERT_FALSE(c.clip.empty());
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    fs::copy_file(c.clip, source);
+    fs::remove(starts);
+    auto info = run_ffprobe(tools.ffprobe, source.string());
+    ASSERT_TRUE(info) << info.error();
+    EditJob job;
+    const auto split = export_split(tools, job, split_request(), *info);
+    ASSERT_TRUE(split) << c.clip << ": " << split.error();
+    ASSERT_EQ(split->outputs.size(), 3u) << c.clip;
+    EXPECT_EQ(testing::read_file(starts), c.starts) << c.clip;
+    // The parts follow one another: 0 to the first point's key frame, on to the second's, on
+    // to the end (the clips have a key frame every 2 s, so at the points themselves).
+    const double lengths[] = {20, 20, info->duration - 40};
+    for (std::size_t i = 0; i < 3; ++i) {
+      auto part = run_ffprobe(tools.ffprobe, split->outputs[i]);
+      ASSERT_TRUE(part) << part.error();
+      EXPECT_NEAR(part->duration, lengths[i], 0.1) << split->outputs[i];
+    }
   }
 }
 

@@ -164,6 +164,14 @@ inline std::filesystem::path minute_clip(bool second = false) {
                           lavfi_tone(60) + h264(50) + "-c:a aac");
 }
 
+// The minute clip's picture and sound at a constant 3 Mbit/s of video (the encoder fills up
+// what the picture leaves): about 23 MB, a source the split copies in runs side by side.
+inline std::filesystem::path large_minute_clip() {
+  return shared_media("minute-large.mp4", lavfi_picture(60, "640x360") + lavfi_tone(60) + h264(50) +
+                                              "-b:v 3M -minrate 3M -maxrate 3M -bufsize 1M "
+                                              "-x264-params nal-hrd=cbr:filler=1 -c:a aac");
+}
+
 // 10 s of 320x240 H.264 and AAC, which can't be joined to the minute clips.
 inline std::filesystem::path small_clip() {
   return shared_media("small.mp4",

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "core/file_identity.h"
 #include "core/numbers.h"
 #include "core/system_error.h"
 #include "core/utf8.h"
@@ -61,22 +62,27 @@ Result<EditResult> export_split(const EditTools& tools, EditJob& job, const Expo
     }
     parts.push_back(part);
   }
-  // A few short parts are written in one run, which starts the tool (and loads its many
-  // libraries) once, as the segment muxer's one run does. In one run every packet passes from
-  // the thread that reads its input to the one that writes all the parts, one part after the
-  // other: past a few minutes of video that costs more than the starts of more runs, which
-  // also copy side by side (a split of 400 s of 1080p into three took 2.6-2.8 s in one run,
-  // 1.6-2.1 s in three). Many parts (each an input of the run, with a thread of its own) and
-  // long ones are cut in runs side by side.
+  // A few parts of a small source are written in one run, which starts the tool (and loads its
+  // many libraries) once, as the segment muxer's one run does. In one run the inputs are opened
+  // one after the other (each decoding its first picture), and every packet passes from the
+  // thread that reads its input to the one that writes all the parts, one part after the
+  // other; runs side by side do all of that at once. Past a few megabytes of copying that
+  // costs more than the starts of more runs (a split of 100 MB, 40 s of 1080p, into three took
+  // 0.48 s in one run and 0.31 s in three on a quiet machine, 1.08 s and 0.77 s at load 15-18;
+  // of 11 MB about the same either way). Many parts (each an input of the run, with a thread
+  // of its own) and long ones are cut in runs side by side too.
   constexpr std::size_t kPartsInOneRun = 8;
-  constexpr double kLongestOneRun = 120;  // seconds of parts in all
+  constexpr double kLongestOneRun = 120;                     // seconds of parts in all
+  constexpr std::int64_t kLargestOneRun = 16 * 1024 * 1024;  // bytes of the source
   double whole = 0, longest = 0;
   for (const double length : lengths) {
     whole += length;
     longest = std::max(longest, length);
   }
+  const auto identity = file_identity(request.path);
+  const bool small = identity && identity->size <= kLargestOneRun;
   const auto one_run =
-      pieces || cuts.size() < 2 || cuts.size() > kPartsInOneRun || whole > kLongestOneRun
+      pieces || !small || cuts.size() < 2 || cuts.size() > kPartsInOneRun || whole > kLongestOneRun
           ? std::nullopt
           : parts_in_one_run(cuts);
   if (one_run) {
