@@ -89,6 +89,17 @@ TEST(PacketDemux, ListsWhatFfprobeListsForEveryContainer) {
       const auto kept = list_video_packets(lister.on_probes_opening, *info, w.start, w.end);
       ASSERT_TRUE(kept.ok()) << file << ": " << kept.error();
       EXPECT_EQ(*kept, *own) << file.filename() << " " << w.start << "-" << w.end;
+      // The key frames alone, however they are listed, are the key packets of the listing of
+      // all (the next window's listing of all on the kept opening follows this one).
+      std::vector<VideoPacket> keys = times;
+      std::erase_if(keys, [](const VideoPacket& p) { return !p.key; });
+      for (const EditTools* tools :
+           {&lister.in_process, &lister.by_ffprobe, &lister.on_probes_opening}) {
+        const auto listed =
+            list_video_packets(*tools, *info, w.start, w.end, {}, ListedPackets::KeyFrames);
+        ASSERT_TRUE(listed.ok()) << file << ": " << listed.error();
+        EXPECT_EQ(*listed, keys) << file.filename() << " keys " << w.start << "-" << w.end;
+      }
       if (w.start < w.end && w.start < d - 1) {
         EXPECT_FALSE(own->empty()) << file.filename() << " " << w.start;
       }

@@ -36,7 +36,8 @@ Result<EditResult> export_split(const EditTools& tools, EditJob& job, const Expo
   // around the points are listed side by side first; a cancel stops the listings.
   ToolLimits limits;
   limits.cancel = &job.cancel;
-  ZUVAN_TAKE(packets, list_ahead(tools, source, split_point_windows(source, save.points), limits));
+  ZUVAN_TAKE(packets, list_ahead(tools, source, split_point_windows(source, save.points), limits,
+                                 split_listing(source)));
   ZUVAN_TAKE(plan, plan_split_parts(source, save.points, packets));
   const auto pieces = split_piece_container(save, source);
   // The parts are cut side by side; where the subtitles change codec, each is cut into a

@@ -27,6 +27,11 @@ struct VideoPacket {
   friend bool operator==(const VideoPacket&, const VideoPacket&) = default;
 };
 
+// Which packets a listing gives: all of them, or only the key frames, which a plan of a video
+// stored in the order it is shown needs alone (the demuxer then passes over the other
+// packets' data where it can).
+enum class ListedPackets { All, KeyFrames };
+
 // The ends of the stretch [from, to] of the file's own time line as the listing reads them:
 // the container's start added, written with three decimals ("12.500", "72.500").
 struct ListingInterval {

@@ -94,6 +94,11 @@ std::vector<TimeRange> split_point_windows(const MediaInfo& source,
   return windows;
 }
 
+ListedPackets split_listing(const MediaInfo& source) {
+  const StreamInfo* video = real_video_stream(source);
+  return video != nullptr && video->has_b_frames ? ListedPackets::All : ListedPackets::KeyFrames;
+}
+
 Result<EditPlan> plan_split_parts(const MediaInfo& source, const std::vector<double>& points,
                                   const PacketSource& packets) {
   const double d = source.duration;

@@ -47,6 +47,10 @@ struct SplitSave {
 std::vector<TimeRange> split_point_windows(const MediaInfo& source,
                                            const std::vector<double>& points);
 
+// The packets plan_split_parts needs listed: a video stored in the order it is shown is split
+// at key frames alone; one stored out of order needs all its packets for its cuts.
+ListedPackets split_listing(const MediaInfo& source);
+
 // The parts of a split as the segments of a plan (with their key frames and, for a video
 // stored out of order, their cuts): from 0 to the first boundary, from each boundary to the
 // next, and from the last to the end. A video's boundaries are the first key frames at or

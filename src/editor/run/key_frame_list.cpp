@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "core/run_together.h"
 #include "editor/run/ffprobe_run.h"
@@ -13,14 +14,16 @@ namespace zuvan {
 
 Result<std::vector<VideoPacket>> list_video_packets(const EditTools& tools, const MediaInfo& info,
                                                     double from, double to,
-                                                    const ToolLimits& limits) {
+                                                    const ToolLimits& limits, ListedPackets kinds) {
   const StreamInfo* video = real_video_stream(info);
   if (video == nullptr) return std::vector<VideoPacket>();
   if (tools.demux != nullptr) {
     auto held = tools.held != nullptr ? tools.held->take(info.path) : std::nullopt;
-    if (!held) return demux_video_packets(*tools.demux, info, video->index, from, to, limits);
+    if (!held) {
+      return demux_video_packets(*tools.demux, info, video->index, from, to, limits, kinds);
+    }
     held->input.set_limits(limits);
-    auto listed = demux_video_packets(held->input, info, video->index, from, to);
+    auto listed = demux_video_packets(held->input, info, video->index, from, to, kinds);
     // An opening that failed or was stopped is closed; one that listed serves the next listing.
     if (listed) tools.held->give_back(std::move(*held));
     return listed;
@@ -31,7 +34,11 @@ Result<std::vector<VideoPacket>> list_video_packets(const EditTools& tools, cons
   ZUVAN_CHECK(run_ffprobe_tool(
       tools.ffprobe, std::move(args), [&reader](std::string_view line) { reader.line(line); },
       limits));
-  return reader.take();
+  auto packets = reader.take();
+  if (kinds == ListedPackets::KeyFrames) {
+    std::erase_if(packets, [](const VideoPacket& p) { return !p.key; });
+  }
+  return packets;
 }
 
 Result<std::vector<VideoPacket>> list_video_packets_cached(EditState& state, const EditTools& tools,
@@ -52,24 +59,25 @@ Result<std::vector<VideoPacket>> list_video_packets_cached(EditState& state, con
 }
 
 Result<PacketSource> list_ahead(const EditTools& tools, const MediaInfo& info,
-                                const std::vector<TimeRange>& windows, const ToolLimits& limits) {
+                                const std::vector<TimeRange>& windows, const ToolLimits& limits,
+                                ListedPackets kinds) {
   ToolLimits shared = limits;
   shared.child = nullptr;  // one slot holds one tool
   ZUVAN_TAKE(
       listed,
       collect_together<std::vector<VideoPacket>>(
           windows.size(), core_count(), "the listing stopped", [&](std::size_t i, std::size_t) {
-            return list_video_packets(tools, info, windows[i].start, windows[i].end, shared);
+            return list_video_packets(tools, info, windows[i].start, windows[i].end, shared, kinds);
           }));
   using Listed = std::map<std::pair<double, double>, std::vector<VideoPacket>>;
   auto ahead = std::make_shared<Listed>();
   for (std::size_t i = 0; i < windows.size(); ++i)
     (*ahead)[{windows[i].start, windows[i].end}] = std::move(listed[i]);
-  return PacketSource(
-      [tools, info, shared, ahead](double from, double to) -> Result<std::vector<VideoPacket>> {
-        if (const auto it = ahead->find({from, to}); it != ahead->end()) return it->second;
-        return list_video_packets(tools, info, from, to, shared);
-      });
+  return PacketSource([tools, info, shared, ahead, kinds](
+                          double from, double to) -> Result<std::vector<VideoPacket>> {
+    if (const auto it = ahead->find({from, to}); it != ahead->end()) return it->second;
+    return list_video_packets(tools, info, from, to, shared, kinds);
+  });
 }
 
 Result<EditPlan> plan_cuts(EditState& state, const EditTools& tools, const MediaInfo& info,

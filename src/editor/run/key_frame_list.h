@@ -17,10 +17,12 @@ namespace zuvan {
 // The packets in [from, to] of the file's own time line, in the file's order, as ffprobe lists
 // them (read in this process through `tools.demux` when the tools have it, see
 // demux_video_packets); only the
-// packets of that stretch are read. A file without a real video stream has none.
+// packets of that stretch are read. A file without a real video stream has none. With `kinds`
+// KeyFrames only the key packets of that listing come, without their picture order.
 Result<std::vector<VideoPacket>> list_video_packets(const EditTools& tools, const MediaInfo& info,
                                                     double from, double to,
-                                                    const ToolLimits& limits = {});
+                                                    const ToolLimits& limits = {},
+                                                    ListedPackets kinds = ListedPackets::All);
 
 // list_video_packets through the state's store of listings: a stretch listed before in the
 // file as it still is (its identity) is not listed again.
@@ -32,10 +34,12 @@ Result<std::vector<VideoPacket>> list_video_packets_cached(EditState& state, con
 // A packet source whose answers for the stretches `windows` are listed here and now, side by
 // side (as many at once as there are cores); any other stretch is listed when it is asked for.
 // Fails as the first listing of `windows` in their order that failed. The runs share no child
-// slot: `limits` gives them a time limit and a cancel flag at most.
+// slot: `limits` gives them a time limit and a cancel flag at most. Every listing gives the
+// packets `kinds` names.
 Result<PacketSource> list_ahead(const EditTools& tools, const MediaInfo& info,
                                 const std::vector<TimeRange>& windows,
-                                const ToolLimits& limits = {});
+                                const ToolLimits& limits = {},
+                                ListedPackets kinds = ListedPackets::All);
 
 // plan_cuts with the packets that list_video_packets lists, through the state's store: the plan
 // of a save lists nothing that the page's plan of the same marks listed a moment before.

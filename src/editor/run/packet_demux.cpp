@@ -1,5 +1,6 @@
 #include "editor/run/packet_demux.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -23,25 +24,27 @@ std::int64_t micros(const std::string& seconds) {
 
 Result<std::vector<VideoPacket>> demux_video_packets(const DemuxLibrary& lib, const MediaInfo& info,
                                                      std::uint64_t video_index, double from,
-                                                     double to, const ToolLimits& limits) {
+                                                     double to, const ToolLimits& limits,
+                                                     ListedPackets kinds) {
   ZUVAN_TAKE(input, DemuxInput::open(lib, info.path, limits));
-  return demux_video_packets(input, info, video_index, from, to);
+  return demux_video_packets(input, info, video_index, from, to, kinds);
 }
 
-Result<std::vector<VideoPacket>> demux_video_packets(DemuxInput& input, const MediaInfo& info,
-                                                     std::uint64_t video_index, double from,
-                                                     double to) {
+namespace {
+
+// One reading of the stretch's packets of stream `index`: `video_discard` is what the demuxer
+// is asked to pass over of it; with `keys_only` only its key packets are kept.
+Result<std::vector<VideoPacket>> read_video_packets(DemuxInput& input, const MediaInfo& info,
+                                                    int index, double from, double to,
+                                                    AVDiscard video_discard, bool keys_only) {
   const DemuxLibrary& lib = input.library();
   AVFormatContext* context = input.context();
-  if (video_index >= context->nb_streams) {
-    return error(describe_tool_failure("the file has no stream " + numbers::integer(video_index)));
-  }
-  const int index = static_cast<int>(video_index);
   const AVRational base = context->streams[index]->time_base;
   // As ffprobe does for the streams it does not list: the demuxer passes over their packets.
   // The stream listed is read whatever an earlier listing of the opening passed over.
-  for (unsigned i = 0; i < context->nb_streams; ++i)
-    context->streams[i]->discard = i == video_index ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+  for (unsigned i = 0; i < context->nb_streams; ++i) {
+    context->streams[i]->discard = static_cast<int>(i) == index ? video_discard : AVDISCARD_ALL;
+  }
 
   const auto interval = packet_list_interval(from, to, info.start);
   const std::int64_t end = micros(interval.end);
@@ -54,10 +57,11 @@ Result<std::vector<VideoPacket>> demux_video_packets(DemuxInput& input, const Me
   if (!packet) return error(describe_tool_failure("Cannot allocate memory"));
   PacketReader reader(info.start);
   // H.264 pictures carry their place in the order pictures are shown, which a join of two
-  // stretches must keep rising (edit_plan's cuts).
+  // stretches must keep rising (edit_plan's cuts). It is counted from the pictures before, so
+  // a listing of the key frames alone gives none.
   const AVCodecParameters* codec = context->streams[index]->codecpar;
   std::optional<H264OrderReader> order;
-  if (codec->codec_id == AV_CODEC_ID_H264) {
+  if (codec->codec_id == AV_CODEC_ID_H264 && !keys_only) {
     order.emplace(Bytes(codec->extradata, codec->extradata != nullptr
                                               ? static_cast<std::size_t>(codec->extradata_size)
                                               : 0));
@@ -67,11 +71,12 @@ Result<std::vector<VideoPacket>> demux_video_packets(DemuxInput& input, const Me
   // fails ends it as the end of the file does.
   std::int64_t position = context->start_time;
   while (lib.read_frame(context, packet.get()) == 0) {
-    const bool ours = packet->stream_index == index;
+    bool ours = packet->stream_index == index;
     if (ours && packet->pts != AV_NOPTS_VALUE) {
       position = lib.rescale_q(packet->pts, base, AVRational{1, AV_TIME_BASE});
     }
     if (ours && position != AV_NOPTS_VALUE && position >= end) break;
+    if (ours && keys_only && (packet->flags & AV_PKT_FLAG_KEY) == 0) ours = false;
     if (ours) {
       std::optional<SliceOrder> picture;
       if (order && packet->data != nullptr && packet->size > 0) {
@@ -86,6 +91,34 @@ Result<std::vector<VideoPacket>> demux_video_packets(DemuxInput& input, const Me
   }
   if (input.stop_asked()) return input.stopped();
   return reader.take();
+}
+
+}  // namespace
+
+Result<std::vector<VideoPacket>> demux_video_packets(DemuxInput& input, const MediaInfo& info,
+                                                     std::uint64_t video_index, double from,
+                                                     double to, ListedPackets kinds) {
+  if (video_index >= input.context()->nb_streams) {
+    return error(describe_tool_failure("the file has no stream " + numbers::integer(video_index)));
+  }
+  const int index = static_cast<int>(video_index);
+  if (kinds == ListedPackets::All) {
+    return read_video_packets(input, info, index, from, to, AVDISCARD_DEFAULT, false);
+  }
+  // The key frames alone: demuxers that can (MP4's) pass over the other packets without
+  // reading them. MP4's then loses its count of the offsets between the times pictures are
+  // decoded and shown, which only pictures stored out of order need: a video whose probe saw
+  // them, or whose key frames come shown at another time than decoded, is read whole.
+  const auto stream = std::find_if(info.streams.begin(), info.streams.end(),
+                                   [&](const StreamInfo& s) { return s.index == video_index; });
+  if (stream == info.streams.end() || !stream->has_b_frames) {
+    ZUVAN_TAKE(keys, read_video_packets(input, info, index, from, to, AVDISCARD_NONKEY, true));
+    if (std::all_of(keys.begin(), keys.end(),
+                    [](const VideoPacket& p) { return p.dts && *p.dts == p.pts; })) {
+      return keys;
+    }
+  }
+  return read_video_packets(input, info, index, from, to, AVDISCARD_DEFAULT, true);
 }
 
 }  // namespace zuvan

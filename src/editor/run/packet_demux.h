@@ -20,16 +20,19 @@ namespace zuvan {
 // past the interval's end) and the times written and read as ffprobe writes them, so that both
 // give the same packets to the microsecond. Fails as a listing by ffprobe fails: the file's own
 // error, "Cancelled." when `limits.cancel` is set, and the time limit's text past
-// `limits.time_limit`.
+// `limits.time_limit`. With `kinds` KeyFrames only the key packets of that listing come, and
+// where the key frames' times stay the same the demuxer passes over the others unread.
 Result<std::vector<VideoPacket>> demux_video_packets(const DemuxLibrary& lib, const MediaInfo& info,
                                                      std::uint64_t video_index, double from,
-                                                     double to, const ToolLimits& limits = {});
+                                                     double to, const ToolLimits& limits = {},
+                                                     ListedPackets kinds = ListedPackets::All);
 
 // demux_video_packets on the file `input` opened (and perhaps listed before), as ffprobe lists
 // each of its read intervals on the file it opened: the stretch sought afresh. Stops as
 // `input`'s limits ask.
 Result<std::vector<VideoPacket>> demux_video_packets(DemuxInput& input, const MediaInfo& info,
                                                      std::uint64_t video_index, double from,
-                                                     double to);
+                                                     double to,
+                                                     ListedPackets kinds = ListedPackets::All);
 
 }  // namespace zuvan
