@@ -8,6 +8,7 @@
 
 #include "core/numbers.h"
 #include "editor/model/tool_failure.h"
+#include "editor/model/track_selection.h"
 #include "editor/run/demux_input.h"
 #include "raw/picture_order.h"
 
@@ -109,9 +110,8 @@ Result<std::vector<VideoPacket>> demux_video_packets(DemuxInput& input, const Me
   // reading them. MP4's then loses its count of the offsets between the times pictures are
   // decoded and shown, which only pictures stored out of order need: a video whose probe saw
   // them, or whose key frames come shown at another time than decoded, is read whole.
-  const auto stream = std::find_if(info.streams.begin(), info.streams.end(),
-                                   [&](const StreamInfo& s) { return s.index == video_index; });
-  if (stream == info.streams.end() || !stream->has_b_frames) {
+  const StreamInfo* stream = stream_by_index(info.streams, video_index);
+  if (stream == nullptr || !stream->has_b_frames) {
     ZUVAN_TAKE(keys, read_video_packets(input, info, index, from, to, AVDISCARD_NONKEY, true));
     if (std::all_of(keys.begin(), keys.end(),
                     [](const VideoPacket& p) { return p.dts && *p.dts == p.pts; })) {
