@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -214,16 +215,30 @@ TEST_F(PlayerTest, PositionIsResumedAndSurvivesLeavingBeforeTheFirstFrame) {
     return text_of(e.value().find("path")) == media("other.mp4");
   }));
   // Leaving clip.mp4 before its first frame, once the engine has loaded it (and so taken the
-  // entry out of its store), writes the entry again.
-  player.recorder.clear();
-  ASSERT_TRUE(load_file(player.state, media("clip.mp4"), false).ok());
-  testing::wait_until([&] { return player.state->marks.copy().file_loaded.has_value(); },
-                      testing::kStuckLimit, 1ms);
-  player.state->awaiting_first_frame = true;  // as if the first frame were still to come
-  ASSERT_TRUE(load_file(player.state, media("other.mp4"), false).ok());
-  ASSERT_TRUE(player.recorder.wait_for("player://ready", [&](const RecordedEvent& e) {
-    return text_of(e.value().find("path")) == media("other.mp4");
-  }));
+  // entry out of its store), writes the entry again. The engine may still show that first
+  // frame between the flag set here and the leaving (a ready report of clip.mp4 after it):
+  // that leave came after the first frame, which is not the case here, and it is tried again.
+  const auto ready_for = [](const std::string& path) {
+    return [path](const RecordedEvent& e) {
+      return e.name == "player://ready" && text_of(e.value().find("path")) == path;
+    };
+  };
+  bool left_before_first_frame = false;
+  for (int attempt = 0; attempt < 20 && !left_before_first_frame; ++attempt) {
+    player.recorder.clear();
+    ASSERT_TRUE(load_file(player.state, media("clip.mp4"), false).ok());
+    testing::wait_until([&] { return player.state->marks.copy().file_loaded.has_value(); },
+                        testing::kStuckLimit, 1ms);
+    player.state->awaiting_first_frame = true;  // as if the first frame were still to come
+    const auto flagged = std::chrono::steady_clock::now();
+    ASSERT_TRUE(load_file(player.state, media("other.mp4"), false).ok());
+    ASSERT_TRUE(player.recorder.wait_for("player://ready", ready_for(media("other.mp4"))));
+    const auto events = player.recorder.events();
+    left_before_first_frame = std::none_of(events.begin(), events.end(), [&](const auto& e) {
+      return e.at >= flagged && ready_for(media("clip.mp4"))(e);
+    });
+  }
+  ASSERT_TRUE(left_before_first_frame);
 
   player.recorder.clear();
   ASSERT_TRUE(load_file(player.state, media("clip.mp4"), false).ok());
