@@ -116,7 +116,7 @@ finish() {
 trap finish EXIT
 
 stage "setup"
-scripts/setup.sh
+scripts/setup.sh --tests
 
 jobs=$(nproc)
 
