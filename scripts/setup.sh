@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs what building and running Zuvan needs: the Debian packages that are missing, and the
-# page's Node packages. Safe to run again: it calls apt-get only when a package is missing, and
-# npm only when something is out of date.
+# Installs what building and running Zuvan needs: the Debian packages that are missing, a
+# Node.js that the page's tools accept, and the page's Node packages. Safe to run again: it
+# calls apt-get only when a package is missing, and npm only when something is out of date.
 #   scripts/setup.sh [--tests] [--stress]
 # --tests adds what the tests need besides (scripts/test.sh passes it); --stress adds what
 # scripts/stress-test.sh needs besides (a load for every core).
@@ -45,6 +45,10 @@ packages=(
   # and the session bus that every run gets (dbus-run-session)
   xvfb openbox x11-utils dbus
 )
+# The page is built with Node.js and npm: Debian's, unless the machine has its own (a Node.js
+# from elsewhere brings its own npm, beside which Debian's does not install).
+command -v node >/dev/null || packages+=(nodejs)
+command -v npm >/dev/null || packages+=(npm)
 if $tests; then
   packages+=(
     # the formatting check
@@ -84,13 +88,36 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# The page's Node packages from web/package-lock.json, installed only when web/node_modules is
-# missing or older than the lock file. Node.js 20.19 or newer, with npm, comes with the machine.
-web_dir="$root/web"
-if ! node -e 'const [a, b] = process.versions.node.split(".").map(Number); process.exit(a > 20 || (a === 20 && b >= 19) ? 0 : 1)' 2>/dev/null; then
-  echo "setup: the page needs Node.js 20.19 or newer with npm; found: $(node --version 2>/dev/null || echo none)" >&2
-  exit 1
+# The page's tools need Node.js 20.19 or a later 20, 22.12 or a later 22, or 24 and later (the
+# "engines" of the packages in web/package-lock.json). Where the machine's is older (Debian 12
+# has 18), Node.js 24 is installed from the npm registry into .tools/node, for this project
+# alone: the registry's `node` package fetches the Node.js program for this machine in its
+# install script. scripts/with-node.sh puts it first on PATH for every script that runs node,
+# npm or npx, and for the build's step that builds the page.
+node_fits() {
+  node -e 'const [a, b] = process.versions.node.split(".").map(Number);
+    process.exit((a === 20 && b >= 19) || (a === 22 && b >= 12) || a >= 24 ? 0 : 1)' 2>/dev/null
+}
+# shellcheck source=scripts/with-node.sh
+source "$root/scripts/with-node.sh"
+if ! node_fits; then
+  tools="$root/.tools/node"
+  echo "setup: the page's tools do not run on Node.js $(node --version 2>/dev/null || echo none);" \
+    "installing Node.js 24 from the npm registry into $tools"
+  mkdir -p "$tools"
+  # Newer npm runs a package's install script only where the project allows it.
+  [ -f "$tools/package.json" ] || echo '{ "private": true, "allowScripts": { "node": true } }' >"$tools/package.json"
+  npm install --prefix "$tools" --no-audit --no-fund node@24
+  source "$root/scripts/with-node.sh"
+  if ! node_fits; then
+    echo "setup: Node.js in $tools did not install: found $(node --version 2>/dev/null || echo none)" >&2
+    exit 1
+  fi
 fi
+
+# The page's Node packages from web/package-lock.json, installed only when web/node_modules is
+# missing or older than the lock file.
+web_dir="$root/web"
 if [ ! -f "$web_dir/node_modules/.package-lock.json" ] || [ "$web_dir/package-lock.json" -nt "$web_dir/node_modules/.package-lock.json" ]; then
   echo "setup: installing the page's Node packages (npm ci)"
   (cd "$web_dir" && npm ci --no-audit --no-fund)
