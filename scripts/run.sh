@@ -5,9 +5,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# Installs what building and running need (scripts/test.sh installs the tests' packages too).
 scripts/setup.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j "$(nproc)"
+# The player alone (with the page's module); the tests and benchmarks are built when they run.
+cmake --build build -j "$(nproc)" --target zuvan
 
 file="${1:-}"
 if [ -z "$file" ]; then

@@ -1,15 +1,29 @@
 #!/usr/bin/env bash
-# Installs every Debian package that building and testing Zuvan needs.
-# Safe to run again: it only calls apt-get when a package is missing.
-#   scripts/setup.sh [--stress]
-# --stress adds what scripts/stress-test.sh needs besides (a load for every core).
+# Installs what building and running Zuvan needs: the Debian packages that are missing, a
+# Node.js that the page's tools accept, and the page's Node packages. Safe to run again: it
+# calls apt-get only when a package is missing, and npm only when something is out of date.
+#   scripts/setup.sh [--tests] [--stress]
+# --tests adds what the tests need besides (scripts/test.sh passes it); --stress adds what
+# scripts/stress-test.sh needs besides (a load for every core).
 set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+
+tests=false
+stress=false
+for arg in "$@"; do
+  case "$arg" in
+    --tests) tests=true ;;
+    --stress) stress=true ;;
+    *)
+      echo "usage: scripts/setup.sh [--tests] [--stress]" >&2
+      exit 2
+      ;;
+  esac
+done
 
 packages=(
   # toolchain and build
-  g++ cmake ninja-build pkg-config clang-format
-  # tests
-  libgtest-dev libgmock-dev
+  g++ cmake ninja-build pkg-config
   # libraries
   nlohmann-json3-dev libglib2.0-dev
   # the playback engine and FFmpeg's demuxing library (headers; the libraries themselves are
@@ -20,23 +34,41 @@ packages=(
   # the window: GTK 3, WebKitGTK 4.1, brotli for the packed page, XCB's shared memory
   # extension for video frames put on the display
   libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev libxcb-shm0-dev
-  # tests and runs of the real window: a virtual display, a window manager, input and capture
-  xvfb xauth openbox xdotool wmctrl x11-utils imagemagick dbus dbus-x11
-  # the benchmarks' display watcher: reading the screen and typing keys (XTEST)
+  # the benchmarks' display watcher, configured with the rest: reading the screen and typing
+  # keys (XTEST)
   libx11-dev libxtst-dev
-  # the session bus tests: a private bus (dbus-run-session) and calls like a user's tools (gdbus)
-  libglib2.0-bin
-  # the sound output tests: a private sound server with null outputs (pulseaudio) and its
-  # command-line client (pactl) that plugs and unplugs them
-  pulseaudio pulseaudio-utils
-  # tests that act as another local user (setpriv)
-  util-linux
-  # the editing tools, also used by the tests to make media
+  # the editing tools, which also make the demo clip (and the tests' media)
   ffmpeg
-  # the page's end-to-end tests: Debian's browser and the font the page falls back to
-  chromium fonts-dejavu-core
+  # the font the page falls back to
+  fonts-dejavu-core
+  # scripts/with-display.sh: a virtual display with a window manager where there is no display,
+  # and the session bus that every run gets (dbus-run-session)
+  xvfb openbox x11-utils dbus
 )
-if [ "${1:-}" = "--stress" ]; then
+# The page is built with Node.js and npm: Debian's, unless the machine has its own (a Node.js
+# from elsewhere brings its own npm, beside which Debian's does not install).
+command -v node >/dev/null || packages+=(nodejs)
+command -v npm >/dev/null || packages+=(npm)
+if $tests; then
+  packages+=(
+    # the formatting check
+    clang-format
+    # the native tests
+    libgtest-dev libgmock-dev
+    # tests of the real window: input, window queries and capture
+    xauth xdotool wmctrl imagemagick dbus-x11
+    # the session bus tests: a private bus (dbus-run-session) and calls like a user's tools (gdbus)
+    libglib2.0-bin
+    # the sound output tests: a private sound server with null outputs (pulseaudio) and its
+    # command-line client (pactl) that plugs and unplugs them
+    pulseaudio pulseaudio-utils
+    # tests that act as another local user (setpriv)
+    util-linux
+    # the page's end-to-end tests: Debian's browser
+    chromium
+  )
+fi
+if $stress; then
   # the stress test's load on every core
   packages+=(stress-ng)
 fi
@@ -56,13 +88,36 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# The page's Node packages from web/package-lock.json, installed only when web/node_modules is
-# missing or older than the lock file. Node.js 20.19 or newer, with npm, comes with the machine.
-web_dir="$(cd "$(dirname "$0")/.." && pwd)/web"
-if ! node -e 'const [a, b] = process.versions.node.split(".").map(Number); process.exit(a > 20 || (a === 20 && b >= 19) ? 0 : 1)' 2>/dev/null; then
-  echo "setup: the page needs Node.js 20.19 or newer with npm; found: $(node --version 2>/dev/null || echo none)" >&2
-  exit 1
+# The page's tools need Node.js 20.19 or a later 20, 22.12 or a later 22, or 24 and later (the
+# "engines" of the packages in web/package-lock.json). Where the machine's is older (Debian 12
+# has 18), Node.js 24 is installed from the npm registry into .tools/node, for this project
+# alone: the registry's `node` package fetches the Node.js program for this machine in its
+# install script. scripts/with-node.sh puts it first on PATH for every script that runs node,
+# npm or npx, and for the build's step that builds the page.
+node_fits() {
+  node -e 'const [a, b] = process.versions.node.split(".").map(Number);
+    process.exit((a === 20 && b >= 19) || (a === 22 && b >= 12) || a >= 24 ? 0 : 1)' 2>/dev/null
+}
+# shellcheck source=scripts/with-node.sh
+source "$root/scripts/with-node.sh"
+if ! node_fits; then
+  tools="$root/.tools/node"
+  echo "setup: the page's tools do not run on Node.js $(node --version 2>/dev/null || echo none);" \
+    "installing Node.js 24 from the npm registry into $tools"
+  mkdir -p "$tools"
+  # Newer npm runs a package's install script only where the project allows it.
+  [ -f "$tools/package.json" ] || echo '{ "private": true, "allowScripts": { "node": true } }' >"$tools/package.json"
+  npm install --prefix "$tools" --no-audit --no-fund node@24
+  source "$root/scripts/with-node.sh"
+  if ! node_fits; then
+    echo "setup: Node.js in $tools did not install: found $(node --version 2>/dev/null || echo none)" >&2
+    exit 1
+  fi
 fi
+
+# The page's Node packages from web/package-lock.json, installed only when web/node_modules is
+# missing or older than the lock file.
+web_dir="$root/web"
 if [ ! -f "$web_dir/node_modules/.package-lock.json" ] || [ "$web_dir/package-lock.json" -nt "$web_dir/node_modules/.package-lock.json" ]; then
   echo "setup: installing the page's Node packages (npm ci)"
   (cd "$web_dir" && npm ci --no-audit --no-fund)

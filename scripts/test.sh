@@ -116,7 +116,7 @@ finish() {
 trap finish EXIT
 
 stage "setup"
-scripts/setup.sh
+scripts/setup.sh --tests
 
 jobs=$(nproc)
 
@@ -130,7 +130,8 @@ cmake --build build -j "$jobs"
 stage "native tests"
 # The real-window tests need a display: a virtual one is started when there is none, and a
 # session bus of their own that ends with them.
-scripts/with-display.sh ctest --test-dir build --output-on-failure -j "$jobs" || checks_failed
+scripts/with-display.sh ctest --test-dir build --output-on-failure --no-tests=error -j "$jobs" ||
+  checks_failed
 
 stage "sanitizer build"
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZUVAN_WERROR=ON -DZUVAN_SANITIZE=ON
@@ -141,7 +142,7 @@ stage "sanitizer tests"
 # (tests/support/desktop.h checks it).
 sanitized_ctest() {
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --test-dir build-sanitize --output-on-failure "$@"
+    ctest --test-dir build-sanitize --output-on-failure --no-tests=error "$@"
 }
 sanitizer_log=build-sanitize/sanitizer-tests.log
 if ! sanitized_ctest -j "$jobs" -E '^Desktop' 2>&1 | tee "$sanitizer_log"; then

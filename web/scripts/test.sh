@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # The page's tests: type check, unit and component tests (Vitest + jsdom), the production
 # build into dist/, and the end-to-end tests of the built page in Chromium.
-# Expects node_modules (npm ci) and Debian's chromium, which scripts/setup.sh installs, and the
-# native build's headless program (scripts/test.sh builds it before it runs this).
+# Expects node_modules (npm ci) and Debian's chromium, which `scripts/setup.sh --tests` installs,
+# and the native build's headless program (scripts/test.sh builds it before it runs this).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# The Node.js that setup installed for the page's tools, where the machine's is too old.
+# shellcheck source=scripts/with-node.sh
+source ../scripts/with-node.sh
 
 echo "-- type check (svelte-check)"
 npx --no-install svelte-check --tsconfig ./tsconfig.json --fail-on-warnings --output human
