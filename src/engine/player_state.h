@@ -4,9 +4,11 @@
 //
 // Each field group has its own mutex (Guarded); counters and flags are atomics. Every lock of
 // the record has a rank (player_lock below), and where several are held at once they are taken
-// by rank, lowest first; debug builds check it (core/lock_rank.h). Outside the record, the
-// settings save lock comes before all of them, and a RawIndex's and the mini player's state
-// after them. The engine handle's read lock is held only across one engine call.
+// by rank, lowest first; debug builds check it (core/lock_rank.h). Outside the record, the mini
+// player's switch (commands/mini_state.h) and the settings save lock (settings/
+// settings_file.h) come before all of them, and a RawIndex's lock (raw/raw_stream.h) after
+// them; each has its rank where it is declared. The engine handle's read lock is held only
+// across one engine call.
 #pragma once
 
 #include <atomic>
@@ -34,6 +36,7 @@
 #include "engine/startup_audio.h"
 #include "raw/raw_stream.h"
 #include "settings/settings.h"
+#include "settings/settings_file.h"
 #include "shell/app_handle.h"
 
 namespace zuvan {
@@ -69,21 +72,6 @@ struct LoadTracking {
   // The entry that loaded or ended last (none when the engine did not say which), as its
   // reply may come after it.
   std::optional<std::int64_t> settled_entry;
-};
-
-// The seek watchdog's one thread and the newest seek it has still to watch (a newer seek
-// replaces an older one that was not taken yet; a taken one ends at its next check).
-struct SeekWatchSlot {
-  struct Job {
-    std::uint64_t generation = 0;
-    double target = 0;
-    // How the watchdog waits; empty: really, ending early when a newer seek comes.
-    std::function<void(std::chrono::milliseconds)> sleep;
-  };
-  std::mutex mutex;
-  std::condition_variable_any newer;  // notified when `next` is filled
-  std::optional<Job> next;
-  bool running = false;  // the thread runs (it ends when it finds no job)
 };
 
 // The engine's own version texts, read once when it has started; none before and after.
@@ -129,7 +117,29 @@ inline constexpr LockRank kLauncherProgress{50, "launcher_progress"};
 inline constexpr LockRank kLaunchReport{50, "launch_report"};
 // Held over file writes; an open keeps its file's entry under open_lock.
 inline constexpr LockRank kKeptResumeEntries{50, "kept_resume_entries"};
+// The seek watchdog's slot (SeekWatchSlot): taken to hand a seek over and to wait for a newer
+// one, with no other lock taken while held.
+inline constexpr LockRank kSeekWatch{50, "seek_watch"};
+
+// The locks outside the record that are held with its own.
+static_assert(kSettingsSaveLock.order < kOpen.order);
+static_assert(kRawIndexLock.order > kRaw.order && kRawIndexLock.order > kSeekWatch.order);
 }  // namespace player_lock
+
+// The seek watchdog's one thread and the newest seek it has still to watch (a newer seek
+// replaces an older one that was not taken yet; a taken one ends at its next check).
+struct SeekWatchSlot {
+  struct Job {
+    std::uint64_t generation = 0;
+    double target = 0;
+    // How the watchdog waits; empty: really, ending early when a newer seek comes.
+    std::function<void(std::chrono::milliseconds)> sleep;
+  };
+  RankedMutex mutex{player_lock::kSeekWatch};
+  std::condition_variable_any newer;  // notified when `next` is filled
+  std::optional<Job> next;
+  bool running = false;  // the thread runs (it ends when it finds no job)
+};
 
 // The start-up file's ready report in the window program, which waits for both the first
 // frame and the first picture on the screen (player/first_frame.h).
