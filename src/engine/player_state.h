@@ -228,9 +228,9 @@ class PlayerState {
   std::atomic<bool> raw_reloading{false};
 
   // The player's threads: the engine's event thread, the player's start, the neighbours' scans,
-  // the seek watchdog, the delayed audio observation, raw-stream indexes, opens of later launches
-  // and the media buttons' actions. The quit stops and joins them once the engine has stopped;
-  // last, so that they are joined before anything else of the state goes.
+  // the seek watchdog, the delayed audio observation, raw-stream indexes, opens of later launches,
+  // the media buttons' actions and the quit's last engine calls. The quit stops and joins them once
+  // the engine has stopped; last, so that they are joined before anything else of the state goes.
   ThreadOwner threads;
 };
 

@@ -78,7 +78,7 @@ class PageCommands : public ::testing::Test {
     // A newer generation ends every held watchdog at its first check.
     state().seek_generation += 1000;
     held.release();
-    EXPECT_TRUE(testing::wait_until_sole_owner(fake.state));
+    EXPECT_TRUE(testing::join_player_threads(*fake.state));
   }
 
   PlayerState& state() { return *fake.state; }
@@ -410,7 +410,7 @@ TEST(PageSeekWatchdog, EverySentSeekStartsAWatchdogForItsTarget) {
                                  [](std::chrono::milliseconds) {})
                   .ok());
   ASSERT_TRUE(fake.recorder.wait_for("player://notice"));
-  EXPECT_TRUE(testing::wait_until_sole_owner(fake.state));
+  EXPECT_TRUE(testing::join_player_threads(*fake.state));
   EXPECT_EQ(fake.log(),
             (Lines{"async: seek 2.5 relative+exact", "async: seek 12.500 absolute+keyframes"}));
 }
