@@ -6,6 +6,7 @@
 #include "commands/dispatcher.h"
 #include "core/json_writer.h"
 #include "engine/events.h"
+#include "engine/property_names.h"
 #include "settings/settings.h"
 #include "shell/shell_events.h"
 
@@ -37,6 +38,28 @@ void write_command_args(json::Writer& out) {
   out.end_object();
 }
 
+// {"pause":{"kind":"flag","uses":["read","set","cycle"]},...}: every property the page may read
+// or change, with the kind of its values and what it may do with it.
+void write_properties(json::Writer& out) {
+  out.key("properties");
+  out.begin_object();
+  for (const PropertyRow& row : kPropertyRows) {
+    if (row.page == 0) continue;
+    out.key(row.name);
+    out.begin_object();
+    out.key("kind");
+    out.string(property_kind_name(row.kind));
+    out.key("uses");
+    out.begin_array();
+    for (std::size_t bit = 0; bit < kPageUseNames.size(); ++bit) {
+      if ((row.page & (1u << bit)) != 0) out.string(kPageUseNames[bit]);
+    }
+    out.end_array();
+    out.end_object();
+  }
+  out.end_object();
+}
+
 }  // namespace
 
 std::string protocol_report_json() {
@@ -46,6 +69,7 @@ std::string protocol_report_json() {
   write_command_args(out);
   write_names(out, "events", events::kAll);
   write_names(out, "shellEvents", shell_events::kAll);
+  write_properties(out);
   out.key("settingsRanges");
   write_settings_ranges(out);
   out.end_object();

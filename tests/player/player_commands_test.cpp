@@ -149,6 +149,15 @@ TEST_F(PageCommands, ShapesOutsideTheAllowListAreRefusedAndChangeNothing) {
       {"set", "chapter", "1.5"},
       {"set", "sid", "0"},
       {"set", "aid", "+0"},
+      // Properties the page is told but may not change, or not so.
+      {"set", "time-pos", "5"},
+      {"add", "duration", "1"},
+      {"set", "path", "/etc/passwd"},
+      {"cycle", "seeking"},
+      {"cycle", "deinterlace"},
+      {"add", "deinterlace", "1"},
+      {"set", "audio-device-list", "[]"},
+      {"set", "video-frame-info/interlaced", "yes"},
   };
   for (const auto& args : cases) {
     const Status s = run(args);
