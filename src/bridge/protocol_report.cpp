@@ -3,6 +3,7 @@
 #include <span>
 #include <string_view>
 
+#include "bridge/shell_builtins.h"
 #include "commands/dispatcher.h"
 #include "core/json_writer.h"
 #include "engine/events.h"
@@ -22,18 +23,35 @@ void write_names(json::Writer& out, std::string_view key, std::span<const std::s
   out.end_array();
 }
 
-// {"open_file":{"path":"text"},...}: every command's arguments, key and kind, by name.
+// {"path":"text",...}: a call's arguments, key and kind.
+void write_args(json::Writer& out, std::span<const ArgSpec> args) {
+  out.begin_object();
+  for (const ArgSpec& arg : args) {
+    out.key(arg.key);
+    out.string(arg_kind_name(arg.kind));
+  }
+  out.end_object();
+}
+
+// {"open_file":{"path":"text"},...}: every command's arguments, by name.
 void write_command_args(json::Writer& out) {
   out.key("commandArgs");
   out.begin_object();
   for (std::string_view name : kCommandNames) {
     out.key(name);
-    out.begin_object();
-    for (const ArgSpec& arg : command_args(name)) {
-      out.key(arg.key);
-      out.string(arg_kind_name(arg.kind));
-    }
-    out.end_object();
+    write_args(out, command_args(name));
+  }
+  out.end_object();
+}
+
+// {"shell:window_set_title":{"title":"text"},...}: every built-in of the window with its
+// arguments, by name.
+void write_shell_builtins(json::Writer& out) {
+  out.key("shellBuiltins");
+  out.begin_object();
+  for (const BuiltinRow& row : kShellBuiltins) {
+    out.key(row.name);
+    write_args(out, row.args.view());
   }
   out.end_object();
 }
@@ -69,6 +87,7 @@ std::string protocol_report_json() {
   write_command_args(out);
   write_names(out, "events", events::kAll);
   write_names(out, "shellEvents", shell_events::kAll);
+  write_shell_builtins(out);
   write_properties(out);
   out.key("settingsRanges");
   write_settings_ranges(out);

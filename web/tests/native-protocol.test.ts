@@ -1,11 +1,12 @@
 // The page's lists of what the native side offers (the commands it calls with their arguments'
-// keys and kinds, the events it listens to, the engine properties it reads and changes, the
-// settings' ranges and choice lists) are checked against the report of the native headless
-// program itself (zuvan-headless --report), not against a copy written here.
+// keys and kinds, the window's built-ins with theirs, the events it listens to, the engine
+// properties it reads and changes, the settings' ranges and choice lists) are checked against the
+// report of the native headless program itself (zuvan-headless --report), not against a copy
+// written here.
 import { beforeAll, describe, expect, it } from "vitest";
 import { CommandNames, Commands, EventNames } from "../src/bridge/api";
 import type { SkipSettings } from "../src/bridge/records";
-import { ShellEvents } from "../src/bridge/shell";
+import { ShellBuiltins, ShellEvents } from "../src/bridge/shell";
 import { Properties, SettingRanges, SubStyleChoices } from "../src/stores";
 import { headlessReport } from "./support/headless.mjs";
 
@@ -26,6 +27,10 @@ describe("the page's lists against the native side's report", () => {
     for (const name of CommandNames) {
       expect({ [name]: Commands[name] }).toStrictEqual({ [name]: native.commandArgs[name] });
     }
+  });
+
+  it("calls the window's built-ins by their native names, with the native keys and kinds", () => {
+    expect(ShellBuiltins).toStrictEqual(native.shellBuiltins);
   });
 
   it("listens to the player's and the window's events by their native names", () => {
