@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "core/change_signal.h"
 #include "core/guarded.h"
 #include "core/join_handle.h"
 #include "core/result.h"
@@ -167,6 +168,9 @@ class PlayerState {
   Guarded<Settings> settings{player_lock::kSettings};
   Guarded<std::optional<ReadyReport>> last_ready{player_lock::kLastReady};
   Guarded<LaunchReport> launch_report{player_lock::kLaunchReport};
+  // Told after what the window's start-up waits for has changed (app/setup.cpp): an engine error
+  // or a playback error was kept, or the start-up file's report was held or let go.
+  ChangeSignal launch_changed;
   Guarded<std::optional<PlaybackError>> last_error{player_lock::kLastError};
   Guarded<std::optional<std::string>> opening{player_lock::kOpening};
   Guarded<TimingMarks> marks{player_lock::kMarks};

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/change_signal.h"
 #include "core/clock.h"
 #include "core/join_handle.h"
 #include "core/run_together.h"
@@ -151,6 +152,29 @@ TEST(ThreadOwner, WorkWithALimitIsJoinedByItsOwner) {
   EXPECT_FALSE(run_with_limit(
       owner, "late", [&] { ++ran; }, testing::kStuckLimit));
   EXPECT_EQ(ran.load(), 1);
+}
+
+// A wait for a change ends at a change after the count it was given (also one that came before
+// the wait began), at its deadline, or when its stop is asked for.
+TEST(ChangeSignal, AWaitEndsAtAChangeItsDeadlineOrItsStop) {
+  ChangeSignal signal;
+  const auto looked = signal.count();
+  signal.notify();  // between the look and the wait
+  EXPECT_TRUE(signal.wait_past(looked, std::nullopt, {}));
+
+  EXPECT_FALSE(signal.wait_past(signal.count(), std::chrono::steady_clock::now() + 20ms, {}));
+
+  std::stop_source stop;
+  std::thread stopper([&] { stop.request_stop(); });
+  EXPECT_FALSE(signal.wait_past(signal.count(), std::nullopt, stop.get_token()));
+  stopper.join();
+
+  const auto before = signal.count();
+  std::thread changer([&] { signal.notify(); });
+  EXPECT_TRUE(
+      signal.wait_past(before, std::chrono::steady_clock::now() + testing::kStuckLimit, {}));
+  changer.join();
+  EXPECT_EQ(signal.count(), before + 1);
 }
 
 TEST(OneShot, WaitEndsWhenSetOrAtItsLimit) {
