@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include "bridge/shell_builtins.h"
 #include "core/build.h"
 #include "core/numbers.h"
 #include "core/system_error.h"
@@ -64,15 +65,7 @@ AppContext create_app_context() {
   c.package.description = "A fast, light media player with a built-in editor.";
   c.package.internal_name = "zuvan";
 
-  c.main_capability = {
-      "shell:dialog_open",
-      "shell:webview_set_focus",
-      "shell:window_is_fullscreen",
-      "shell:window_set_fullscreen",
-      "shell:window_set_title",
-      "shell:window_start_dragging",
-      "shell:window_start_resize_dragging",
-  };
+  c.main_capability = bridge::shell_builtin_names();
   return c;
 }
 

@@ -47,7 +47,8 @@ struct PackageInfo {
 struct AppContext {
   AppConfig config;
   PackageInfo package;
-  // The shell built-ins that the page of the window "main" may call.
+  // The shell built-ins that the page of the window "main" may call: every one the window
+  // answers (bridge/shell_builtins.h).
   std::set<std::string> main_capability;
 };
 

@@ -121,8 +121,9 @@ void quit_app(const std::shared_ptr<AppHandle>& app, const std::shared_ptr<Playe
   try {
     if (auto edit = app->states().edit.copy()) stop_edit_job(*edit, waits);
     // A stuck engine never answers: the save and the quit get a bounded time, and whatever
-    // is still waiting for the engine then is left behind.
+    // is still waiting for the engine then is left behind, on a thread of the player's.
     (void)run_with_limit(
+        player->threads, "engine-quit",
         [player] {
           save_watch_later(*player);
           if (player->engine) (void)engine_command(*player->engine, {"quit"});

@@ -2,7 +2,8 @@
 
 #include <chrono>
 #include <cstdio>
-#include <thread>
+#include <functional>
+#include <optional>
 #include <utility>
 
 #include "app/second_launch.h"
@@ -22,10 +23,21 @@ std::shared_ptr<GtkShell> create_desktop_shell(const AppContext& context) {
   return GtkShell::create({content_security_policy(context.config), context.main_capability});
 }
 
-Status setup_app(const std::shared_ptr<GtkShell>& shell, LaunchInfo launch) {
-  // The engine starts and opens the start-up file while the window is being built: the
-  // player's state and the video surface come first, the window after them, and the page's
-  // web view last.
+namespace {
+
+// The surface lives as long as the program.
+std::shared_ptr<MpvVideoSurface>& video_surface() {
+  static std::shared_ptr<MpvVideoSurface> surface;
+  return surface;
+}
+
+// The engine or the start-up file's open has failed: there is no picture to wait for.
+bool start_failed(PlayerState& state) {
+  return state.last_error.copy().has_value() || state.engine_error.copy().has_value();
+}
+
+// The player's state, from what the engine loader gave, registered with the shell.
+std::shared_ptr<PlayerState> new_launch_state(GtkShell& shell, LaunchInfo& launch) {
   auto joined = launch.engine_loader.join();
   EngineLoadResult loaded;
   if (joined) {
@@ -46,15 +58,21 @@ Status setup_app(const std::shared_ptr<GtkShell>& shell, LaunchInfo launch) {
   // The start-up file's ready report ends its time where the picture is on the screen.
   state->launch_report.with(
       [&](LaunchReport& l) { l.waits_for_screen = launch.start_file.has_value(); });
-  shell->states().player.set(state);
+  shell.states().player.set(state);
+  return state;
+}
 
-  // The surface lives as long as the program. The first picture of the start-up file shows
-  // the window as soon as the engine has it (the engine's empty picture before it does not).
-  static std::shared_ptr<MpvVideoSurface> surface;
+// The player's job: the video surface, then the player's start on a thread of its own, which
+// opens the start-up file and then the files of later launches that waited for it.
+Status start_launch_player(const std::shared_ptr<GtkShell>& shell,
+                           const std::shared_ptr<PlayerState>& state, const LaunchInfo& launch) {
+  // The first picture of the start-up file shows the window as soon as the engine has it (the
+  // engine's empty picture before it does not).
+  auto& surface = video_surface();
   surface = MpvVideoSurface::create();
   // Frames reach the screen with the page over them without waiting for the window's paints.
   shell->set_page_handler([](cairo_surface_t* page, const cairo_region_t* visible) {
-    return surface->set_page(page, visible);
+    return video_surface()->set_page(page, visible);
   });
   surface->on_new_picture([shell, state] {
     if (state->window_revealed.load()) return true;
@@ -67,19 +85,65 @@ Status setup_app(const std::shared_ptr<GtkShell>& shell, LaunchInfo launch) {
     reveal_main_window(*state, *shell);
     return true;
   });
-  const Status started =
-      state->threads.start("player-start", [shell, start_file = launch.start_file, state,
-                                            waiting = launch.waiting_files](std::stop_token) {
-        start_player(surface, false, shell, start_file, state);
-        if (waiting) open_waiting_files(shell, state, *waiting);
-      });
-  if (!started) return started;
+  return state->threads.start("player-start", [shell, start_file = launch.start_file, state,
+                                               waiting = launch.waiting_files](std::stop_token) {
+    start_player(video_surface(), false, shell, start_file, state);
+    if (waiting) open_waiting_files(shell, state, *waiting);
+  });
+}
 
+// The page-wait thread: the page is built at kPageWait after the window at the latest, or at once
+// when the start has failed.
+void build_page_when_due(const std::shared_ptr<GtkShell>& shell, PlayerState& state,
+                         const std::function<void()>& build_page, const std::stop_token& stop) {
+  const auto due = std::chrono::steady_clock::now() + kPageWait;
+  while (true) {
+    const auto seen = state.launch_changed.count();
+    if (start_failed(state)) break;
+    if (!state.launch_changed.wait_past(seen, due, stop)) {
+      if (stop.stop_requested()) return;
+      break;
+    }
+  }
+  shell->run_on_ui_thread(build_page);
+}
+
+// The reveal-fallback thread: the window is shown kRevealFallbackDelay after the start whatever
+// came before. A window that was shown but paints nothing (hidden by the window manager) holds
+// the report made at the first frame back no longer than the same delay, counted from the first
+// frame: on a busy machine the first frame itself can come late, and its picture still reaches
+// the screen soon after. Without a first frame (a file that failed) there is nothing to wait
+// for.
+void reveal_when_late(const std::shared_ptr<GtkShell>& shell, PlayerState& state,
+                      const std::stop_token& stop) {
+  if (!wait_unless_stopped(stop, kRevealFallbackDelay)) return;
+  reveal_main_window(state, *shell);
+  while (true) {
+    const auto seen = state.launch_changed.count();
+    if (start_failed(state)) return;
+    const auto [done, overdue_at] = state.launch_report.with([](const LaunchReport& l) {
+      std::optional<std::chrono::steady_clock::time_point> overdue;
+      if (l.held) overdue = l.held_since + kRevealFallbackDelay;
+      return std::pair(!l.waits_for_screen || l.screen_done, overdue);
+    });
+    if (done) return;
+    if (overdue_at && std::chrono::steady_clock::now() >= *overdue_at) {
+      report_launch_picture(state, *shell, std::nullopt);
+      return;
+    }
+    if (!state.launch_changed.wait_past(seen, overdue_at, stop) && stop.stop_requested()) return;
+  }
+}
+
+// The window's job: the main window over the video surface, then the page's web view once the
+// window shows something, and the reveal fallback.
+Status build_launch_window(const std::shared_ptr<GtkShell>& shell,
+                           const std::shared_ptr<PlayerState>& state, bool start_file) {
   auto main = shell->build_main_window(MainWindowAttributes{});
   if (!main) return std::move(main).take_error();
   const double window_created = now_ms();
   state->marks.with([&](TimingMarks& m) { m.window_created = window_created; });
-  surface->show_in((*main)->video_area());
+  video_surface()->show_in((*main)->video_area());
   // A reveal asked for while the window was being built found no window to show.
   if (state->window_revealed.load()) {
     state->marks.with([](TimingMarks& m) { m.window_shown = now_ms(); });
@@ -96,20 +160,20 @@ Status setup_app(const std::shared_ptr<GtkShell>& shell, LaunchInfo launch) {
   // screen. In any case it comes at the latest kPageWait after the window.
   // A page that cannot be built (its module does not load) ends the program as a failed
   // set-up does, said once: the window would show no controls.
-  const auto build_page = [shell, told = std::make_shared<bool>(false)] {
+  const std::function<void()> build_page = [shell, told = std::make_shared<bool>(false)] {
     if (Status s = shell->build_web_view(); !s && !std::exchange(*told, true)) {
       std::fprintf(stderr, "error while running Zuvan: %s\n", s.error().c_str());
       std::fflush(stderr);
       shell->exit(kSetupFailedExitCode);
     }
   };
-  if (!launch.start_file) {
+  if (!start_file) {
     shell->show_backdrop(build_page);
     reveal_main_window(*state, *shell);
   } else {
     // The paint that drew the picture has ended when the queued work runs; a round trip to
     // the display finds the picture drawn there.
-    surface->on_first_drawn([shell, state, build_page] {
+    video_surface()->on_first_drawn([shell, state, build_page] {
       shell->run_on_ui_thread([shell, state, build_page] {
         gdk_display_sync(gdk_display_get_default());
         report_launch_picture(*state, *shell, now_ms());
@@ -118,40 +182,22 @@ Status setup_app(const std::shared_ptr<GtkShell>& shell, LaunchInfo launch) {
     });
   }
   ZUVAN_CHECK(shell->threads().start("page-wait", [shell, state, build_page](std::stop_token stop) {
-    const auto failed = [&] {
-      return state->last_error.copy().has_value() || state->engine_error.copy().has_value();
-    };
-    const auto until = std::chrono::steady_clock::now() + kPageWait;
-    while (std::chrono::steady_clock::now() < until && !failed()) {
-      if (!wait_unless_stopped(stop, std::chrono::milliseconds(25))) return;
-    }
-    shell->run_on_ui_thread(build_page);
+    build_page_when_due(shell, *state, build_page, stop);
   }));
   return shell->threads().start("reveal-fallback", [shell, state](std::stop_token stop) {
-    if (!wait_unless_stopped(stop, kRevealFallbackDelay)) return;
-    reveal_main_window(*state, *shell);
-    // A window that was shown but paints nothing (hidden by the window manager) holds the
-    // report made at the first frame back no longer than the same delay, counted from the
-    // first frame: on a busy machine the first frame itself can come late, and its picture
-    // still reaches the screen soon after. Without a first frame (a file that failed) there
-    // is nothing to wait for.
-    const auto failed = [&] {
-      return state->last_error.copy().has_value() || state->engine_error.copy().has_value();
-    };
-    while (!failed()) {
-      const auto [done, overdue] = state->launch_report.with([](const LaunchReport& l) {
-        const bool late = l.held.has_value() &&
-                          std::chrono::steady_clock::now() - l.held_since >= kRevealFallbackDelay;
-        return std::pair(!l.waits_for_screen || l.screen_done, late);
-      });
-      if (done) return;
-      if (overdue) {
-        report_launch_picture(*state, *shell, std::nullopt);
-        return;
-      }
-      if (!wait_unless_stopped(stop, std::chrono::milliseconds(25))) return;
-    }
+    reveal_when_late(shell, *state, stop);
   });
+}
+
+}  // namespace
+
+Status setup_app(const std::shared_ptr<GtkShell>& shell, LaunchInfo launch) {
+  // The engine starts and opens the start-up file while the window is being built: the
+  // player's state and the video surface come first, the window after them, and the page's
+  // web view last.
+  auto state = new_launch_state(*shell, launch);
+  ZUVAN_CHECK(start_launch_player(shell, state, launch));
+  return build_launch_window(shell, state, launch.start_file.has_value());
 }
 
 }  // namespace zuvan

@@ -13,8 +13,9 @@
 // program exits with 0 (1 when the quit did not finish).
 //
 // `zuvan-headless --report` prints one line instead, what the native side offers the page (the
-// command names and their arguments' keys and kinds, the event names, the settings' ranges and
-// choice lists), and exits with 0 without starting anything.
+// command names and their arguments' keys and kinds, the event names, the window's built-ins
+// with their arguments, the engine properties the page may read or change, the settings' ranges
+// and choice lists), and exits with 0 without starting anything.
 #include <unistd.h>
 
 #include <chrono>

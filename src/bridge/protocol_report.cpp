@@ -3,9 +3,11 @@
 #include <span>
 #include <string_view>
 
+#include "bridge/shell_builtins.h"
 #include "commands/dispatcher.h"
 #include "core/json_writer.h"
 #include "engine/events.h"
+#include "engine/property_names.h"
 #include "settings/settings.h"
 #include "shell/shell_events.h"
 
@@ -21,17 +23,56 @@ void write_names(json::Writer& out, std::string_view key, std::span<const std::s
   out.end_array();
 }
 
-// {"open_file":{"path":"text"},...}: every command's arguments, key and kind, by name.
+// {"path":"text",...}: a call's arguments, key and kind.
+void write_args(json::Writer& out, std::span<const ArgSpec> args) {
+  out.begin_object();
+  for (const ArgSpec& arg : args) {
+    out.key(arg.key);
+    out.string(arg_kind_name(arg.kind));
+  }
+  out.end_object();
+}
+
+// {"open_file":{"path":"text"},...}: every command's arguments, by name.
 void write_command_args(json::Writer& out) {
   out.key("commandArgs");
   out.begin_object();
   for (std::string_view name : kCommandNames) {
     out.key(name);
+    write_args(out, command_args(name));
+  }
+  out.end_object();
+}
+
+// {"shell:window_set_title":{"title":"text"},...}: every built-in of the window with its
+// arguments, by name.
+void write_shell_builtins(json::Writer& out) {
+  out.key("shellBuiltins");
+  out.begin_object();
+  for (const BuiltinRow& row : kShellBuiltins) {
+    out.key(row.name);
+    write_args(out, row.args.view());
+  }
+  out.end_object();
+}
+
+// {"pause":{"kind":"flag","uses":["read","set","cycle"]},...}: every property the page may read
+// or change, with the kind of its values and what it may do with it.
+void write_properties(json::Writer& out) {
+  out.key("properties");
+  out.begin_object();
+  for (const PropertyRow& row : kPropertyRows) {
+    if (row.page == 0) continue;
+    out.key(row.name);
     out.begin_object();
-    for (const ArgSpec& arg : command_args(name)) {
-      out.key(arg.key);
-      out.string(arg_kind_name(arg.kind));
+    out.key("kind");
+    out.string(property_kind_name(row.kind));
+    out.key("uses");
+    out.begin_array();
+    for (std::size_t bit = 0; bit < kPageUseNames.size(); ++bit) {
+      if ((row.page & (1u << bit)) != 0) out.string(kPageUseNames[bit]);
     }
+    out.end_array();
     out.end_object();
   }
   out.end_object();
@@ -46,6 +87,8 @@ std::string protocol_report_json() {
   write_command_args(out);
   write_names(out, "events", events::kAll);
   write_names(out, "shellEvents", shell_events::kAll);
+  write_shell_builtins(out);
+  write_properties(out);
   out.key("settingsRanges");
   write_settings_ranges(out);
   out.end_object();

@@ -1,6 +1,8 @@
 // What the native side offers the page, for the page's tests to check their own lists against:
 // the command names and each command's arguments (keys and kinds), the event names (the
-// player's and the window's) and the settings' ranges and choice lists.
+// player's and the window's), the window's built-ins with their arguments, the engine properties
+// the page may read or change (the kinds of their values and what it may do with them) and the
+// settings' ranges and choice lists.
 #pragma once
 
 #include <string>
@@ -8,6 +10,7 @@
 namespace zuvan::bridge {
 
 // {"commands":[...],"commandArgs":{name:{key:kind,...},...},"events":[...],"shellEvents":[...],
+// "shellBuiltins":{name:{key:kind,...},...},"properties":{name:{"kind":kind,"uses":[...]},...},
 // "settingsRanges":{...}}, compact.
 std::string protocol_report_json();
 

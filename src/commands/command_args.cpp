@@ -31,6 +31,23 @@ Result<std::optional<double>> read_number_or_null(const json::Value& v) {
   return std::optional<double>(number);
 }
 
+constexpr json::RecordShape<DialogFilter, 2> kDialogFilterShape{
+    "struct DialogFilter",
+    {{
+        json::field<&DialogFilter::name>("name", true),
+        json::field<&DialogFilter::extensions, read_text_list>("extensions", true),
+    }}};
+
+Result<std::vector<DialogFilter>> read_dialog_filters(const json::Value& v) {
+  if (v.kind() != json::Kind::Array) return json::invalid_type(v, "a sequence");
+  std::vector<DialogFilter> filters;
+  for (const auto& item : v.items()) {
+    ZUVAN_TAKE(filter, json::read_record(item, json::Form::Argument, kDialogFilterShape, {}));
+    filters.push_back(std::move(filter));
+  }
+  return filters;
+}
+
 // The value of one argument of its kind; a failure is the reader's own message.
 Result<ArgValue> read_value(ArgKind kind, const json::Value& v) {
   switch (kind) {
@@ -52,6 +69,8 @@ Result<ArgValue> read_value(ArgKind kind, const json::Value& v) {
       return as_value(read_edit_ops(v, json::Form::Argument));
     case ArgKind::ExportRequest:
       return as_value(read_export_request(v, json::Form::Argument));
+    case ArgKind::DialogFilters:
+      return as_value(read_dialog_filters(v));
   }
   return error("unknown argument kind");
 }
@@ -99,6 +118,8 @@ std::string_view arg_kind_name(ArgKind kind) {
       return "EditOp list";
     case ArgKind::ExportRequest:
       return "ExportRequest";
+    case ArgKind::DialogFilters:
+      return "DialogFilter list";
   }
   return "unknown";
 }

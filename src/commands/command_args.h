@@ -1,5 +1,6 @@
-// The arguments of the page's commands: each command's row in the command table names its
-// arguments' keys and kinds, and every argument is read from the row, with one error text.
+// The arguments of the page's commands and of the window's built-ins (bridge/shell_builtins.h):
+// each row names its arguments' keys and kinds, and every argument is read from the row, with one
+// error text.
 #pragma once
 
 #include <array>
@@ -31,12 +32,20 @@ enum class ArgKind {
   SubStyle,
   EditOps,
   ExportRequest,
+  DialogFilters,
 };
 
 // The kind's name in the native side's report, as the page's command table writes it: "text",
 // "bool", "i32", "text list", "number or null", "Settings", "SubStyle", "EditOp list",
-// "ExportRequest".
+// "ExportRequest", "DialogFilter list".
 std::string_view arg_kind_name(ArgKind kind);
+
+// A filter of the open-file dialog: its name and the extensions of the files it offers ("*":
+// every file).
+struct DialogFilter {
+  std::string name;
+  std::vector<std::string> extensions;
+};
 
 // One argument of a command: its key in the arguments object and its kind.
 struct ArgSpec {
@@ -62,7 +71,7 @@ class ArgList {
 // One argument's value; the alternative is the one of its kind.
 using ArgValue =
     std::variant<std::string, bool, std::int32_t, std::vector<std::string>, std::optional<double>,
-                 Settings, SubStyle, std::vector<EditOp>, ExportRequest>;
+                 Settings, SubStyle, std::vector<EditOp>, ExportRequest, std::vector<DialogFilter>>;
 
 // A command's arguments as its row read them, by the row's positions.
 class Args {

@@ -3,10 +3,10 @@
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <optional>
 
 #include "core/guarded.h"
+#include "settings/settings_file.h"
 
 namespace zuvan {
 
@@ -18,6 +18,12 @@ struct NormalGeometry {
   bool maximized = false;
 };
 
+// The rank of the switch's lock: held across a whole switch, which reads and saves the player's
+// settings (so it comes before the settings save lock and every lock of the player's state).
+// The window's own locks, which a switch waits on, have no rank.
+inline constexpr LockRank kMiniSwitchLock{2, "mini_switching"};
+static_assert(kMiniSwitchLock.order < kSettingsSaveLock.order);
+
 struct MiniState {
   Guarded<std::optional<NormalGeometry>> saved;  // present while mini mode is on
   // Set while leaving mini mode gives the window back its geometry, until the window manager
@@ -27,7 +33,7 @@ struct MiniState {
   // thread, so that one switch never reads the window while another reshapes it (it would
   // keep the mini window's geometry as the normal one). Not taken on the UI thread, whose
   // window queries a switch may be waiting for.
-  std::mutex switching;
+  RankedMutex switching{kMiniSwitchLock};
 };
 
 }  // namespace zuvan

@@ -13,7 +13,6 @@
 #include <thread>
 #include <utility>
 
-#include "core/caught.h"
 #include "core/result.h"
 
 namespace zuvan {
@@ -97,33 +96,5 @@ class OneShot {
   std::condition_variable cv_;
   bool set_ = false;
 };
-
-// Runs `work` on a thread of its own and waits for it at most `limit`: true when it ended in
-// time, and then its thread is joined. This is the one kind of thread that may outlive its
-// starter: work that takes longer (a call into a stuck engine) is left to run on alone, so
-// `work` must capture only what it owns (shared pointers, copies). A thread that cannot be
-// started gives false at once; what the work throws ends only it.
-inline bool run_with_limit(std::function<void()> work, std::chrono::milliseconds limit) {
-  auto done = std::make_shared<OneShot>();
-  std::thread thread;
-  try {
-    thread = std::thread([work = std::move(work), done] {
-      try {
-        work();
-      } catch (...) {
-        log_caught("work with a time limit failed");
-      }
-      done->set();
-    });
-  } catch (const std::system_error&) {
-    return false;
-  }
-  if (done->wait_for(limit)) {
-    thread.join();
-    return true;
-  }
-  thread.detach();
-  return false;
-}
 
 }  // namespace zuvan

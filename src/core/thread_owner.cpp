@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "core/caught.h"
+#include "core/join_handle.h"
 
 namespace zuvan {
 
@@ -130,6 +131,21 @@ std::size_t ThreadOwner::running() const {
     if (!entry.ended) ++count;
   }
   return count;
+}
+
+bool run_with_limit(ThreadOwner& owner, std::string name, std::function<void()> work,
+                    std::chrono::milliseconds limit) {
+  auto done = std::make_shared<OneShot>();
+  const Status started =
+      owner.start(std::move(name), [work = std::move(work), done](std::stop_token) {
+        try {
+          work();
+        } catch (...) {
+          log_caught("work with a time limit failed");
+        }
+        done->set();
+      });
+  return started && done->wait_for(limit);
 }
 
 bool wait_unless_stopped(const std::stop_token& stop, std::chrono::milliseconds duration) {

@@ -66,6 +66,14 @@ class ThreadOwner {
   std::shared_ptr<Shared> shared_;
 };
 
+// Runs `work` on a thread of `owner` that carries `name` and waits for it at most `limit`: true
+// when it ended in time. Work that takes longer (a call into a stuck engine) goes on alone, and
+// `owner` joins it with its other threads (join_until names it while it runs), so `work` must
+// capture only what it owns (shared pointers, copies). A thread that `owner` does not start
+// gives false at once; what the work throws ends only it.
+bool run_with_limit(ThreadOwner& owner, std::string name, std::function<void()> work,
+                    std::chrono::milliseconds limit);
+
 // Waits `duration`, or less when `stop` is asked for first: true when the whole time passed.
 bool wait_unless_stopped(const std::stop_token& stop, std::chrono::milliseconds duration);
 

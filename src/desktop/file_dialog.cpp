@@ -59,20 +59,12 @@ void on_response(GtkNativeDialog* dialog, gint response, gpointer data) {
   g_object_unref(dialog);
 }
 
-void add_filters(GtkFileChooser* chooser, const json::Value* filters) {
-  if (filters == nullptr || filters->kind() != json::Kind::Array) return;
-  for (const auto& f : filters->items()) {
-    const json::Value* label = f.find("name");
-    const json::Value* extensions = f.find("extensions");
-    if (label == nullptr || label->kind() != json::Kind::String || extensions == nullptr ||
-        extensions->kind() != json::Kind::Array) {
-      continue;
-    }
+void add_filters(GtkFileChooser* chooser, const std::vector<DialogFilter>& filters) {
+  for (const DialogFilter& f : filters) {
     GtkFileFilter* filter = gtk_file_filter_new();
-    gtk_file_filter_set_name(filter, label->as_string().c_str());
-    for (const auto& e : extensions->items()) {
-      if (e.kind() != json::Kind::String) continue;
-      const std::string pattern = e.as_string() == "*" ? "*" : any_case_pattern(e.as_string());
+    gtk_file_filter_set_name(filter, f.name.c_str());
+    for (const std::string& e : f.extensions) {
+      const std::string pattern = e == "*" ? "*" : any_case_pattern(e);
       gtk_file_filter_add_pattern(filter, pattern.c_str());
     }
     gtk_file_chooser_add_filter(chooser, filter);
@@ -81,17 +73,12 @@ void add_filters(GtkFileChooser* chooser, const json::Value* filters) {
 
 }  // namespace
 
-void open_file_dialog(GtkWindow* parent, const json::Value& args,
-                      std::function<void(Answer)> reply) {
-  const json::Value* title = args.find("title");
-  const json::Value* multiple = args.find("multiple");
-  const bool many =
-      multiple != nullptr && multiple->kind() == json::Kind::Bool && multiple->as_bool();
+void open_file_dialog(GtkWindow* parent, const std::string& title, bool many,
+                      const std::vector<DialogFilter>& filters, std::function<void(Answer)> reply) {
   GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
-      title != nullptr && title->kind() == json::Kind::String ? title->as_string().c_str() : "Open",
-      parent, GTK_FILE_CHOOSER_ACTION_OPEN, "_Open", "_Cancel");
+      title.c_str(), parent, GTK_FILE_CHOOSER_ACTION_OPEN, "_Open", "_Cancel");
   gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(dialog), many);
-  add_filters(GTK_FILE_CHOOSER(dialog), args.find("filters"));
+  add_filters(GTK_FILE_CHOOSER(dialog), filters);
   auto* pending = new PendingDialog{std::move(reply), many};
   g_signal_connect(dialog, "response", G_CALLBACK(on_response), pending);
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));

@@ -2,7 +2,6 @@
 
 #include <mpv/render.h>
 
-#include <algorithm>
 #include <utility>
 
 #include "engine/engine_api.h"
@@ -39,11 +38,6 @@ MpvVideoSurface::~MpvVideoSurface() {
   if (page_ != nullptr) cairo_surface_destroy(page_);
   if (page_visible_ != nullptr) cairo_region_destroy(page_visible_);
   if (blended_ != nullptr) cairo_surface_destroy(blended_);
-  if (front_ != nullptr) cairo_surface_destroy(front_);
-  for (cairo_surface_t* frame : queued_)
-    cairo_surface_destroy(frame);
-  for (cairo_surface_t* buffer : spare_)
-    cairo_surface_destroy(buffer);
   if (area_ != nullptr) g_object_unref(area_);
 }
 
@@ -254,160 +248,80 @@ bool MpvVideoSurface::put_with_page(cairo_surface_t* frame) {
   return direct_->put(direct_window_, blended_, direct_x_, direct_y_);
 }
 
-cairo_surface_t* MpvVideoSurface::take_buffer(int width, int height) {
-  // Once frames may be put directly, buffers are made in memory shared with the display.
-  const bool shared = direct_ != nullptr;
-  const auto fits = [&](cairo_surface_t* buffer) {
-    return cairo_image_surface_get_width(buffer) == width &&
-           cairo_image_surface_get_height(buffer) == height &&
-           DirectVideoOutput::is_shared(buffer) == shared;
-  };
-  cairo_surface_t* buffer = nullptr;
-  std::vector<cairo_surface_t*> unfit;
-  {
-    std::lock_guard lock(frame_mutex_);
-    // Spares of another size or kind are never used again: all of them go now, not only the
-    // one on top (those left under the spares in use were held for as long as the surface).
-    const auto kept = std::stable_partition(spare_.begin(), spare_.end(), fits);
-    unfit.assign(kept, spare_.end());
-    spare_.erase(kept, spare_.end());
-    if (!spare_.empty()) {
-      buffer = spare_.back();
-      spare_.pop_back();
-    }
-  }
-  for (cairo_surface_t* old : unfit)
-    cairo_surface_destroy(old);
-  if (buffer != nullptr) return buffer;
-  if (shared) {
-    if (cairo_surface_t* made = direct_->new_buffer(width, height)) return made;
-  }
-  return cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
-}
-
 std::size_t MpvVideoSurface::buffers_in_own_memory() {
   std::size_t count = 0;
   {
     std::lock_guard lock(direct_mutex_);
     if (page_ != nullptr) ++count;
   }
-  std::lock_guard lock(frame_mutex_);
-  const auto own = [&](cairo_surface_t* buffer) {
-    if (buffer != nullptr && !DirectVideoOutput::is_shared(buffer)) ++count;
+  return count + queue_.buffers_in_own_memory();
+}
+
+std::optional<MpvVideoSurface::Wake> MpvVideoSurface::wait_for_wake() {
+  std::unique_lock lock(mutex_);
+  wake_.wait(lock, [this] { return stopping_ || update_ || resized_ || put_again_; });
+  if (stopping_) return std::nullopt;
+  update_ = false;
+  return Wake{std::exchange(put_again_, false),
+              std::exchange(resized_, false),
+              width_,
+              height_,
+              scale_,
+              area_};
+}
+
+cairo_surface_t* MpvVideoSurface::render_frame(const Wake& wake, bool first) {
+  cairo_surface_t* back = queue_.take_buffer(wake.width, wake.height, direct_.get());
+  int size[2] = {wake.width, wake.height};
+  char format[] = "bgr0";
+  std::size_t stride = static_cast<std::size_t>(cairo_image_surface_get_stride(back));
+  // The engine hands a frame over a little before its time: the render waits for that time
+  // (the engine's own pacing), so that each frame reaches the queue when it is due, however
+  // late this thread woke. The first picture is shown at once.
+  int block = first ? 0 : 1;
+  cairo_surface_flush(back);
+  mpv_render_param params[] = {
+      {MPV_RENDER_PARAM_SW_SIZE, size},
+      {MPV_RENDER_PARAM_SW_FORMAT, format},
+      {MPV_RENDER_PARAM_SW_STRIDE, &stride},
+      {MPV_RENDER_PARAM_SW_POINTER, cairo_image_surface_get_data(back)},
+      {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &block},
+      {MPV_RENDER_PARAM_INVALID, nullptr},
   };
-  own(front_);
-  for (cairo_surface_t* buffer : queued_)
-    own(buffer);
-  for (cairo_surface_t* buffer : spare_)
-    own(buffer);
-  return count;
+  const bool rendered = engine_->render_api.render(context_, params) >= 0;
+  cairo_surface_mark_dirty(back);
+  cairo_surface_set_device_scale(back, wake.scale, wake.scale);
+  if (rendered) return back;
+  queue_.give_back(back);
+  return nullptr;
 }
 
 void MpvVideoSurface::render_loop() {
   bool waiting = true;  // new_picture_ waits for a picture
   bool first = true;    // no frame rendered yet
-  while (true) {
-    int width = 0, height = 0, scale = 1;
-    bool resized = false, again = false;
-    GtkWidget* area = nullptr;
-    {
-      std::unique_lock lock(mutex_);
-      wake_.wait(lock, [this] { return stopping_ || update_ || resized_ || put_again_; });
-      if (stopping_) break;
-      again = std::exchange(put_again_, false);
-      update_ = false;
-      resized = std::exchange(resized_, false);
-      width = width_;
-      height = height_;
-      scale = scale_;
-      area = area_;
-    }
+  while (const auto wake = wait_for_wake()) {
     const std::uint64_t flags = engine_->render_api.update(context_);
     const bool new_frame = (flags & MPV_RENDER_UPDATE_FRAME) != 0;
     if (new_frame && waiting && new_picture_) waiting = !new_picture_();
-    if (again && !new_frame && !resized) put_again(area);
-    if (!new_frame && !resized) continue;
+    if (wake->again && !new_frame && !wake->resized) put_again(wake->area);
+    if (!new_frame && !wake->resized) continue;
     // Without an allocated area the picture waits: the area's first size draws it.
-    if (area == nullptr || width <= 1 || height <= 1) continue;
+    if (wake->area == nullptr || wake->width <= 1 || wake->height <= 1) continue;
 
-    cairo_surface_t* back = take_buffer(width, height);
-    int size[2] = {width, height};
-    char format[] = "bgr0";
-    std::size_t stride = static_cast<std::size_t>(cairo_image_surface_get_stride(back));
-    // The engine hands a frame over a little before its time: the render waits for that time
-    // (the engine's own pacing), so that each frame reaches the queue when it is due, however
-    // late this thread woke. The first picture is shown at once.
-    int block = first ? 0 : 1;
-    cairo_surface_flush(back);
-    mpv_render_param params[] = {
-        {MPV_RENDER_PARAM_SW_SIZE, size},
-        {MPV_RENDER_PARAM_SW_FORMAT, format},
-        {MPV_RENDER_PARAM_SW_STRIDE, &stride},
-        {MPV_RENDER_PARAM_SW_POINTER, cairo_image_surface_get_data(back)},
-        {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &block},
-        {MPV_RENDER_PARAM_INVALID, nullptr},
-    };
-    const bool rendered = engine_->render_api.render(context_, params) >= 0;
-    cairo_surface_mark_dirty(back);
-    cairo_surface_set_device_scale(back, scale, scale);
-    if (rendered && !first && put_directly(back)) {
-      std::vector<cairo_surface_t*> unneeded;
-      {
-        std::lock_guard lock(frame_mutex_);
-        frames_.fetch_add(1);
-        painted_.fetch_add(1);
-        // Frames still waiting for the window's paints are older than this one, already shown.
-        for (cairo_surface_t* older : queued_) {
-          spare_.push_back(older);
-          dropped_.fetch_add(1);
-        }
-        queued_.clear();
-        // The window paints this one when GTK draws the area again for other reasons.
-        if (front_ != nullptr) spare_.push_back(front_);
-        front_ = back;
-        // Frames put directly need one buffer besides the one shown: the spares that frames
-        // waiting for the window's paints needed go.
-        while (spare_.size() > 1) {
-          unneeded.push_back(spare_.back());
-          spare_.pop_back();
-        }
-      }
-      for (cairo_surface_t* buffer : unneeded)
-        cairo_surface_destroy(buffer);
+    cairo_surface_t* frame = render_frame(*wake, first);
+    if (frame == nullptr) continue;
+    if (!first && put_directly(frame)) {
+      queue_.put_directly(frame);
       continue;
     }
-    {
-      std::lock_guard lock(frame_mutex_);
-      if (!rendered) {
-        spare_.push_back(back);
-        continue;
-      }
-      frames_.fetch_add(1);
-      // Frames of the size before a resize go: the new size shows at the next paint.
-      while (!queued_.empty() && (cairo_image_surface_get_width(queued_.front()) != width ||
-                                  cairo_image_surface_get_height(queued_.front()) != height)) {
-        spare_.push_back(queued_.front());
-        queued_.pop_front();
-        dropped_.fetch_add(1);
-      }
-      queued_.push_back(back);
-      first = false;
-      if (queued_.size() > kQueued) {
-        spare_.push_back(queued_.front());
-        queued_.pop_front();
-        dropped_.fetch_add(1);
-      }
-    }
-    queue_paint(area);
+    queue_.push(frame);
+    first = false;
+    queue_paint(wake->area);
   }
 }
 
 void MpvVideoSurface::put_again(GtkWidget* area) {
-  cairo_surface_t* last = nullptr;
-  {
-    std::lock_guard lock(frame_mutex_);
-    if (front_ != nullptr && queued_.empty()) last = cairo_surface_reference(front_);
-  }
+  cairo_surface_t* last = queue_.last_painted();
   const bool put = last != nullptr && put_directly(last);
   if (last != nullptr) cairo_surface_destroy(last);
   // The page's change was left to this put: where it could not be made, the window paints it.
@@ -427,38 +341,29 @@ void MpvVideoSurface::queue_paint(GtkWidget* area) {
 gboolean MpvVideoSurface::on_draw(GtkWidget* widget, cairo_t* cr, gpointer self_ptr) {
   auto* self = static_cast<MpvVideoSurface*>(self_ptr);
   bool painted = false;
-  bool more = false;  // frames wait for the next paints
-  {
-    std::lock_guard lock(self->frame_mutex_);
-    if (!self->queued_.empty()) {
-      if (self->front_ != nullptr) self->spare_.push_back(self->front_);
-      self->front_ = self->queued_.front();
-      self->queued_.pop_front();
-      more = !self->queued_.empty();
-      self->painted_.fetch_add(1);
-    }
+  // Whether frames wait for the next paints.
+  const bool more = self->queue_.paint_next([&](cairo_surface_t* front) {
     // The frame is the area's size: it is copied as it is, once. Black shows only where there
     // is no frame yet or the frame is smaller than the area just after a resize.
     bool covered = false;
-    if (self->front_ != nullptr) {
+    if (front != nullptr) {
       double sx = 1, sy = 1;
-      cairo_surface_get_device_scale(self->front_, &sx, &sy);
-      covered = cairo_image_surface_get_width(self->front_) / sx >=
-                    gtk_widget_get_allocated_width(widget) &&
-                cairo_image_surface_get_height(self->front_) / sy >=
-                    gtk_widget_get_allocated_height(widget);
+      cairo_surface_get_device_scale(front, &sx, &sy);
+      covered =
+          cairo_image_surface_get_width(front) / sx >= gtk_widget_get_allocated_width(widget) &&
+          cairo_image_surface_get_height(front) / sy >= gtk_widget_get_allocated_height(widget);
     }
     if (!covered) {
       cairo_set_source_rgb(cr, 0, 0, 0);
       cairo_paint(cr);
     }
-    if (self->front_ != nullptr) {
+    if (front != nullptr) {
       cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-      cairo_set_source_surface(cr, self->front_, 0, 0);
+      cairo_set_source_surface(cr, front, 0, 0);
       cairo_paint(cr);
       painted = covered;
     }
-  }
+  });
   if (painted && self->first_drawn_) std::exchange(self->first_drawn_, nullptr)();
   // The next frame at the next paint, one frame clock's turn later.
   if (more) gtk_widget_queue_draw(widget);

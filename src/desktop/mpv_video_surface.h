@@ -9,10 +9,11 @@
 // keeps time with the sound: without that wait, each frame went out as soon as this thread
 // woke, as early as the engine gave it or as late as a busy machine let the thread run, and
 // two frames that reached the screen together showed only the second.
-// Rendered frames wait in a short queue, and each paint of the area takes the oldest: when the
-// GTK main thread comes late (a busy machine), the frames it missed are shown one after the
-// other at its next paints instead of being replaced, unseen, by the newest. Past kQueued
-// frames the oldest is dropped, so the picture is never more than that behind.
+// Rendered frames wait in a short queue (desktop/frame_queue.h, which owns the frames' buffers),
+// and each paint of the area takes the oldest: when the GTK main thread comes late (a busy
+// machine), the frames it missed are shown one after the other at its next paints instead of
+// being replaced, unseen, by the newest. Past kQueued frames the oldest is dropped, so the
+// picture is never more than that behind.
 // Once the page over the area has been drawn (set_page), the render thread puts each frame on
 // the X display itself (desktop/direct_video_output.h) when it is due, with the page's visible
 // parts blended over it as the window's paint blends them: the picture keeps time however late
@@ -25,15 +26,16 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "desktop/direct_video_output.h"
+#include "desktop/frame_queue.h"
 #include "shell/video_surface.h"
 
 namespace zuvan {
@@ -72,9 +74,9 @@ class MpvVideoSurface final : public VideoSurface,
 
   // Frames rendered so far, and of them those painted (by the window or put on the display
   // directly) and those dropped unpainted (for tests and measurements).
-  std::uint64_t frames() const { return frames_.load(); }
-  std::uint64_t frames_painted() const { return painted_.load(); }
-  std::uint64_t frames_dropped() const { return dropped_.load(); }
+  std::uint64_t frames() const { return queue_.frames(); }
+  std::uint64_t frames_painted() const { return queue_.painted(); }
+  std::uint64_t frames_dropped() const { return queue_.dropped(); }
   // Buffers of the area's size held in the process's own memory, not shared with the display
   // (for tests and measurements): frames, and the page's picture while the page shows
   // something. Once frames are put directly, none but a frame on its way and that picture.
@@ -83,7 +85,20 @@ class MpvVideoSurface final : public VideoSurface,
  private:
   MpvVideoSurface() = default;
 
+  // What the render thread was woken for, with the area as it was then.
+  struct Wake {
+    bool again = false;    // the last frame is put again, with a new page
+    bool resized = false;  // the area has a new size (or was just shown)
+    int width = 0, height = 0, scale = 1;
+    GtkWidget* area = nullptr;
+  };
+
   void render_loop();
+  // Waits until the engine has a new picture, the area has a new size or the page a new
+  // picture; none once the surface stops.
+  std::optional<Wake> wait_for_wake();
+  // Renders the engine's picture into a buffer of the area's size; null when the render failed.
+  cairo_surface_t* render_frame(const Wake& wake, bool first);
   void stop();
   static void on_update(void* self);
   static gboolean on_draw(GtkWidget*, cairo_t* cr, gpointer self);
@@ -104,11 +119,6 @@ class MpvVideoSurface final : public VideoSurface,
   bool stopping_ = false;
   int width_ = 0, height_ = 0, scale_ = 1;  // the area's size in device pixels
 
-  // Rendered frames that wait for the area's paints; more are dropped, the oldest first.
-  static constexpr std::size_t kQueued = 2;
-
-  // A buffer for the next frame, `width` x `height`: a spare one when there is one.
-  cairo_surface_t* take_buffer(int width, int height);
   // Puts `frame` on the display with the page over it; whether it did.
   bool put_directly(cairo_surface_t* frame);
   bool put_with_page(cairo_surface_t* frame);  // under direct_mutex_
@@ -142,13 +152,7 @@ class MpvVideoSurface final : public VideoSurface,
   std::uint32_t direct_window_ = 0;
   int direct_x_ = 0, direct_y_ = 0, direct_width_ = 0, direct_height_ = 0;  // device pixels
 
-  std::mutex frame_mutex_;
-  cairo_surface_t* front_ = nullptr;     // the frame painted last, painted again on redraws
-  std::deque<cairo_surface_t*> queued_;  // rendered, not painted yet, oldest first
-  std::vector<cairo_surface_t*> spare_;  // buffers of painted or dropped frames
-  std::atomic<std::uint64_t> frames_{0};
-  std::atomic<std::uint64_t> painted_{0};
-  std::atomic<std::uint64_t> dropped_{0};
+  FrameQueue queue_;
 };
 
 }  // namespace zuvan

@@ -2,10 +2,14 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <array>
+#include <exception>
 #include <string_view>
 #include <utility>
+#include <vector>
 
+#include "bridge/shell_builtins.h"
 #include "desktop/file_dialog.h"
 #include "desktop/gtk_main_window.h"
 
@@ -13,19 +17,16 @@ namespace zuvan {
 
 namespace {
 
-// One call of a built-in as its handler sees it.
+using namespace bridge::builtin;
+
+// One call of a built-in as its handler sees it: its arguments read as its row names them.
 struct BuiltinCall {
   const std::string& name;
-  const json::Value& args;
+  Args& args;
   GtkMainWindow& main;
   GtkWindow* window;
   std::function<void(Answer)>& reply;
 
-  // The argument under `key` when it has the kind `kind`, else none.
-  const json::Value* arg(const char* key, json::Kind kind) const {
-    const json::Value* v = args.find(key);
-    return v != nullptr && v->kind() == kind ? v : nullptr;
-  }
   void invalid(const char* key, const std::string& message) const {
     reply(error(invalid_args_text(name, key, message)));
   }
@@ -33,9 +34,7 @@ struct BuiltinCall {
 };
 
 void set_fullscreen(const BuiltinCall& c) {
-  const json::Value* on = c.arg("fullscreen", json::Kind::Bool);
-  if (on == nullptr) return c.invalid("fullscreen", "expected a boolean");
-  if (on->as_bool()) {
+  if (c.args.get<bool>(0)) {
     gtk_window_fullscreen(c.window);
   } else {
     gtk_window_unfullscreen(c.window);
@@ -49,9 +48,7 @@ void is_fullscreen(const BuiltinCall& c) {
 }
 
 void set_title(const BuiltinCall& c) {
-  const json::Value* title = c.arg("title", json::Kind::String);
-  if (title == nullptr) return c.invalid("title", "expected a string");
-  gtk_window_set_title(c.window, title->as_string().c_str());
+  gtk_window_set_title(c.window, c.args.get<std::string>(0).c_str());
   c.done();
 }
 
@@ -81,13 +78,12 @@ void start_resize_dragging(const BuiltinCall& c) {
       {"SouthEast", GDK_WINDOW_EDGE_SOUTH_EAST},
       {"SouthWest", GDK_WINDOW_EDGE_SOUTH_WEST},
   }};
-  if (const json::Value* direction = c.arg("direction", json::Kind::String)) {
-    for (const auto& [text, edge] : kEdges) {
-      if (direction->as_string() != text) continue;
-      const auto [x, y] = pointer_position(c.window);
-      gtk_window_begin_resize_drag(c.window, edge, 1, x, y, GDK_CURRENT_TIME);
-      return c.done();
-    }
+  const std::string& direction = c.args.get<std::string>(0);
+  for (const auto& [text, edge] : kEdges) {
+    if (direction != text) continue;
+    const auto [x, y] = pointer_position(c.window);
+    gtk_window_begin_resize_drag(c.window, edge, 1, x, y, GDK_CURRENT_TIME);
+    return c.done();
   }
   c.invalid("direction",
             "expected one of North, South, East, West, NorthEast, NorthWest, SouthEast, "
@@ -100,22 +96,26 @@ void focus_web_view(const BuiltinCall& c) {
 }
 
 void open_dialog(const BuiltinCall& c) {
-  open_file_dialog(c.window, c.args, std::move(c.reply));
+  const std::string& title = c.args.get<std::string>(0);
+  const bool many = c.args.get<bool>(1);
+  const auto& filters = c.args.get<std::vector<DialogFilter>>(2);
+  open_file_dialog(c.window, title, many, filters, std::move(c.reply));
 }
 
+// The window's answer to each built-in of the rows (bridge/shell_builtins.h).
 struct Builtin {
   std::string_view name;
   void (*answer)(const BuiltinCall&);
 };
 
-constexpr std::array<Builtin, 7> kBuiltins = {{
-    {"shell:window_set_fullscreen", &set_fullscreen},
-    {"shell:window_is_fullscreen", &is_fullscreen},
-    {"shell:window_set_title", &set_title},
-    {"shell:window_start_dragging", &start_dragging},
-    {"shell:window_start_resize_dragging", &start_resize_dragging},
-    {"shell:webview_set_focus", &focus_web_view},
-    {"shell:dialog_open", &open_dialog},
+constexpr std::array<Builtin, bridge::kShellBuiltins.size()> kBuiltins = {{
+    {kSetFullscreen, &set_fullscreen},
+    {kIsFullscreen, &is_fullscreen},
+    {kSetTitle, &set_title},
+    {kStartDragging, &start_dragging},
+    {kStartResizeDragging, &start_resize_dragging},
+    {kFocusWebView, &focus_web_view},
+    {kOpenDialog, &open_dialog},
 }};
 
 }  // namespace
@@ -123,12 +123,19 @@ constexpr std::array<Builtin, 7> kBuiltins = {{
 void answer_window_builtin(GtkMainWindow& main, const std::string& name, const json::Value& args,
                            std::function<void(Answer)> reply) {
   if (main.window() == nullptr) return reply(error("no window"));
-  for (const Builtin& builtin : kBuiltins) {
-    if (builtin.name == name) {
-      return builtin.answer(BuiltinCall{name, args, main, GTK_WINDOW(main.window()), reply});
-    }
+  const auto builtin = std::ranges::find(kBuiltins, name, &Builtin::name);
+  const bridge::BuiltinRow* row = bridge::find_builtin(name);
+  if (builtin == kBuiltins.end() || row == nullptr) {
+    return reply(error(name + " not allowed on window main"));
   }
-  reply(error(name + " not allowed on window main"));
+  auto read = read_args(name, args, row->args.view());
+  if (!read) return reply(std::move(read).take_error());
+  try {
+    builtin->answer(BuiltinCall{name, *read, main, GTK_WINDOW(main.window()), reply});
+  } catch (const std::exception& e) {
+    // A row whose kinds are not the ones its answer reads (a fault of the tables).
+    reply(error("the built-in " + name + " stopped: " + e.what()));
+  }
 }
 
 std::set<std::string> window_builtin_names() {

@@ -203,6 +203,7 @@ class Loop {
     const std::string detail = engine_error_text(engine_.mpv_error_string, f.error);
     const PlaybackError error{state_.opening.copy(), end_file_message(detail), detail};
     state_.last_error.set(error);
+    state_.launch_changed.notify();
     hooks().open_failed(state_, app_);
     emit_error(app_, error);
   }

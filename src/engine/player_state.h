@@ -4,9 +4,11 @@
 //
 // Each field group has its own mutex (Guarded); counters and flags are atomics. Every lock of
 // the record has a rank (player_lock below), and where several are held at once they are taken
-// by rank, lowest first; debug builds check it (core/lock_rank.h). Outside the record, the
-// settings save lock comes before all of them, and a RawIndex's and the mini player's state
-// after them. The engine handle's read lock is held only across one engine call.
+// by rank, lowest first; debug builds check it (core/lock_rank.h). Outside the record, the mini
+// player's switch (commands/mini_state.h) and the settings save lock (settings/
+// settings_file.h) come before all of them, and a RawIndex's lock (raw/raw_stream.h) after
+// them; each has its rank where it is declared. The engine handle's read lock is held only
+// across one engine call.
 #pragma once
 
 #include <atomic>
@@ -22,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "core/change_signal.h"
 #include "core/guarded.h"
 #include "core/join_handle.h"
 #include "core/result.h"
@@ -34,6 +37,7 @@
 #include "engine/startup_audio.h"
 #include "raw/raw_stream.h"
 #include "settings/settings.h"
+#include "settings/settings_file.h"
 #include "shell/app_handle.h"
 
 namespace zuvan {
@@ -69,21 +73,6 @@ struct LoadTracking {
   // The entry that loaded or ended last (none when the engine did not say which), as its
   // reply may come after it.
   std::optional<std::int64_t> settled_entry;
-};
-
-// The seek watchdog's one thread and the newest seek it has still to watch (a newer seek
-// replaces an older one that was not taken yet; a taken one ends at its next check).
-struct SeekWatchSlot {
-  struct Job {
-    std::uint64_t generation = 0;
-    double target = 0;
-    // How the watchdog waits; empty: really, ending early when a newer seek comes.
-    std::function<void(std::chrono::milliseconds)> sleep;
-  };
-  std::mutex mutex;
-  std::condition_variable_any newer;  // notified when `next` is filled
-  std::optional<Job> next;
-  bool running = false;  // the thread runs (it ends when it finds no job)
 };
 
 // The engine's own version texts, read once when it has started; none before and after.
@@ -129,7 +118,29 @@ inline constexpr LockRank kLauncherProgress{50, "launcher_progress"};
 inline constexpr LockRank kLaunchReport{50, "launch_report"};
 // Held over file writes; an open keeps its file's entry under open_lock.
 inline constexpr LockRank kKeptResumeEntries{50, "kept_resume_entries"};
+// The seek watchdog's slot (SeekWatchSlot): taken to hand a seek over and to wait for a newer
+// one, with no other lock taken while held.
+inline constexpr LockRank kSeekWatch{50, "seek_watch"};
+
+// The locks outside the record that are held with its own.
+static_assert(kSettingsSaveLock.order < kOpen.order);
+static_assert(kRawIndexLock.order > kRaw.order && kRawIndexLock.order > kSeekWatch.order);
 }  // namespace player_lock
+
+// The seek watchdog's one thread and the newest seek it has still to watch (a newer seek
+// replaces an older one that was not taken yet; a taken one ends at its next check).
+struct SeekWatchSlot {
+  struct Job {
+    std::uint64_t generation = 0;
+    double target = 0;
+    // How the watchdog waits; empty: really, ending early when a newer seek comes.
+    std::function<void(std::chrono::milliseconds)> sleep;
+  };
+  RankedMutex mutex{player_lock::kSeekWatch};
+  std::condition_variable_any newer;  // notified when `next` is filled
+  std::optional<Job> next;
+  bool running = false;  // the thread runs (it ends when it finds no job)
+};
 
 // The start-up file's ready report in the window program, which waits for both the first
 // frame and the first picture on the screen (player/first_frame.h).
@@ -157,6 +168,9 @@ class PlayerState {
   Guarded<Settings> settings{player_lock::kSettings};
   Guarded<std::optional<ReadyReport>> last_ready{player_lock::kLastReady};
   Guarded<LaunchReport> launch_report{player_lock::kLaunchReport};
+  // Told after what the window's start-up waits for has changed (app/setup.cpp): an engine error
+  // or a playback error was kept, or the start-up file's report was held or let go.
+  ChangeSignal launch_changed;
   Guarded<std::optional<PlaybackError>> last_error{player_lock::kLastError};
   Guarded<std::optional<std::string>> opening{player_lock::kOpening};
   Guarded<TimingMarks> marks{player_lock::kMarks};
@@ -218,9 +232,9 @@ class PlayerState {
   std::atomic<bool> raw_reloading{false};
 
   // The player's threads: the engine's event thread, the player's start, the neighbours' scans,
-  // the seek watchdog, the delayed audio observation, raw-stream indexes, opens of later launches
-  // and the media buttons' actions. The quit stops and joins them once the engine has stopped;
-  // last, so that they are joined before anything else of the state goes.
+  // the seek watchdog, the delayed audio observation, raw-stream indexes, opens of later launches,
+  // the media buttons' actions and the quit's last engine calls. The quit stops and joins them once
+  // the engine has stopped; last, so that they are joined before anything else of the state goes.
   ThreadOwner threads;
 };
 

@@ -22,50 +22,96 @@ constexpr bool kPlayerReacts = true;
 constexpr auto kAtStart = Observed::AtStart;
 constexpr auto kOnDemand = Observed::OnDemand;
 
+constexpr auto kFlag = PropertyKind::Flag;
+constexpr auto kNumber = PropertyKind::Number;
+constexpr auto kText = PropertyKind::Text;
+constexpr auto kList = PropertyKind::List;
+constexpr std::uint8_t kNoUse = 0;
+// Values the page changes by steps, and switches it turns.
+constexpr std::uint8_t kReadSetAdd = kRead | kSet | kAdd;
+constexpr std::uint8_t kReadSetCycle = kRead | kSet | kCycle;
+
 }  // namespace
 
-const std::array<PropertyRow, 34> kPropertyRows = {{
+const std::array<PropertyRow, 35> kPropertyRows = {{
     // Playing, paused, idle and at the end are what the launcher's progress shows; at the end
     // the player looks at the folder again.
-    {kPause, MPV_FORMAT_FLAG, kByFormat, kKeep, kPlayerReacts, kAtStart},
-    {kTimePos, MPV_FORMAT_DOUBLE, kByFormat, LoopReaction::Position, false, kAtStart},
-    {kDuration, MPV_FORMAT_DOUBLE, kByFormat, LoopReaction::Length, false, kAtStart},
-    {kVolume, MPV_FORMAT_DOUBLE, kByFormat, kKeep, false, kAtStart},
-    {kMute, MPV_FORMAT_FLAG, kByFormat, kKeep, false, kAtStart},
-    {kSpeed, MPV_FORMAT_DOUBLE, kByFormat, kKeep, false, kAtStart},
-    {kEofReached, MPV_FORMAT_FLAG, kByFormat, kKeep, kPlayerReacts, kAtStart},
-    {kIdleActive, MPV_FORMAT_FLAG, kByFormat, kKeep, kPlayerReacts, kAtStart},
-    {kSeeking, MPV_FORMAT_FLAG, kByFormat, kKeep, false, kAtStart},
-    {kTrackList, MPV_FORMAT_STRING, kJsonText, kKeep, false, kAtStart},
-    {kSid, MPV_FORMAT_STRING, kByFormat, kKeep, false, kAtStart},
-    {kAid, MPV_FORMAT_STRING, kByFormat, kKeep, false, kAtStart},
-    {kSubDelay, MPV_FORMAT_DOUBLE, kByFormat, LoopReaction::SubtitleDelay, false, kAtStart},
-    {kSubScale, MPV_FORMAT_DOUBLE, kByFormat, kKeep, false, kAtStart},
-    {kSubPos, MPV_FORMAT_DOUBLE, kByFormat, kKeep, false, kAtStart},
-    {kSubVisibility, MPV_FORMAT_FLAG, kByFormat, kKeep, false, kAtStart},
-    {kMediaTitle, MPV_FORMAT_STRING, kByFormat, kKeep, false, kAtStart},
-    {kPath, MPV_FORMAT_STRING, kByFormat, kKeep, false, kAtStart},
-    {kFileFormat, MPV_FORMAT_STRING, kByFormat, kKeep, false, kAtStart},
-    {kVideoCodec, MPV_FORMAT_STRING, kByFormat, kKeep, false, kAtStart},
-    {kAudioCodecName, MPV_FORMAT_STRING, kByFormat, kKeep, false, kAtStart},
-    {kWidth, MPV_FORMAT_INT64, kByFormat, kKeep, false, kAtStart},
-    {kHeight, MPV_FORMAT_INT64, kByFormat, kKeep, false, kAtStart},
-    {kContainerFps, MPV_FORMAT_DOUBLE, kByFormat, kKeep, false, kAtStart},
-    {kHwdecCurrent, MPV_FORMAT_STRING, kByFormat, kKeep, false, kAtStart},
-    {kAudioDelay, MPV_FORMAT_DOUBLE, kByFormat, kKeep, false, kAtStart},
+    {kPause, MPV_FORMAT_FLAG, kByFormat, kKeep, kPlayerReacts, kAtStart, kFlag, kReadSetCycle},
+    {kTimePos, MPV_FORMAT_DOUBLE, kByFormat, LoopReaction::Position, false, kAtStart, kNumber,
+     kRead},
+    {kDuration, MPV_FORMAT_DOUBLE, kByFormat, LoopReaction::Length, false, kAtStart, kNumber,
+     kRead},
+    {kVolume, MPV_FORMAT_DOUBLE, kByFormat, kKeep, false, kAtStart, kNumber, kReadSetAdd},
+    {kMute, MPV_FORMAT_FLAG, kByFormat, kKeep, false, kAtStart, kFlag, kReadSetCycle},
+    {kSpeed, MPV_FORMAT_DOUBLE, kByFormat, kKeep, false, kAtStart, kNumber, kReadSetAdd},
+    {kEofReached, MPV_FORMAT_FLAG, kByFormat, kKeep, kPlayerReacts, kAtStart, kFlag, kRead},
+    {kIdleActive, MPV_FORMAT_FLAG, kByFormat, kKeep, kPlayerReacts, kAtStart, kFlag, kRead},
+    {kSeeking, MPV_FORMAT_FLAG, kByFormat, kKeep, false, kAtStart, kFlag, kRead},
+    {kTrackList, MPV_FORMAT_STRING, kJsonText, kKeep, false, kAtStart, kList, kRead},
+    {kSid, MPV_FORMAT_STRING, kByFormat, kKeep, false, kAtStart, PropertyKind::Track,
+     kReadSetCycle},
+    {kAid, MPV_FORMAT_STRING, kByFormat, kKeep, false, kAtStart, PropertyKind::Track,
+     kReadSetCycle},
+    {kSubDelay, MPV_FORMAT_DOUBLE, kByFormat, LoopReaction::SubtitleDelay, false, kAtStart, kNumber,
+     kReadSetAdd},
+    {kSubScale, MPV_FORMAT_DOUBLE, kByFormat, kKeep, false, kAtStart, kNumber, kReadSetAdd},
+    {kSubPos, MPV_FORMAT_DOUBLE, kByFormat, kKeep, false, kAtStart, kNumber, kReadSetAdd},
+    {kSubVisibility, MPV_FORMAT_FLAG, kByFormat, kKeep, false, kAtStart, kFlag, kReadSetCycle},
+    {kMediaTitle, MPV_FORMAT_STRING, kByFormat, kKeep, false, kAtStart, kText, kRead},
+    {kPath, MPV_FORMAT_STRING, kByFormat, kKeep, false, kAtStart, kText, kRead},
+    {kFileFormat, MPV_FORMAT_STRING, kByFormat, kKeep, false, kAtStart, kText, kRead},
+    {kVideoCodec, MPV_FORMAT_STRING, kByFormat, kKeep, false, kAtStart, kText, kRead},
+    {kAudioCodecName, MPV_FORMAT_STRING, kByFormat, kKeep, false, kAtStart, kText, kRead},
+    {kWidth, MPV_FORMAT_INT64, kByFormat, kKeep, false, kAtStart, PropertyKind::Integer, kRead},
+    {kHeight, MPV_FORMAT_INT64, kByFormat, kKeep, false, kAtStart, PropertyKind::Integer, kRead},
+    {kContainerFps, MPV_FORMAT_DOUBLE, kByFormat, kKeep, false, kAtStart, kNumber, kRead},
+    {kHwdecCurrent, MPV_FORMAT_STRING, kByFormat, kKeep, false, kAtStart, kText, kRead},
+    {kAudioDelay, MPV_FORMAT_DOUBLE, kByFormat, kKeep, false, kAtStart, kNumber, kReadSetAdd},
     // The picture levels reach the picture through the video filter chain.
-    {kBrightness, MPV_FORMAT_DOUBLE, kByFormat, kKeep, kPlayerReacts, kAtStart},
-    {kContrast, MPV_FORMAT_DOUBLE, kByFormat, kKeep, kPlayerReacts, kAtStart},
+    {kBrightness, MPV_FORMAT_DOUBLE, kByFormat, kKeep, kPlayerReacts, kAtStart, kNumber,
+     kReadSetAdd},
+    {kContrast, MPV_FORMAT_DOUBLE, kByFormat, kKeep, kPlayerReacts, kAtStart, kNumber, kReadSetAdd},
     // The video filter chain, which the page sees as "deinterlace" (the mode it holds).
-    {kVf, MPV_FORMAT_NODE, kByFormat, kToPlayer, kPlayerReacts, kAtStart},
-    {kChapterList, MPV_FORMAT_STRING, kJsonText, kKeep, false, kAtStart},
-    {kChapter, MPV_FORMAT_INT64, kByFormat, kKeep, false, kAtStart},
-    {kAudioDevice, MPV_FORMAT_STRING, kByFormat, kKeep, false, kAtStart},
+    {kVf, MPV_FORMAT_NODE, kByFormat, kToPlayer, kPlayerReacts, kAtStart, PropertyKind::None,
+     kNoUse},
+    {kChapterList, MPV_FORMAT_STRING, kJsonText, kKeep, false, kAtStart, kList, kRead},
+    {kChapter, MPV_FORMAT_INT64, kByFormat, kKeep, false, kAtStart, PropertyKind::Chapter,
+     kReadSetAdd},
+    {kAudioDevice, MPV_FORMAT_STRING, kByFormat, kKeep, false, kAtStart, kText, kRead},
     // For the video filter chain only, never told to the page.
-    {kVideoFrameInterlaced, MPV_FORMAT_FLAG, kByFormat, kToPlayer, kPlayerReacts, kOnDemand},
+    {kVideoFrameInterlaced, MPV_FORMAT_FLAG, kByFormat, kToPlayer, kPlayerReacts, kOnDemand,
+     PropertyKind::None, kNoUse},
     // The outputs the page may show; a chosen output that went or came back is followed.
-    {kAudioDeviceList, MPV_FORMAT_STRING, kJsonText, kToPlayer, kPlayerReacts, kOnDemand},
+    {kAudioDeviceList, MPV_FORMAT_STRING, kJsonText, kToPlayer, kPlayerReacts, kOnDemand, kList,
+     kRead},
+    // The deinterlacing mode, which the player reads from the video filter chain and sets in it.
+    {kDeinterlace, MPV_FORMAT_NONE, kByFormat, kToPlayer, false, Observed::Never,
+     PropertyKind::Deinterlace, kRead | kSet},
 }};
+
+std::string_view property_kind_name(PropertyKind kind) {
+  switch (kind) {
+    case PropertyKind::None:
+      return "none";
+    case PropertyKind::Flag:
+      return "flag";
+    case PropertyKind::Number:
+      return "number";
+    case PropertyKind::Integer:
+      return "integer";
+    case PropertyKind::Text:
+      return "text";
+    case PropertyKind::List:
+      return "list";
+    case PropertyKind::Track:
+      return "track";
+    case PropertyKind::Chapter:
+      return "chapter";
+    case PropertyKind::Deinterlace:
+      return "deinterlace mode";
+  }
+  return "unknown";
+}
 
 const PropertyRow* find_property(std::string_view name) {
   const auto it = std::find_if(kPropertyRows.begin(), kPropertyRows.end(),

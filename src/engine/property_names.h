@@ -1,8 +1,10 @@
-// The engine properties the player observes, one row each: its name, the format it is
-// observed in, how the page's value is read from a change, what the event loop does with a
-// change (engine/event_loop.h), whether the player reacts to it as well (it registers its
-// reaction by the property's name: engine/player_hooks.h) and when it is observed. The last
-// values are kept in the property cache (engine/property_cache.h).
+// The engine properties the player observes or tells the page, one row each: its name, the
+// format it is observed in, how the page's value is read from a change, what the event loop does
+// with a change (engine/event_loop.h), whether the player reacts to it as well (it registers its
+// reaction by the property's name: engine/player_hooks.h), when it is observed, and what crosses
+// the bridge: the kind of its values and what the page may do with it (read it, change it through
+// the engine commands of player/command_allow_list.h). The last values are kept in the property
+// cache (engine/property_cache.h).
 #pragma once
 
 #include <mpv/client.h>
@@ -81,7 +83,39 @@ enum class LoopReaction {
 enum class Observed {
   AtStart,   // when the engine has started, for the page
   OnDemand,  // by the player, once it needs the property
+  Never,     // not the engine's own: the player keeps it and tells the page
 };
+
+// The kind of a property's values as the page reads them, which also says what the engine
+// commands "set" and "add" of the page may give it.
+enum class PropertyKind {
+  None,         // never crosses the bridge
+  Flag,         // true or false; set as "yes" or "no"
+  Number,       // a number (null when there is none); set and add take any finite decimal
+  Integer,      // a whole number (null when there is none)
+  Text,         // text
+  List,         // a JSON list
+  Track,        // a track's id as text, or "no"; set takes "no", "auto" or a number from 1
+                // to 4294967295 (parse_track_arg of player/command_allow_list.h)
+  Chapter,      // a chapter's index (-1: before the first); set takes a number from 0 to
+                // 4294967295, add takes 1 or -1
+  Deinterlace,  // "auto", "yes" or "no"; set takes one of them
+};
+
+// The kind's name in the native side's report, as the page's property table writes it: "none",
+// "flag", "number", "integer", "text", "list", "track", "chapter", "deinterlace mode".
+std::string_view property_kind_name(PropertyKind kind);
+
+// What the page may do with a property, as bits of PropertyRow::page.
+enum PageUse : std::uint8_t {
+  kRead = 1,   // it is told the values ("player://prop", the snapshot)
+  kSet = 2,    // the engine command "set"
+  kAdd = 4,    // the engine command "add"
+  kCycle = 8,  // the engine command "cycle"
+};
+
+// The uses' names in the report, in the order of the bits: "read", "set", "add", "cycle".
+inline constexpr std::array<std::string_view, 4> kPageUseNames = {"read", "set", "add", "cycle"};
 
 struct PropertyRow {
   const char* name;
@@ -90,11 +124,13 @@ struct PropertyRow {
   LoopReaction loop;
   bool player_reacts;  // the player registers a reaction to the property's changes
   Observed observed;
+  PropertyKind kind;
+  std::uint8_t page;  // PageUse bits; none for a property the page never sees
 };
 
-// Every observed property, those observed at start first; each one is observed with its
-// position plus one as its reply id.
-extern const std::array<PropertyRow, 34> kPropertyRows;
+// Every property, those observed at start first and those never observed last; each observed
+// one is observed with its position plus one as its reply id.
+extern const std::array<PropertyRow, 35> kPropertyRows;
 
 // The row of `name`; none for a property that is not observed.
 const PropertyRow* find_property(std::string_view name);

@@ -11,6 +11,7 @@
 
 #include "core/numbers.h"
 #include "core/text.h"
+#include "engine/property_names.h"
 
 namespace zuvan {
 
@@ -27,11 +28,6 @@ constexpr std::array<std::string_view, 9> kSeekModes = {
     "absolute+keyframes",
     "absolute-percent+exact",
     "absolute-percent+keyframes",
-};
-
-// Properties that "add" and "set" may change to any finite number.
-constexpr std::array<std::string_view, 8> kNumericProperties = {
-    "speed", "volume", "sub-pos", "contrast", "sub-delay", "sub-scale", "brightness", "audio-delay",
 };
 
 bool one_of(std::string_view value, std::span<const std::string_view> choices) {
@@ -62,13 +58,34 @@ std::optional<std::uint32_t> parse_u32(std::string_view text) {
   return static_cast<std::uint32_t>(value);
 }
 
-bool allowed_set(std::string_view property, std::string_view value) {
-  if (one_of(property, kNumericProperties)) return is_finite_number(value);
-  if (property == "chapter") return parse_u32(value).has_value();
-  if (property == "sid" || property == "aid") return parse_track_arg(value);
-  if (one_of(property, {"pause", "mute", "sub-visibility"})) return one_of(value, {"yes", "no"});
-  if (property == "deinterlace") return one_of(value, {"no", "yes", "auto"});
-  return false;
+// The property's row when it lets the page use it so.
+const PropertyRow* page_property(std::string_view name, PageUse use) {
+  const PropertyRow* row = find_property(name);
+  return row != nullptr && (row->page & use) != 0 ? row : nullptr;
+}
+
+// A value that "set" may give a property of `kind`.
+bool allowed_set(PropertyKind kind, std::string_view value) {
+  switch (kind) {
+    case PropertyKind::Flag:
+      return one_of(value, {"yes", "no"});
+    case PropertyKind::Number:
+      return is_finite_number(value);
+    case PropertyKind::Track:
+      return parse_track_arg(value);
+    case PropertyKind::Chapter:
+      return parse_u32(value).has_value();
+    case PropertyKind::Deinterlace:
+      return one_of(value, {"no", "yes", "auto"});
+    default:
+      return false;
+  }
+}
+
+// A step that "add" may give a property of `kind`.
+bool allowed_add(PropertyKind kind, std::string_view value) {
+  if (kind == PropertyKind::Number) return is_finite_number(value);
+  return kind == PropertyKind::Chapter && one_of(value, {"1", "-1"});
 }
 
 bool allowed(const std::vector<std::string>& args) {
@@ -76,18 +93,21 @@ bool allowed(const std::vector<std::string>& args) {
     case 1:
       return one_of(args[0], {"frame-step", "frame-back-step"});
     case 2:
-      if (args[0] == "cycle")
-        return one_of(args[1], {"sid", "aid", "mute", "pause", "sub-visibility"});
+      if (args[0] == "cycle") return page_property(args[1], kCycle) != nullptr;
       if (args[0] == "seek") return is_finite_number(args[1]);
       return false;
-    case 3:
+    case 3: {
       if (args[0] == "seek") return is_finite_number(args[1]) && one_of(args[2], kSeekModes);
       if (args[0] == "add") {
-        if (one_of(args[1], kNumericProperties)) return is_finite_number(args[2]);
-        return args[1] == "chapter" && one_of(args[2], {"1", "-1"});
+        const PropertyRow* row = page_property(args[1], kAdd);
+        return row != nullptr && allowed_add(row->kind, args[2]);
       }
-      if (args[0] == "set") return allowed_set(args[1], args[2]);
+      if (args[0] == "set") {
+        const PropertyRow* row = page_property(args[1], kSet);
+        return row != nullptr && allowed_set(row->kind, args[2]);
+      }
       return false;
+    }
     default:
       return false;
   }

@@ -1,6 +1,7 @@
 // The engine commands the page may send: an allow-list of command shapes with checked
 // arguments, so that no page command reaches files, programs or scripts, and every number
-// sent is a finite decimal.
+// sent is a finite decimal. Which properties "set", "add" and "cycle" may change, and with
+// what values, is their rows' word (engine/property_names.h).
 #pragma once
 
 #include <string>

@@ -71,7 +71,10 @@ void report_first_frame(PlayerState& state, AppHandle& app) {
       l.held_since = std::chrono::steady_clock::now();
       return true;
     });
-    if (held) return;
+    if (held) {
+      state.launch_changed.notify();
+      return;
+    }
   }
   send_ready_report(state, app, std::move(report), launch);
 }
@@ -86,6 +89,7 @@ void report_launch_picture(PlayerState& state, AppHandle& app, std::optional<dou
     l.screen_done = true;
     return std::exchange(l.held, std::nullopt);
   });
+  state.launch_changed.notify();
   if (held) send_ready_report(state, app, std::move(*held), true);
 }
 

@@ -27,6 +27,7 @@ void reveal_main_window(PlayerState& state, AppHandle& app) {
 
 void report_engine_error(PlayerState& state, AppHandle& app, std::string text) {
   state.engine_error.set(text);
+  state.launch_changed.notify();
   state.awaiting_first_frame = false;
   reveal_main_window(state, app);
   app.emit(events::kEngineError, json::to_string_literal(text));
@@ -119,6 +120,7 @@ void start_player(std::shared_ptr<VideoSurface> surface, bool headless,
       state->awaiting_first_frame = false;
       const PlaybackError e{*start_file, opened.error(), opened.error()};
       state->last_error.set(e);
+      state->launch_changed.notify();
       reveal_main_window(*state, *app);
       emit_error(*app, e);
     }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/file_identity.h"
+#include "core/lock_rank.h"
 #include "raw/frame_rate.h"
 
 namespace zuvan {
@@ -33,10 +34,15 @@ struct RawIndexData {
   std::optional<FileIdentity> file;  // the file as its build opened it; none before
 };
 
-// Shared by the player, the indexer that fills it and readers. Guarded by its own mutex,
-// taken after the player's raw-stream slot.
+// The rank of an index's lock: taken after every lock of the player's state (engine/
+// player_state.h), the raw-stream slot among them, and while held it takes no other lock. Two
+// indexes' locks are never held together (a seek in a grown file lets go of the new index's
+// before it reads the old one's).
+inline constexpr LockRank kRawIndexLock{60, "raw_index"};
+
+// Shared by the player, the indexer that fills it and readers. Guarded by its own mutex.
 struct RawIndex {
-  std::mutex mutex;
+  RankedMutex mutex{kRawIndexLock};
   RawIndexData data;
 };
 

@@ -10,7 +10,7 @@ namespace zuvan {
 
 namespace {
 
-std::mutex settings_save_lock;
+RankedMutex settings_save_lock{kSettingsSaveLock};
 
 }  // namespace
 

@@ -11,6 +11,11 @@
 
 namespace zuvan {
 
+// The rank of the lock that serialises the saves: it is held while the live record is copied,
+// so it comes before every lock of the player's state (engine/player_state.h), and after the
+// mini player's switch (commands/mini_state.h), which saves the mini window's place.
+inline constexpr LockRank kSettingsSaveLock{5, "settings_save_lock"};
+
 // Copies the live record (taking its mutex briefly: the caller must not hold it) and writes
 // the copy to data_dir/settings.json, creating the data folder (mode 0700) and its missing
 // parents. Error texts: "could not create {folder}: {system text}" and

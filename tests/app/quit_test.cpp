@@ -125,8 +125,7 @@ TEST(QuitApp, EndsWithinItsBoundWhenTheEngineIsStuck) {
   EXPECT_EQ(app->wait_for_exit(testing::kStuckLimit), 0);
   fake.hang(false);  // the calls still waiting for the engine go on and end
   quitter.join();
-  app->states().player.set(nullptr);
-  EXPECT_TRUE(testing::wait_until_sole_owner(fake.state));
+  EXPECT_TRUE(testing::join_player_threads(*fake.state));
   EXPECT_EQ(fake.log(), (std::vector<std::string>{"sync: write-watch-later-config", "sync: quit"}));
 }
 
@@ -331,8 +330,7 @@ TEST(SecondLaunch, FilesThatComeWhileThePlayerStartsWaitForIt) {
   EXPECT_EQ(loads(fake),
             (std::vector<std::string>{path("a.mp4") + " replace", path("b.mp4") + " replace",
                                       path("c.mp4") + " replace"}));
-  fake.app->states().player.set(nullptr);
-  EXPECT_TRUE(testing::wait_until_sole_owner(fake.state));
+  EXPECT_TRUE(testing::join_player_threads(*fake.state));
 }
 
 TEST(WindowState, SavedAndRestored) {

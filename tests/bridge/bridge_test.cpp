@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "bridge/shell_builtins.h"
 #include "core/json_reader.h"
 #include "core/json_writer.h"
 
@@ -102,6 +103,54 @@ TEST(Bridge, RoutesBuiltInsThroughTheCapabilityAndEverythingElseToTheCommands) {
     EXPECT_EQ(r.commands, c.commands);
     EXPECT_EQ(r.builtins, c.builtins);
   }
+}
+
+// The open dialog's arguments are read as its row names them, with the commands' texts: its
+// filters are a list of records each with a name and a list of extensions.
+TEST(ShellBuiltins, TheOpenDialogsArgumentsAreReadAsItsRowNamesThem) {
+  const bridge::BuiltinRow* row = bridge::find_builtin(bridge::builtin::kOpenDialog);
+  ASSERT_NE(row, nullptr);
+  const std::string invalid = "invalid args `filters` for command `shell:dialog_open`: ";
+  struct Case {
+    const char* filters;
+    std::string fault;  // empty: read
+  };
+  const Case cases[] = {
+      {R"([{"name": "Videos", "extensions": ["mp4", "MKV"]}, {"name": "All", "extensions": ["*"]}])",
+       ""},
+      {"[]", ""},
+      {R"("*.mp4")", invalid + "invalid type: string \"*.mp4\", expected a sequence"},
+      {R"([{"name": "Videos"}])", invalid + "missing field `extensions`"},
+      {R"([{"name": "Videos", "extensions": "mp4"}])",
+       invalid + "invalid type: string \"mp4\", expected a sequence"},
+      {R"([{"name": 1, "extensions": []}])",
+       invalid + "invalid type: integer `1`, expected a string"},
+      {R"([["Videos", ["mp4"]]])", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.filters);
+    const std::string args =
+        std::string(R"({"title": "Open a video", "multiple": true, "filters": )") + c.filters + "}";
+    auto read = read_args(row->name, parsed(args.c_str()), row->args.view());
+    if (!c.fault.empty()) {
+      ASSERT_FALSE(read.ok());
+      EXPECT_EQ(read.error(), c.fault);
+      continue;
+    }
+    ASSERT_TRUE(read.ok()) << read.error();
+    EXPECT_EQ(read->get<std::string>(0), "Open a video");
+    EXPECT_TRUE(read->get<bool>(1));
+  }
+  auto read = read_args(
+      row->name,
+      parsed(
+          R"({"title": "t", "multiple": false, "filters": [{"name": "V", "extensions": ["a", "*"]}]})"),
+      row->args.view());
+  ASSERT_TRUE(read.ok()) << read.error();
+  const auto& filters = read->get<std::vector<DialogFilter>>(2);
+  ASSERT_EQ(filters.size(), 1u);
+  EXPECT_EQ(filters[0].name, "V");
+  EXPECT_EQ(filters[0].extensions, (std::vector<std::string>{"a", "*"}));
 }
 
 }  // namespace

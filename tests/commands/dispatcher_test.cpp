@@ -172,6 +172,8 @@ std::string sample_of(ArgKind kind) {
                  "subs": null, "addSubs": [], "format": "same", "rotate": 0,
                  "audioStream": null, "splitAt": [], "splitEvery": null, "join": [],
                  "clip": null})";
+    case ArgKind::DialogFilters:
+      return R"([{"name": "Videos", "extensions": ["mp4", "*"]}])";
   }
   return "null";
 }

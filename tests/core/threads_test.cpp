@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/change_signal.h"
 #include "core/clock.h"
 #include "core/join_handle.h"
 #include "core/run_together.h"
@@ -82,6 +83,18 @@ TEST(ThreadOwner, AStopEndsTheWaitsAndEveryThreadIsJoined) {
   EXPECT_EQ(testing::thread_count(), before);
 }
 
+// Waits until the owner's threads other than `running` have ended, however busy the machine:
+// true when the owner then names exactly those as still running.
+bool only_still_running(ThreadOwner& owner, const std::vector<std::string>& running) {
+  std::vector<std::string> named;
+  const bool found = testing::wait_until([&] {
+    named = owner.join_until(std::chrono::steady_clock::now() + 20ms);
+    return named == running;
+  });
+  EXPECT_TRUE(found) << named.size() << " threads still running";
+  return found;
+}
+
 TEST(ThreadOwner, AWaitWithALimitNamesTheThreadsThatDidNotEnd) {
   ThreadOwner owner;
   std::promise<void> release;
@@ -92,13 +105,8 @@ TEST(ThreadOwner, AWaitWithALimitNamesTheThreadsThatDidNotEnd) {
       owner.start("throws", [](std::stop_token) -> void { throw std::runtime_error("broken"); })
           .ok());
   owner.request_stop();
-  // The thread that threw ends by itself, however busy the machine; the stuck one never does.
-  std::vector<std::string> running;
-  EXPECT_TRUE(testing::wait_until([&] {
-    running = owner.join_until(std::chrono::steady_clock::now() + 20ms);
-    return running == std::vector<std::string>{"stuck"};
-  })) << running.size()
-      << " threads still running";
+  // The thread that threw ends by itself; the stuck one never does.
+  EXPECT_TRUE(only_still_running(owner, {"stuck"}));
   release.set_value();
   EXPECT_TRUE(owner.join_until(std::chrono::steady_clock::now() + testing::kStuckLimit).empty());
 }
@@ -120,6 +128,53 @@ TEST(ThreadOwner, AThreadThatDropsTheLastReferenceToItsOwnerEndsSafely) {
   go.set_value();
   EXPECT_TRUE(testing::wait_until([&] { return watched.expired(); }));
   EXPECT_TRUE(testing::wait_until([&] { return testing::thread_count() == before; }));
+}
+
+// Work with a time limit runs on a thread of its owner: work that ends in time says so, work
+// that takes longer goes on alone, and its owner names it and joins it as any of its threads.
+TEST(ThreadOwner, WorkWithALimitIsJoinedByItsOwner) {
+  ThreadOwner owner;
+  std::atomic<int> ran{0};
+  EXPECT_TRUE(run_with_limit(
+      owner, "quick", [&] { ++ran; }, testing::kStuckLimit));
+  EXPECT_EQ(ran.load(), 1);
+
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  EXPECT_FALSE(run_with_limit(
+      owner, "stuck", [released] { released.wait(); }, 20ms));
+  EXPECT_TRUE(only_still_running(owner, {"stuck"}));
+  release.set_value();
+  EXPECT_TRUE(owner.join_until(std::chrono::steady_clock::now() + testing::kStuckLimit).empty());
+
+  // Once the owner stops, the work does not run: the answer is false at once.
+  owner.request_stop();
+  EXPECT_FALSE(run_with_limit(
+      owner, "late", [&] { ++ran; }, testing::kStuckLimit));
+  EXPECT_EQ(ran.load(), 1);
+}
+
+// A wait for a change ends at a change after the count it was given (also one that came before
+// the wait began), at its deadline, or when its stop is asked for.
+TEST(ChangeSignal, AWaitEndsAtAChangeItsDeadlineOrItsStop) {
+  ChangeSignal signal;
+  const auto looked = signal.count();
+  signal.notify();  // between the look and the wait
+  EXPECT_TRUE(signal.wait_past(looked, std::nullopt, {}));
+
+  EXPECT_FALSE(signal.wait_past(signal.count(), std::chrono::steady_clock::now() + 20ms, {}));
+
+  std::stop_source stop;
+  std::thread stopper([&] { stop.request_stop(); });
+  EXPECT_FALSE(signal.wait_past(signal.count(), std::nullopt, stop.get_token()));
+  stopper.join();
+
+  const auto before = signal.count();
+  std::thread changer([&] { signal.notify(); });
+  EXPECT_TRUE(
+      signal.wait_past(before, std::chrono::steady_clock::now() + testing::kStuckLimit, {}));
+  changer.join();
+  EXPECT_EQ(signal.count(), before + 1);
 }
 
 TEST(OneShot, WaitEndsWhenSetOrAtItsLimit) {

@@ -124,6 +124,12 @@ TEST_F(DesktopWindow, StartsHiddenShowsOnceAndBridgesPageAndPlayer) {
   EXPECT_EQ(
       page_call(view, "return await window.__ZUVAN__.invoke('shell:window_is_fullscreen', {});"),
       "false");
+  // A built-in's arguments are read as its row names them, with the commands' texts.
+  EXPECT_EQ(page_call(view,
+                      "try { await window.__ZUVAN__.invoke('shell:window_set_fullscreen', "
+                      "{fullscreen: 'yes'}); return 'done'; } catch (e) { return e; }"),
+            "\"invalid args `fullscreen` for command `shell:window_set_fullscreen`: invalid type: "
+            "string \\\"yes\\\", expected a boolean\"");
   EXPECT_EQ(
       page_call(view,
                 "try { await window.__ZUVAN__.invoke('no_such', {}); } catch (e) { return e; }"),

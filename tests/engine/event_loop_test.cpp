@@ -41,16 +41,14 @@ class EventLoopOnFake : public ::testing::Test {
   }
   std::string new_file() const { return (tmp / "new.mp4").string(); }
 
-  // Opens "new.mp4" and waits for its neighbours: the open's folder scan runs on a thread of
-  // its own that nobody joins, and would otherwise send into the recorder after the test ends.
+  // Opens "new.mp4" and waits for the neighbours that its folder scan, on a thread of the
+  // player's, sends once it has looked at the folder.
   void open_new_file() {
-    const auto sent_before = fake.recorder.named("player://neighbors").size();
+    const auto opened = std::chrono::steady_clock::now();
     ASSERT_TRUE(load_file(fake.state, new_file(), false).ok());
-    const auto deadline = std::chrono::steady_clock::now() + testing::kStuckLimit;
-    while (fake.recorder.named("player://neighbors").size() == sent_before) {
-      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the neighbours never came";
-      std::this_thread::sleep_for(5ms);
-    }
+    ASSERT_TRUE(fake.recorder.wait_for("player://neighbors", [&](const testing::RecordedEvent& e) {
+      return e.at >= opened;
+    })) << "the neighbours never came";
   }
 
   testing::FakeEngine fake;

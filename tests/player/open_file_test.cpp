@@ -103,7 +103,7 @@ TEST(LoadFile, TwoOpensAtOnceRecordTheFileTheEngineLoadsLast) {
   EXPECT_EQ(last_load, "async: loadfile " + second.path + " replace");
   EXPECT_EQ(fake.state->opening.copy(), second.path);
   EXPECT_EQ(fake.state->current_path.copy(), second.path);
-  EXPECT_TRUE(testing::wait_until_sole_owner(fake.state));
+  EXPECT_TRUE(testing::join_player_threads(*fake.state));
 }
 
 TEST(EventLoop, PropertyValues) {

@@ -78,7 +78,7 @@ class PageCommands : public ::testing::Test {
     // A newer generation ends every held watchdog at its first check.
     state().seek_generation += 1000;
     held.release();
-    EXPECT_TRUE(testing::wait_until_sole_owner(fake.state));
+    EXPECT_TRUE(testing::join_player_threads(*fake.state));
   }
 
   PlayerState& state() { return *fake.state; }
@@ -149,6 +149,15 @@ TEST_F(PageCommands, ShapesOutsideTheAllowListAreRefusedAndChangeNothing) {
       {"set", "chapter", "1.5"},
       {"set", "sid", "0"},
       {"set", "aid", "+0"},
+      // Properties the page is told but may not change, or not so.
+      {"set", "time-pos", "5"},
+      {"add", "duration", "1"},
+      {"set", "path", "/etc/passwd"},
+      {"cycle", "seeking"},
+      {"cycle", "deinterlace"},
+      {"add", "deinterlace", "1"},
+      {"set", "audio-device-list", "[]"},
+      {"set", "video-frame-info/interlaced", "yes"},
   };
   for (const auto& args : cases) {
     const Status s = run(args);
@@ -410,7 +419,7 @@ TEST(PageSeekWatchdog, EverySentSeekStartsAWatchdogForItsTarget) {
                                  [](std::chrono::milliseconds) {})
                   .ok());
   ASSERT_TRUE(fake.recorder.wait_for("player://notice"));
-  EXPECT_TRUE(testing::wait_until_sole_owner(fake.state));
+  EXPECT_TRUE(testing::join_player_threads(*fake.state));
   EXPECT_EQ(fake.log(),
             (Lines{"async: seek 2.5 relative+exact", "async: seek 12.500 absolute+keyframes"}));
 }
@@ -726,31 +735,28 @@ TEST(PageSeeksOnTheEngine, TwoQuickRelativeSeeksAddUp) {
   testing::TestPlayer player((media / "clip.mp4").string());
   ASSERT_TRUE(player.recorder.wait_for("player://ready"));
   ASSERT_TRUE(run_player_command(player.state, {"set", "pause", "yes"}).ok());
-  const auto time_pos = [&]() -> std::optional<double> {
-    const auto text = engine_get_property_string(*player.state->engine, "time-pos");
-    return text ? numbers::parse_double(*text) : std::nullopt;
+  // Sends the seeks and waits for the position the page is told once they have settled at
+  // `target` (at the restart the event loop clears the seek state, then tells the position the
+  // engine came to); false when that never comes.
+  const auto settles_at = [&](const std::vector<std::vector<std::string>>& seeks, double target) {
+    const auto sent = std::chrono::steady_clock::now();
+    for (const auto& seek : seeks)
+      EXPECT_TRUE(run_player_command(player.state, seek).ok());
+    return player.recorder
+        .wait_for("player://prop",
+                  [&](const testing::RecordedEvent& e) {
+                    const json::Value value = e.value();
+                    const json::Value* name = value.find("name");
+                    const json::Value* position = value.find("value");
+                    return e.at >= sent && name != nullptr && name->kind() == json::Kind::String &&
+                           name->as_string() == "time-pos" && position != nullptr &&
+                           position->is_number() &&
+                           std::abs(position->number_as_double() - target) < 0.02;
+                  })
+        .has_value();
   };
-  // Waits until the seeks have settled (the event loop clears the seek state at the restart)
-  // at `target`, or until the test is stuck; gives the last settled position.
-  const auto settle_at = [&](double target) {
-    const auto until = std::chrono::steady_clock::now() + testing::kStuckLimit;
-    std::optional<double> landed;
-    while (std::chrono::steady_clock::now() < until) {
-      if (!player.state->seek_target.copy() && player.state->restart_generation.load() == 0 &&
-          engine_get_property_string(*player.state->engine, "seeking") == "no") {
-        landed = time_pos();
-        if (landed && std::abs(*landed - target) < 0.02) break;
-      }
-      std::this_thread::sleep_for(20ms);
-    }
-    return landed;
-  };
-  ASSERT_TRUE(run_player_command(player.state, {"seek", "0", "absolute+exact"}).ok());
-  ASSERT_NEAR(settle_at(0).value_or(-1), 0, 0.02);
-
-  ASSERT_TRUE(run_player_command(player.state, {"seek", "5", "relative+exact"}).ok());
-  ASSERT_TRUE(run_player_command(player.state, {"seek", "5", "relative+exact"}).ok());
-  EXPECT_NEAR(settle_at(10).value_or(-1), 10, 0.02);
+  ASSERT_TRUE(settles_at({{"seek", "0", "absolute+exact"}}, 0));
+  EXPECT_TRUE(settles_at({{"seek", "5", "relative+exact"}, {"seek", "5", "relative+exact"}}, 10));
   EXPECT_EQ(player.recorder.named("player://command-error").size(), 0u);
 }
 

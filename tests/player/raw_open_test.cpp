@@ -181,7 +181,7 @@ TEST(OpenRawStream, TheEngineIsToldTheFormatAndRateAndThePageTheIndex) {
             std::vector<std::string>{"async: loadfile " + (tmp / "b.mp4").string() + " replace"});
   EXPECT_EQ(payloads(fake.recorder, "player://raw"), std::vector<std::string>{"null"});
   EXPECT_FALSE(fake.state->raw.with([](auto& r) { return r.has_value(); }));
-  EXPECT_TRUE(testing::wait_until_sole_owner(fake.state));
+  EXPECT_TRUE(testing::join_player_threads(*fake.state));
 }
 
 // Another file is opened at the very moment the index build of a stream tells its result:
@@ -211,7 +211,7 @@ TEST(OpenRawStream, AnIndexFinishingAsAnotherFileOpensNeverOutlivesTheOpen) {
   EXPECT_NE(raw[1].find(R"("complete":true)"), std::string::npos) << raw[1];
   EXPECT_EQ(raw[2], "null");
   EXPECT_FALSE(fake.state->raw.with([](auto& r) { return r.has_value(); }));
-  EXPECT_TRUE(testing::wait_until_sole_owner(fake.state));
+  EXPECT_TRUE(testing::join_player_threads(*fake.state));
 }
 
 }  // namespace

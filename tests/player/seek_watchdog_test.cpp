@@ -248,7 +248,8 @@ TEST_F(SeekWatchdog, StuckTwiceSwitchesHardwareDecodingOffElseTellsTheUser) {
   }
 }
 
-TEST(SeekWatchdogThread, StartsDetachedAndRunsToTheEnd) {
+// The watchdog runs on a thread of the player's to the end of its checks, and the player joins it.
+TEST(SeekWatchdogThread, RunsOnAThreadOfThePlayersToTheEnd) {
   testing::FakeEngine fake;
   ASSERT_TRUE(fake.ok());
   fake.state->seek_generation = 4;
@@ -257,7 +258,7 @@ TEST(SeekWatchdogThread, StartsDetachedAndRunsToTheEnd) {
   ASSERT_TRUE(fake.recorder.wait_for("player://notice"));
   EXPECT_EQ(fake.log(), Lines{"async: seek 2.250 absolute+keyframes"});
   EXPECT_EQ(fake.notices(), Lines{kCouldNotJump});
-  EXPECT_TRUE(testing::wait_until_sole_owner(fake.state));
+  EXPECT_TRUE(testing::join_player_threads(*fake.state));
 }
 
 }  // namespace

@@ -146,15 +146,10 @@ struct OpenOnTheSide {
   }
 };
 
-// Waits until no other thread holds the state (a detached thread has finished with it);
-// false once the test is stuck.
-inline bool wait_until_sole_owner(const std::shared_ptr<PlayerState>& state) {
-  const auto until = std::chrono::steady_clock::now() + kStuckLimit;
-  while (state.use_count() > 1) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
+// Waits until every thread of the player's has ended (a seek's watchdog, an index build, a
+// scan, an open of a later launch) and joins them; false once the test is stuck.
+inline bool join_player_threads(PlayerState& state) {
+  return state.threads.join_until(std::chrono::steady_clock::now() + kStuckLimit).empty();
 }
 
 }  // namespace zuvan::testing

@@ -68,9 +68,9 @@ export const tests = [
       await opened.page.locator("button.open").click();
       await opened.waitForCall("open_file");
       const [dialog] = await opened.callsOf("shell:dialog_open");
+      assert.deepEqual(Object.keys(dialog.args).sort(), ["filters", "multiple", "title"]);
       assert.equal(dialog.args.title, "Open a video");
       assert.equal(dialog.args.multiple, false);
-      assert.equal(dialog.args.directory, false);
       assert.deepEqual(dialog.args.filters.map((filter) => filter.name), ["Videos", "All files"]);
       assert.deepEqual((await opened.callsOf("open_file"))[0].args, { path: "/home/ann/Videos/Trip 2024.mkv" });
       // The file is opening: the home screen gives way.

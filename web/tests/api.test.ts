@@ -82,7 +82,7 @@ describe("Shell", () => {
       "openDialog",
       () => Shell.openDialog({ title: "Load a subtitle file", filters: [{ name: "Subtitles", extensions: ["srt"] }] }),
       "shell:dialog_open",
-      { title: "Load a subtitle file", multiple: false, directory: false, filters: [{ name: "Subtitles", extensions: ["srt"] }] },
+      { title: "Load a subtitle file", multiple: false, filters: [{ name: "Subtitles", extensions: ["srt"] }] },
     ],
   ])("%s calls its built-in", async (_name, call, cmd, args) => {
     await call();

@@ -210,7 +210,7 @@ describe("the file pickers", () => {
     expect(native.callsOf("shell:dialog_open")[0].args).toEqual({
       title: "Add a subtitle file to the video",
       multiple: true,
-      directory: false,
+     
       filters: [{ name: "Subtitles", extensions: ["srt", "ass", "ssa", "vtt"] }],
     });
   });
@@ -231,7 +231,7 @@ describe("the file pickers", () => {
     expect(native.callsOf("shell:dialog_open")[0].args).toEqual({
       title,
       multiple: true,
-      directory: false,
+     
       filters: [filter, { name: "All files", extensions: ["*"] }],
     });
   });

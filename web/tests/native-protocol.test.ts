@@ -1,11 +1,13 @@
 // The page's lists of what the native side offers (the commands it calls with their arguments'
-// keys and kinds, the events it listens to, the settings' ranges and choice lists) are checked against the report of the
-// native headless program itself (zuvan-headless --report), not against a copy written here.
+// keys and kinds, the window's built-ins with theirs, the events it listens to, the engine
+// properties it reads and changes, the settings' ranges and choice lists) are checked against the
+// report of the native headless program itself (zuvan-headless --report), not against a copy
+// written here.
 import { beforeAll, describe, expect, it } from "vitest";
 import { CommandNames, Commands, EventNames } from "../src/bridge/api";
 import type { SkipSettings } from "../src/bridge/records";
-import { ShellEvents } from "../src/bridge/shell";
-import { SettingRanges, SubStyleChoices } from "../src/stores";
+import { ShellBuiltins, ShellEvents } from "../src/bridge/shell";
+import { Properties, SettingRanges, SubStyleChoices } from "../src/stores";
 import { headlessReport } from "./support/headless.mjs";
 
 let native: Awaited<ReturnType<typeof headlessReport>>;
@@ -27,9 +29,23 @@ describe("the page's lists against the native side's report", () => {
     }
   });
 
+  it("calls the window's built-ins by their native names, with the native keys and kinds", () => {
+    expect(ShellBuiltins).toStrictEqual(native.shellBuiltins);
+  });
+
   it("listens to the player's and the window's events by their native names", () => {
     expect(sorted(Object.values(EventNames))).toEqual(sorted(native.events));
     expect(sorted(Object.values(ShellEvents))).toEqual(sorted(native.shellEvents));
+  });
+
+  it("reads and changes the engine's properties by their native names, as the native kinds, as far as allowed", () => {
+    const page = Object.fromEntries(
+      Object.entries(Properties).map(([name, row]) => [name, { kind: row.kind, uses: sorted(row.uses) }]),
+    );
+    const reported = Object.fromEntries(
+      Object.entries(native.properties).map(([name, row]) => [name, { kind: row.kind, uses: sorted(row.uses) }]),
+    );
+    expect(page).toStrictEqual(reported);
   });
 
   it("keeps the settings to the native ranges", () => {

@@ -4,6 +4,7 @@
 import { invoke } from "./native";
 import type {
   AudioDevices,
+  DialogFilter,
   EditOp,
   EditPlan,
   ExportRequest,
@@ -14,8 +15,8 @@ import type {
   SubStyle,
 } from "./records";
 
-/** What an argument of a native command holds, by the kind's name, as the native side names it. */
-type ArgKinds = {
+/** What an argument of a native call holds, by the kind's name, as the native side names it. */
+export type ArgKinds = {
   text: string;
   bool: boolean;
   i32: number;
@@ -25,7 +26,25 @@ type ArgKinds = {
   SubStyle: SubStyle;
   "EditOp list": EditOp[];
   ExportRequest: ExportRequest;
+  "DialogFilter list": DialogFilter[];
 };
+
+/** A table of native calls, each with its arguments' keys and kinds. */
+export type CallTable = Record<string, Record<string, keyof ArgKinds>>;
+
+/** The argument record of a row of a call table. */
+type ArgsOfRow<Row> = { -readonly [K in keyof Row]: ArgKinds[Row[K] & keyof ArgKinds] };
+
+/**
+ * The caller of a table's calls: each takes the argument record of its row (none for a row
+ * without arguments); the answer's type is the one the operation states.
+ */
+export function callerOf<Table extends CallTable>(_table: Table) {
+  return <T, N extends keyof Table & string>(
+    name: N,
+    ...args: keyof ArgsOfRow<Table[N]> extends never ? [] : [ArgsOfRow<Table[N]>]
+  ): Promise<T> => invoke<T>(name, args[0]);
+}
 
 /**
  * The native commands the page calls, each with its arguments' keys and kinds: every name and
@@ -57,21 +76,14 @@ export const Commands = {
   edit_join_check: { paths: "text list" },
   edit_export: { request: "ExportRequest" },
   edit_cancel: {},
-} as const satisfies Record<string, Record<string, keyof ArgKinds>>;
+} as const satisfies CallTable;
 
 export type CommandName = keyof typeof Commands;
 
 export const CommandNames = Object.keys(Commands) as CommandName[];
 
-/** The argument record of a command, as its row in `Commands` gives it. */
-type ArgsOf<N extends CommandName> = {
-  -readonly [K in keyof (typeof Commands)[N]]: ArgKinds[(typeof Commands)[N][K] & keyof ArgKinds];
-};
-
-/** Calls a command with its argument record; the answer's type is the one the operation states. */
-function call<T, N extends CommandName>(name: N, ...args: keyof ArgsOf<N> extends never ? [] : [ArgsOf<N>]): Promise<T> {
-  return invoke<T>(name, args[0]);
-}
+/** Calls a command with its argument record, as its row in `Commands` gives it. */
+const call = callerOf(Commands);
 
 /** A plain copy of a record: no proxies, only JSON values. */
 function plain<T>(value: T): T {

@@ -217,3 +217,9 @@ export interface EditPlan {
   outputDuration: number;
   whole: boolean;
 }
+
+/** A filter of the open-file dialog: its name and the extensions of the files it offers ("*": every file). */
+export interface DialogFilter {
+  name: string;
+  extensions: string[];
+}

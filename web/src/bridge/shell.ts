@@ -1,7 +1,11 @@
 // The shell's built-ins that the page may call: window operations, web-view focus, the
 // open-file dialog, and the window's focus, resize and drag-and-drop events.
 
-import { invoke, listen } from "./native";
+import { callerOf, type CallTable } from "./api";
+import { listen } from "./native";
+import type { DialogFilter } from "./records";
+
+export type { DialogFilter } from "./records";
 
 export type ResizeDirection =
   | "North"
@@ -12,11 +16,6 @@ export type ResizeDirection =
   | "NorthWest"
   | "SouthEast"
   | "SouthWest";
-
-export interface DialogFilter {
-  name: string;
-  extensions: string[];
-}
 
 export interface OpenDialogOptions {
   title: string;
@@ -41,20 +40,37 @@ export const ShellEvents = {
   dragDrop: "shell://drag-drop",
 } as const;
 
+/**
+ * The window's built-ins the page calls, each with its arguments' keys and kinds: every name and
+ * key spelled once (the page's tests check the table against the native side's), and each call
+ * below must send exactly these keys, with values of these kinds.
+ */
+export const ShellBuiltins = {
+  "shell:window_set_fullscreen": { fullscreen: "bool" },
+  "shell:window_is_fullscreen": {},
+  "shell:window_set_title": { title: "text" },
+  "shell:window_start_dragging": {},
+  "shell:window_start_resize_dragging": { direction: "text" },
+  "shell:webview_set_focus": {},
+  "shell:dialog_open": { title: "text", multiple: "bool", filters: "DialogFilter list" },
+} as const satisfies CallTable;
+
+/** Calls a built-in with its argument record, as its row in `ShellBuiltins` gives it. */
+const call = callerOf(ShellBuiltins);
+
 export const Shell = {
-  setFullscreen: (fullscreen: boolean) => invoke<null>("shell:window_set_fullscreen", { fullscreen }),
-  isFullscreen: () => invoke<boolean>("shell:window_is_fullscreen"),
-  setTitle: (title: string) => invoke<null>("shell:window_set_title", { title }),
-  startDragging: () => invoke<null>("shell:window_start_dragging"),
-  startResizeDragging: (direction: ResizeDirection) =>
-    invoke<null>("shell:window_start_resize_dragging", { direction }),
-  focusWebview: () => invoke<null>("shell:webview_set_focus"),
+  setFullscreen: (fullscreen: boolean): Promise<null> => call("shell:window_set_fullscreen", { fullscreen }),
+  isFullscreen: (): Promise<boolean> => call("shell:window_is_fullscreen"),
+  setTitle: (title: string): Promise<null> => call("shell:window_set_title", { title }),
+  startDragging: (): Promise<null> => call("shell:window_start_dragging"),
+  startResizeDragging: (direction: ResizeDirection): Promise<null> =>
+    call("shell:window_start_resize_dragging", { direction }),
+  focusWebview: (): Promise<null> => call("shell:webview_set_focus"),
   /** The native open-file dialog: null when cancelled, a path, or a list of paths when multiple. */
-  openDialog: (options: OpenDialogOptions) =>
-    invoke<string | string[] | null>("shell:dialog_open", {
+  openDialog: (options: OpenDialogOptions): Promise<string | string[] | null> =>
+    call("shell:dialog_open", {
       title: options.title,
       multiple: options.multiple ?? false,
-      directory: false,
       filters: options.filters.map((filter) => ({ name: filter.name, extensions: [...filter.extensions] })),
     }),
   onFocusChanged: (handler: (focused: boolean) => void) => listen<boolean>(ShellEvents.focusChanged, handler),

@@ -3,7 +3,7 @@
 
 import type { ApiTable } from "../../bridge/api";
 import type { ShellTable } from "../../bridge/shell";
-import type { PlayerMirror, UiState } from "../../stores";
+import type { PlayerMirror, PropertyWith, UiState } from "../../stores";
 import type { Clock } from "../../stores/clock";
 import type { Messages } from "../messages";
 
@@ -20,9 +20,20 @@ export interface PlayerActionDeps {
   now?: Clock;
 }
 
+/**
+ * An engine command of the page: "set", "add" and "cycle" name properties whose rows allow it
+ * (`Properties`), numbers go as text by the standard conversion.
+ */
+export type EngineCommand =
+  | ["set", PropertyWith<"set">, string | number]
+  | ["add", PropertyWith<"add">, string | number]
+  | ["cycle", PropertyWith<"cycle">]
+  | ["seek", string | number, string?]
+  | ["frame-step" | "frame-back-step"];
+
 export interface ActionContext extends Required<PlayerActionDeps> {
   /** Sends one engine command; a failure shows as an error toast. */
-  sendCommand(...values: unknown[]): Promise<unknown>;
+  sendCommand(...command: EngineCommand): Promise<unknown>;
 }
 
 /** The engine's text for a flag property. */

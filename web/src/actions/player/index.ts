@@ -9,27 +9,27 @@ import { Shell } from "../../bridge/shell";
 import { player as pagePlayer, ui as pageUi } from "../../stores";
 import { monotonicNow } from "../../stores/clock";
 import { messages as pageMessages } from "../messages";
-import type { PlayerActionDeps } from "./context";
+import type { EngineCommand, PlayerActionDeps } from "./context";
 import { createPictureActions, type PictureActions } from "./picture";
 import { createPlaybackActions, type PlaybackActions } from "./playback";
 import { createSoundActions, type SoundActions } from "./sound";
 import { createSubtitleActions, type SubtitleActions } from "./subtitles";
 import { createWindowActions, type WindowActions } from "./window";
 
-export type { PlayerActionDeps } from "./context";
+export type { EngineCommand, PlayerActionDeps } from "./context";
 export { Limits } from "./limits";
 export { SCREENSHOT_TOAST_MS, type DeinterlaceMode, type PictureLevel } from "./picture";
 export { UNLOCK_HINT_MS } from "./window";
 
 export interface PlayerActions extends PlaybackActions, SoundActions, SubtitleActions, PictureActions, WindowActions {
   /** Sends one engine command; a failure shows as an error toast. */
-  sendCommand(...values: unknown[]): Promise<unknown>;
+  sendCommand(...command: EngineCommand): Promise<unknown>;
 }
 
 export function createPlayerActions(deps: PlayerActionDeps): PlayerActions {
   const { api, messages } = deps;
-  const sendCommand = (...values: unknown[]): Promise<unknown> =>
-    api.command(...values).catch((failure: unknown) => {
+  const sendCommand = (...command: EngineCommand): Promise<unknown> =>
+    api.command(...command).catch((failure: unknown) => {
       messages.toastError(failure);
     });
   const context = { ...deps, now: deps.now ?? monotonicNow, sendCommand };
