@@ -252,14 +252,12 @@ TEST_F(PlayerTest, PositionIsResumedAndSurvivesLeavingBeforeTheFirstFrame) {
   EXPECT_EQ(text_of(timing->find("kind")), "open");
 }
 
-// The one resume entry in a data folder: its text, or none.
-std::optional<std::string> resume_entry(const fs::path& data_dir) {
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(data_dir / "watch_later", ec)) {
-    std::ifstream in(entry.path(), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  return std::nullopt;
+// A file's resume entry in a data folder: its text, or none. Entries of other files (the one
+// opened to leave it, written and removed as that one is left in turn) are not it.
+std::optional<std::string> resume_entry(const fs::path& data_dir, const std::string& file) {
+  std::ifstream in(resume_entry_path(data_dir, file), std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // The position an entry resumes from: its "start=" line.
@@ -290,10 +288,9 @@ TEST_F(PlayerTest, AResumeEntryOutlivesLeavingRightAfterTheOpen) {
     }));
     save_watch_later(*player.state);
   }
-  const auto saved = resume_entry(data.path());
+  const auto saved = resume_entry(data.path(), media("clip.mp4"));
   ASSERT_TRUE(saved);
   const auto entry_path = resume_entry_path(data.path(), media("clip.mp4"));
-  ASSERT_TRUE(fs::exists(entry_path));
 
   enum class Leave { OpenAnother, Quit };
   struct Case {
@@ -332,7 +329,7 @@ TEST_F(PlayerTest, AResumeEntryOutlivesLeavingRightAfterTheOpen) {
       }
       // The saved entry, or one written at the position played to since: never none, and
       // never one that starts elsewhere.
-      const auto entry = resume_entry(data.path());
+      const auto entry = resume_entry(data.path(), media("clip.mp4"));
       last_start = resume_start(entry);
       ASSERT_TRUE(last_start) << c.what << ", attempt " << attempt << ": "
                               << entry.value_or("no entry");
