@@ -114,11 +114,6 @@ export class PlayerMirror {
     this.#holds.set(name, this.#now() + milliseconds);
   }
 
-  /** Takes the property's values again at once. */
-  release(name: string): void {
-    this.#holds.delete(name);
-  }
-
   /** Takes one engine property value, unless that property is held. */
   apply(name: string, value: unknown): void {
     const until = this.#holds.get(name);
