@@ -25,6 +25,20 @@ Result<std::vector<std::string>> read_text_list(const json::Value& v) {
   return texts;
 }
 
+Result<std::vector<std::array<double, 2>>> read_range_list(const json::Value& v) {
+  if (v.kind() != json::Kind::Array) return json::invalid_type(v, "a sequence");
+  std::vector<std::array<double, 2>> ranges;
+  for (const auto& item : v.items()) {
+    if (item.kind() != json::Kind::Array || item.items().size() != 2) {
+      return json::invalid_type(item, "a pair of numbers");
+    }
+    ZUVAN_TAKE(from, json::read_f64(item.items()[0]));
+    ZUVAN_TAKE(to, json::read_f64(item.items()[1]));
+    ranges.push_back({from, to});
+  }
+  return ranges;
+}
+
 Result<std::optional<double>> read_number_or_null(const json::Value& v) {
   if (v.is_null()) return std::optional<double>();
   ZUVAN_TAKE(number, json::read_f64(v));
@@ -61,6 +75,8 @@ Result<ArgValue> read_value(ArgKind kind, const json::Value& v) {
       return as_value(read_text_list(v));
     case ArgKind::NumberOrNull:
       return as_value(read_number_or_null(v));
+    case ArgKind::RangeList:
+      return as_value(read_range_list(v));
     case ArgKind::Settings:
       return as_value(read_settings(v));
     case ArgKind::SubStyle:
@@ -110,6 +126,8 @@ std::string_view arg_kind_name(ArgKind kind) {
       return "text list";
     case ArgKind::NumberOrNull:
       return "number or null";
+    case ArgKind::RangeList:
+      return "range list";
     case ArgKind::Settings:
       return "Settings";
     case ArgKind::SubStyle:

@@ -28,6 +28,7 @@ enum class ArgKind {
   I32,
   TextList,
   NumberOrNull,  // a missing key counts as null
+  RangeList,     // pairs of numbers: [from, to]
   Settings,
   SubStyle,
   EditOps,
@@ -36,8 +37,8 @@ enum class ArgKind {
 };
 
 // The kind's name in the native side's report, as the page's command table writes it: "text",
-// "bool", "i32", "text list", "number or null", "Settings", "SubStyle", "EditOp list",
-// "ExportRequest", "DialogFilter list".
+// "bool", "i32", "text list", "number or null", "range list", "Settings", "SubStyle",
+// "EditOp list", "ExportRequest", "DialogFilter list".
 std::string_view arg_kind_name(ArgKind kind);
 
 // A filter of the open-file dialog: its name and the extensions of the files it offers ("*":
@@ -71,7 +72,8 @@ class ArgList {
 // One argument's value; the alternative is the one of its kind.
 using ArgValue =
     std::variant<std::string, bool, std::int32_t, std::vector<std::string>, std::optional<double>,
-                 Settings, SubStyle, std::vector<EditOp>, ExportRequest, std::vector<DialogFilter>>;
+                 std::vector<std::array<double, 2>>, Settings, SubStyle, std::vector<EditOp>,
+                 ExportRequest, std::vector<DialogFilter>>;
 
 // A command's arguments as its row read them, by the row's positions.
 class Args {

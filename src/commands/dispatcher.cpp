@@ -37,7 +37,7 @@ constexpr ArgList kOn = {{"on", ArgKind::Bool}};
 
 // The command table: every name with its body and its arguments, in the order the names are
 // reported.
-constexpr std::array<Command, 24> kCommands = {{
+constexpr std::array<Command, 25> kCommands = {{
     {"get_snapshot", get_snapshot},
     {"ui_ready", ui_ready},
     {"open_file", open_file, kPath},
@@ -51,6 +51,9 @@ constexpr std::array<Command, 24> kCommands = {{
     {"set_sub_style", set_sub_style, {{"style", ArgKind::SubStyle}}},
     {"edit_preview", edit_preview, kOn},
     {"edit_preview_mute", edit_preview_mute, {{"muted", ArgKind::Bool}}},
+    {"edit_preview_skips",
+     edit_preview_skips,
+     {{"path", ArgKind::Text}, {"parts", ArgKind::RangeList}}},
     {"screenshot", screenshot, {{"withSubtitles", ArgKind::Bool}}},
     {"reveal_file", reveal_file, kPath},
     {"open_default_apps", open_default_apps},
@@ -109,7 +112,7 @@ TaskPool& pool_of(Lane lane) {
 
 }  // namespace
 
-const std::array<std::string_view, 24> kCommandNames = names_of_commands();
+const std::array<std::string_view, 25> kCommandNames = names_of_commands();
 
 std::span<const ArgSpec> command_args(std::string_view name) {
   const Command* command = find_command(name);

@@ -4,6 +4,7 @@
 #include "engine/engine_calls.h"
 #include "engine/engine_options.h"
 #include "engine/player_state.h"
+#include "player/preview_skips.h"
 #include "settings/settings.h"
 #include "settings/settings_file.h"
 
@@ -132,6 +133,14 @@ Answer edit_preview_mute(CommandCall& call) {
     return std::move(sent).take_error();
   }
   player->edit_preview_muted = muted;
+  return std::string("null");
+}
+
+Answer edit_preview_skips(CommandCall& call) {
+  ZUVAN_TAKE(player, call.player());
+  ZUVAN_TAKE(args, call.args());
+  set_preview_skips(*player, std::move(args.get<std::string>(0)),
+                    std::move(args.get<std::vector<std::array<double, 2>>>(1)));
   return std::string("null");
 }
 

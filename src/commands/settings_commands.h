@@ -1,5 +1,6 @@
-// The page's settings commands: save_settings, set_night_mode, set_sub_style, and the editor's
-// preview filter switches edit_preview and edit_preview_mute.
+// The page's settings commands: save_settings, set_night_mode, set_sub_style, the editor's
+// preview filter switches edit_preview and edit_preview_mute, and edit_preview_skips, the parts
+// that the preview plays past.
 #pragma once
 
 #include "commands/command_call.h"
@@ -11,5 +12,6 @@ Answer set_night_mode(CommandCall& call);
 Answer set_sub_style(CommandCall& call);
 Answer edit_preview(CommandCall& call);
 Answer edit_preview_mute(CommandCall& call);
+Answer edit_preview_skips(CommandCall& call);
 
 }  // namespace zuvan

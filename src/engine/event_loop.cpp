@@ -42,8 +42,8 @@ json::Value number_or_null(double d) {
 
 class Loop {
  public:
-  Loop(PlayerState& state, AppHandle& app, EngineApi& engine)
-      : state_(state), app_(app), engine_(engine) {}
+  Loop(const std::shared_ptr<PlayerState>& state, AppHandle& app, EngineApi& engine)
+      : owner_(state), state_(*state), app_(app), engine_(engine) {}
 
   void run() {
     while (true) {
@@ -149,6 +149,7 @@ class Loop {
     if (!value.is_number()) return emit_prop(app_, name, value);
     if (seek_settling(state_)) return;
     hooks().progress_changed(state_, false);
+    hooks().position_reported(owner_, value.number_as_double());
     if (auto now = throttle_.offer(std::move(value))) emit_prop(app_, name, *now);
   }
 
@@ -258,6 +259,7 @@ class Loop {
     }
   }
 
+  const std::shared_ptr<PlayerState> owner_;
   PlayerState& state_;
   AppHandle& app_;
   EngineApi& engine_;
@@ -276,7 +278,8 @@ bool seek_settling(PlayerState& state) {
   });
 }
 
-void engine_event_loop(PlayerState& state, AppHandle& app, EngineApi& engine, OneShot& done) {
+void engine_event_loop(const std::shared_ptr<PlayerState>& state, AppHandle& app, EngineApi& engine,
+                       OneShot& done) {
   try {
     Loop(state, app, engine).run();
   } catch (const std::exception& e) {
@@ -285,9 +288,9 @@ void engine_event_loop(PlayerState& state, AppHandle& app, EngineApi& engine, On
   engine.destroy();
   // The engine is gone: an entry it took while a file loaded goes back, also when the quit
   // stopped waiting for it before it had finished.
-  state.hooks.load()->resume_entries_taken(state);
-  state.engine_versions.set({});
-  note_engine_stopped(state);
+  state->hooks.load()->resume_entries_taken(*state);
+  state->engine_versions.set({});
+  note_engine_stopped(*state);
   app.emit(events::kEngineStopped, "null");
   done.set();
 }
@@ -297,7 +300,7 @@ Status start_event_loop(std::shared_ptr<PlayerState> state, std::shared_ptr<AppH
   // Owned by the player's state: the thread ends with the engine's shutdown event, and the quit
   // joins it then.
   return state->threads.start("mpv-events", [state, app, engine, done](std::stop_token) {
-    engine_event_loop(*state, *app, *engine, *done);
+    engine_event_loop(state, *app, *engine, *done);
   });
 }
 

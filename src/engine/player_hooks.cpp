@@ -11,6 +11,7 @@ std::span<const PropertyReaction> PlayerHooks::property_reactions() const {
   return {};
 }
 void PlayerHooks::progress_changed(PlayerState&, bool) const {}
+void PlayerHooks::position_reported(const std::shared_ptr<PlayerState>&, double) const {}
 void PlayerHooks::file_started(PlayerState&) const {}
 void PlayerHooks::file_loaded(PlayerState&) const {}
 void PlayerHooks::resume_entries_taken(PlayerState&) const {}

@@ -6,6 +6,7 @@
 
 #include <mpv/client.h>
 
+#include <memory>
 #include <span>
 #include <string_view>
 
@@ -36,6 +37,9 @@ class PlayerHooks {
   virtual std::span<const PropertyReaction> property_reactions() const;
   // The playing position or length changed; `force`: a seek has ended.
   virtual void progress_changed(PlayerState& state, bool force) const;
+  // The engine reports a new position (seconds) while no seek settles: it has just put up the
+  // picture at that position, or is about to.
+  virtual void position_reported(const std::shared_ptr<PlayerState>& state, double position) const;
   // The engine starts a file that is not a raw stream's reopen.
   virtual void file_started(PlayerState& state) const;
   // A file that is not a raw stream's reopen has loaded.

@@ -11,6 +11,7 @@
 // across one engine call.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -75,6 +76,15 @@ struct LoadTracking {
   std::optional<std::int64_t> settled_entry;
 };
 
+// The editor's preview: the file whose parts playback jumps over and the parts (from, to in
+// seconds, ascending and apart), as the page gave them, and the position last seen while
+// playing, from which the pace of the positions is read (player/preview_skips.h).
+struct PreviewSkips {
+  std::string path;
+  std::vector<std::array<double, 2>> parts;
+  std::optional<double> last_position;
+};
+
 // The engine's own version texts, read once when it has started; none before and after.
 struct EngineVersions {
   std::optional<std::string> mpv;
@@ -116,6 +126,7 @@ inline constexpr LockRank kSeekStarted{50, "seek_started"};
 inline constexpr LockRank kLoadTracking{50, "load_tracking"};
 inline constexpr LockRank kLauncherProgress{50, "launcher_progress"};
 inline constexpr LockRank kLaunchReport{50, "launch_report"};
+inline constexpr LockRank kPreviewSkips{50, "preview_skips"};
 // Held over file writes; an open keeps its file's entry under open_lock.
 inline constexpr LockRank kKeptResumeEntries{50, "kept_resume_entries"};
 // The seek watchdog's slot (SeekWatchSlot): taken to hand a seek over and to wait for a newer
@@ -221,6 +232,7 @@ class PlayerState {
   std::atomic<bool> edit_preview_on{false};
   // The editor's preview filter is silenced (the marked stretch being played is cut).
   std::atomic<bool> edit_preview_muted{false};
+  Guarded<PreviewSkips> preview_skips{player_lock::kPreviewSkips};
   // Held while the audio filter chain is built from the flags above and nightMode and sent,
   // so that concurrent switches never send a chain that lacks one of them. Held across the
   // engine call.

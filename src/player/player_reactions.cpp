@@ -15,6 +15,7 @@
 #include "player/launcher_progress.h"
 #include "player/neighbors.h"
 #include "player/player_start.h"
+#include "player/preview_skips.h"
 #include "player/resume_entries.h"
 #include "player/video_filters.h"
 #include "shell/app_handle.h"
@@ -88,6 +89,11 @@ class PlayerReactions final : public PlayerHooks {
 
   void progress_changed(PlayerState& state, bool force) const override {
     update_launcher_progress(state, force);
+  }
+
+  void position_reported(const std::shared_ptr<PlayerState>& state,
+                         double position) const override {
+    skip_removed_part(state, position);
   }
 
   // Frames of the last file that the chain of the new open let through unfiltered may have

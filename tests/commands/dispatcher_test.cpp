@@ -53,7 +53,7 @@ class Dispatcher : public ::testing::Test {
   std::shared_ptr<HeadlessApp> app = std::make_shared<HeadlessApp>(nullptr);
 };
 
-TEST_F(Dispatcher, OnlyTheTwentyFourNamesAreFound) {
+TEST_F(Dispatcher, OnlyTheNamesOfTheTableAreFound) {
   for (std::string_view name : kCommandNames) {
     std::promise<Answer> answered;
     ASSERT_TRUE(dispatch_command(Call{std::string(name), json::Value::object(), app,
@@ -124,6 +124,12 @@ TEST_F(Dispatcher, ArgumentTexts) {
       {"set_sub_style", R"({"style": [1]})",
        "invalid args `style` for command `set_sub_style`: invalid type: integer `1`, expected a "
        "string"},
+      {"edit_preview_skips", R"({"path": "/v/a.mkv", "parts": [[1, 2], [3]]})",
+       "invalid args `parts` for command `edit_preview_skips`: invalid type: sequence, expected a "
+       "pair of numbers"},
+      {"edit_preview_skips", R"({"path": "/v/a.mkv", "parts": [[1, "2"]]})",
+       "invalid args `parts` for command `edit_preview_skips`: invalid type: string \"2\", "
+       "expected f64"},
       {"set_mini", R"({"on": true, "aspect": "wide"})",
        "invalid args `aspect` for command `set_mini`: invalid type: string \"wide\", expected "
        "f64"},
@@ -161,6 +167,8 @@ std::string sample_of(ArgKind kind) {
       return R"(["/nonexistent/a.mkv", "/nonexistent/b.mkv"])";
     case ArgKind::NumberOrNull:
       return "1.5";
+    case ArgKind::RangeList:
+      return "[[1, 2.5], [4, 6]]";
     case ArgKind::Settings:
       return settings_to_json(Settings{});
     case ArgKind::SubStyle:

@@ -1,9 +1,13 @@
 // The keyboard's focus in the modal boxes of the real window, driven by real keys (through the
 // X server's test extension): Tab goes round the controls of the save dialog, on every tab, and
-// of a panel, and Shift+Tab goes round them the other way, from the first control to the last.
+// of a panel, and Shift+Tab goes round them the other way, from the first control to the last;
+// after a box opened with the real pointer, the first Tab or Shift+Tab draws the focus ring.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/edit_window.h"
@@ -95,15 +99,63 @@ class DesktopModalFocus : public testing::EditWindowTest {
     EXPECT_EQ(press_from("shift+Tab", order[1]).id, first.id);
   }
 
+  // What the window shows, once the page is at rest; null when it cannot be read.
+  GdkPixbuf* shown() {
+    if (!testing::page_at_rest(view())) return nullptr;
+    return testing::capture_window(main->window());
+  }
+
+  // The pixels in the colour of the page's focus ring (2 pixels wide, 2 pixels out) around the
+  // focused control (a switch's hidden check box: the drawn switch) that were not in that
+  // colour `before`, in the band 1 to 5 pixels around it; and the length of the control's
+  // outline, which a drawn ring covers twice.
+  std::pair<int, int> ring_pixels(GdkPixbuf* before) {
+    const auto rect =
+        json::parse(page_call(view(),
+                              "let e = document.activeElement;"
+                              " if (getComputedStyle(e).opacity === '0' && e.nextElementSibling) e "
+                              "= e.nextElementSibling;"
+                              " const r = e.getBoundingClientRect();"
+                              " return [r.left, r.top, r.right, r.bottom].map(Math.round);"));
+    GdkPixbuf* after = shown();
+    if (!rect.ok() || rect->items().size() != 4 || after == nullptr || before == nullptr)
+      return {-1, 0};
+    const auto edge = [&](int i) { return static_cast<int>(rect->items()[i].number_as_double()); };
+    const int left = edge(0), top = edge(1), right = edge(2), bottom = edge(3);
+    const int width = std::min(gdk_pixbuf_get_width(after), gdk_pixbuf_get_width(before));
+    const int height = std::min(gdk_pixbuf_get_height(after), gdk_pixbuf_get_height(before));
+    // The accent colour, #4f8dff.
+    const auto ring_colour = [&](GdkPixbuf* shot, int x, int y) {
+      const guchar* p = gdk_pixbuf_get_pixels(shot) + y * gdk_pixbuf_get_rowstride(shot) +
+                        x * gdk_pixbuf_get_n_channels(shot);
+      return std::abs(p[0] - 0x4f) < 40 && std::abs(p[1] - 0x8d) < 40 && p[2] > 0xd0;
+    };
+    int ring = 0;
+    for (int y = std::max(0, top - 5); y < std::min(height, bottom + 5); ++y) {
+      for (int x = std::max(0, left - 5); x < std::min(width, right + 5); ++x) {
+        if (x >= left - 1 && x < right + 1 && y >= top - 1 && y < bottom + 1) continue;
+        ring += ring_colour(after, x, y) && !ring_colour(before, x, y) ? 1 : 0;
+      }
+    }
+    g_object_unref(after);
+    return {ring, 2 * (right - left + bottom - top)};
+  }
+
+  // A 20 s clip, shown and paused.
+  void play_paused_clip() {
+    ASSERT_TRUE(testing::make_clip(tmp / "clip.mp4", 20));
+    testing::sound_to_null_device(tmp.path());
+    start_playing(tmp / "data", (tmp / "clip.mp4").string());
+    ASSERT_TRUE(pump_until([&] { return gtk_widget_get_visible(main->window()); }));
+    ASSERT_TRUE(
+        pump_until([&] { return click(".controls button[aria-label=\"Pause (Space)\"]"); }));
+  }
+
   testing::TempDir tmp;
 };
 
 TEST_F(DesktopModalFocus, ShiftTabGoesRoundThePanelsAndEveryTabOfTheSaveDialog) {
-  ASSERT_TRUE(testing::make_clip(tmp / "clip.mp4", 20));
-  testing::sound_to_null_device(tmp.path());
-  start_playing(tmp / "data", (tmp / "clip.mp4").string());
-  ASSERT_TRUE(pump_until([&] { return gtk_widget_get_visible(main->window()); }));
-  ASSERT_TRUE(pump_until([&] { return click(".controls button[aria-label=\"Pause (Space)\"]"); }));
+  ASSERT_NO_FATAL_FAILURE(play_paused_clip());
 
   // Settings.
   press_keys("ctrl+comma");
@@ -129,6 +181,46 @@ TEST_F(DesktopModalFocus, ShiftTabGoesRoundThePanelsAndEveryTabOfTheSaveDialog) 
     // The tab's body is drawn (its buttons with it) once the dialog knows the file.
     ASSERT_TRUE(pump_until([&] { return text(".save-dialog .buttons .cancel") != "null"; }));
     goes_round("the save dialog's " + label + " tab");
+  }
+  stop_engine();
+}
+
+TEST_F(DesktopModalFocus, TheFirstTabAfterABoxOpenedWithThePointerDrawsTheFocusRing) {
+  ASSERT_NO_FATAL_FAILURE(play_paused_clip());
+
+  struct Case {
+    const char* box;
+    const char* key;
+  };
+  for (const Case& c : {Case{"Settings", "Tab"}, Case{"Settings", "shift+Tab"},
+                        Case{"the save dialog", "Tab"}, Case{"the save dialog", "shift+Tab"}}) {
+    SCOPED_TRACE(std::string(c.box) + ", " + c.key);
+    if (std::string(c.box) == "Settings") {
+      // The More menu's item, both clicked by the pointer.
+      ASSERT_TRUE(pointer_click(".controls button[aria-label^=\"More\"]"));
+      ASSERT_TRUE(pump_until([&] { return text(".menu [role=menuitem]") != "null"; }));
+      ASSERT_TRUE(pointer_click(".menu [role=menuitem]", "Settings"));
+    } else {
+      if (text(".edit-bar") == "null") {
+        press_keys("e");
+        ASSERT_TRUE(pump_until([&] { return text(".edit-bar .time .dim") == "\"/ 0:20.0\""; }));
+      }
+      ASSERT_TRUE(pointer_click(
+          ".edit-bar button[aria-label=\"Save the edited video as a new file (the original is "
+          "never changed)\"]"));
+    }
+    ASSERT_TRUE(pump_until([&] { return text("[role=dialog]") != "null"; }));
+    ASSERT_EQ(focused().id, -1) << "the box opened with the focus on " << focused().name;
+    GdkPixbuf* before = shown();
+    ASSERT_NE(before, nullptr);
+    press_keys(c.key);
+    ASSERT_TRUE(pump_until([&] { return focused().id != -1; })) << c.key << " left the box";
+    // A ring drawn all round covers the outline twice; a tooltip may hide a side of it.
+    const auto [ring, outline] = ring_pixels(before);
+    g_object_unref(before);
+    EXPECT_GT(ring, outline / 2) << "no ring around " << focused().name;
+    press_keys("Escape");
+    ASSERT_TRUE(pump_until([&] { return text("[role=dialog]") == "null"; }));
   }
   stop_engine();
 }

@@ -14,9 +14,6 @@
 #include "support/process.h"
 #include "support/temp_dir.h"
 
-// After gtest: the X11 headers define names (None) that gtest declares.
-#include <gdk/gdkx.h>
-
 namespace zuvan {
 namespace {
 
@@ -74,7 +71,7 @@ class DesktopSave : public testing::EditWindowTest {
         << text("[role=dialog] h2");
   }
 
-  std::filesystem::path clip() { return tmp / "clip.mp4"; }
+  std::filesystem::path clip() { return tmp / clip_name; }
 
   // Clicks the dialog's primary button; the toast's text when the save was refused, else
   // null once the job strip shows the job.
@@ -101,7 +98,21 @@ class DesktopSave : public testing::EditWindowTest {
     return toast;
   }
 
+  // What the dialog's controls (its Close button, its tabs, its footer's buttons) show at their
+  // middles when something else lies there: empty when every one can be clicked.
+  std::string covered_controls() {
+    return page_call(
+        view(),
+        "const box = document.querySelector('[role=dialog]');"
+        "return [...box.querySelectorAll('header .close, [role=tab], footer button')]"
+        ".filter((e) => { const r = e.getBoundingClientRect();"
+        " const hit = document.elementFromPoint(r.x + r.width / 2, r.y + r.height / 2);"
+        " return !(hit && (hit === e || e.contains(hit))); })"
+        ".map((e) => e.getAttribute('aria-label') || e.textContent.trim());");
+  }
+
   testing::TempDir tmp;
+  std::string clip_name = "clip.mp4";
 };
 
 TEST_F(DesktopSave, EachTabShowsWhatItWillMakeOfTheClip) {
@@ -173,8 +184,6 @@ TEST_F(DesktopSave, TheDialogKeepsItsPlaceForEveryTab) {
                             " return [tab.textContent.trim(), Math.round(r.x + r.width / 2),"
                             " Math.round(r.y + r.height / 2)]; });"));
   ASSERT_TRUE(tabs.ok() && tabs->items().size() == 6) << page_call(view(), "return 0;");
-  const std::string window =
-      std::to_string(gdk_x11_window_get_xid(gtk_widget_get_window(main->window())));
 
   // Every tab in turn, the first last; the body scrolled to its end before each click.
   std::vector<const json::Value*> order;
@@ -187,10 +196,8 @@ TEST_F(DesktopSave, TheDialogKeepsItsPlaceForEveryTab) {
               "const body = document.querySelector('.panel .body');"
               " body.scrollTop = body.scrollHeight; return true;");
     EXPECT_EQ(rect("[role=tablist]"), strip);
-    ASSERT_TRUE(testing::run_pumping(
-        "xdotool mousemove --window " + window + " " +
-        numbers::integer(tab->items()[1].as_integer().magnitude) + " " +
-        numbers::integer(tab->items()[2].as_integer().magnitude) + " click 1"));
+    ASSERT_TRUE(pointer_click(static_cast<long>(tab->items()[1].as_integer().magnitude),
+                              static_cast<long>(tab->items()[2].as_integer().magnitude)));
     ASSERT_TRUE(pump_until([&] {
       return text("[role=tab][aria-selected=true]") == js_text(label) ||
              text(".save-dialog") == "null";
@@ -247,6 +254,67 @@ TEST_F(DesktopSave, SavesTheCutVideoAndAGifBesideTheClip) {
   if (refusal != "null") {
     EXPECT_TRUE(pump_until([&] { return text(".toast.error .text") == refusal; }))
         << text(".toast") << " is not " << refusal;
+  }
+  stop_engine();
+}
+
+// The "saved" notice of a GIF whose long name takes two lines is still up when the save
+// dialog opens again: it covers none of the dialog's controls, can be read whole, and the tabs
+// it lay over, clicked by the real pointer where they are drawn, are chosen.
+TEST_F(DesktopSave, TheSavedNoticeLeavesTheDialogsControlsToThePointer) {
+  clip_name = "a long walk along the beach at low tide with the whole family.mp4";
+  ASSERT_NO_FATAL_FAILURE(edit_clip());
+  ASSERT_NO_FATAL_FAILURE(mark(12, 14));
+  open_dialog("Make an animated GIF of the marked part (up to 30 s)");
+  const std::string refused = start_save();
+  if (refused == js_text(kNoSaving)) {
+    stop_engine();
+    GTEST_SKIP() << kNoSaving;
+  }
+  ASSERT_EQ(refused, "null");
+  const std::string gif = done_text("GIF saved: ");
+  ASSERT_TRUE(gif.starts_with("\"GIF saved: ")) << gif;
+  const auto lines = numbers::parse_double(page_call(
+      view(),
+      "const t = document.querySelector('.toast .text');"
+      " return t.getBoundingClientRect().height / parseFloat(getComputedStyle(t).lineHeight);"));
+  ASSERT_TRUE(lines.has_value());
+  EXPECT_GE(*lines, 1.9) << "the notice's text takes one line";
+
+  ASSERT_TRUE(pointer_click(
+      ".edit-bar button[aria-label=\"Save the edited video as a new file (the original is never "
+      "changed)\"]"));
+  ASSERT_TRUE(pump_until([&] { return text(".save-dialog") != "null"; }));
+  ASSERT_TRUE(testing::page_at_rest(view()));
+  const auto notice_up = [&] { return text(".toast .text") == gif; };
+  ASSERT_TRUE(notice_up()) << "the notice went before the dialog opened: " << text(".toast");
+  EXPECT_EQ(covered_controls(), "[]");
+  // The notice shows whole: its corners and its middle are its own.
+  EXPECT_EQ(page_call(view(),
+                      "const r = document.querySelector('.toast').getBoundingClientRect();"
+                      "return [[r.left + 4, r.top + 4], [r.right - 4, r.top + 4],"
+                      " [r.left + 4, r.bottom - 4], [r.right - 4, r.bottom - 4],"
+                      " [(r.left + r.right) / 2, (r.top + r.bottom) / 2]]"
+                      ".filter(([x, y]) => !document.elementFromPoint(x, y)?.closest('.toast'))"
+                      ".length;"),
+            "0");
+  save("save-dialog-with-notice");
+
+  // The tabs at the dialog's right end, where the notice lay over it.
+  ASSERT_EQ(page_call(view(),
+                      "window.zuvanClicks = 0;"
+                      " document.addEventListener('click', () => window.zuvanClicks++, true);"
+                      " return true;"),
+            "true");
+  int clicks = 0;
+  for (const std::string label : {"GIF", "Clip"}) {
+    SCOPED_TRACE(label);
+    ASSERT_TRUE(notice_up()) << "the notice went before the click: " << text(".toast");
+    ASSERT_TRUE(pointer_click("[role=tab][aria-label=\"" + label + "\"]"));
+    ++clicks;
+    ASSERT_TRUE(pump_until(
+        [&] { return page_call(view(), "return window.zuvanClicks;") == std::to_string(clicks); }));
+    EXPECT_EQ(text("[role=tab][aria-selected=true]"), js_text(label)) << "the click went elsewhere";
   }
   stop_engine();
 }

@@ -56,16 +56,15 @@ inline void pump_for(std::chrono::milliseconds time) {
   pump_until([] { return false; }, time);
 }
 
-// Runs a shell command (xdotool input, typically) to its end while the main loop keeps
-// running, so that the window can take the input it sends; false when it could not start or
-// did not end in time.
-inline bool run_pumping(const std::string& command, std::chrono::milliseconds limit = kStuckLimit) {
+// Starts a shell command (xdotool input, typically); the flag it gives turns true once the
+// command has ended, seen by the main loop. Null when it could not start.
+inline std::shared_ptr<bool> start_command(const std::string& command) {
   GPid pid = 0;
   gchar* argv[] = {const_cast<gchar*>("/bin/sh"), const_cast<gchar*>("-c"),
                    const_cast<gchar*>(command.c_str()), nullptr};
   if (!g_spawn_async(nullptr, argv, nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &pid,
                      nullptr)) {
-    return false;
+    return nullptr;
   }
   auto ended = std::make_shared<bool>(false);
   g_child_watch_add_full(
@@ -76,7 +75,15 @@ inline bool run_pumping(const std::string& command, std::chrono::milliseconds li
       },
       new std::shared_ptr<bool>(ended),
       +[](gpointer done) { delete static_cast<std::shared_ptr<bool>*>(done); });
-  return pump_until([&] { return *ended; }, limit);
+  return ended;
+}
+
+// Runs a shell command (xdotool input, typically) to its end while the main loop keeps
+// running, so that the window can take the input it sends; false when it could not start or
+// did not end in time.
+inline bool run_pumping(const std::string& command, std::chrono::milliseconds limit = kStuckLimit) {
+  const auto ended = start_command(command);
+  return ended && pump_until([&] { return *ended; }, limit);
 }
 
 // Runs an async function body in the page and gives its result as JSON, or the error text.
@@ -252,7 +259,18 @@ class DesktopTest : public ::testing::Test {
   // input rather than as sent events, which the web view ignores.
   void press_keys(const std::string& keys) {
     ASSERT_TRUE(gtk_window_is_active(GTK_WINDOW(main->window())));
-    ASSERT_TRUE(run_pumping("xdotool key --delay 80 " + keys));
+    ASSERT_TRUE(run_pumping(key_command(keys)));
+  }
+
+  // Starts pressing keys as press_keys does; the flag turns true once they have been pressed
+  // (seen by the main loop, which the caller keeps running). Null when it could not start.
+  std::shared_ptr<bool> start_keys(const std::string& keys) {
+    if (!gtk_window_is_active(GTK_WINDOW(main->window()))) return nullptr;
+    return start_command(key_command(keys));
+  }
+
+  static std::string key_command(const std::string& keys) {
+    return "xdotool key --delay 80 " + keys;
   }
 
   // Stops the engine and destroys the window, so that another test can start its own.

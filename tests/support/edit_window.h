@@ -1,14 +1,20 @@
 // Edit mode in the real window: the editor's time texts, the page's texts with their white
-// space folded, seeking the engine exactly and marking a part with the keys I and O, and
-// pictures of the window once the page has painted.
+// space folded, clicks of the real pointer, seeking the engine exactly and marking a part with
+// the keys I and O, and pictures of the window once the page has painted.
 #pragma once
 
 #include <cmath>
 #include <cstdio>
 #include <string>
 
+#include "core/json_reader.h"
+#include "core/numbers.h"
 #include "support/desktop.h"
 #include "support/page_dom.h"
+
+// After gtest (through support/desktop.h): the X11 headers define names (None) that gtest
+// declares.
+#include <gdk/gdkx.h>
 
 namespace zuvan::testing {
 
@@ -32,6 +38,29 @@ class EditWindowTest : public DesktopTest {
   }
 
   bool click(const std::string& selector) { return testing::click(view(), selector); }
+
+  // Clicks with the real pointer (through the X server's test extension) at (x, y) of the
+  // window, in the page's pixels.
+  bool pointer_click(long x, long y) {
+    const auto window = gdk_x11_window_get_xid(gtk_widget_get_window(main->window()));
+    return run_pumping("xdotool mousemove --window " + numbers::integer(std::uint64_t{window}) +
+                       " " + numbers::integer(std::int64_t{x}) + " " +
+                       numbers::integer(std::int64_t{y}) + " click 1");
+  }
+
+  // Clicks the middle of the first element that matches `selector` and whose text contains
+  // `text` with the real pointer; false when there is none.
+  bool pointer_click(const std::string& selector, const std::string& text = "") {
+    const auto middle = json::parse(page_call(
+        view(), "const e = [...document.querySelectorAll(" + js_text(selector) +
+                    ")].find((e) => e.textContent.includes(" + js_text(text) +
+                    ")); if (!e) return null; const r = e.getBoundingClientRect();"
+                    " return [Math.round(r.x + r.width / 2), Math.round(r.y + r.height / 2)];"));
+    if (!middle.ok() || middle->kind() != json::Kind::Array || middle->items().size() != 2)
+      return false;
+    return pointer_click(std::lround(middle->items()[0].number_as_double()),
+                         std::lround(middle->items()[1].number_as_double()));
+  }
 
   // Seeks the engine exactly and waits until the edit bar's read-out shows the time.
   void seek_to(double seconds) {

@@ -1,6 +1,7 @@
 // End-to-end tests of edit mode in Chromium with the fake native side: entering it with the
 // bar's button, marking with the keys, removing and muting, the drawn stretches and the new
-// length, dragging a mark and seeking with the pointer, and the preview's skip while playing.
+// length, dragging a mark and seeking with the pointer, and the removed stretches that the
+// preview has the native side play past.
 // The edit bar is photographed to e2e/output/, over a stand-in for the video.
 
 import assert from "node:assert/strict";
@@ -109,32 +110,37 @@ export const tests = [
     },
   },
   {
-    name: "editor: with the preview on, playing into a removed stretch sends the skip to its end",
+    name: "editor: with the preview on, the native side is given the removed stretches to play past",
     async run({ openPage }) {
       const opened = await markedInEditMode(openPage, 5, 10);
       const { page } = opened;
+      // Waits until the last stretches given are `parts`, and checks their file.
+      const skipsAre = async (parts) => {
+        await page.waitForFunction((want) => {
+          const calls = window.__fake.calls.filter((call) => call.cmd === "edit_preview_skips");
+          return JSON.stringify(calls.at(-1)?.args.parts) === JSON.stringify(want);
+        }, parts);
+        assert.equal((await opened.callsOf("edit_preview_skips")).at(-1).args.path, FILM);
+      };
       await page.keyboard.press("Delete");
       await page.waitForFunction(() => document.querySelector(".edit-bar .status")?.textContent.includes("0:53.0"));
+      // The plan's cut lies on the key frame at 12 s: the preview plays past 5 s to 12 s.
+      await skipsAre([[5, 12]]);
 
       // The preview is switched off and on again in the Changes menu.
       await page.getByRole("button", { name: "Your changes, and preview options" }).click();
       const preview = page.getByRole("checkbox", { name: /Preview while playing/ });
       assert.equal(await preview.isChecked(), true);
       await preview.uncheck();
-      await opened.deliver("player://prop", { name: "pause", value: false });
-      await opened.deliver("player://prop", { name: "time-pos", value: 4.99 });
-      await opened.deliver("player://prop", { name: "time-pos", value: 6 });
-      // The read-out and the preview follow the position in the same update: once it shows
-      // 0:06.0, the preview has seen the position inside the removed stretch.
-      await page.waitForFunction(() => document.querySelector(".edit-bar .time")?.textContent.trim().startsWith("0:06.0"));
-      const seeks = async () => (await opened.callsOf("mpv_command")).filter((call) => call.args.args[0] === "seek");
-      assert.deepEqual(await seeks(), []);
-
+      await skipsAre([]);
       await preview.check();
-      // The plan's cut lies on the key frame at 12 s: the preview skips to there.
-      await opened.deliver("player://prop", { name: "time-pos", value: 7 });
-      await opened.waitForCall("mpv_command");
-      assert.deepEqual((await seeks()).map((call) => call.args.args), [["seek", "12.000", "absolute+exact"]]);
+      await skipsAre([[5, 12]]);
+      // The page seeks nothing itself.
+      await opened.deliver("player://prop", { name: "pause", value: false });
+      await opened.deliver("player://prop", { name: "time-pos", value: 6 });
+      await page.waitForFunction(() => document.querySelector(".edit-bar .time")?.textContent.trim().startsWith("0:06.0"));
+      const seeks = (await opened.callsOf("mpv_command")).filter((call) => call.args.args[0] === "seek");
+      assert.deepEqual(seeks, []);
     },
   },
 ];

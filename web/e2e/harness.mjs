@@ -121,3 +121,18 @@ export async function startHarness() {
     },
   };
 }
+
+/**
+ * The points of the element that `selector` finds (4 px in from its corners, and its middle)
+ * where something else lies over it: none when it can be read whole.
+ */
+export function coveredPointsOf(page, selector) {
+  return page.evaluate((query) => {
+    const r = document.querySelector(query).getBoundingClientRect();
+    const points = [
+      [r.left + 4, r.top + 4], [r.right - 4, r.top + 4], [r.left + 4, r.bottom - 4],
+      [r.right - 4, r.bottom - 4], [(r.left + r.right) / 2, (r.top + r.bottom) / 2],
+    ];
+    return points.filter(([x, y]) => !document.elementFromPoint(x, y)?.closest(query));
+  }, selector);
+}

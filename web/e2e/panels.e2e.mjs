@@ -5,7 +5,7 @@
 
 import assert from "node:assert/strict";
 import { join } from "node:path";
-import { outputDir, snapshot, STEP_TIMEOUT_MS } from "./harness.mjs";
+import { coveredPointsOf, outputDir, snapshot, STEP_TIMEOUT_MS } from "./harness.mjs";
 
 const FILM = "/home/ann/Videos/Holiday 2024/film.mkv";
 const defaults = () => snapshot().settings;
@@ -161,16 +161,8 @@ export const tests = [
       await page.getByRole("button", { name: "Open default apps settings" }).click();
       await page.locator(".toast.error", { hasText: refusal }).waitFor();
       assert.equal((await opened.callsOf("open_default_apps")).length, 1);
-      // The message lies over the panel and its backdrop, where it can be read.
-      const covered = await page.evaluate(() => {
-        const box = document.querySelector(".toast").getBoundingClientRect();
-        const points = [
-          [box.left + 4, box.top + 4], [box.right - 4, box.top + 4], [box.left + 4, box.bottom - 4],
-          [box.right - 4, box.bottom - 4], [(box.left + box.right) / 2, (box.top + box.bottom) / 2],
-        ];
-        return points.filter(([x, y]) => !document.elementFromPoint(x, y)?.closest(".toast"));
-      });
-      assert.deepEqual(covered, []);
+      // The message is drawn in the panel, where it can be read.
+      assert.deepEqual(await coveredPointsOf(page, ".toast"), []);
       await shoot(page, "panel-settings-refused");
     },
   },

@@ -1,10 +1,11 @@
 // End-to-end tests of saving in Chromium with the fake native side: the save dialog's tabs
 // (each photographed to e2e/output/), a save that shows the job strip with its progress, a
-// cancel and its cancelled state, a failure's error toast, and a done save with "Show in
-// folder".
+// cancel and its cancelled state, a failure's error toast, a done save with "Show in folder",
+// and a notice that comes while the dialog is open.
 
 import assert from "node:assert/strict";
 import { FILM, INFO, markedInEditMode, shoot } from "./editor-file.mjs";
+import { coveredPointsOf } from "./harness.mjs";
 
 const FOLDER = "/home/ann/Videos/Holiday 2024";
 
@@ -163,6 +164,42 @@ export const tests = [
       assert.deepEqual((await opened.callsOf("reveal_file"))[0].args, { path: result });
       // The command's refusal is told, not swallowed.
       await page.waitForFunction(() => document.querySelector(".toast.error")?.textContent.includes("That file isn't there any more."));
+    },
+  },
+  {
+    name: "save: a notice that comes while the dialog is open is drawn in it, over none of its controls",
+    async run({ openPage }) {
+      const opened = await dialogWithACut(openPage);
+      const { page } = opened;
+      const result = `${FOLDER}/a long walk along the beach at low tide with the whole family (GIF 00-00-12).gif`;
+      await opened.deliver("player://edit", { state: "done", kind: "gif", progress: 1, result: { outputs: [result], notes: [] } });
+      const toast = page.locator(".toast");
+      await toast.waitFor();
+      assert.ok((await toast.boundingBox()).height > 50, "the notice takes two lines");
+      // Every control of the dialog shows at its middle, and the notice shows whole.
+      const covered = await page.evaluate(() => {
+        const box = document.querySelector("[role=dialog]");
+        return [...box.querySelectorAll("header .close, [role=tab], footer button")]
+          .filter((e) => {
+            const r = e.getBoundingClientRect();
+            const hit = document.elementFromPoint(r.x + r.width / 2, r.y + r.height / 2);
+            return !(hit && (hit === e || e.contains(hit)));
+          })
+          .map((e) => e.textContent.trim() || e.getAttribute("aria-label"));
+      });
+      assert.deepEqual(covered, []);
+      assert.deepEqual(await coveredPointsOf(page, ".toast"), []);
+      await shoot(page, "save-notice-in-dialog");
+      // The tabs at the dialog's right end take the mouse's clicks where they are drawn.
+      for (const label of ["GIF", "Clip"]) {
+        const tab = page.getByRole("tab", { name: label });
+        const r = await tab.boundingBox();
+        await page.mouse.click(r.x + r.width / 2, r.y + r.height / 2);
+        assert.equal(await tab.getAttribute("aria-selected"), "true", label);
+      }
+      // Its buttons are in the dialog's keyboard round.
+      await page.locator(".toast button", { hasText: "Show in folder" }).focus();
+      assert.equal(await page.evaluate(() => document.querySelector("[role=dialog]").contains(document.activeElement)), true);
     },
   },
 ];

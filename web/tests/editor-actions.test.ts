@@ -1,6 +1,6 @@
 // The editor's record and actions against a fake native side: edit mode, following the
 // player's file, marks and their moves, operations with undo, the plan with its delay and
-// stale answers, and the preview's mute and skip.
+// stale answers, and the preview's mute and the removed parts it has the native side skip.
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { createMessages } from "../src/actions/messages";
 import { Api } from "../src/bridge/api";
@@ -30,7 +30,6 @@ let native: FakeNative;
 let ui: UiState;
 let player: PlayerMirror;
 let store: EditorStore;
-let clock: number;
 let actions: ReturnType<typeof createEditorActions>;
 
 function setup(script?: (native: FakeNative) => void) {
@@ -40,14 +39,12 @@ function setup(script?: (native: FakeNative) => void) {
   ui = new UiState();
   player = new PlayerMirror(ui);
   store = new EditorStore(player, ui);
-  clock = 10_000;
   actions = createEditorActions({
     store,
     player,
     ui,
     api: Api,
     messages: createMessages(ui),
-    now: () => clock,
   });
 }
 
@@ -405,67 +402,67 @@ describe("the plan", () => {
 });
 
 describe("the preview while playing", () => {
-  it("skips a removed part at most every 300 ms, only while playing with the switch on", async () => {
+  it("has the native side skip the removed parts while the switch is on, told once per change", async () => {
     await editing();
+    const skips = () => commands("edit_preview_skips");
+    actions.previewTick(1);
+    expect(skips()).toEqual([]);
     mark(5, 10);
+    actions.previewTick(2);
+    actions.previewTick(2.1);
+    expect(skips()).toEqual([{ path: FILM, parts: [[5, 10]] }]);
+    // The native plan moves the cut to the key frame at 12 s.
+    native.answer("edit_plan", plan([[0, 5, 0], [12, 60, 10]]));
     vi.advanceTimersByTime(1000);
-    const seeks = () => commands("mpv_command");
-    actions.previewTick(4.99, false);
-    expect(seeks()).toEqual([]);
-    actions.previewTick(4.99, true);
-    expect(seeks()).toEqual([{ args: ["seek", "10.000", "absolute+exact"] }]);
-    clock += 300;
-    actions.previewTick(6, true);
-    expect(seeks()).toHaveLength(1);
-    clock += 1;
-    actions.previewTick(6, true);
-    expect(seeks()).toHaveLength(2);
+    await settle();
+    actions.previewTick(2.2);
+    expect(skips().at(-1)).toEqual({ path: FILM, parts: [[5, 12]] });
     store.preview = false;
-    clock += 1000;
-    actions.previewTick(6, true);
-    expect(seeks()).toHaveLength(2);
+    actions.previewTick(2.3);
+    expect(skips().at(-1)).toEqual({ path: FILM, parts: [] });
+    store.preview = true;
+    actions.previewTick(2.4);
+    await actions.setEditMode(false);
+    actions.previewTick(2.5);
+    expect(skips().map((args) => args.parts)).toEqual([[[5, 10]], [[5, 12]], [], [[5, 12]], []]);
   });
 
-  it("shows the position past the skip at once, and no position of the skipped part", async () => {
-    await editing((n) => n.hold("mpv_command"));
+  it("tells the parts again after a send failed", async () => {
+    await editing((n) => n.fail("edit_preview_skips", "state not managed"));
     mark(5, 10);
-    at(5.2);
-    actions.previewTick(5.2, true);
-    expect(player.timePos).toBe(10);
-    // A position of the removed part that was on its way before the seek.
-    at(5.24);
-    expect(player.timePos).toBe(10);
-    native.settle("mpv_command", null);
+    actions.previewTick(2);
     await settle();
-    at(10.04);
-    expect(player.timePos).toBe(10.04);
+    actions.previewTick(2.1);
+    expect(commands("edit_preview_skips")).toHaveLength(2);
+    actions.previewTick(2.2);
+    expect(commands("edit_preview_skips")).toHaveLength(2);
   });
 
   it("sends the mute only when it changes, and again after the sound filters were rebuilt", async () => {
     await editing();
     mark(20, 30, "mute");
     const mutes = () => commands("edit_preview_mute").map((args) => args.muted);
-    actions.previewTick(19, true);
-    actions.previewTick(20, true);
-    actions.previewTick(25, false);
+    actions.previewTick(19);
+    actions.previewTick(20);
+    actions.previewTick(25);
     expect(mutes()).toEqual([true]);
     actions.reapplyPreviewMute();
     expect(mutes()).toEqual([true, true]);
-    actions.previewTick(30, true);
+    actions.previewTick(30);
     actions.reapplyPreviewMute();
     expect(mutes()).toEqual([true, true, false]);
-    actions.previewTick(25, true);
+    actions.previewTick(25);
     store.preview = false;
-    actions.previewTick(25, true);
+    actions.previewTick(25);
     expect(mutes()).toEqual([true, true, false, true, false]);
   });
 
   it("unmutes when edit mode ends or the position is lost", async () => {
     await editing();
     mark(20, 30, "mute");
-    actions.previewTick(25, true);
-    actions.previewTick(null, true);
-    actions.previewTick(25, true);
+    actions.previewTick(25);
+    actions.previewTick(null);
+    actions.previewTick(25);
     await actions.setEditMode(false);
     expect(commands("edit_preview_mute").map((args) => args.muted)).toEqual([true, false, true, false]);
   });

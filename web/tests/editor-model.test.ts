@@ -14,7 +14,6 @@ import {
   mutedRanges,
   removedRanges,
   selectionRange,
-  skipTarget,
   totalLength,
   type Range,
 } from "../src/editor/ranges";
@@ -100,20 +99,8 @@ describe("effectiveKept", () => {
   });
 });
 
-describe("the preview's skip", () => {
+describe("the preview's stretches", () => {
   const removed: Range[] = [[10, 20], [50, 60]];
-
-  it.each([
-    ["0.03 s before a removed stretch", 9.97, null],
-    ["0.01 s before it already counts", 9.99, 20],
-    ["inside it", 15, 20],
-    ["0.06 s before its end", 19.94, 20],
-    ["0.04 s before its end no longer counts", 19.96, null],
-    ["after it", 20, null],
-    ["in a stretch that runs to the end", 55, 58],
-  ] as const)("%s", (_name, position, target) => {
-    expect(skipTarget(position, removed, 58)).toBe(target);
-  });
 
   it("tells whether a position is in a stretch, its end excluded", () => {
     expect(inRanges(10, removed)).toBe(true);

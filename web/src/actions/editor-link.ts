@@ -27,8 +27,8 @@ export interface EditorLink {
   undoOp(): void;
   /** The player shows another file (or none). */
   followPlayerPath(path: string | null): void;
-  /** The position or the playing state changed. */
-  previewTick(position: number | null, playing: boolean): void;
+  /** The position changed. */
+  previewTick(position: number | null): void;
   /** The engine's audio filters were rebuilt (audio track or night mode changed). */
   reapplyPreviewMute(): void;
 }

@@ -22,6 +22,7 @@ export type ArgKinds = {
   i32: number;
   "text list": string[];
   "number or null": number | null;
+  "range list": [number, number][];
   Settings: Settings;
   SubStyle: SubStyle;
   "EditOp list": EditOp[];
@@ -65,6 +66,7 @@ export const Commands = {
   set_sub_style: { style: "SubStyle" },
   edit_preview: { on: "bool" },
   edit_preview_mute: { muted: "bool" },
+  edit_preview_skips: { path: "text", parts: "range list" },
   screenshot: { withSubtitles: "bool" },
   reveal_file: { path: "text" },
   open_default_apps: {},
@@ -119,6 +121,9 @@ export const Api = {
   editCancel: (): Promise<null> => call("edit_cancel"),
   editPreview: (on: boolean): Promise<null> => call("edit_preview", { on }),
   editPreviewMute: (muted: boolean): Promise<null> => call("edit_preview_mute", { muted }),
+  /** The parts of the file at `path` that the preview plays past; none ends it. */
+  editPreviewSkips: (path: string, parts: readonly (readonly [number, number])[]): Promise<null> =>
+    call("edit_preview_skips", { path, parts: parts.map(([from, to]): [number, number] => [from, to]) }),
 } as const;
 
 export type ApiTable = typeof Api;

@@ -1,8 +1,9 @@
 // Every change to the editor's record besides a few plain assignments of its components:
 // edit mode, following the player to another file, the probe result, the marks, the
 // operations with their undo, the plan (asked of the native side once changes settle, late
-// answers dropped), and the preview while playing, which skips removed parts and silences
-// muted ones through the native side.
+// answers dropped), and the preview while playing, which the native side has skip removed
+// parts (it hears every picture's position, the page only a few a second) and silence muted
+// ones.
 
 import type { ApiTable } from "../bridge/api";
 import { failureText } from "../bridge/native";
@@ -11,17 +12,13 @@ import type { Messages } from "../actions/messages";
 import { clamp } from "../format";
 import { keyHint } from "../input/key-hints";
 import type { PlayerMirror, UiState } from "../stores";
-import { monotonicNow, Timeout, type Clock } from "../stores/clock";
+import { Timeout } from "../stores/clock";
 import { formatEditTime } from "./edit-texts";
-import { inRanges, keptRanges, MIN_PIECE, mutedRanges, skipTarget } from "./ranges";
+import { inRanges, keptRanges, MIN_PIECE, mutedRanges, type Range } from "./ranges";
 import { HISTORY_LIMIT, type EditorStore, type ExportTab } from "./store.svelte";
 
 /** Changes within this long of each other cost one native plan. */
 export const PLAN_DELAY_MS = 200;
-/** Preview seeks are at least this far apart. */
-export const PREVIEW_SEEK_GAP_MS = 300;
-/** The longest a preview seek holds back the positions of the part it skips. */
-export const PREVIEW_SEEK_HOLD_MS = 2000;
 export const RAW_TOAST_MS = 7000;
 export const NO_MARK_TOAST_MS = 6000;
 export const NOTHING_LEFT_TOAST_MS = 4000;
@@ -61,7 +58,8 @@ export interface EditorActions {
   commitOps(list: EditOp[]): void;
   requestPlan(): void;
   setPreviewMute(muted: boolean): void;
-  previewTick(position: number | null, playing: boolean): void;
+  /** The preview at a new position: the mute of muted parts, the removed parts to play past. */
+  previewTick(position: number | null): void;
   reapplyPreviewMute(): void;
   /** Opens the save dialog on a tab, with a file type to preselect once when one is given. */
   openSaveTab(tab: ExportTab, wantFormat?: "mp4" | null): void;
@@ -69,11 +67,10 @@ export interface EditorActions {
 
 export interface EditorActionDeps {
   store: EditorStore;
-  player: Pick<PlayerMirror, "hasFile" | "path" | "timePos" | "hold" | "release">;
+  player: Pick<PlayerMirror, "hasFile" | "path" | "timePos">;
   ui: Pick<UiState, "locked" | "menu">;
-  api: Pick<ApiTable, "editInfo" | "editPlan" | "editPreview" | "editPreviewMute" | "command">;
+  api: Pick<ApiTable, "editInfo" | "editPlan" | "editPreview" | "editPreviewMute" | "editPreviewSkips">;
   messages: Pick<Messages, "showOsd" | "showToast">;
-  now?: Clock;
 }
 
 /** A plain copy of an operation list: no proxies, only values. */
@@ -82,7 +79,7 @@ function plainOps(list: readonly EditOp[]): EditOp[] {
 }
 
 export function createEditorActions(deps: EditorActionDeps): EditorActions {
-  const { store, player, ui, api, messages, now = monotonicNow } = deps;
+  const { store, player, ui, api, messages } = deps;
   const { showOsd, showToast } = messages;
   const ignore = () => {};
 
@@ -92,9 +89,8 @@ export function createEditorActions(deps: EditorActionDeps): EditorActions {
   let planSequence = 0;
   /** The mute state last sent to the native side. */
   let previewMuted = false;
-  let lastPreviewSeek = 0;
-  /** Counts the preview seeks: only the newest one's answer ends the hold of positions. */
-  let previewSeeks = 0;
+  /** The file and parts last given to the native side to play past (none: nothing given yet). */
+  let sentSkips: string | null = "[]";
 
   /** Drops the pending plan request and makes any answer still on its way stale. */
   function cancelPlan() {
@@ -316,30 +312,29 @@ export function createEditorActions(deps: EditorActionDeps): EditorActions {
     api.editPreviewMute(muted).catch(ignore);
   }
 
-  function previewTick(position: number | null, playing: boolean) {
+  /**
+   * Gives the native side the removed parts to play past while the preview is on, and none
+   * otherwise, whenever they change; a failed send is tried again at the next tick.
+   */
+  function sendPreviewSkips() {
+    const path = store.path;
+    const parts: readonly Range[] =
+      store.active && store.preview && store.hasChanges && path !== null ? store.removed : [];
+    const key = parts.length === 0 ? "[]" : JSON.stringify([path, parts]);
+    if (key === sentSkips) return;
+    sentSkips = key;
+    api.editPreviewSkips(path ?? "", parts).catch(() => {
+      if (sentSkips === key) sentSkips = null;
+    });
+  }
+
+  function previewTick(position: number | null) {
+    sendPreviewSkips();
     if (!store.active || position === null) {
       setPreviewMute(false);
       return;
     }
     setPreviewMute(store.preview && inRanges(position, store.muted));
-    if (!store.preview || !playing || !store.hasChanges) return;
-    const target = skipTarget(position, store.removed, store.duration);
-    if (target === null) return;
-    const at = now();
-    if (at - lastPreviewSeek <= PREVIEW_SEEK_GAP_MS) return;
-    lastPreviewSeek = at;
-    // The read-out goes past the removed part with the picture. Positions in the part that
-    // were reported before the seek reached the player are not shown any more: the player
-    // reports none from its answer until the seek has landed.
-    player.timePos = target;
-    player.hold("time-pos", PREVIEW_SEEK_HOLD_MS);
-    const seek = ++previewSeeks;
-    api
-      .command("seek", target.toFixed(3), "absolute+exact")
-      .catch(ignore)
-      .finally(() => {
-        if (seek === previewSeeks) player.release("time-pos");
-      });
   }
 
   function reapplyPreviewMute() {

@@ -1,7 +1,7 @@
 // The editor's range algebra: the user's operations become the stretches kept, removed and
 // muted, exactly as the native planner's first stage makes them (its cuts then move to key
-// frames). Also the choice between these exact cuts and the native plan for display, the
-// preview's skip rule and the marked part. Every function is pure.
+// frames). Also the choice between these exact cuts and the native plan for display, whether
+// the preview's position is in a stretch, and the marked part. Every function is pure.
 
 import type { EditOp, EditPlan } from "../bridge/records";
 
@@ -13,10 +13,6 @@ export const MIN_PIECE = 0.1;
 /** Instants this close count as one; ranges this close touch. */
 export const TOLERANCE = 0.0005;
 
-/** A preview position this far before a removed stretch already counts as inside it. */
-const SKIP_LEAD = 0.02;
-/** A position in the last this many seconds of a removed stretch no longer counts. */
-const SKIP_TAIL = 0.05;
 /** Float slack of the marked part's length, so that marks set 0.1 s apart count as a part. */
 const MARK_SLACK = 1e-9;
 /** A plan speaks of the editor's file when its duration is this close to the editor's. */
@@ -100,14 +96,6 @@ export function effectiveKept(ops: readonly EditOp[], duration: number, plan: Ed
 
 export function totalLength(list: readonly Range[]): number {
   return list.reduce((sum, [from, to]) => sum + (to - from), 0);
-}
-
-/** Where the preview jumps from this position: the end of the removed stretch it is in, or null. */
-export function skipTarget(position: number, removed: readonly Range[], duration: number): number | null {
-  for (const [a, b] of removed) {
-    if (a - SKIP_LEAD <= position && position < b - SKIP_TAIL) return Math.min(b, duration);
-  }
-  return null;
 }
 
 export function inRanges(position: number, list: readonly Range[]): boolean {

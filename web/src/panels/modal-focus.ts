@@ -2,6 +2,8 @@
 // go round its own controls and the focus never reaches what lies behind it; when it closes,
 // the focus goes back to where it was when it opened. Of two open boxes, the newer holds it.
 
+import { hasKeyboardFocus } from "../theme/tooltip.svelte";
+
 const TABBABLE = [
   "button:not([disabled])",
   "a[href]",
@@ -18,6 +20,14 @@ const TABBABLE = [
 function isTab(event: KeyboardEvent): boolean {
   return event.key === "Tab" || (event.key === "Unidentified" && event.code === "Tab");
 }
+
+/**
+ * The focus that Tab and Shift+Tab give a control themselves (into the box, and round from one
+ * end to the other) is the keyboard's: its ring shows. Left to their own rules, engines show no
+ * ring for a focus given by script when the last focus came from the pointer (WebKitGTK does
+ * so after a box opened with a click), so the first Tab seemed to do nothing.
+ */
+const KEYBOARD_FOCUS: FocusOptions & { focusVisible: boolean } = { focusVisible: true };
 
 /** The open boxes, the newest last. */
 const boxes: HTMLElement[] = [];
@@ -61,18 +71,18 @@ export function holdFocus(box: HTMLElement): () => void {
     else if (!backwards && active === last) next = first;
     if (next === null) return;
     event.preventDefault();
-    next.focus();
+    next.focus(KEYBOARD_FOCUS);
   }
 
   // Whatever else moves the focus out (a control that is not the last in Tab's order, a
-  // script) brings it back in.
+  // script) brings it back in, with a ring when the focus that went out had one.
   function onFocusIn(event: FocusEvent) {
     if (!holds()) return;
     const target = event.target;
     if (target instanceof Node && box.contains(target)) return;
     const controls = tabbables(box);
     const next = controls.length === 0 ? box : backwards ? controls[controls.length - 1] : controls[0];
-    next.focus();
+    next.focus(target instanceof Element && hasKeyboardFocus(target) ? KEYBOARD_FOCUS : undefined);
   }
 
   doc.addEventListener("keydown", onKeyDown, true);

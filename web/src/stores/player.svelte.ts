@@ -265,11 +265,6 @@ export class PlayerMirror {
     this.#holds.set(name, this.#now() + milliseconds);
   }
 
-  /** Takes the property's values again at once. */
-  release(name: PropertyName): void {
-    this.#holds.delete(name);
-  }
-
   /** Takes one engine property value by its row, unless that property is held; a name without a row is ignored. */
   apply(name: string, value: unknown): void {
     const until = this.#holds.get(name);

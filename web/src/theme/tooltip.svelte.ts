@@ -77,7 +77,8 @@ export function hideTooltip(): void {
   tooltipState.visible = false;
 }
 
-function hasKeyboardFocus(element: Element): boolean {
+/** Whether the element has the focus with its ring showing (it came from the keyboard). */
+export function hasKeyboardFocus(element: Element): boolean {
   try {
     return element.matches(":focus-visible");
   } catch {

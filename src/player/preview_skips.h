@@ -1,0 +1,49 @@
+// The editor's preview plays past the parts that the edit removes. The page gives the parts of
+// its file (edit_preview_skips); while the engine plays that file, the player jumps to a part's
+// end as soon as one of the next two pictures after the one the engine has just put up would
+// belong to the part, so that no picture of the part reaches the screen. The engine hands each
+// picture over a little before its time and reports it then, one picture at a time: the page,
+// which hears the position at most ten times a second, learned of a part only once it was being
+// shown.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace zuvan {
+
+class PlayerState;
+struct PreviewSkips;
+
+// A position no more than this before a part counts as in it.
+inline constexpr double kSkipLead = 0.002;
+// A position in a part's last 50 ms no longer counts as in it (a jump lands at its end).
+inline constexpr double kSkipTail = 0.05;
+// The step to the next position where neither a frame rate nor a step seen is known.
+inline constexpr double kDefaultSkipStep = 0.02;
+// A jump looks at least this far ahead of the next picture.
+inline constexpr double kSkipMargin = 0.04;
+
+// Where to jump from `position` (seconds), looking `ahead` seconds on: the end of the first part
+// [from, to] (ascending, not overlapping) with from - kSkipLead <= position + ahead and
+// position < to - kSkipTail, no later than `duration` when known; none when no part begins
+// within that reach.
+std::optional<double> preview_skip_target(std::span<const std::array<double, 2>> parts,
+                                          double position, double ahead,
+                                          std::optional<double> duration);
+
+// Keeps the parts of the file `path` to play past: those with finite ends and from < to, in
+// order, overlapping ones joined. An empty list ends the skipping.
+void set_preview_skips(PlayerState& state, std::string path,
+                       std::vector<std::array<double, 2>> parts);
+
+// A new position of the engine while no seek settles (on the engine's event thread): while the
+// parts' file plays, a jump past the part that the next picture would fall in, sent as the
+// page's seeks are (player/player_commands.h).
+void skip_removed_part(const std::shared_ptr<PlayerState>& state, double position);
+
+}  // namespace zuvan

@@ -1,0 +1,159 @@
+// The editor preview's jumps past removed parts: where a position jumps to, the parts as the
+// page's command keeps them, and the whole player on the real engine playing across a part of
+// its file, which it never shows a picture of, not while paused, and not a part of another file.
+#include "player/preview_skips.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "engine/engine_calls.h"
+#include "engine/player_state.h"
+#include "player/player_commands.h"
+#include "support/media.h"
+#include "support/player.h"
+#include "support/waits.h"
+
+namespace zuvan {
+namespace {
+
+using namespace std::chrono_literals;
+using Parts = std::vector<std::array<double, 2>>;
+
+TEST(PreviewSkipTarget, JumpsWhenAPartBeginsWithinReach) {
+  const Parts parts = {{6, 12}, {20, 25}, {28, 40}};
+  constexpr double kFrame = 1.0 / 30;
+  struct Case {
+    double position, ahead;
+    std::optional<double> duration, target;
+  };
+  const Case cases[] = {
+      // Looking a frame ahead: two frames before the part the next picture is still kept.
+      {5.9333, kFrame, 60, std::nullopt},
+      // The last kept picture: the next one is the part's first.
+      {5.9667, kFrame, 60, 12},
+      {5.9333, 2 * kFrame, 60, 12},  // looking two frames ahead
+      {5.989, 0.01, 60, 12},         // within 2 ms of the part
+      {5.97, 0.02, 60, std::nullopt},
+      {6, kFrame, 60, 12},      // in the part
+      {11.94, kFrame, 60, 12},  // before its last 50 ms
+      {11.96, kFrame, 60, std::nullopt},
+      {12, kFrame, 60, std::nullopt},
+      {19.99, kFrame, 60, 25},  // the next part
+      {5.8, 0.2, 60, 12},       // a long reach meets the part sooner
+      {27.99, kFrame, 30, 30},  // a part past the end jumps to the end
+      {27.99, kFrame, std::nullopt, 40},
+      {45, kFrame, 60, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(preview_skip_target(parts, c.position, c.ahead, c.duration), c.target)
+        << c.position << " + " << c.ahead;
+  }
+  EXPECT_EQ(preview_skip_target({}, 6, kFrame, 60), std::nullopt);
+}
+
+// A clip of 8 s at 25 pictures a second, opened paused by the whole player on the real engine.
+class PreviewSkipsOnTheEngine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(testing::make_clip(media / "clip.mp4", 8));
+    player.emplace((media / "clip.mp4").string());
+    ASSERT_TRUE(player->recorder.wait_for("player://ready"));
+    ASSERT_TRUE(run_player_command(state(), {"set", "pause", "yes"}).ok());
+  }
+
+  const std::shared_ptr<PlayerState>& state() { return player->state; }
+
+  Answer skip(const std::string& path, const std::string& parts) {
+    return player->command("edit_preview_skips",
+                           R"({"path": ")" + path + R"(", "parts": )" + parts + "}");
+  }
+
+  std::string clip() { return (media / "clip.mp4").string(); }
+
+  std::optional<double> position() {
+    return state()->props.with([](const PropertyCache& props) { return props.time_pos(); });
+  }
+
+  // Seeks exactly to `at` (a time of a picture: a multiple of 40 ms) and waits until the engine
+  // shows it.
+  void seek_to(double at) {
+    ASSERT_TRUE(run_player_command(state(), {"seek", std::to_string(at), "absolute+exact"}).ok());
+    ASSERT_TRUE(testing::wait_until([&] {
+      const auto now = position();
+      return !state()->seek_started.copy() && now && std::abs(*now - at) < 0.02;
+    })) << "at "
+        << position().value_or(-1) << (state()->seek_started.copy() ? ", settling" : "");
+  }
+
+  // Plays from `from` until the position reaches `until`; every position the engine reports
+  // on the way, as the player keeps them (read far more often than pictures come).
+  std::vector<double> play(double from, double until) {
+    seek_to(from);
+    std::vector<double> seen;
+    EXPECT_TRUE(run_player_command(state(), {"set", "pause", "no"}).ok());
+    EXPECT_TRUE(testing::wait_until(
+        [&] {
+          const auto now = position();
+          if (now && (seen.empty() || seen.back() != *now)) seen.push_back(*now);
+          return now && *now >= until;
+        },
+        testing::kStuckLimit, 1ms));
+    EXPECT_TRUE(run_player_command(state(), {"set", "pause", "yes"}).ok());
+    return seen;
+  }
+
+  static int inside(const std::vector<double>& seen, double from, double to) {
+    int count = 0;
+    for (double at : seen)
+      count += at >= from && at < to ? 1 : 0;
+    return count;
+  }
+
+  testing::TempDir media;
+  std::optional<testing::TestPlayer> player;
+};
+
+TEST_F(PreviewSkipsOnTheEngine, PlaysOnFromTheLastKeptPictureToThePartsEnd) {
+  // Without parts of this file the pictures of the stretch are seen: the reading misses none.
+  for (const auto& [path, parts] : {std::pair{clip(), "[]"}, {"/nowhere/other.mp4", "[[2, 3]]"}}) {
+    ASSERT_TRUE(skip(path, parts).ok());
+    EXPECT_GT(inside(play(1.6, 3.6), 2, 3), 10) << path << " " << parts;
+  }
+
+  ASSERT_TRUE(skip(clip(), "[[2, 3], [5, 6]]").ok());
+  const std::vector<double> seen = play(1.6, 3.6);
+  EXPECT_EQ(inside(seen, 2, 3), 0) << ::testing::PrintToString(seen);
+  // Up to pictures shortly before the part (the jump goes a frame or two ahead, and the reading
+  // may miss a few on a busy machine), then at its end.
+  const auto landed = std::ranges::find_if(seen, [](double at) { return at >= 2; });
+  ASSERT_NE(landed, seen.begin());
+  EXPECT_GE(*std::prev(landed), 2 - 0.5) << ::testing::PrintToString(seen);
+  ASSERT_NE(landed, seen.end());
+  EXPECT_NEAR(*landed, 3, 0.05) << ::testing::PrintToString(seen);
+
+  // Paused, a seek into a part stays there.
+  seek_to(5.6);
+  EXPECT_NEAR(position().value_or(-1), 5.6, 0.02);
+  EXPECT_EQ(player->recorder.named("player://command-error").size(), 0u);
+}
+
+TEST_F(PreviewSkipsOnTheEngine, TheCommandKeepsThePartsInOrderJoined) {
+  ASSERT_TRUE(skip(clip(), "[[20, 25], [6, 12], [10, 14], [3, 3], [8, 2], [25, 26]]").ok());
+  EXPECT_EQ(state()->preview_skips.copy().path, clip());
+  EXPECT_EQ(state()->preview_skips.copy().parts, (Parts{{6, 14}, {20, 26}}));
+  ASSERT_TRUE(skip(clip(), "[]").ok());
+  EXPECT_TRUE(state()->preview_skips.copy().parts.empty());
+}
+
+}  // namespace
+}  // namespace zuvan
