@@ -65,12 +65,29 @@ make_clip() {
     graph+="geq=lum='if(mod(Y,2),249-($level),$level)':cb=128:cr=128[lines];"
     graph+="[0:v][flat]overlay=x=$px:y=${py}[a];[a][lines]overlay=x=$((px + pw / 2)):y=${py}[v]"
   fi
+  local part
+  part=$(made_part "$file")
   ffmpeg -nostdin -loglevel error -y \
     -f lavfi -i "testsrc2=size=${width}x$height:rate=30:duration=$seconds" \
     -f lavfi -i "sine=frequency=440:duration=$seconds" \
     -filter_complex "$graph" -map '[v]' -map 1:a \
-    -c:v libx264 -preset veryfast -crf 18 -pix_fmt yuv420p -c:a aac -shortest "$file.part.mp4"
-  mv "$file.part.mp4" "$file"
+    -c:v libx264 -preset veryfast -crf 18 -pix_fmt yuv420p -c:a aac -shortest "$part"
+  mv -f "$part" "$file"
+}
+
+# made_part FILE: a new empty file beside FILE, with FILE's extension, for this run alone to
+# write FILE's contents into before it is renamed to FILE: two benchmarks that make the same
+# file at once each write their own, and the file appears whole under its name.
+made_part() {
+  mktemp --tmpdir="$(dirname "$1")" --suffix=".${1##*.}" "$(basename "$1").XXXXXX"
+}
+
+# drop_from_cache FILE...: the files' pages leave the page cache (their changes written
+# first), so that the next read of them comes from the disk; the rest of the cache stays.
+drop_from_cache() {
+  local file
+  sync -- "$@"
+  for file in "$@"; do dd if="$file" iflag=nocache count=0 status=none; done
 }
 
 # The median of the numbers given ("-" when there are none).
