@@ -39,8 +39,8 @@ on_own_display() {
   export ALSA_CONFIG_PATH="$PWD/$bench_media/null-sound.conf"
 }
 
-# make_clip FILE WIDTH HEIGHT SECONDS KIND: an H.264 clip at 30 frames per second with AAC
-# sound, made once. Over ffmpeg's moving test picture it has at its centre:
+# make_clip FILE WIDTH HEIGHT SECONDS KIND [KEY_FRAMES]: an H.264 clip at 30 frames per second
+# with AAC sound, made once, with a key frame every KEY_FRAMES frames (x264's 250 by default). Over ffmpeg's moving test picture it has at its centre:
 #   startup  a magenta box (a quarter of the width, a third of the height), which the
 #            start-up benchmark looks for on screen;
 #   patch    a patch of the same size whose left half is flat grey at level 16 + 31 * (frame
@@ -49,7 +49,7 @@ on_own_display() {
 #            and counts pictures by the changes of both (a field deinterlacer makes two
 #            different pictures of each frame out of the lines).
 make_clip() {
-  local file=$1 width=$2 height=$3 seconds=$4 kind=$5
+  local file=$1 width=$2 height=$3 seconds=$4 kind=$5 keys=${6:-250}
   [ -f "$file" ] && return
   mkdir -p "$(dirname "$file")"
   echo "bench: making $file (once)" >&2
@@ -71,7 +71,7 @@ make_clip() {
     -f lavfi -i "testsrc2=size=${width}x$height:rate=30:duration=$seconds" \
     -f lavfi -i "sine=frequency=440:duration=$seconds" \
     -filter_complex "$graph" -map '[v]' -map 1:a \
-    -c:v libx264 -preset veryfast -crf 18 -pix_fmt yuv420p -c:a aac -shortest "$part"
+    -c:v libx264 -preset veryfast -crf 18 -g "$keys" -pix_fmt yuv420p -c:a aac -shortest "$part"
   mv -f "$part" "$file"
 }
 
@@ -144,6 +144,25 @@ table_row() {
   ratio=$(awk -v z="$2" -v r="$3" 'BEGIN {
     if (z ~ /^[0-9.]+$/ && r ~ /^[0-9.]+$/ && r > 0) printf "%.2fx", z / r; else print "-" }')
   printf '| %s | %s | %s | %s |\n' "$1" "$2" "$3" "$ratio"
+}
+
+# key_by_round NAME KEY: for a benchmark whose runs each write "key value" lines into
+# $out/NAME-ROUND, the figure KEY of each of the $runs rounds' run of NAME, separated by
+# spaces; "-" for a round without it.
+# shellcheck disable=SC2154 # $runs and $out are the calling script's
+key_by_round() {
+  local run value values=()
+  for run in $(seq "$runs"); do
+    value=$(sed -n "s/^$2 //p" "$out/$1-$run" 2>/dev/null | head -n 1) || true
+    values+=("${value:--}")
+  done
+  echo "${values[*]}"
+}
+
+# key_figure NAME KEY: the median of key_by_round's figures.
+key_figure() {
+  # shellcheck disable=SC2046
+  median $(key_by_round "$1" "$2" | tr ' ' '\n' | grep -v '^-$')
 }
 
 # first_side RUN: which side goes first in round RUN ("zuvan" in odd rounds, "reference" in
