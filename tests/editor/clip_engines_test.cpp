@@ -205,6 +205,8 @@ TEST_F(ClipFlow, OneReadingOfASplitWritesThePartsOfRunsOfTheirOwn) {
       // of 48 kHz samples but not of 44.1 kHz ones.
       {testing::ntsc_clip(48000), {6, 13}, true},
       {testing::ntsc_clip(44100), {6, 13}, false},
+      // A cover picture beside them, which the parts leave out.
+      {testing::cover_clip(), {20, 40}, true},
       // Pictures stored out of order; a Matroska file.
       {testing::exact_media("bframes.mp4"), {4, 8}, false},
       {testing::join_clip("va"), {0.8}, false},

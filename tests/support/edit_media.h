@@ -187,6 +187,15 @@ inline std::filesystem::path ntsc_clip(int rate) {
                           lavfi_tone(20, "stereo", rate) + h264(60) + "-c:a aac");
 }
 
+// The minute clip's picture and sound with a cover picture.
+inline std::filesystem::path cover_clip() {
+  return shared_media("cover.mp4", lavfi_picture(60, "640x360") + lavfi_tone(60) +
+                                       "-f lavfi -i color=c=red:size=200x200:duration=0.04 "
+                                       "-map 0:v -map 1:a -map 2:v " +
+                                       h264(50) +
+                                       "-c:v:1 png -disposition:v:1 attached_pic -c:a aac");
+}
+
 // 10 s of 320x240 H.264 and AAC, which can't be joined to the minute clips.
 inline std::filesystem::path small_clip() {
   return shared_media("small.mp4",

@@ -313,16 +313,16 @@ std::optional<std::vector<std::string>> parts_from_one_reading(
         return std::nullopt;
       }
       if (arg != "-map" || i + 1 >= part.size()) continue;
-      // Only the source's video and sound, each named by its number, each with a time base
-      // in which the part's start is a whole number of ticks.
+      // Only the source's video (whose key frames the plan listed; a cover picture, which
+      // each run's opening reads again, is no such stream) and sound, each named by its
+      // number, each with a time base in which the part's start is a whole number of ticks.
       const std::string& map = part[i + 1];
       if (!map.starts_with("0:")) return std::nullopt;
       const auto index = numbers::parse_int(map.substr(2));
       const StreamInfo* stream =
           index && *index >= 0 ? stream_by_index(source.streams, static_cast<std::uint64_t>(*index))
                                : nullptr;
-      if (stream == nullptr ||
-          (stream->kind != StreamKind::Video && stream->kind != StreamKind::Audio) ||
+      if (stream == nullptr || (stream->kind != StreamKind::Audio && stream != video) ||
           stream->time_base.num <= 0 || stream->time_base.den <= 0 ||
           stream->time_base.den > 1'000'000'000 || start > 1'000'000'000'000 ||
           (start * stream->time_base.den) % (stream->time_base.num * 1'000'000) != 0) {

@@ -82,8 +82,8 @@ std::optional<std::vector<std::string>> parts_in_one_run(
 // packets that the runs and the one reading leave out before each start are the same and
 // both move their times alike: an MP4-family source (its demuxer seeks each stream to its
 // own packet at or before the seek), video stored in the order it is shown whose parts start
-// at key frames decoded when shown, only the source's video and sound kept, and each part's
-// start a whole number of ticks of every kept stream's time base (times compared in
+// at key frames decoded when shown, only that video (no cover picture) and sound kept, and each
+// part's start a whole number of ticks of every kept stream's time base (times compared in
 // microseconds then round alike). A last output, to no file, takes one stream's packets as
 // they are read, so that the run's progress follows the source to its end. None otherwise.
 std::optional<std::vector<std::string>> parts_from_one_reading(
