@@ -79,7 +79,11 @@ make_clip() {
 # write FILE's contents into before it is renamed to FILE: two benchmarks that make the same
 # file at once each write their own, and the file appears whole under its name.
 made_part() {
-  mktemp --tmpdir="$(dirname "$1")" --suffix=".${1##*.}" "$(basename "$1").XXXXXX"
+  local part
+  part=$(mktemp --tmpdir="$(dirname "$1")" --suffix=".${1##*.}" "$(basename "$1").XXXXXX")
+  # The mode a new file gets, not mktemp's owner-only one.
+  chmod "$(umask -S | tr -d x)" "$part"
+  echo "$part"
 }
 
 # drop_from_cache FILE...: the files' pages leave the page cache (their changes written
