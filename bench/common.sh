@@ -39,8 +39,8 @@ on_own_display() {
   export ALSA_CONFIG_PATH="$PWD/$bench_media/null-sound.conf"
 }
 
-# make_clip FILE WIDTH HEIGHT SECONDS KIND: an H.264 clip at 30 frames per second with AAC
-# sound, made once. Over ffmpeg's moving test picture it has at its centre:
+# make_clip FILE WIDTH HEIGHT SECONDS KIND [KEY_FRAMES]: an H.264 clip at 30 frames per second
+# with AAC sound, made once, with a key frame every KEY_FRAMES frames (x264's 250 by default). Over ffmpeg's moving test picture it has at its centre:
 #   startup  a magenta box (a quarter of the width, a third of the height), which the
 #            start-up benchmark looks for on screen;
 #   patch    a patch of the same size whose left half is flat grey at level 16 + 31 * (frame
@@ -49,7 +49,7 @@ on_own_display() {
 #            and counts pictures by the changes of both (a field deinterlacer makes two
 #            different pictures of each frame out of the lines).
 make_clip() {
-  local file=$1 width=$2 height=$3 seconds=$4 kind=$5
+  local file=$1 width=$2 height=$3 seconds=$4 kind=$5 keys=${6:-250}
   [ -f "$file" ] && return
   mkdir -p "$(dirname "$file")"
   echo "bench: making $file (once)" >&2
@@ -65,12 +65,33 @@ make_clip() {
     graph+="geq=lum='if(mod(Y,2),249-($level),$level)':cb=128:cr=128[lines];"
     graph+="[0:v][flat]overlay=x=$px:y=${py}[a];[a][lines]overlay=x=$((px + pw / 2)):y=${py}[v]"
   fi
+  local part
+  part=$(made_part "$file")
   ffmpeg -nostdin -loglevel error -y \
     -f lavfi -i "testsrc2=size=${width}x$height:rate=30:duration=$seconds" \
     -f lavfi -i "sine=frequency=440:duration=$seconds" \
     -filter_complex "$graph" -map '[v]' -map 1:a \
-    -c:v libx264 -preset veryfast -crf 18 -pix_fmt yuv420p -c:a aac -shortest "$file.part.mp4"
-  mv "$file.part.mp4" "$file"
+    -c:v libx264 -preset veryfast -crf 18 -g "$keys" -pix_fmt yuv420p -c:a aac -shortest "$part"
+  mv -f "$part" "$file"
+}
+
+# made_part FILE: a new empty file beside FILE, with FILE's extension, for this run alone to
+# write FILE's contents into before it is renamed to FILE: two benchmarks that make the same
+# file at once each write their own, and the file appears whole under its name.
+made_part() {
+  local part
+  part=$(mktemp --tmpdir="$(dirname "$1")" --suffix=".${1##*.}" "$(basename "$1").XXXXXX")
+  # The mode a new file gets, not mktemp's owner-only one.
+  chmod "$(umask -S | tr -d x)" "$part"
+  echo "$part"
+}
+
+# drop_from_cache FILE...: the files' pages leave the page cache (their changes written
+# first), so that the next read of them comes from the disk; the rest of the cache stays.
+drop_from_cache() {
+  local file
+  sync -- "$@"
+  for file in "$@"; do dd if="$file" iflag=nocache count=0 status=none; done
 }
 
 # The median of the numbers given ("-" when there are none).
@@ -127,6 +148,25 @@ table_row() {
   ratio=$(awk -v z="$2" -v r="$3" 'BEGIN {
     if (z ~ /^[0-9.]+$/ && r ~ /^[0-9.]+$/ && r > 0) printf "%.2fx", z / r; else print "-" }')
   printf '| %s | %s | %s | %s |\n' "$1" "$2" "$3" "$ratio"
+}
+
+# key_by_round NAME KEY: for a benchmark whose runs each write "key value" lines into
+# $out/NAME-ROUND, the figure KEY of each of the $runs rounds' run of NAME, separated by
+# spaces; "-" for a round without it.
+# shellcheck disable=SC2154 # $runs and $out are the calling script's
+key_by_round() {
+  local run value values=()
+  for run in $(seq "$runs"); do
+    value=$(sed -n "s/^$2 //p" "$out/$1-$run" 2>/dev/null | head -n 1) || true
+    values+=("${value:--}")
+  done
+  echo "${values[*]}"
+}
+
+# key_figure NAME KEY: the median of key_by_round's figures.
+key_figure() {
+  # shellcheck disable=SC2046
+  median $(key_by_round "$1" "$2" | tr ' ' '\n' | grep -v '^-$')
 }
 
 # first_side RUN: which side goes first in round RUN ("zuvan" in odd rounds, "reference" in

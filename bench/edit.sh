@@ -10,11 +10,14 @@
 # ratios.
 #   bench/edit.sh [SIZE]
 # BENCH_SAVES names the saves to measure (of "one three mute sound split join3 join100 gif
-# clip", all by default), BENCH_RUNS the rounds (5).
+# clip", all by default), BENCH_RUNS the rounds (5), BENCH_HEADLESS another copy of
+# zuvan-headless to measure (an earlier build, for a before and after).
 # SIZE is the source of the stretch, mute, sound and split saves: 1G (default, about 1 GB,
 # 400 s of 1080p30) or 100M (about 100 MB, 40 s). The joins take three sources of about 100 MB
 # and 100 files of 2 s; the GIF and the clip are made from the 100 MB source. Everything is
-# made once under build/bench-media/edit/, where the results are written and removed again.
+# made once under build/bench-media/edit/, where the editor writes its results (named apart from
+# those of another run) and they are removed again; the plain commands write into a temporary
+# folder of the run's own on the same disk.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/common.sh
@@ -37,34 +40,46 @@ mkdir -p "$dir"
 small_source="$dir/source-100M.mp4"
 if [ ! -f "$small_source" ]; then
   echo "bench: making $small_source (once)" >&2
+  part=$(made_part "$small_source")
   ffmpeg -nostdin -loglevel error -y \
     -f lavfi -i "testsrc2=size=1920x1080:rate=30:duration=40" \
     -f lavfi -i "sine=frequency=440:duration=40" \
     -vf "noise=alls=12:allf=t" -c:v libx264 -preset ultrafast -g 60 -b:v 20M -maxrate 20M \
-    -bufsize 40M -pix_fmt yuv420p -c:a aac -b:a 128k -shortest "$dir/part.mp4"
-  mv "$dir/part.mp4" "$small_source"
+    -bufsize 40M -pix_fmt yuv420p -c:a aac -b:a 128k -shortest "$part"
+  mv -f "$part" "$small_source"
 fi
 # The 1 GB source: the 100 MB one ten times over, one time line.
 large_source="$dir/source-1G.mp4"
 if [ "$size" = 1G ] && [ ! -f "$large_source" ]; then
   echo "bench: making $large_source (once)" >&2
-  for _ in $(seq 10); do echo "file '$small_source'"; done >"$dir/ten.txt"
-  ffmpeg -nostdin -loglevel error -y -f concat -safe 0 -i "$dir/ten.txt" -map 0 -c copy \
-    -movflags +faststart "$dir/part.mp4"
-  mv "$dir/part.mp4" "$large_source"
-  rm -f "$dir/ten.txt"
+  part=$(made_part "$large_source")
+  ten=$(mktemp)
+  for _ in $(seq 10); do echo "file '$small_source'"; done >"$ten"
+  ffmpeg -nostdin -loglevel error -y -f concat -safe 0 -i "$ten" -map 0 -c copy \
+    -movflags +faststart "$part"
+  mv -f "$part" "$large_source"
+  rm -f "$ten"
 fi
 # The files to join: three of 100 MB, and 100 of 2 s each.
 for i in 1 2 3; do
-  [ -f "$dir/join-$i.mp4" ] || cp "$small_source" "$dir/join-$i.mp4"
+  if [ ! -f "$dir/join-$i.mp4" ]; then
+    part=$(made_part "$dir/join-$i.mp4")
+    cp "$small_source" "$part"
+    mv -f "$part" "$dir/join-$i.mp4"
+  fi
 done
 if [ ! -f "$dir/short/short-100.mp4" ]; then
   echo "bench: making 100 short files (once)" >&2
   mkdir -p "$dir/short"
+  one=$(made_part "$dir/short/one.mp4")
   ffmpeg -nostdin -loglevel error -y -i "$small_source" -t 2 -map 0 -c copy \
-    -movflags +faststart "$dir/short/one.mp4"
-  for i in $(seq -w 1 100); do cp "$dir/short/one.mp4" "$dir/short/short-$i.mp4"; done
-  rm "$dir/short/one.mp4"
+    -movflags +faststart "$one"
+  for i in $(seq -w 1 100); do
+    part=$(made_part "$dir/short/short-$i.mp4")
+    cp "$one" "$part"
+    mv -f "$part" "$dir/short/short-$i.mp4"
+  done
+  rm -f "$one"
 fi
 
 source_file=$small_source
@@ -74,7 +89,7 @@ duration=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$source_f
 at() { awk -v d="$duration" -v f="$1" 'BEGIN { printf "%.3f", d * f }'; }
 
 out=$(mktemp -d)
-trap 'rm -rf "$out" "$dir"/result*' EXIT
+trap 'rm -rf "$out"' EXIT
 
 # The page's requests. request PATH KIND [FIELD=JSON ...]: an ExportRequest with the fields
 # given and the others at what the page sends when it does not use them.
@@ -157,7 +172,7 @@ concat_list "$out/join100.ffconcat" "${shorts[@]}"
 gif_graph="fps=12,scale='min(iw,480)':-2:flags=lanczos,split[a][b];[a]palettegen=stats_mode=single[p];"
 gif_graph+="[b][p]paletteuse=new=1:dither=bayer:bayer_scale=5"
 reference_of() {
-  local r="$dir/result"
+  local r="$out/result"
   case $1 in
     one) ff -ss "$(at 0.3)" -to "$(at 0.6)" -i "$source_file" -map 0 -c copy -map_chapters -1 \
       -avoid_negative_ts make_zero -movflags +faststart "$r.mp4" ;;
@@ -192,10 +207,10 @@ reference_label() {
 # source as the save wrote (the GIF and the clip are encoded: no cat).
 cat_of() {
   case $1 in
-    join3) cat "${join3[@]}" >"$dir/result.cat" ;;
-    join100) cat "${shorts[@]}" >"$dir/result.cat" ;;
+    join3) cat "${join3[@]}" >"$out/result.cat" ;;
+    join100) cat "${shorts[@]}" >"$out/result.cat" ;;
     gif | clip) return 1 ;;
-    *) head -c "$(cat "$out/$1.bytes")" "$source_file" >"$dir/result.cat" ;;
+    *) head -c "$(cat "$out/$1.bytes")" "$source_file" >"$out/result.cat" ;;
   esac
 }
 
@@ -211,9 +226,9 @@ inputs() {
 # evict NAME: drops the files that NAME reads from the page cache, so that the next run reads
 # them from the disk.
 evict() {
-  local file
-  sync
-  while read -r file; do dd if="$file" iflag=nocache count=0 status=none; done < <(inputs "$1")
+  local -a files
+  mapfile -t files < <(inputs "$1")
+  drop_from_cache "${files[@]}"
 }
 
 # ms COMMAND...: the milliseconds COMMAND takes.
@@ -230,7 +245,7 @@ ms() {
 zuvan_run() {
   local config answer
   config=$(mktemp -d)
-  if ! answer=$(XDG_CONFIG_HOME="$config" build/bench/headless_edit build/src/zuvan-headless \
+  if ! answer=$(XDG_CONFIG_HOME="$config" build/bench/headless_edit "$headless" \
     "$out/$1.commands"); then
     rm -rf "$config"
     echo "bench: zuvan: the $1 save failed" >&2
@@ -245,6 +260,7 @@ zuvan_run() {
 }
 
 runs=${BENCH_RUNS:-5}
+headless=${BENCH_HEADLESS:-build/src/zuvan-headless}
 read -r -a saves <<<"${BENCH_SAVES:-one three mute sound split join3 join100 gif clip}"
 states=(cached uncached)
 for run in $(seq $runs); do
@@ -267,7 +283,7 @@ for run in $(seq $runs); do
               echo - >>"$out/$name.$state.cat"
             fi ;;
         esac
-        rm -f "$dir"/result*
+        rm -f "$out"/result*
       done
     done
   done

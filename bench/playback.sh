@@ -66,30 +66,16 @@ for run in $(seq "$runs"); do
   done
 done
 
-# by_round NAME KEY: the figure KEY of each round's run of NAME, "-" for a round without it.
-by_round() {
-  local run value values=()
-  for run in $(seq "$runs"); do
-    value=$(sed -n "s/^$2 //p" "$out/$1-$run" 2>/dev/null | head -n 1) || true
-    values+=("${value:--}")
-  done
-  echo "${values[*]}"
-}
-# The median of one figure over the rounds.
-figure() {
-  # shellcheck disable=SC2046
-  median $(by_round "$1" "$2" | tr ' ' '\n' | grep -v '^-$')
-}
 # row MEASURE KEY ZUVAN_NAME REFERENCE_NAME: a row of the table for KEY.
 row() {
-  table_row "$1" "$(figure "$3" "$2")" "$(figure "$4" "$2")" \
-    "$(round_ratios "$(by_round "$3" "$2")" "$(by_round "$4" "$2")")"
+  table_row "$1" "$(key_figure "$3" "$2")" "$(key_figure "$4" "$2")" \
+    "$(round_ratios "$(key_by_round "$3" "$2")" "$(key_by_round "$4" "$2")")"
 }
 # The memory of the run whose total is nearest the median, split by program.
 memory_parts() {
   local total
-  total=$(figure "$1" memory_mb)
-  paste -d' ' <(by_round "$1" memory_mb | tr ' ' '\n') <(by_round "$1" memory_parts | tr ' ' '\n') |
+  total=$(key_figure "$1" memory_mb)
+  paste -d' ' <(key_by_round "$1" memory_mb | tr ' ' '\n') <(key_by_round "$1" memory_parts | tr ' ' '\n') |
     awk -v t="$total" '$1 != "-" { d = $1 - t; if (d < 0) d = -d; if (!found || d < best) { best = d; parts = $2; found = 1 } }
       END { print parts }' | tr ',' ' '
 }

@@ -12,7 +12,13 @@
 //       is typed (the pause key of both players) and the same is measured for M seconds (0:
 //       not measured). With --pointer-below, the pointer rests PX pixels below the centre of
 //       the screen while it plays (over the players' controls, which stay shown there).
+//   screen_watch keys [--presses N] -- COMMAND...
+//       once the clip plays: N times (4) each, the milliseconds from a key typed to the
+//       picture changing at the centre of the clip: Space while paused (to a moving picture),
+//       and Right or Left while paused (a skip forward or back, in turn: to the picture there).
+//       Each key is typed once the picture has stood still for a while.
 // The players' windows are centred on the screen. Output: "key value" lines.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -208,11 +214,26 @@ void print(const std::string& prefix, const Window& w) {
   std::printf("%smemory_parts %s\n", prefix.c_str(), parts.c_str());
 }
 
+// Polls the patch until the clip plays: the frame number on screen has moved on a few times.
+Status wait_playing(Spawned& program, Patch& patch) {
+  int moves = 0, last = -1;
+  return poll_until(
+      program,
+      [&] {
+        patch.grab();
+        if (patch.level() >= 0 && last >= 0 && patch.level() != last) ++moves;
+        if (patch.level() >= 0) last = patch.level();
+        return moves >= 5;
+      },
+      "the clip playing at the centre of the screen");
+}
+
 struct PlayOptions {
   std::chrono::seconds seconds{20};
   std::chrono::seconds paused_seconds{0};
   int spread = 48;
   int pointer_below = -1;  // none
+  int presses = 4;
 };
 
 Status play(Screen& screen, const std::vector<std::string>& command, const PlayOptions& o) {
@@ -221,17 +242,7 @@ Status play(Screen& screen, const std::vector<std::string>& command, const PlayO
   screen.move_pointer(0, 0);
   ZUVAN_TAKE(program, Spawned::start(command));
   Patch patch(screen, o.spread);
-  // Playing: the frame number on screen has moved on a few times.
-  int moves = 0, last = -1;
-  ZUVAN_CHECK(poll_until(
-      program,
-      [&] {
-        patch.grab();
-        if (patch.level() >= 0 && last >= 0 && patch.level() != last) ++moves;
-        if (patch.level() >= 0) last = patch.level();
-        return moves >= 5;
-      },
-      "the clip playing at the centre of the screen"));
+  ZUVAN_CHECK(wait_playing(program, patch));
   if (o.pointer_below >= 0) {
     // Moved twice: a pointer that only appears over a window may not count as moved.
     const int x = screen.width() / 2, y = screen.height() / 2 + o.pointer_below;
@@ -252,11 +263,80 @@ Status play(Screen& screen, const std::vector<std::string>& command, const PlayO
   return Status::success();
 }
 
+// Polls the patch until it has not changed for `still` (the player shows one picture); fails
+// when the program ends first or after kGiveUp.
+Status wait_still(Spawned& program, Patch& patch, std::chrono::milliseconds still) {
+  auto last_change = Clock::now();
+  return poll_until(
+      program,
+      [&] {
+        if (patch.grab()) last_change = Clock::now();
+        return Clock::now() - last_change >= still;
+      },
+      "a picture that stands still");
+}
+
+// Types `key` and polls the patch until it changes; the milliseconds from the key to the
+// change.
+Result<double> key_to_change(Screen& screen, Spawned& program, Patch& patch,
+                             const std::string& key) {
+  patch.grab();
+  const auto start = Clock::now();
+  ZUVAN_CHECK(screen.type_key(key));
+  ZUVAN_CHECK(poll_until(
+      program, [&] { return patch.grab(); }, "the picture changing after " + key));
+  return seconds_since(start) * 1000;
+}
+
+std::string joined(const std::vector<double>& values) {
+  std::string text;
+  for (double v : values)
+    text += (text.empty() ? "" : " ") + numbers::fixed_decimals(v, 1);
+  return text;
+}
+
+double median_of(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+Status keys(Screen& screen, const std::vector<std::string>& command, int presses, int spread) {
+  // Long enough for a player's pause to settle and far longer than a 30 fps picture stays.
+  constexpr auto kStill = 400ms;
+  ZUVAN_CHECK(clear_centre(screen));
+  screen.move_pointer(0, 0);
+  ZUVAN_TAKE(program, Spawned::start(command));
+  Patch patch(screen, spread);
+  ZUVAN_CHECK(wait_playing(program, patch));
+  std::this_thread::sleep_for(2s);  // past the start's own work
+  std::vector<double> space, skip;
+  ZUVAN_CHECK(screen.type_key("space"));
+  ZUVAN_CHECK(wait_still(program, patch, kStill));
+  for (int i = 0; i < presses; ++i) {
+    ZUVAN_TAKE(play, key_to_change(screen, program, patch, "space"));
+    space.push_back(play);
+    std::this_thread::sleep_for(500ms);
+    ZUVAN_CHECK(screen.type_key("space"));
+    ZUVAN_CHECK(wait_still(program, patch, kStill));
+    ZUVAN_TAKE(moved, key_to_change(screen, program, patch, i % 2 == 0 ? "Right" : "Left"));
+    skip.push_back(moved);
+    ZUVAN_CHECK(wait_still(program, patch, kStill));
+  }
+  program.stop();
+  std::printf("space_ms %s\n", numbers::fixed_decimals(median_of(space), 1).c_str());
+  std::printf("skip_ms %s\n", numbers::fixed_decimals(median_of(skip), 1).c_str());
+  std::printf("space_each %s\nskip_each %s\n", joined(space).c_str(), joined(skip).c_str());
+  return Status::success();
+}
+
 int usage() {
   std::fprintf(stderr,
                "usage: screen_watch picture|window -- COMMAND...\n"
                "       screen_watch play [--seconds N] [--paused-seconds M] [--spread PX] "
-               "[--pointer-below PX] -- COMMAND...\n");
+               "[--pointer-below PX] -- COMMAND...\n"
+               "       screen_watch keys [--presses N] -- COMMAND...\n");
   return 2;
 }
 
@@ -279,6 +359,8 @@ int main(int argc, char** argv) {
       options.spread = static_cast<int>(*value);
     } else if (args[i] == "--pointer-below") {
       options.pointer_below = static_cast<int>(*value);
+    } else if (args[i] == "--presses") {
+      options.presses = static_cast<int>(*value);
     } else {
       return usage();
     }
@@ -307,6 +389,8 @@ int main(int argc, char** argv) {
     done = ms ? Status::success() : Status(error(ms.error()));
   } else if (mode == "play") {
     done = play(*screen, command, options);
+  } else if (mode == "keys") {
+    done = keys(*screen, command, options.presses, options.spread);
   } else {
     return usage();
   }

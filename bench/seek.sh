@@ -7,8 +7,9 @@
 # positions, first with "absolute", then with "absolute+exact", paused and then again while
 # playing (0.4 s of playback before each seek). Mean and p95 of each run's seeks; the table
 # gives the median of five runs, the two sides taking turns and the one that goes first
-# changing from run to run.
-#   bench/seek.sh [FILE]
+# changing from run to run, and the ratio is the median of the runs' ratios (the two sides of
+# a run ran one right after the other, on the same load).
+#   bench/seek.sh [FILE]   (BENCH_RUNS: the rounds, 5)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/common.sh
@@ -18,7 +19,7 @@ file="${1:-$bench_media/play-1080p.mp4}"
 [ -n "${1:-}" ] || make_clip "$file" 1920 1080 40 patch
 positions=(3.2 31.7 12.4 24.9 6.8 35.3 18.1 27.6 9.5 21.3)
 
-runs=5
+runs=${BENCH_RUNS:-5}
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
@@ -36,7 +37,7 @@ libmpv_run() {
 
 for run in $(seq $runs); do
   echo "bench: run $run of $runs" >&2
-  if [ $((run % 2)) -eq 1 ]; then
+  if [ "$(first_side "$run")" = zuvan ]; then
     zuvan_run "$run"
     libmpv_run "$run"
   else
@@ -45,21 +46,27 @@ for run in $(seq $runs); do
   fi
 done
 
-# stat SIDE STATE MODE mean|p95: the median over the runs of each run's mean or p95 (nearest
-# rank) of the seeks in STATE (paused or playing) and MODE ("all": both modes).
-stat() {
-  local side=$1 state=$2 mode=$3 which=$4 values=()
+# by_round SIDE STATE MODE mean|p95: each run's mean or p95 (nearest rank) of the seeks in
+# STATE (paused or playing) and MODE ("all": both modes), one a run in the runs' order ("-"
+# for a run without them).
+by_round() {
+  local side=$1 state=$2 mode=$3 which=$4 run value values=()
   for run in $(seq $runs); do
-    values+=("$(awk -v state="$state" -v mode="$mode" \
-      '$1 == state && (mode == "all" || $2 == mode) { print $4 }' "$out/$side-$run" |
+    value=$(awk -v state="$state" -v mode="$mode" \
+      '$1 == state && (mode == "all" || $2 == mode) { print $4 }' "$out/$side-$run" 2>/dev/null |
       sort -g | awk -v which="$which" '{ v[++n] = $1; sum += $1 } END {
         if (n == 0) exit
         if (which == "mean") { printf "%.0f\n", sum / n; exit }
         rank = int(0.95 * n); if (rank < 0.95 * n) rank++
-        printf "%.0f\n", v[rank] }')")
+        printf "%.0f\n", v[rank] }') || true
+    values+=("${value:--}")
   done
+  echo "${values[*]}"
+}
+# stat SIDE STATE MODE mean|p95: the median of by_round's figures.
+stat() {
   # shellcheck disable=SC2046
-  median $(printf '%s\n' "${values[@]}" | grep -v '^$')
+  median $(by_round "$@" | tr ' ' '\n' | grep -v '^-$')
 }
 
 # Exact seeks that landed more than 0.1 s away from their target.
@@ -72,15 +79,17 @@ done
 
 echo
 echo "Seeks in $(basename "$file"), paused and playing, ${#positions[@]} positions a mode (ms, median of"
-echo "$runs runs); reference: bare libmpv, vo=null ao=null"
-table_header
+echo "$runs runs; the ratio is the median of the runs' ratios); reference: bare libmpv, vo=null ao=null"
+table_header rounds
 for state in paused playing; do
   for mode in absolute absolute+exact all; do
     label="\"$mode\""
     [ "$mode" = all ] && label="both modes"
-    table_row "$state, $label: mean (ms)" "$(stat zuvan "$state" "$mode" mean)" \
-      "$(stat libmpv "$state" "$mode" mean)"
-    table_row "$state, $label: p95 (ms)" "$(stat zuvan "$state" "$mode" p95)" \
-      "$(stat libmpv "$state" "$mode" p95)"
+    for which in mean p95; do
+      table_row "$state, $label: $which (ms)" "$(stat zuvan "$state" "$mode" $which)" \
+        "$(stat libmpv "$state" "$mode" $which)" \
+        "$(round_ratios "$(by_round zuvan "$state" "$mode" $which)" \
+          "$(by_round libmpv "$state" "$mode" $which)")"
+    done
   done
 done

@@ -7,8 +7,12 @@
 
 #include "editor/jobs/clip_encoder.h"
 #include "editor/jobs/clip_export.h"
+#include "editor/jobs/ffmpeg_run.h"
 #include "editor/jobs/split_export.h"
+#include "editor/model/split_save.h"
 #include "editor/run/edit_tools.h"
+#include "editor/run/ffprobe_run.h"
+#include "editor/run/key_frame_list.h"
 #include "editor/run/media_probe.h"
 #include "engine/engine_api.h"
 #include "support/edit_media.h"
@@ -138,17 +142,20 @@ TEST_F(ClipFlow, ASplitWhoseRunWritesNoPartFails) {
   EXPECT_EQ(names_in(folder), Names{"trip.mp4"});
 }
 
-// A split into a few parts of a small source starts the editing tool once for all of them (a
-// start loads the tool's many libraries); the parts of a larger source are cut in runs side
-// by side, which open the source and copy at once. Either way each part holds its own stretch.
-TEST_F(ClipFlow, ASplitOfASmallSourceStartsTheToolOnceAndOfALargerOneOncePerPart) {
+// A split whose parts can be read out of the source in one pass starts the editing tool once
+// for all of them, small source or large (a start loads the tool's many libraries); so does a
+// split into a few parts of another small source. The parts of another larger source are cut
+// in runs side by side, which open the source and copy at once. Either way each part holds
+// its own stretch.
+TEST_F(ClipFlow, ASplitStartsTheToolOnceWhereOneRunServesAndOncePerPartElsewhere) {
   struct Case {
     fs::path clip;
     std::string starts;
   };
   const Case cases[] = {
       {testing::minute_clip(), "start\n"},
-      {testing::large_minute_clip(), "start\nstart\nstart\n"},
+      {testing::large_minute_clip(), "start\n"},
+      {testing::large_minute_mkv(), "start\nstart\nstart\n"},
   };
   const fs::path starts = home / "starts.log";
   const fs::path real = tools.ffmpeg;
@@ -160,6 +167,7 @@ TEST_F(ClipFlow, ASplitOfASmallSourceStartsTheToolOnceAndOfALargerOneOncePerPart
     ASSERT_FALSE(c.clip.empty());
     fs::remove_all(folder);
     fs::create_directories(folder);
+    source = folder / ("trip" + c.clip.extension().string());
     fs::copy_file(c.clip, source);
     fs::remove(starts);
     auto info = run_ffprobe(tools.ffprobe, source.string());
@@ -176,6 +184,72 @@ TEST_F(ClipFlow, ASplitOfASmallSourceStartsTheToolOnceAndOfALargerOneOncePerPart
       auto part = run_ffprobe(tools.ffprobe, split->outputs[i]);
       ASSERT_TRUE(part) << part.error();
       EXPECT_NEAR(part->duration, lengths[i], 0.1) << split->outputs[i];
+    }
+  }
+}
+
+// The one run that reads a split's source once writes the very parts that runs of their own
+// write, byte for byte: where its packets and times are those of the runs (MP4-family sources
+// whose video is stored in the order it is shown and whose parts start a whole number of ticks
+// of every stream's time base), and nowhere else.
+TEST_F(ClipFlow, OneReadingOfASplitWritesThePartsOfRunsOfTheirOwn) {
+  struct Case {
+    fs::path clip;
+    std::vector<double> points;
+    bool one_reading;
+  };
+  const Case cases[] = {
+      // 25 fps, key frames every 2 s, sound at 48 kHz: parts from 20 and 40 s.
+      {testing::minute_clip(), {20, 40}, true},
+      // 30000/1001 fps, key frames every 2.002 s: parts from 6.006 and 14.014 s, whole numbers
+      // of 48 kHz samples but not of 44.1 kHz ones.
+      {testing::ntsc_clip(48000), {6, 13}, true},
+      {testing::ntsc_clip(44100), {6, 13}, false},
+      // A cover picture beside them, which the parts leave out.
+      {testing::cover_clip(), {20, 40}, true},
+      // Pictures stored out of order; a Matroska file.
+      {testing::exact_media("bframes.mp4"), {4, 8}, false},
+      {testing::join_clip("va"), {0.8}, false},
+  };
+  for (const auto& c : cases) {
+    ASSERT_FALSE(c.clip.empty());
+    auto info = run_ffprobe(tools.ffprobe, c.clip.string());
+    ASSERT_TRUE(info) << info.error();
+    ExportRequest request;
+    request.path = c.clip.string();
+    request.kind = ExportKind::Split;
+    request.split_at = c.points;
+    SplitSave save;
+    save.points = c.points;
+    save.container = choose_output_container(*info, request.format);
+    save.selection = select_tracks(request, info->streams, save.container.family);
+    save.source = tool_path_argument(request.path);
+    auto packets =
+        list_ahead(tools, *info, split_point_windows(*info, save.points), {}, split_listing(*info));
+    ASSERT_TRUE(packets) << packets.error();
+    auto plan = plan_split_parts(*info, save.points, *packets);
+    ASSERT_TRUE(plan) << plan.error();
+    ASSERT_EQ(plan->segments.size(), c.points.size() + 1) << c.clip;
+    std::vector<std::vector<std::string>> runs;
+    std::vector<std::vector<std::string>> own;  // the same runs, each into a file of its own
+    const auto part = [&](const std::string& kind, std::size_t n) {
+      return folder / (kind + "-" + std::to_string(n) + "." + save.container.ext);
+    };
+    for (std::size_t n = 0; n < plan->segments.size(); ++n) {
+      const auto stretch = cut_stretch(*info, *plan, n);
+      runs.push_back(split_part_args(save, *info, stretch, part("one", n).string()));
+      own.push_back(split_part_args(save, *info, stretch, part("own", n).string()));
+    }
+    const auto one = parts_from_one_reading(*info, *plan, runs);
+    ASSERT_EQ(one.has_value(), c.one_reading) << c.clip;
+    if (!one) continue;
+    EditJob job;
+    ASSERT_TRUE(run_ffmpeg(job, tools.ffmpeg, *one, info->duration)) << c.clip;
+    for (std::size_t n = 0; n < own.size(); ++n) {
+      ASSERT_TRUE(run_ffmpeg(job, tools.ffmpeg, own[n], 1)) << c.clip << " part " << n;
+      const std::string bytes = testing::read_file(part("own", n));
+      EXPECT_FALSE(bytes.empty()) << c.clip << " part " << n;
+      EXPECT_TRUE(testing::read_file(part("one", n)) == bytes) << c.clip << " part " << n;
     }
   }
 }

@@ -172,6 +172,30 @@ inline std::filesystem::path large_minute_clip() {
                                               "-x264-params nal-hrd=cbr:filler=1 -c:a aac");
 }
 
+// The large minute clip in a Matroska file, whose parts a split cuts in runs side by side.
+inline std::filesystem::path large_minute_mkv() {
+  return shared_media("minute-large.mkv", lavfi_picture(60, "640x360") + lavfi_tone(60) + h264(50) +
+                                              "-b:v 3M -minrate 3M -maxrate 3M -bufsize 1M "
+                                              "-x264-params nal-hrd=cbr:filler=1 -c:a aac");
+}
+
+// 20 s of 320x240 H.264 at 30000/1001 frames per second with a key frame every 60 frames
+// (2.002 s) and AAC sound at `rate`.
+inline std::filesystem::path ntsc_clip(int rate) {
+  return shared_media("ntsc-" + std::to_string(rate) + ".mp4",
+                      "-f lavfi -i testsrc=size=320x240:rate=30000/1001:duration=20 " +
+                          lavfi_tone(20, "stereo", rate) + h264(60) + "-c:a aac");
+}
+
+// The minute clip's picture and sound with a cover picture.
+inline std::filesystem::path cover_clip() {
+  return shared_media("cover.mp4", lavfi_picture(60, "640x360") + lavfi_tone(60) +
+                                       "-f lavfi -i color=c=red:size=200x200:duration=0.04 "
+                                       "-map 0:v -map 1:a -map 2:v " +
+                                       h264(50) +
+                                       "-c:v:1 png -disposition:v:1 attached_pic -c:a aac");
+}
+
 // 10 s of 320x240 H.264 and AAC, which can't be joined to the minute clips.
 inline std::filesystem::path small_clip() {
   return shared_media("small.mp4",

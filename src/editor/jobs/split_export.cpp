@@ -32,8 +32,8 @@ Result<EditResult> export_split(const EditTools& tools, EditJob& job, const Expo
   ZUVAN_TAKE(folder, create_work_folder(request.path));
   if (folder.fallback()) notes.push_back(fallback_note(folder.out_dir().string(), true));
   save.source = tool_path_argument(request.path);
-  // Each part is cut out in a run of its own, held to its stretch as a cut is. The packets
-  // around the points are listed side by side first; a cancel stops the listings.
+  // Each part is cut out as a run of its own would cut it, held to its stretch as a cut is. The
+  // packets around the points are listed side by side first; a cancel stops the listings.
   ToolLimits limits;
   limits.cancel = &job.cancel;
   ZUVAN_TAKE(packets, list_ahead(tools, source, split_point_windows(source, save.points), limits,
@@ -63,15 +63,20 @@ Result<EditResult> export_split(const EditTools& tools, EditJob& job, const Expo
     }
     parts.push_back(part);
   }
-  // A few parts of a small source are written in one run, which starts the tool (and loads its
-  // many libraries) once, as the segment muxer's one run does. In one run the inputs are opened
-  // one after the other (each decoding its first picture), and every packet passes from the
-  // thread that reads its input to the one that writes all the parts, one part after the
-  // other; runs side by side do all of that at once. Past a few megabytes of copying that
-  // costs more than the starts of more runs (a split of 100 MB, 40 s of 1080p, into three took
-  // 0.48 s in one run and 0.31 s in three on a quiet machine, 1.08 s and 0.77 s at load 15-18;
-  // of 11 MB about the same either way). Many parts (each an input of the run, with a thread
-  // of its own) and long ones are cut in runs side by side too.
+  // Where the parts can be read out of the source in one pass (see parts_from_one_reading),
+  // one run reads it once and writes them in turn, as the segment muxer does: the tool starts
+  // (and loads its many libraries, about 0.08 s of CPU) once, and a busy machine lends no
+  // CPU to runs side by side (100 MB, 40 s of 1080p, into three: 0.20 s in one reading, 0.15 s
+  // in three runs side by side at load 10 but three times their CPU, 0.45 s against 0.19 s; at
+  // load 13-25 beside busy loops 0.61-1.7 s in one reading, 0.62-3.2 s side by side).
+  // Otherwise a few parts of a small source are written in one run, each from inputs of its
+  // own with the options it had in a run of its own. In such a run the inputs are opened one
+  // after the other, and every packet passes from the thread that reads its input to the one
+  // that writes all the parts; runs side by side do all of that at once, which past a few
+  // megabytes of copying costs less than the starts of more runs (a split of 100 MB into three
+  // took 0.48 s in one such run and 0.31 s in three on a quiet machine). Many parts (each an
+  // input of the run, with a thread of its own) and long ones are cut in runs side by side too.
+  constexpr std::size_t kPartsInOneReading = 64;
   constexpr std::size_t kPartsInOneRun = 8;
   constexpr double kLongestOneRun = 120;                     // seconds of parts in all
   constexpr std::int64_t kLargestOneRun = 16 * 1024 * 1024;  // bytes of the source
@@ -80,13 +85,19 @@ Result<EditResult> export_split(const EditTools& tools, EditJob& job, const Expo
     whole += length;
     longest = std::max(longest, length);
   }
+  const auto one_reading = pieces || cuts.size() > kPartsInOneReading
+                               ? std::nullopt
+                               : parts_from_one_reading(source, plan, cuts);
   const auto identity = file_identity(request.path);
   const bool small = identity && identity->size <= kLargestOneRun;
-  const auto one_run =
-      pieces || !small || cuts.size() < 2 || cuts.size() > kPartsInOneRun || whole > kLongestOneRun
-          ? std::nullopt
-          : parts_in_one_run(cuts);
-  if (one_run) {
+  const auto one_run = one_reading || pieces || !small || cuts.size() < 2 ||
+                               cuts.size() > kPartsInOneRun || whole > kLongestOneRun
+                           ? std::nullopt
+                           : parts_in_one_run(cuts);
+  if (one_reading) {
+    // Its progress follows the source's time line, which the parts cover from end to end.
+    ZUVAN_CHECK(run_ffmpeg(job, tools.ffmpeg, *one_reading, whole));
+  } else if (one_run) {
     ZUVAN_CHECK(run_ffmpeg_outputs(job, tools.ffmpeg, *one_run, whole, longest));
   } else {
     ZUVAN_CHECK(run_ffmpeg_together(job, tools.ffmpeg, std::move(cuts), lengths));

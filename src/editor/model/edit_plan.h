@@ -43,6 +43,9 @@ struct EditPlan {
   // How each segment's video is cut, one for each segment of a video stored out of order
   // (B-frames); empty otherwise. Not sent to the page.
   std::vector<VideoCut> cuts = {};
+  // Of a split: every part's video starts at a key frame decoded at the time it is shown (its
+  // decoding time is its showing time). Not sent to the page.
+  bool starts_decoded_when_shown = false;
 };
 
 // The stretch of one marked op within [0, duration], its ends in either order; none when an

@@ -134,6 +134,14 @@ Result<EditPlan> plan_split_parts(const MediaInfo& source, const std::vector<dou
     for (double p : points) {
       if (const auto k = first_key_from(p)) bounds.push_back(*k);
     }
+    plan.starts_decoded_when_shown = std::all_of(bounds.begin(), bounds.end(), [&](double k) {
+      for (const auto& window : listed) {
+        for (const auto& packet : window.packets) {
+          if (packet.key && packet.pts == k) return packet.dts == packet.pts;
+        }
+      }
+      return false;
+    });
   }
   double from = 0;
   for (double b : bounds) {
@@ -239,6 +247,100 @@ std::optional<std::vector<std::string>> parts_in_one_run(
     }
     inputs += own;
   }
+  return one;
+}
+
+namespace {
+
+// A time as ffmpeg reads it ("14.050", "0.050000"), in whole microseconds: digits with at
+// most six after the point; none for anything else.
+std::optional<std::int64_t> microseconds(const std::string& text) {
+  const auto point = text.find('.');
+  const std::string whole = text.substr(0, point);
+  const std::string fraction = point == std::string::npos ? "" : text.substr(point + 1);
+  const auto digits = [](const std::string& t) {
+    return std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (whole.empty() || whole.size() > 9 || fraction.size() > 6 || !digits(whole) ||
+      !digits(fraction)) {
+    return std::nullopt;
+  }
+  const auto seconds = numbers::parse_int(whole);
+  const auto part = numbers::parse_int(fraction.empty() ? "0" : fraction);
+  if (!seconds || !part) return std::nullopt;
+  std::int64_t micros = *part;
+  for (std::size_t i = fraction.size(); i < 6; ++i)
+    micros *= 10;
+  return *seconds * 1'000'000 + micros;
+}
+
+std::string microseconds_text(std::int64_t micros) {
+  std::string fraction = numbers::integer(micros % 1'000'000);
+  fraction.insert(0, 6 - fraction.size(), '0');
+  return numbers::integer(micros / 1'000'000) + "." + fraction;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::string>> parts_from_one_reading(
+    const MediaInfo& source, const EditPlan& plan,
+    const std::vector<std::vector<std::string>>& parts) {
+  const StreamInfo* video = real_video_stream(source);
+  if (parts.size() < 2 || source.format.find("mov") == std::string::npos || video == nullptr ||
+      video->has_b_frames || !plan.starts_decoded_when_shown) {
+    return std::nullopt;
+  }
+  constexpr std::size_t kOpening = 6;  // -itsoffset X -ss Y -i SOURCE
+  std::vector<std::string> one;
+  std::string first_map;
+  for (std::size_t n = 0; n < parts.size(); ++n) {
+    const auto& part = parts[n];
+    if (part.size() <= kOpening || part[0] != "-itsoffset" || part[2] != "-ss" || part[4] != "-i" ||
+        part[5] != parts[0][5]) {
+      return std::nullopt;
+    }
+    const auto offset = microseconds(part[1]);
+    const auto seek = microseconds(part[3]);
+    if (!offset || !seek || *seek < *offset) return std::nullopt;
+    const std::int64_t start = *seek - *offset;
+    // The first part is read as its own run reads it, and its start is the others' 0.
+    if ((n == 0) != (start == 0)) return std::nullopt;
+    std::vector<std::string> output;
+    for (std::size_t i = kOpening; i < part.size(); ++i) {
+      const std::string& arg = part[i];
+      if (arg == "-i" || arg == "-ss" || arg == "-to" || arg.starts_with("-bsf") ||
+          arg.starts_with("-copypriorss:v") || arg.starts_with("-filter") || arg == "-lavfi") {
+        return std::nullopt;
+      }
+      if (arg != "-map" || i + 1 >= part.size()) continue;
+      // Only the source's video (whose key frames the plan listed; a cover picture, which
+      // each run's opening reads again, is no such stream) and sound, each named by its
+      // number, each with a time base in which the part's start is a whole number of ticks.
+      const std::string& map = part[i + 1];
+      if (!map.starts_with("0:")) return std::nullopt;
+      const auto index = numbers::parse_int(map.substr(2));
+      const StreamInfo* stream =
+          index && *index >= 0 ? stream_by_index(source.streams, static_cast<std::uint64_t>(*index))
+                               : nullptr;
+      if (stream == nullptr || (stream->kind != StreamKind::Audio && stream != video) ||
+          stream->time_base.num <= 0 || stream->time_base.den <= 0 ||
+          stream->time_base.den > 1'000'000'000 || start > 1'000'000'000'000 ||
+          (start * stream->time_base.den) % (stream->time_base.num * 1'000'000) != 0) {
+        return std::nullopt;
+      }
+      if (first_map.empty()) first_map = map;
+    }
+    if (n == 0) {
+      one.assign(part.begin(), part.end());
+    } else {
+      one.insert(one.end(), {"-ss", microseconds_text(start)});
+      one.insert(one.end(), part.begin() + kOpening, part.end());
+    }
+  }
+  if (first_map.empty()) return std::nullopt;
+  // An output that takes the packets of one stream as they are read, to no file: the run's
+  // progress follows the reading of the source from the first part to the last.
+  one.insert(one.end(), {"-map", first_map, "-c", "copy", "-f", "null", "-"});
   return one;
 }
 

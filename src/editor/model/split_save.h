@@ -74,6 +74,22 @@ std::vector<std::string> split_part_args(const SplitSave& save, const MediaInfo&
 std::optional<std::vector<std::string>> parts_in_one_run(
     const std::vector<std::vector<std::string>>& parts);
 
+// The runs `parts` (each as split_part_args makes it, the source opened just after the part's
+// key frame and its time line moved to start there) as one run of ffmpeg that reads the source
+// once and writes the parts in turn: the source opened as the first part opens it, and every
+// later part taken from the packets read, from its start on (an output option, which moves its
+// time line by as much). The parts are the files the runs write, byte for byte, where the
+// packets that the runs and the one reading leave out before each start are the same and
+// both move their times alike: an MP4-family source (its demuxer seeks each stream to its
+// own packet at or before the seek), video stored in the order it is shown whose parts start
+// at key frames decoded when shown, only that video (no cover picture) and sound kept, and each
+// part's start a whole number of ticks of every kept stream's time base (times compared in
+// microseconds then round alike). A last output, to no file, takes one stream's packets as
+// they are read, so that the run's progress follows the source to its end. None otherwise.
+std::optional<std::vector<std::string>> parts_from_one_reading(
+    const MediaInfo& source, const EditPlan& plan,
+    const std::vector<std::vector<std::string>>& parts);
+
 // The file type of the pieces when each part is written in two runs, which a split whose
 // subtitle tracks change codec needs: the stretch cut into a piece that copies them (only a
 // copy holds their cues to the stretch), then the piece converted into the part. None when
