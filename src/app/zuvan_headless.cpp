@@ -24,6 +24,7 @@
 #include <mutex>
 #include <string>
 
+#include "app/large_blocks.h"
 #include "app/quit.h"
 #include "app/start_file.h"
 #include "app/termination_signals.h"
@@ -80,6 +81,7 @@ int main(int argc, char** argv) {
   // as the windowed program's does.
   const double run_started = now_ms();
   const auto process_created = program_started_ms();
+  give_large_blocks_back();
   std::vector<std::string> args(argv, argv + argc);
   if (args.size() == 2 && args[1] == "--report") {
     std::fputs((bridge::protocol_report_json() + "\n").c_str(), stdout);
