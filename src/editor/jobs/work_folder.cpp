@@ -130,7 +130,9 @@ bool volume_nearly_full(const std::filesystem::path& folder) {
   return static_cast<unsigned long long>(blocks) * disk.f_frsize < kRoom;
 }
 
-Result<bool> move_if_free(const std::filesystem::path& from, const std::filesystem::path& to) {
+namespace {
+
+Result<bool> rename_if_free(const std::filesystem::path& from, const std::filesystem::path& to) {
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
   if (errno == EEXIST) return false;
   if (errno != EINVAL && errno != ENOSYS) return error(system_error_text(errno));
@@ -144,6 +146,17 @@ Result<bool> move_if_free(const std::filesystem::path& from, const std::filesyst
   if (entry_exists(to)) return false;
   if (::rename(from.c_str(), to.c_str()) == 0) return true;
   return error(system_error_text(errno));
+}
+
+}  // namespace
+
+Result<bool> move_if_free(const std::filesystem::path& from, const std::filesystem::path& to) {
+  // The file reaches the disk before it takes its name, and the name after: a crash of the
+  // machine right after the move finds the whole file, or none.
+  ZUVAN_CHECK(flush_to_disk(from));
+  ZUVAN_TAKE(moved, rename_if_free(from, to));
+  if (moved) ZUVAN_CHECK(flush_to_disk(to.parent_path()));
+  return moved;
 }
 
 Result<std::filesystem::path> save_result(const std::filesystem::path& file,

@@ -106,7 +106,8 @@ Result<std::filesystem::path> save_result(const std::filesystem::path& file,
 bool volume_nearly_full(const std::filesystem::path& folder);
 
 // Moves `from` to `to` unless something exists there: true when moved, false when the name is
-// taken; other failures give the system's text.
+// taken; other failures give the system's text. The file is flushed to the disk before the
+// move, and `to`'s folder after it.
 Result<bool> move_if_free(const std::filesystem::path& from, const std::filesystem::path& to);
 
 }  // namespace zuvan
