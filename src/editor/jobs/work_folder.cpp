@@ -46,7 +46,12 @@ void WorkFolderRemoval::remove() {
       out_folder_.valid() ? descriptor_path(out_folder_.get()) / work_dir_.filename() : work_dir_;
   std::error_code ignored;
   std::filesystem::remove_all(where, ignored);
-  record_ = WorkFolderRecord();
+  struct stat st {};
+  if (::lstat(where.c_str(), &st) != 0 && errno == ENOENT) {
+    record_ = WorkFolderRecord();
+  } else {
+    record_.leave();
+  }
 }
 
 bool WorkFolderRemoval::removed() const {
@@ -121,6 +126,12 @@ std::vector<std::filesystem::path> name_split_parts(const std::filesystem::path&
   }
 }
 
+bool refuses_new_entries(const std::filesystem::path& folder) {
+  // As this process's own rights stand (the effective user and its capabilities).
+  if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0) return false;
+  return errno == EACCES || errno == EPERM || errno == EROFS;
+}
+
 bool volume_nearly_full(const std::filesystem::path& folder) {
   struct statvfs disk {};
   if (::statvfs(folder.c_str(), &disk) != 0) return false;
@@ -167,7 +178,10 @@ Result<std::filesystem::path> save_result(const std::filesystem::path& file,
   for (int attempt = 0; attempt < 1000; ++attempt) {
     auto final = unique_output_path(out_dir, stem, label, ext);
     auto moved = move_if_free(file, final);
-    if (!moved) return error(result_save_error(moved.error()));
+    if (!moved) {
+      return error(refuses_new_entries(out_dir) ? unwritable_folder_error(out_dir.string())
+                                                : result_save_error(moved.error()));
+    }
     if (*moved) return final;
   }
   return error(result_save_error(system_error_text(EEXIST)));
