@@ -128,7 +128,10 @@ Status raw_seek(const std::shared_ptr<PlayerState>& shared, const std::vector<st
   const bool changed = index_changed_raw_stream_again(shared);
   const std::string_view mode = seek_mode(args);
   const TimeAndDuration now = cached_time_and_duration(state);
-  const double base = state.seek_target.copy().value_or(now.time_pos);
+  // Until the open's first picture the cached position may still be the file left's; a raw
+  // stream starts at 0.
+  const double position = state.awaiting_first_frame ? 0.0 : now.time_pos;
+  const double base = state.seek_target.copy().value_or(position);
   const double target = compute_seek_target(args, base, now.duration);
   const bool keyframe_jump = contains_text(mode, "keyframes") && mode.starts_with("absolute");
 
