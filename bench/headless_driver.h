@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/json_reader.h"
@@ -22,6 +23,7 @@ class HeadlessDriver {
       : process_(argv, env) {}
 
   bool started() const { return process_.started(); }
+  pid_t pid() const { return process_.pid(); }
 
   // Sends one command; its id.
   int send(const std::string& cmd, const std::string& args) {
@@ -30,18 +32,22 @@ class HeadlessDriver {
     return id_;
   }
 
-  // Reads lines until `take` accepts one; a refused command fails the wait, and so does
-  // nothing accepted within `limit`.
+  // Reads lines until `take` accepts one; a refused command fails the wait (unless
+  // `refusals` is Refusals::Pass), and so does nothing accepted within `limit`.
+  enum class Refusals { Fail, Pass };
   template <class Take>
   Result<json::Value> until(const std::string& what, Take take,
-                            std::chrono::milliseconds limit = std::chrono::minutes(1)) {
+                            std::chrono::milliseconds limit = std::chrono::minutes(1),
+                            Refusals refusals = Refusals::Fail) {
     const auto until = Clock::now() + limit;
     while (Clock::now() < until) {
       const auto line = process_.read_line(std::chrono::seconds(1));
       if (!line) continue;
       auto value = json::parse(*line);
       if (!value) return error("not one JSON value: " + *line);
-      if (value->find("err") != nullptr) return error("a command failed: " + *line);
+      if (refusals == Refusals::Fail && value->find("err") != nullptr) {
+        return error("a command failed: " + *line);
+      }
       if (take(*value)) return std::move(value).value();
     }
     return error("no " + what + " in time");
@@ -65,15 +71,33 @@ class HeadlessDriver {
 
   // The answer to the command `id` (its "ok" value).
   Result<json::Value> answer(int id, std::chrono::milliseconds limit) {
-    ZUVAN_TAKE(found, until(
-                          "answer to command " + std::to_string(id),
-                          [&](const json::Value& v) {
-                            const auto* i = v.find("id");
-                            return i != nullptr && i->kind() == json::Kind::Int &&
-                                   i->number_as_double() == id;
-                          },
-                          limit));
+    ZUVAN_TAKE(found, answer_line(id, limit, Refusals::Fail));
     return *found.find("ok");
+  }
+
+  // The whole answer line of the command `id`, also when the command was refused.
+  Result<json::Value> answer_line(int id, std::chrono::milliseconds limit,
+                                  Refusals refusals = Refusals::Pass) {
+    return until(
+        "answer to command " + std::to_string(id),
+        [&](const json::Value& v) {
+          const auto* i = v.find("id");
+          return i != nullptr && i->kind() == json::Kind::Int && i->number_as_double() == id;
+        },
+        limit, refusals);
+  }
+
+  // Waits until the program has started, with its engine up (the snapshot names the engine's
+  // version once it is).
+  Status wait_until_started() {
+    const auto until = Clock::now() + std::chrono::minutes(1);
+    while (Clock::now() < until) {
+      ZUVAN_TAKE(snapshot, answer(send("get_snapshot", "{}"), std::chrono::minutes(1)));
+      const auto* version = snapshot.find("engineVersion");
+      if (version != nullptr && version->kind() == json::Kind::String) return Status::success();
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return error("the engine did not start");
   }
 
   // Throws away what the program has written so far.

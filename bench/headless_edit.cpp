@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/json_writer.h"
@@ -53,21 +52,9 @@ Result<std::vector<Command>> read_commands(const std::string& file) {
   return commands;
 }
 
-// The program as the user has it when they save: started, with its engine up (the snapshot
-// names the engine's version once it is).
-Status wait_until_started(HeadlessDriver& driver) {
-  const auto until = Clock::now() + std::chrono::minutes(1);
-  while (Clock::now() < until) {
-    ZUVAN_TAKE(snapshot, driver.answer(driver.send("get_snapshot", "{}"), std::chrono::minutes(1)));
-    const auto* version = snapshot.find("engineVersion");
-    if (version != nullptr && version->kind() == json::Kind::String) return Status::success();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return error("the engine did not start");
-}
-
 Status run(HeadlessDriver& driver, const std::vector<Command>& commands) {
-  ZUVAN_CHECK(wait_until_started(driver));
+  // The program as the user has it when they save.
+  ZUVAN_CHECK(driver.wait_until_started());
   const auto first = Clock::now();
   for (std::size_t i = 0; i + 1 < commands.size(); ++i) {
     const int id = driver.send(commands[i].name, commands[i].args);

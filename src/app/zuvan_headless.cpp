@@ -4,7 +4,8 @@
 // player start with the file named on the command line) with the headless shell and an
 // engine without video or sound output. Each line of standard input is a command:
 //   {"id":N,"cmd":"name","args":{...}}
-// answered by one line {"id":N,"ok":ANSWER} or {"id":N,"err":"text"}. Every event is printed
+// answered by one line {"id":N,"ok":ANSWER} or {"id":N,"err":"text"} (a line of more than
+// 8 MiB or 200,000 values is refused, headless/request_lines.h). Every event is printed
 // as {"event":"player://...","payload":...}, one JSON value per line, in the order emitted.
 // Lines are queued and written by one thread, so a reader that stops reading stalls nothing
 // else; at the end the program waits a few seconds at most for them to be read.
@@ -24,6 +25,7 @@
 #include <mutex>
 #include <string>
 
+#include "app/large_blocks.h"
 #include "app/quit.h"
 #include "app/start_file.h"
 #include "app/termination_signals.h"
@@ -80,6 +82,7 @@ int main(int argc, char** argv) {
   // as the windowed program's does.
   const double run_started = now_ms();
   const auto process_created = program_started_ms();
+  give_large_blocks_back();
   std::vector<std::string> args(argv, argv + argc);
   if (args.size() == 2 && args[1] == "--report") {
     std::fputs((bridge::protocol_report_json() + "\n").c_str(), stdout);
@@ -134,8 +137,6 @@ int main(int argc, char** argv) {
     return 101;
   }
 
-  std::string line;
-  while (std::getline(std::cin, line))
-    answer_request_line(line, app);
+  answer_request_lines(std::cin, app);
   close_and_exit(app);
 }

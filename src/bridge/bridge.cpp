@@ -2,6 +2,7 @@
 
 #include "commands/dispatcher.h"
 #include "core/json_writer.h"
+#include "core/text.h"
 
 namespace zuvan::bridge {
 
@@ -23,7 +24,7 @@ void Router::route(PageCall call, std::shared_ptr<AppHandle> app,
                    std::function<void(Answer)> reply) const {
   if (builtins_ && call.name.starts_with("shell:")) {
     if (!builtins_->allowed.contains(call.name)) {
-      reply(error(call.name + " not allowed on window main"));
+      reply(error(shown_text(call.name) + " not allowed on window main"));
       return;
     }
     builtins_->answer(call.name, call.args, std::move(reply));

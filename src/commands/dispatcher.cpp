@@ -14,6 +14,7 @@
 #include "core/caught.h"
 #include "core/run_together.h"
 #include "core/task_pool.h"
+#include "core/text.h"
 
 namespace zuvan {
 
@@ -120,7 +121,7 @@ std::span<const ArgSpec> command_args(std::string_view name) {
 }
 
 std::string command_not_found(std::string_view name) {
-  return "Command " + std::string(name) + " not found";
+  return "Command " + shown_text(name) + " not found";
 }
 
 std::size_t tool_command_workers() {

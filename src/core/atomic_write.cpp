@@ -33,14 +33,6 @@ int open_retrying(const char* path, int flags, mode_t mode) {
   return fd;
 }
 
-int fsync_retrying(int fd) {
-  int result = -1;
-  do {
-    result = ::fsync(fd);
-  } while (result != 0 && errno == EINTR);
-  return result;
-}
-
 std::filesystem::path folder_of(const std::filesystem::path& target) {
   return target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
 }
@@ -70,13 +62,6 @@ Result<UniqueFd> create_temp(const std::filesystem::path& target, TempNaming nam
   }
 }
 
-// Flushes the folder's entries, so that the rename survives a crash.
-Status sync_folder(const std::filesystem::path& folder) {
-  const UniqueFd fd(open_retrying(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
-  if (fd.get() < 0 || fsync_retrying(fd.get()) != 0) return error(system_error_text(errno));
-  return {};
-}
-
 }  // namespace
 
 Status write_file_atomically(const std::filesystem::path& target, std::string_view text,
@@ -86,7 +71,7 @@ Status write_file_atomically(const std::filesystem::path& target, std::string_vi
   if (!fd) return std::move(fd).take_error();
 
   Status written = write_all(fd->get(), text);
-  if (written && fsync_retrying(fd->get()) != 0) written = error(system_error_text(errno));
+  if (written) written = flush_to_disk(fd->get());
   // A failed close may lose what was written; it is not retried (the descriptor is gone).
   if (written && ::close(fd->release()) != 0) written = error(system_error_text(errno));
   if (written && ::rename(temp.c_str(), target.c_str()) != 0) {
@@ -96,7 +81,8 @@ Status write_file_atomically(const std::filesystem::path& target, std::string_vi
     ::unlink(temp.c_str());
     return written;
   }
-  return sync_folder(folder_of(target));
+  // The folder's entries too, so that the rename survives a crash.
+  return flush_to_disk(folder_of(target));
 }
 
 }  // namespace zuvan

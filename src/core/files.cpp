@@ -167,4 +167,23 @@ Status create_folders(const std::filesystem::path& path, mode_t mode) {
   return error(system_error_text(errno));
 }
 
+Status flush_to_disk(int fd) {
+  int result = -1;
+  do {
+    result = ::fsync(fd);
+  } while (result != 0 && errno == EINTR);
+  if (result != 0) return error(system_error_text(errno));
+  return {};
+}
+
+Status flush_to_disk(const std::filesystem::path& path) {
+  int fd = -1;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return error(system_error_text(errno));
+  const UniqueFd held(fd);
+  return flush_to_disk(held.get());
+}
+
 }  // namespace zuvan

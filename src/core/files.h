@@ -74,4 +74,11 @@ Result<bool> create_new_file(const std::filesystem::path& path, mode_t mode);
 // to one) is fine and keeps its mode. The error text is the system's (system_error_text).
 Status create_folders(const std::filesystem::path& path, mode_t mode);
 
+// Flushes what was written to the descriptor's file or folder to the disk (fsync), retrying an
+// interrupted call, so that it survives a crash of the machine: a file's bytes, a folder's
+// entries (a rename into it, say). The error text is the system's.
+Status flush_to_disk(int fd);
+// The same for the file or folder at `path`.
+Status flush_to_disk(const std::filesystem::path& path);
+
 }  // namespace zuvan

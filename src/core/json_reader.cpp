@@ -2,9 +2,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include <limits>
 #include <string>
 #include <vector>
 
+#include "core/numbers.h"
+#include "core/text.h"
 #include "core/utf8.h"
 
 namespace zuvan::json {
@@ -15,6 +18,8 @@ namespace {
 // keys and tell integers from floats.
 class TreeBuilder final : public nlohmann::json_sax<nlohmann::json> {
  public:
+  explicit TreeBuilder(std::size_t max_values) : max_values_(max_values) {}
+
   Value root;
   std::string failure;
 
@@ -41,12 +46,31 @@ class TreeBuilder final : public nlohmann::json_sax<nlohmann::json> {
     if (const auto end = what.find("] "); what.starts_with("[json.") && end != what.npos) {
       what.remove_prefix(end + 2);
     }
-    return fail(std::string(what));
+    // The message repeats the token it stopped in, which may be a text of megabytes.
+    return fail(shortened(what, kFailureBytes));
+  }
+
+  // The members of the outermost object read whole so far (all of them once it is closed).
+  std::vector<Member> outer_members() && {
+    if (!open_.empty()) {
+      return open_.front().kind() == Kind::Object ? std::move(open_.front().members())
+                                                  : std::vector<Member>();
+    }
+    return root.kind() == Kind::Object ? std::move(root.members()) : std::vector<Member>();
   }
 
  private:
+  static constexpr std::size_t kFailureBytes = 300;
+
+  std::size_t max_values_;
+  std::size_t values_ = 0;
   std::vector<Value> open_;        // containers being filled, innermost last
   std::vector<std::string> keys_;  // the pending key of each open container
+
+  bool count_value() {
+    if (++values_ <= max_values_) return true;
+    return fail("more than " + numbers::integer(std::uint64_t{max_values_}) + " values");
+  }
 
   bool fail(std::string text) {
     if (failure.empty()) failure = std::move(text);
@@ -55,6 +79,7 @@ class TreeBuilder final : public nlohmann::json_sax<nlohmann::json> {
 
   bool open(Value container) {
     if (open_.size() >= kMaxDepth) return fail("nesting deeper than 128 levels");
+    if (!count_value()) return false;
     open_.push_back(std::move(container));
     keys_.emplace_back();
     return true;
@@ -67,7 +92,10 @@ class TreeBuilder final : public nlohmann::json_sax<nlohmann::json> {
     return add(std::move(done));
   }
 
+  // A container was counted when it opened.
   bool add(Value v) {
+    const bool container = v.kind() == Kind::Array || v.kind() == Kind::Object;
+    if (!container && !count_value()) return false;
     if (open_.empty()) {
       root = std::move(v);
     } else if (open_.back().kind() == Kind::Array) {
@@ -81,23 +109,47 @@ class TreeBuilder final : public nlohmann::json_sax<nlohmann::json> {
 
 }  // namespace
 
-Result<Value> parse(std::string_view text) {
+namespace {
+
+// What is refused before the text is read.
+Status check_text(std::string_view text) {
   if (text.starts_with("\xEF\xBB\xBF")) return error("the text starts with a byte-order mark");
   if (text.find('\0') != text.npos) return error("the text holds a NUL byte");
   if (!utf8::is_valid(text)) return error("the text is not UTF-8");
+  return {};
+}
 
-  TreeBuilder builder;
-  bool ok = false;
+// Reads `text` into `builder`: true when the whole text is one value.
+bool build(std::string_view text, TreeBuilder& builder) {
   try {
-    ok = nlohmann::json::sax_parse(text.begin(), text.end(), &builder,
-                                   nlohmann::json::input_format_t::json, /*strict=*/true);
+    return nlohmann::json::sax_parse(text.begin(), text.end(), &builder,
+                                     nlohmann::json::input_format_t::json, /*strict=*/true);
   } catch (const std::exception& e) {
     builder.failure = e.what();
+    return false;
   }
-  if (!ok) {
+}
+
+}  // namespace
+
+Result<Value> parse(std::string_view text) {
+  return parse(text, std::numeric_limits<std::size_t>::max());
+}
+
+Result<Value> parse(std::string_view text, std::size_t max_values) {
+  ZUVAN_CHECK(check_text(text));
+  TreeBuilder builder(max_values);
+  if (!build(text, builder)) {
     return error(builder.failure.empty() ? std::string("malformed JSON") : builder.failure);
   }
   return std::move(builder.root);
+}
+
+std::vector<Member> members_read(std::string_view text, std::size_t max_values) {
+  if (!check_text(text)) return {};
+  TreeBuilder builder(max_values);
+  (void)build(text, builder);
+  return std::move(builder).outer_members();
 }
 
 }  // namespace zuvan::json

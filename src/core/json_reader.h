@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <string_view>
+#include <vector>
 
 #include "core/json_value.h"
 #include "core/result.h"
@@ -16,5 +17,17 @@ namespace zuvan::json {
 inline constexpr std::size_t kMaxDepth = 128;
 
 Result<Value> parse(std::string_view text);
+
+// parse with at most `max_values` values in the tree (every number, text, list and object counts
+// one): for text from a caller that may send anything, whose tree would take far more memory
+// than the text (each value of a list of a million zeros takes a hundred bytes and more). More
+// fails with "more than {max_values} values".
+Result<Value> parse(std::string_view text, std::size_t max_values);
+
+// The members of the outermost object of `text` that were read whole before parse (with
+// `max_values`) stopped: all of them when the text parses; those before the fault when it does
+// not, so that a request whose id comes first keeps it however its rest fails. None when the
+// text is no object, or is refused before it is read (not UTF-8, a NUL byte, a byte-order mark).
+std::vector<Member> members_read(std::string_view text, std::size_t max_values);
 
 }  // namespace zuvan::json

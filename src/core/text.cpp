@@ -21,6 +21,11 @@ std::string shortened(std::string_view text, std::size_t max_bytes) {
          std::string(text.substr(tail_from));
 }
 
+std::string shown_text(std::string_view text) {
+  constexpr std::size_t kShownBytes = 300;
+  return shortened(utf8::to_valid(text), kShownBytes);
+}
+
 std::string debug_quoted(std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
   std::string out = "\"";

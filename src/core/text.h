@@ -16,6 +16,10 @@ std::string debug_quoted(std::string_view text);
 // value that may be very long (a path, say).
 std::string shortened(std::string_view text, std::size_t max_bytes);
 
+// A value as an error text echoes it (a path, a command's words): made valid UTF-8, whole up to
+// a few hundred bytes, else shortened, so that an answer never repeats a value of megabytes.
+std::string shown_text(std::string_view text);
+
 // Writes one line (the text and a line feed) to the standard error stream in one write, so
 // that lines of different threads do not interleave.
 void log_stderr(std::string_view line);

@@ -36,10 +36,12 @@ std::string engine_error_text(const char* (*mpv_error_string)(int), int code) {
 
 namespace {
 
-// A failed call's text: what was attempted, ": ", the engine's text.
+// A failed call's text: what was attempted (shortened when long), ": ", the engine's text.
 Status checked(const EngineApi& api, Result<int> code, const std::string& attempted) {
   if (!code) return std::move(code).take_error();
-  if (*code < 0) return error(attempted + ": " + engine_error_text(api.mpv_error_string, *code));
+  if (*code < 0) {
+    return error(shown_text(attempted) + ": " + engine_error_text(api.mpv_error_string, *code));
+  }
   return {};
 }
 

@@ -98,23 +98,50 @@ std::string with_valid_text(std::string_view line) {
   return out;
 }
 
-// The id of a line that is refused for text that is not UTF-8 (a file name, say): the line is
-// read again with that text replaced, and its id is taken unless the replacement touched it.
+// The id of a line that is refused (for text that is not UTF-8, a file name, say, or for a
+// fault further on): the line is read again with that text replaced, as far as it can be read,
+// and its id is taken from the members read whole by then, unless the replacement touched it.
 json::Value id_of_refused_line(std::string_view line) {
-  const auto repaired = json::parse(with_valid_text(line));
-  if (!repaired || repaired->kind() != json::Kind::Object) return json::Value();
-  const json::Value* id = repaired->find("id");
-  if (id == nullptr || json::to_json(*id).find(kReplacement) != std::string::npos) {
-    return json::Value();
+  for (auto& [key, value] : json::members_read(with_valid_text(line), kMaxRequestValues)) {
+    if (key != "id") continue;
+    if (json::to_json(value).find(kReplacement) != std::string::npos) return json::Value();
+    return std::move(value);
   }
-  return *id;
+  return json::Value();
+}
+
+// Reads one line of `in` into `line` without its line feed, at most kMaxRequestLine bytes of
+// it: the rest of a longer one is read and dropped, and `cut` tells. False at the end of the
+// input.
+bool read_line(std::istream& in, std::string& line, bool& cut) {
+  // The room of a long line is given back, not kept for the rest of the run.
+  constexpr std::size_t kKeptRoom = 64 << 10;
+  if (line.capacity() > kKeptRoom) line = std::string();
+  line.clear();
+  cut = false;
+  std::streambuf* buffer = in.rdbuf();
+  bool any = false;
+  while (true) {
+    const int c = buffer->sbumpc();
+    if (c == std::char_traits<char>::eof()) {
+      in.setstate(std::ios::eofbit);
+      return any;
+    }
+    any = true;
+    if (c == '\n') return true;
+    if (line.size() < kMaxRequestLine) {
+      line.push_back(static_cast<char>(c));
+    } else {
+      cut = true;
+    }
+  }
 }
 
 }  // namespace
 
 void answer_request_line(std::string_view line, const std::shared_ptr<HeadlessApp>& app) {
   if (line.find_first_not_of(" \t\r") == std::string_view::npos) return;
-  auto request = json::parse(line);
+  auto request = json::parse(line, kMaxRequestValues);
   if (!request || request->kind() != json::Kind::Object) {
     answer(request ? json::Value() : id_of_refused_line(line),
            error("a request is one JSON object: " +
@@ -135,6 +162,20 @@ void answer_request_line(std::string_view line, const std::shared_ptr<HeadlessAp
     answer(id_value, a);
     in_flight().leave();
   });
+}
+
+void answer_request_lines(std::istream& in, const std::shared_ptr<HeadlessApp>& app) {
+  std::string line;
+  bool cut = false;
+  while (read_line(in, line, cut)) {
+    if (cut) {
+      answer(id_of_refused_line(line),
+             error("a request is one JSON object: the line is longer than " +
+                   numbers::integer(std::uint64_t{kMaxRequestLine >> 20}) + " MiB"));
+      continue;
+    }
+    answer_request_line(line, app);
+  }
 }
 
 }  // namespace zuvan

@@ -116,7 +116,7 @@ bool allowed(const std::vector<std::string>& args) {
 }  // namespace
 
 Status check_allowed_command(const std::vector<std::string>& args) {
-  if (!allowed(args)) return error("command not allowed: " + joined(args, ' '));
+  if (!allowed(args)) return error("command not allowed: " + shown_text(joined(args, ' ')));
   return {};
 }
 

@@ -40,12 +40,12 @@ bool is_ts_like(std::string_view path) {
 Status reject_folder(std::string_view path) {
   const std::string p(path);
   // A name holding a NUL names no file: the system would read it only up to the NUL.
-  if (p.find('\0') != std::string::npos) return error("File not found: " + p);
+  if (p.find('\0') != std::string::npos) return error("File not found: " + shown_text(p));
   struct stat st {};
-  if (::stat(p.c_str(), &st) != 0) return error("File not found: " + p);
+  if (::stat(p.c_str(), &st) != 0) return error("File not found: " + shown_text(p));
   if (S_ISREG(st.st_mode)) return {};
   if (S_ISDIR(st.st_mode)) return error("That's a folder. Please choose a video file inside it.");
-  return error(not_regular_file_error(p));
+  return error(not_regular_file_error(shown_text(p)));
 }
 
 namespace {

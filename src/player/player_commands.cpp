@@ -117,17 +117,21 @@ struct Reopen {
 
 // A seek in a raw stream reopens the file at a key point (raw/raw_seek.h); one that finds no
 // usable key point does nothing. A file that changed since it was indexed is indexed again
-// first, and its old key points are used only when it grew.
+// first, and its old key points are used only when it grew; when it changed otherwise, a seek
+// that the key points found so far can't serve waits for the new index (raw_open.h).
 Status raw_seek(const std::shared_ptr<PlayerState>& shared, const std::vector<std::string>& args) {
   PlayerState& state = *shared;
   if (args[0] == "frame-back-step") {
     emit_notice(state, kNoBackStepInRaw);
     return {};
   }
-  index_changed_raw_stream_again(shared);
+  const bool changed = index_changed_raw_stream_again(shared);
   const std::string_view mode = seek_mode(args);
   const TimeAndDuration now = cached_time_and_duration(state);
-  const double base = state.seek_target.copy().value_or(now.time_pos);
+  // Until the open's first picture the cached position may still be the file left's; a raw
+  // stream starts at 0.
+  const double position = state.awaiting_first_frame ? 0.0 : now.time_pos;
+  const double base = state.seek_target.copy().value_or(position);
   const double target = compute_seek_target(args, base, now.duration);
   const bool keyframe_jump = contains_text(mode, "keyframes") && mode.starts_with("absolute");
 
@@ -140,7 +144,11 @@ Status raw_seek(const std::shared_ptr<PlayerState>& shared, const std::vector<st
     if (!raw) return std::nullopt;
     const auto reopened_now = Clock::now();
     const auto plan = plan_raw_reopen(*raw, base, target, keyframe_jump, reopened_now);
-    if (!plan) return std::nullopt;
+    if (!plan) {
+      if (changed || !raw->waiting_seek.empty()) raw->waiting_seek = args;
+      return std::nullopt;
+    }
+    raw->waiting_seek.clear();
     state.seek_target.set(plan->time);
     raw->start_frame = plan->point.frame;
     raw->reloaded_at = reopened_now;

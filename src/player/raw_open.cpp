@@ -11,6 +11,7 @@
 #include "engine/property_names.h"
 #include "engine/raw_times.h"
 #include "player/launcher_progress.h"
+#include "player/player_commands.h"
 #include "raw/frame_rate_probe.h"
 #include "raw/raw_info.h"
 #include "raw/raw_seek.h"
@@ -71,7 +72,7 @@ std::string prepare_raw_stream(const std::shared_ptr<PlayerState>& state, const 
   auto index = std::make_shared<RawIndex>();
   index->data.fps = fps;
   state->raw.with([&](std::optional<RawStream>& raw) {
-    raw = RawStream{path, {}, std::nullopt, index, fps, 0, 0, nullptr};
+    raw = RawStream{path, {}, std::nullopt, index, fps, 0, 0, nullptr, {}};
     emit_raw_locked(*state, raw);
   });
 
@@ -81,10 +82,11 @@ std::string prepare_raw_stream(const std::shared_ptr<PlayerState>& state, const 
   return raw_load_options(fps, KeyPoint{});
 }
 
-void index_changed_raw_stream_again(const std::shared_ptr<PlayerState>& state) {
+bool index_changed_raw_stream_again(const std::shared_ptr<PlayerState>& state) {
   const std::uint64_t generation = state->load_generation.load();
   std::optional<std::pair<std::string, RawKind>> build;
   std::shared_ptr<RawIndex> index;
+  bool changed = false;
   // props, then raw: the lock order of the player state (see finish_raw_index).
   state->props.with([&](PropertyCache& props) {
     state->raw.with([&](std::optional<RawStream>& raw) {
@@ -96,6 +98,8 @@ void index_changed_raw_stream_again(const std::shared_ptr<PlayerState>& state) {
       index->data.fps = raw->fps;
       raw->grown_from = change == RawFileChange::Grown ? raw->index : nullptr;
       raw->index = index;
+      raw->waiting_seek.clear();
+      changed = change == RawFileChange::Other;
       // The length is unknown again until the new index is complete.
       props.set(property::kDuration, json::Value());
       if (const std::shared_ptr<AppHandle> app = state->app.get()) {
@@ -106,6 +110,7 @@ void index_changed_raw_stream_again(const std::shared_ptr<PlayerState>& state) {
     });
   });
   if (build) start_index_build(state, build->first, build->second, std::move(index), generation);
+  return changed;
 }
 
 std::vector<std::string> loadfile_command(const std::string& path, const std::string& options,
@@ -117,17 +122,22 @@ std::vector<std::string> loadfile_command(const std::string& path, const std::st
   return command;
 }
 
-void finish_raw_index(PlayerState& state, const std::shared_ptr<RawIndex>& index,
-                      std::uint64_t generation, const Result<RawIndexEnd>& end) {
-  if (end.ok() && *end == RawIndexEnd::Superseded) return;
+std::optional<std::vector<std::string>> finish_raw_index(PlayerState& state,
+                                                         const std::shared_ptr<RawIndex>& index,
+                                                         std::uint64_t generation,
+                                                         const Result<RawIndexEnd>& end) {
+  if (end.ok() && *end == RawIndexEnd::Superseded) return std::nullopt;
   bool told = false;
+  std::vector<std::string> waiting_seek;
   // props, then raw: the lock order of the player state. The event loop stores and sends the
   // engine's "duration" under the props lock too, so neither overtakes the other.
   state.props.with([&](PropertyCache& props) {
     state.raw.with([&](std::optional<RawStream>& raw) {
       if (!still_open(state, raw, index, generation)) return;
+      waiting_seek = std::exchange(raw->waiting_seek, {});
       if (!end.ok()) {
         log_stderr("raw index: " + end.error());
+        waiting_seek.clear();
         return;
       }
       raw->grown_from.reset();  // the new index serves the seeks from now on
@@ -141,6 +151,8 @@ void finish_raw_index(PlayerState& state, const std::shared_ptr<RawIndex>& index
     });
   });
   if (told) update_launcher_progress(state, false);
+  if (waiting_seek.empty()) return std::nullopt;
+  return waiting_seek;
 }
 
 void raw_index_thread(const std::shared_ptr<PlayerState>& state, std::string path, RawKind kind,
@@ -154,7 +166,11 @@ void raw_index_thread(const std::shared_ptr<PlayerState>& state, std::string pat
     });
   };
   const Result<RawIndexEnd> end = build_raw_index(path, kind, *index, current);
-  finish_raw_index(*state, index, generation, end);
+  // The seek that waited for the new index lands now, at the key point of its target within
+  // the stream as it is (a target past its new end counts as the end).
+  if (const auto seek = finish_raw_index(*state, index, generation, end)) {
+    if (Status s = run_player_command(state, *seek); !s) log_stderr("raw seek: " + s.error());
+  }
 }
 
 }  // namespace zuvan

@@ -39,20 +39,26 @@ std::vector<std::string> loadfile_command(const std::string& path, const std::st
 // size or last-write time, or another file at its path), the stream is indexed again as at its
 // open, and the page hears that its length is unknown ("duration" null, "player://raw" with the
 // new, incomplete summary) until the new index is complete. The seeks meanwhile find the key
-// points that the new build has published, or, for a file that only grew, the old ones.
-void index_changed_raw_stream_again(const std::shared_ptr<PlayerState>& state);
+// points that the new build has published, or, for a file that only grew, the old ones; one
+// that none of them serves waits for the new index (RawStream::waiting_seek). True when the
+// file changed otherwise than by growing: the key points of its old index no longer hold.
+bool index_changed_raw_stream_again(const std::shared_ptr<PlayerState>& state);
 
 // Tells the outcome of the index build of `index`, started by the open with `generation`.
 // Only while that open is still the current one and its stream still holds `index`: a
 // complete index gives the "duration" property (stored and sent) and "player://raw" with the
-// final summary; a failed read gives the line "raw index: {error}" on the standard error
-// stream. Anything else is dropped without a trace. The props and raw-stream locks are held
-// across the check and the sending, so that no open can come between them.
-void finish_raw_index(PlayerState& state, const std::shared_ptr<RawIndex>& index,
-                      std::uint64_t generation, const Result<RawIndexEnd>& end);
+// final summary, and gives the seek that waited for it (RawStream::waiting_seek), to be carried
+// out now; a failed read gives the line "raw index: {error}" on the standard error stream, and
+// the waiting seek is dropped. Anything else is dropped without a trace. The props and
+// raw-stream locks are held across the check and the sending, so that no open can come between
+// them.
+std::optional<std::vector<std::string>> finish_raw_index(PlayerState& state,
+                                                         const std::shared_ptr<RawIndex>& index,
+                                                         std::uint64_t generation,
+                                                         const Result<RawIndexEnd>& end);
 
 // The body of the "raw-index" thread: builds the index of the stream at `path` while its open
-// is the current one, then finish_raw_index.
+// is the current one, then finish_raw_index, and carries out the seek that waited for it.
 void raw_index_thread(const std::shared_ptr<PlayerState>& state, std::string path, RawKind kind,
                       std::shared_ptr<RawIndex> index, std::uint64_t generation);
 

@@ -63,6 +63,10 @@ struct RawStream {
   // complete index of the file as it was, whose key points still hold, for the seeks until
   // `index` is complete. None otherwise.
   std::shared_ptr<RawIndex> grown_from;
+  // While `index` is built again for a file that changed otherwise (cut short, replaced): the
+  // last seek that no key point found so far could serve (the page's engine command), carried
+  // out once `index` is complete. Empty otherwise.
+  std::vector<std::string> waiting_seek;
 };
 
 }  // namespace zuvan

@@ -363,9 +363,19 @@ TEST(HeadlessDriver, TemporaryFilesOfKilledSavesAreRemovedAtStart) {
   EXPECT_EQ(driver.process().wait(testing::kStuckLimit), 0);
 }
 
+// A list of `count` zeros, as JSON text.
+std::string zeros(std::size_t count) {
+  std::string list;
+  list.reserve(count * 2);
+  for (std::size_t i = 0; i < count; ++i)
+    list += i == 0 ? "0" : ",0";
+  return list;
+}
+
 // A request line whose text is not UTF-8 is refused, and answered with the request's own id
 // whenever the id can be read: a file name that is not UTF-8 reaches the program as raw bytes,
-// or as an escaped lone surrogate from a program that keeps undecodable names that way.
+// or as an escaped lone surrogate from a program that keeps undecodable names that way. So is a
+// line refused for what follows its id.
 TEST(HeadlessDriver, ARequestRefusedForItsTextIsAnsweredWithItsOwnId) {
   testing::TempDir home;
   HeadlessDriver driver(home);
@@ -383,6 +393,19 @@ TEST(HeadlessDriver, ARequestRefusedForItsTextIsAnsweredWithItsOwnId) {
       {R"({"id":"a\udc80","cmd":"open_file"})", "null"},
       {"{\"cmd\":\"open_file\",\"args\":{\"path\":\"\xff\"}}", "null"},
       {"not a request \xff", "null"},
+      // Refused for what follows the id: nesting too deep, too many values, a line too long
+      // (its rest is read and dropped), a fault; the id is read before it. After it, it is not.
+      {R"({"id":11,"cmd":"mpv_command","args":)" + std::string(200, '[') + std::string(200, ']') +
+           "}",
+       "11"},
+      {R"({"cmd":"mpv_command","args":)" + std::string(200, '[') + std::string(200, ']') +
+           R"(,"id":12})",
+       "null"},
+      {R"({"id":13,"cmd":"mpv_command","args":{"args":[)" + zeros(300'000) + "]}}", "13"},
+      {R"({"id":"fourteen","cmd":"open_file","args":{"path":")" + std::string(9 << 20, 'a') +
+           R"("}})",
+       R"("fourteen")"},
+      {R"({"id":15,"cmd":"open_file","args":{"path":"a" "b"}})", "15"},
   };
   for (const auto& c : cases) {
     driver.process().write_line(c.line);
@@ -401,6 +424,77 @@ TEST(HeadlessDriver, ARequestRefusedForItsTextIsAnsweredWithItsOwnId) {
     const auto* err = answer->find("err");
     ASSERT_NE(err, nullptr) << c.line;
     EXPECT_TRUE(err->as_string().starts_with("a request is one JSON object: ")) << c.line;
+  }
+  EXPECT_EQ(driver.close(), 0);
+}
+
+// A caller may send anything: a request of megabytes takes the program's memory only for as
+// long as it is read and refused, and an answer never repeats a value of megabytes. Before the
+// bounds, a list of 10 MB took 440 MB at its peak; open_file of a 10 MB path answered 10 MB.
+TEST(HeadlessDriver, LongRequestsAreBoundedAndTheirAnswersShort) {
+  testing::TempDir home;
+  HeadlessDriver driver(home);
+  ASSERT_TRUE(driver.call(1, "get_snapshot").find("ok"));
+  const pid_t pid = driver.process().pid();
+  [[maybe_unused]] const std::size_t before = testing::resident_memory(pid).peak;
+
+  // Over the bounds: 10 MB of texts in a list, a list of 4 MB of zeros.
+  std::string texts;
+  texts.reserve(10 << 20);
+  while (texts.size() < (10 << 20))
+    texts += R"("a",)";
+  texts += R"("a")";
+  const auto refused = [&](int id, const std::string& list) {
+    driver.process().write_line(R"({"id":)" + std::to_string(id) +
+                                R"(,"cmd":"mpv_command","args":{"args":[)" + list + "]}}");
+    const auto answer = driver.answer(id);
+    const auto* err = answer.find("err");
+    return err != nullptr ? err->as_string() : std::string("answered");
+  };
+  EXPECT_EQ(refused(2, texts), "a request is one JSON object: the line is longer than 8 MiB");
+  EXPECT_EQ(refused(3, zeros(2 << 20)), "a request is one JSON object: more than 200000 values");
+  // Measured with the C library's allocator only: AddressSanitizer's keeps its own.
+#if !defined(__SANITIZE_ADDRESS__)
+  const std::size_t peak = testing::resident_memory(pid).peak;
+  EXPECT_LT(peak, before + (std::size_t{120} << 20))
+      << "before: " << (before >> 20) << " MB, peak: " << (peak >> 20) << " MB";
+#endif
+
+  // Within them, refused for what they hold, with a short answer.
+  const std::string long_path = "/no/such/folder/" + std::string(7 << 20, 'x');
+  const std::string long_name = std::string(1 << 20, 'y');
+  const std::string literal = json::to_string_literal(long_path);
+  struct Case {
+    std::string cmd;
+    std::string args;
+    std::string starts;  // the error's first words
+  };
+  const Case cases[] = {
+      {"open_file", R"({"path":)" + literal + "}", "File not found: /no/such/folder/xxx"},
+      {"add_subtitle", R"({"path":)" + literal + "}", "File not found: /no/such/folder/xxx"},
+      {"edit_info", R"({"path":)" + literal + "}", "File not found: /no/such/folder/xxx"},
+      {"mpv_command", R"({"args":["loadfile",)" + literal + "]}",
+       "command not allowed: loadfile /no/such/folder/xxx"},
+      {long_name, "{}", "Command yyy"},
+      // A join of 100 long paths is no refused line: each file is looked at.
+      {"edit_join_check",
+       [] {
+         std::string paths;
+         for (int i = 0; i < 100; ++i)
+           paths += (i == 0 ? "" : ",") +
+                    json::to_string_literal("/no/such/folder/" + std::string(4000, 'a' + i % 26));
+         return R"({"paths":[)" + paths + "]}";
+       }(),
+       "File not found: /no/such/folder/aaa"},
+  };
+  int id = 10;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cmd.substr(0, 20));
+    const auto answer = driver.call(++id, c.cmd, c.args);
+    const auto* err = answer.find("err");
+    ASSERT_NE(err, nullptr) << json::to_json(answer).substr(0, 200);
+    EXPECT_TRUE(err->as_string().starts_with(c.starts)) << err->as_string().substr(0, 200);
+    EXPECT_LT(err->as_string().size(), 400u);
   }
   EXPECT_EQ(driver.close(), 0);
 }

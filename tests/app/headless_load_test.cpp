@@ -22,6 +22,7 @@
 #include "editor/run/tool_process.h"
 #include "headless/request_lines.h"
 #include "headless/stdout_lines.h"
+#include "support/command_mix.h"
 #include "support/edit_media.h"
 #include "support/headless.h"
 #include "support/temp_dir.h"
@@ -180,6 +181,64 @@ TEST(HeadlessLoad, AReaderThatStopsReadingHoldsTheProgramAtTheOutputsBound) {
   EXPECT_EQ(answered.size(), static_cast<std::size_t>(kRequests));
   EXPECT_EQ(driver.close(), 0);
 }
+
+// A long session keeps no memory it no longer needs: the program's resident memory after many
+// commands stays near what it was after the first tenth of them, when it had loaded what the
+// session needs (the engine's decoders, the tools' libraries). Measured with the C library's
+// allocator only (see above). Before large freed blocks went back to the system, 1,000 mixed
+// commands grew by about 75 MB after the first 100, and 400 raw stream opens by 120 MB after the
+// first 40; now by 4 to 15 MB.
+#if !defined(__SANITIZE_ADDRESS__)
+TEST(HeadlessLoad, ALongSessionKeepsNoMoreMemoryThanItsFirstCommandsNeeded) {
+  testing::TempDir folder;
+  testing::MixMedia media;
+  for (int i = 0; i < 10; ++i) {
+    const auto clip = folder / ("clip" + std::to_string(i) + ".mp4");
+    fs::copy_file(testing::small_clip(), clip);
+    media.clips.push_back(clip.string());
+  }
+  for (int i = 0; i < 4; ++i) {
+    const auto stream = folder / ("stream" + std::to_string(i) + ".h264");
+    fs::copy_file(testing::raw_h264_stream(), stream);
+    media.raw_streams.push_back(stream.string());
+  }
+  struct Mix {
+    const char* what;
+    std::size_t count;
+    testing::MixCommand (*command)(const testing::MixMedia&, std::size_t);
+  };
+  const Mix mixes[] = {{"mixed commands", 1000, testing::mixed_command},
+                       {"raw stream opens", 400, testing::raw_open_command}};
+  constexpr std::size_t kKept = std::size_t{40} << 20;
+  for (const auto& mix : mixes) {
+    SCOPED_TRACE(mix.what);
+    testing::TempDir home;
+    HeadlessDriver driver(home);
+    int id = 0;
+    ASSERT_TRUE(testing::wait_until(
+        [&] {
+          const auto snapshot = driver.call(++id, "get_snapshot");
+          const auto* ok = snapshot.find("ok");
+          const auto* version = ok != nullptr ? ok->find("engineVersion") : nullptr;
+          return version != nullptr && version->kind() == json::Kind::String;
+        },
+        testing::kStuckLimit, std::chrono::milliseconds(20)));
+    const pid_t pid = driver.process().pid();
+    std::size_t after_tenth = 0;
+    for (std::size_t n = 0; n < mix.count; ++n) {
+      const auto command = mix.command(media, n);
+      (void)driver.call(++id, command.name, command.args);
+      driver.forget_read_lines();
+      if (n + 1 == mix.count / 10) after_tenth = testing::resident_memory(pid).now;
+    }
+    const std::size_t at_end = testing::resident_memory(pid).now;
+    EXPECT_LT(at_end, after_tenth + kKept)
+        << "after " << mix.count / 10 << ": " << (after_tenth >> 20) << " MB, after " << mix.count
+        << ": " << (at_end >> 20) << " MB";
+    EXPECT_EQ(driver.close(), 0);
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace zuvan

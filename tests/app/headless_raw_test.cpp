@@ -384,5 +384,57 @@ TEST(HeadlessRawStream, AStreamWhoseFileChangedIsIndexedAgainAtTheNextSeek) {
   EXPECT_EQ(driver.close(), 0);
 }
 
+// The seek that finds a stream's file cut short is not lost: it lands once the file is indexed
+// again, within the stream as it is now (a target past its new end counts as the end), with no
+// second seek; the position never stays past the new end.
+TEST(HeadlessRawStream, TheSeekThatFindsAFileCutShortLandsOnceItIsIndexedAgain) {
+  testing::TempDir home;
+  const fs::path twenty = home / "twenty.h264";
+  const fs::path four = home / "four.h264";
+  ASSERT_TRUE(testing::make_raw_stream(twenty, "25", 20, "-g 25"));  // a key frame a second
+  ASSERT_TRUE(testing::make_raw_stream(four, "25", 4, "-g 25"));
+  const fs::path stream = home / "stream.h264";
+  struct Case {
+    const char* seek;  // the engine command's arguments after "seek"
+    double lands;      // at the key point of the target in the four seconds left
+  };
+  const Case cases[] = {
+      {R"("2","absolute")", 2},
+      {R"("8000","absolute")", 3},
+      {R"("-5")", 3},  // from 15 s: 10 s, past the end
+  };
+  HeadlessDriver driver(home);
+  ASSERT_TRUE(driver.process().started());
+  int id = 0;
+  const auto time_pos_near = [&](double at) {
+    return [at](const json::Value& p) {
+      return names(p, "time-pos") && p.find("value")->is_number() &&
+             std::abs(p.find("value")->number_as_double() - at) < 0.5;
+    };
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.seek);
+    fs::copy_file(twenty, stream, fs::copy_options::overwrite_existing);
+    ASSERT_TRUE(driver.open_when_started(id, stream.string()).find("ok"));
+    ASSERT_TRUE(driver.event("player://raw", [](const json::Value& p) {
+      return p.kind() == json::Kind::Object && is_complete(p) && keypoints(p) == 20;
+    }));
+    ASSERT_TRUE(driver.call(++id, "mpv_command", R"({"args":["set","pause","yes"]})").find("ok"));
+    ASSERT_TRUE(
+        driver.call(++id, "mpv_command", R"({"args":["seek","15","absolute"]})").find("ok"));
+    ASSERT_TRUE(driver.event("player://prop", time_pos_near(15)));
+    testing::write_file(stream, testing::read_file(four));
+
+    ASSERT_TRUE(driver.call(++id, "mpv_command", std::string(R"({"args":["seek",)") + c.seek + "]}")
+                    .find("ok"));
+    const auto landed = driver.event("player://prop", time_pos_near(c.lands));
+    ASSERT_TRUE(landed) << "the seek was lost";
+    EXPECT_NEAR(landed->find("value")->number_as_double(), c.lands, kOneFrame);
+    EXPECT_EQ(testing::number_or(driver.prop(++id, "duration"), -1), 4.0);
+    EXPECT_LE(testing::number_or(driver.prop(++id, "time-pos"), 99), 4.0);
+  }
+  EXPECT_EQ(driver.close(), 0);
+}
+
 }  // namespace
 }  // namespace zuvan

@@ -78,5 +78,48 @@ TEST(JsonReader, UnescapesStrings) {
   EXPECT_EQ(v->as_string(), "q\"b\\s/n\n\xC3\xA9");
 }
 
+// Every value counts toward the bound, containers too; beyond it the text is refused.
+TEST(JsonReader, RefusesMoreValuesThanItsBound) {
+  const std::string text = R"({"a":[1,"two",null],"b":{}})";  // 6 values
+  EXPECT_TRUE(parse(text, 6).ok());
+  const auto refused = parse(text, 5);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(), "more than 5 values");
+  // An error repeats a few hundred bytes of the token it stopped in, not all of it.
+  const auto bad = parse("\"" + std::string(1 << 20, 'x') + "\\q\"");
+  ASSERT_FALSE(bad.ok());
+  EXPECT_LT(bad.error().size(), 400u) << bad.error().substr(0, 100);
+}
+
+// The members of the outermost object read whole before reading stopped.
+TEST(JsonReader, GivesTheMembersReadBeforeAFault) {
+  struct Case {
+    std::string text;
+    std::size_t max_values;
+    std::string keys;  // of the members given, in order
+  };
+  const std::string deep = std::string(129, '[') + std::string(129, ']');
+  const Case cases[] = {
+      {R"({"id":1,"cmd":"x"})", 100, "id cmd"},
+      {R"({"id":1,"args":)" + deep + "}", 1000, "id"},
+      {R"({"id":1,"cmd":"x","args":[1,2,3,4]})", 4, "id cmd"},
+      {R"({"id":1,"cmd":"x" "args"})", 100, "id cmd"},
+      {R"({"id":1,"cmd":"x"} trailing)", 100, "id cmd"},
+      {R"({"id":{"inner":[1,2]},"bad":})", 100, "id"},
+      {R"([{"id":1},2,)", 100, ""},
+      {"{\"id\":1,\"p\":\"\xff\"}", 100, ""},  // not UTF-8: not read at all
+      {"", 100, ""},
+  };
+  for (const auto& c : cases) {
+    std::string keys;
+    for (const auto& [key, value] : members_read(c.text, c.max_values))
+      keys += (keys.empty() ? "" : " ") + key;
+    EXPECT_EQ(keys, c.keys) << c.text.substr(0, 60);
+  }
+  const auto members = members_read(R"({"id":{"inner":[1,2]},"bad":})", 100);
+  ASSERT_EQ(members.size(), 1u);
+  EXPECT_EQ(members[0].second.find("inner")->items().size(), 2u);
+}
+
 }  // namespace
 }  // namespace zuvan::json

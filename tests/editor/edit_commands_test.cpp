@@ -166,9 +166,9 @@ TEST(EditCommands, ReaderErrorsReachThePageAsTheBridgeWritesThem) {
 }
 
 // A value of megabytes (a path no file system takes, a request that is one long string) is
-// echoed by its start and its end only.
+// echoed by its start and its end only. (A line of more than 8 MiB is refused whole.)
 TEST(EditCommands, AHugeValueIsNotRepeatedWhole) {
-  const std::string huge = "/" + std::string(10 << 20, 'a') + "/end.mp4";
+  const std::string huge = "/" + std::string(4 << 20, 'a') + "/end.mp4";
   const std::string path = json::to_string_literal(huge);
   struct Case {
     std::string command;

@@ -68,6 +68,15 @@ class SaveFaults : public testing::SaveFolderTest {
     fs::create_directories(tools);
   }
 
+  // The work folders in the test's folder.
+  Names work_folders() const {
+    Names found;
+    for (const auto& name : testing::names_in(folder)) {
+      if (name.starts_with(".zuvan-edit-")) found.push_back(name);
+    }
+    return found;
+  }
+
   fs::path clip;                    // the shared 30 s clip, as "clip.mp4" in the test's folder
   fs::path tools = home / "tools";  // where the tool scripts leave their marks
 };
@@ -231,6 +240,67 @@ TEST_F(SaveFaults, AFolderRenamedDuringTheSaveKeepsNoWorkFolder) {
   EXPECT_EQ(driver.close(), 0);
 }
 
+// The video's folder made read-only while a save runs (the program runs as an ordinary user):
+// the save fails with a sentence that says so, and the work folder it can't remove any more
+// keeps its record, so that a start after the folder is writable again removes it.
+TEST_F(SaveFaults, AFolderMadeReadOnlyDuringTheSaveIsSaidAndItsWorkFolderGoesLater) {
+  const bool root = ::geteuid() == 0;
+  if (root && !fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "root without setpriv";
+  // The first run of each save waits until the folder was made read-only.
+  const auto program =
+      testing::program_with_tools(home / "program", holding_tool(tools, "ffmpeg", 1), "");
+  testing::HeadlessOptions options;
+  options.program = program.string();
+  std::vector<std::string> args;
+  if (root) {
+    // Root writes anywhere unless it gives up overriding permissions.
+    options.program = "/usr/bin/setpriv";
+    args = {"--inh-caps=-dac_override,-dac_read_search",
+            "--bounding-set=-dac_override,-dac_read_search", program.string()};
+  }
+  const auto records = home / "config" / kAppIdentifier / ".edit-work";
+  struct Case {
+    std::string kind;
+    std::string more;
+  };
+  const Case cases[] = {
+      {"video", R"("ops":[{"type":"remove","from":5,"to":10}])"},
+      {"split", R"("splitEvery":10)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    for (const char* name : {"runs", "held", "go"})
+      fs::remove(tools / name);
+    {
+      testing::HeadlessDriver driver(home, args, options);
+      ASSERT_EQ(answer_text(driver.call(1, "edit_export",
+                                        R"({"request":)" + request(clip, c.kind, c.more) + "}")),
+                "ok: null");
+      ASSERT_TRUE(testing::wait_until([&] { return pid_in(tools / "held") > 0; }, 20s));
+      ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+      testing::write_file(tools / "go", "");
+      const auto save = testing::collect(driver, {});
+      EXPECT_EQ(save.state(), "failed");
+      EXPECT_EQ(save.error(), "The folder " + folder.string() +
+                                  " can no longer be written to, so nothing was saved.");
+      // Emptied, but it can't go: its record stays, also after the end.
+      const auto left = work_folders();
+      ASSERT_EQ(left.size(), 1u);
+      EXPECT_TRUE(fs::is_empty(folder / left.front()));
+      EXPECT_EQ(driver.close(), 0);
+      EXPECT_EQ(work_folders(), left);
+      EXPECT_EQ(testing::names_in(records), Names{left.front().substr(12)});
+    }
+    ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+    testing::HeadlessDriver next(home, args, options);
+    EXPECT_EQ(answer_text(next.call(1, "edit_cancel")), "ok: null");
+    EXPECT_EQ(work_folders(), Names{});
+    EXPECT_EQ(testing::names_in(records), Names{});
+    EXPECT_EQ(testing::names_in(folder), Names{"clip.mp4"});
+    EXPECT_EQ(next.close(), 0);
+  }
+}
+
 // The program killed in the middle of a save: its editing tool ends with it at once, and the
 // next start removes the work folder it left, but never the folder of a save that still runs
 // in another process, nor a folder that is not a work folder of the program.
@@ -249,13 +319,6 @@ TEST_F(SaveFaults, AKilledSaveLeavesNoToolAndItsFolderGoesAtTheNextStart) {
     EXPECT_EQ(answer_text(driver.call(2, "edit_export", save_request)), "ok: null");
     EXPECT_TRUE(testing::wait_until([&] { return pid_in(tools / "held") > 0; }, 20s));
     return pid_in(tools / "held");
-  };
-  const auto work_folders = [&] {
-    Names found;
-    for (const auto& name : testing::names_in(folder)) {
-      if (name.starts_with(".zuvan-edit-")) found.push_back(name);
-    }
-    return found;
   };
   // Neither a work folder of the program nor one of its records: never removed.
   fs::create_directories(folder / ".zuvan-edit-1-1");
@@ -303,13 +366,6 @@ TEST_F(SaveFaults, AClosedProgramLeavesNothingOfAGifOrClipSave) {
   testing::HeadlessOptions options;
   options.program = program.string();
   const auto records = home / "config" / kAppIdentifier / ".edit-work";
-  const auto work_folders = [&] {
-    Names found;
-    for (const auto& name : testing::names_in(folder)) {
-      if (name.starts_with(".zuvan-edit-")) found.push_back(name);
-    }
-    return found;
-  };
   for (const std::string kind : {"gif", "clip"}) {
     testing::HeadlessDriver driver(home, {}, options);
     ASSERT_EQ(

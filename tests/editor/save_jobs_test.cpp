@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <set>
@@ -361,6 +362,56 @@ TEST_F(SaveJobs, AFolderThatCanNotBeWrittenSendsTheResultToTheVideosFolder) {
   EXPECT_EQ(names_in(folder), std::set<std::string>{"clip.mp4"});
   EXPECT_EQ(driver.close(), 0);
   ::chmod(folder.c_str(), 0755);
+}
+
+// A result reaches the disk before it takes its name, and its name after: a crash of the
+// machine right after the save finds the whole file or none, never a short one. What the
+// program flushes and moves is watched through the flush_log library (a crash can't be made in
+// a test): each result was flushed while still in the work folder, its move came next, then a
+// flush of the folder it went to.
+TEST_F(SaveJobs, AResultIsFlushedBeforeItTakesItsNameAndItsFolderAfter) {
+  const auto clip = copy_clip();
+  ASSERT_FALSE(clip.empty());
+  const auto log = home / "flushes.log";
+  testing::HeadlessOptions options;
+  options.env = {"LD_PRELOAD=" + std::string(FLUSH_LOG_PRELOAD), "ZUVAN_FLUSH_LOG=" + log.string(),
+                 // A sanitized program lets the library come before its runtime.
+                 "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"};
+  testing::HeadlessDriver driver(home, {}, options);
+  const std::string kinds[] = {"video", "split"};
+  int id = 1;
+  for (const auto& kind : kinds) {
+    SCOPED_TRACE(kind);
+    fs::remove(log);
+    const auto save =
+        run_save(driver, id++,
+                 request(clip, kind,
+                         kind == "split" ? R"("splitEvery":10)"
+                                         : R"("ops":[{"type":"remove","from":5,"to":10}])"));
+    ASSERT_EQ(save.state(), "done") << save.answer << save.error();
+    std::vector<std::string> lines;
+    std::istringstream in(testing::read_file(log));
+    for (std::string line; std::getline(in, line);)
+      lines.push_back(line);
+    const auto outputs = save.list("outputs");
+    ASSERT_FALSE(outputs.empty());
+    for (const auto& output : outputs) {
+      SCOPED_TRACE(output);
+      // "rename {work folder}/{file} {output}"
+      const auto moved = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) {
+        return l.starts_with("rename ") && l.ends_with(" " + output);
+      });
+      ASSERT_NE(moved, lines.end());
+      const std::string from = moved->substr(7, moved->size() - 7 - output.size() - 1);
+      EXPECT_TRUE(fs::path(from).parent_path().filename().string().starts_with(".zuvan-edit-"))
+          << from;
+      EXPECT_NE(std::find(lines.begin(), moved, "fsync " + from), moved)
+          << "the result was not flushed before its move";
+      EXPECT_NE(std::find(moved, lines.end(), "fsync " + folder.string()), lines.end())
+          << "the folder was not flushed after the move";
+    }
+  }
+  EXPECT_EQ(driver.close(), 0);
 }
 
 TEST_F(SaveJobs, WhatTheCommandsRefuseAndWhatFailsInTheJob) {

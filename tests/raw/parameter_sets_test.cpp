@@ -280,6 +280,17 @@ TEST(ProbeRawFrameRate, ReadsOnlyTheHeadAndNothingButRegularFiles) {
   testing::write_file(dir / "early.h264", testing::as_string(early));
   EXPECT_EQ(probe_raw_frame_rate(dir / "early.h264", RawKind::H264), (FrameRate{25, 1}));
 
+  // The head is read in steps (the first of 64 KiB): a set across the end of a step, its start
+  // code included, is read whole too.
+  for (const std::size_t at :
+       {std::size_t{65536} - 8, std::size_t{65536} - 2, std::size_t{65536}}) {
+    ByteVector across(at, 0x55);
+    across.insert(across.end(), tail.begin(), tail.end());
+    across.resize(across.size() + 300000, 0x55);
+    testing::write_file(dir / "across.h264", testing::as_string(across));
+    EXPECT_EQ(probe_raw_frame_rate(dir / "across.h264", RawKind::H264), (FrameRate{25, 1})) << at;
+  }
+
   EXPECT_EQ(probe_raw_frame_rate(dir / "missing.h264", RawKind::H264), std::nullopt);
   EXPECT_EQ(probe_raw_frame_rate(dir.path(), RawKind::H264), std::nullopt);
   // A FIFO without a writer: refused at once instead of waiting.

@@ -117,7 +117,12 @@ Result<EditResult> export_split(const EditTools& tools, EditJob& job, const Expo
   EditResult result;
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const auto moved = move_if_free(parts[i], names[i]);
-    if (!moved) return error(part_save_error(moved.error()));
+    if (!moved) {
+      // Before the first part moved, nothing was saved.
+      return error(i == 0 && refuses_new_entries(folder.out_dir())
+                       ? unwritable_folder_error(folder.out_dir().string())
+                       : part_save_error(moved.error()));
+    }
     // Someone took the name since it was chosen: it is never replaced.
     if (!*moved) return error(part_save_error(system_error_text(EEXIST)));
     result.outputs.push_back(utf8::to_valid(names[i].string()));

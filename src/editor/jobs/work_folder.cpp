@@ -46,7 +46,12 @@ void WorkFolderRemoval::remove() {
       out_folder_.valid() ? descriptor_path(out_folder_.get()) / work_dir_.filename() : work_dir_;
   std::error_code ignored;
   std::filesystem::remove_all(where, ignored);
-  record_ = WorkFolderRecord();
+  struct stat st {};
+  if (::lstat(where.c_str(), &st) != 0 && errno == ENOENT) {
+    record_ = WorkFolderRecord();
+  } else {
+    record_.leave();
+  }
 }
 
 bool WorkFolderRemoval::removed() const {
@@ -121,6 +126,12 @@ std::vector<std::filesystem::path> name_split_parts(const std::filesystem::path&
   }
 }
 
+bool refuses_new_entries(const std::filesystem::path& folder) {
+  // As this process's own rights stand (the effective user and its capabilities).
+  if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0) return false;
+  return errno == EACCES || errno == EPERM || errno == EROFS;
+}
+
 bool volume_nearly_full(const std::filesystem::path& folder) {
   struct statvfs disk {};
   if (::statvfs(folder.c_str(), &disk) != 0) return false;
@@ -130,7 +141,9 @@ bool volume_nearly_full(const std::filesystem::path& folder) {
   return static_cast<unsigned long long>(blocks) * disk.f_frsize < kRoom;
 }
 
-Result<bool> move_if_free(const std::filesystem::path& from, const std::filesystem::path& to) {
+namespace {
+
+Result<bool> rename_if_free(const std::filesystem::path& from, const std::filesystem::path& to) {
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
   if (errno == EEXIST) return false;
   if (errno != EINVAL && errno != ENOSYS) return error(system_error_text(errno));
@@ -146,6 +159,17 @@ Result<bool> move_if_free(const std::filesystem::path& from, const std::filesyst
   return error(system_error_text(errno));
 }
 
+}  // namespace
+
+Result<bool> move_if_free(const std::filesystem::path& from, const std::filesystem::path& to) {
+  // The file reaches the disk before it takes its name, and the name after: a crash of the
+  // machine right after the move finds the whole file, or none.
+  ZUVAN_CHECK(flush_to_disk(from));
+  ZUVAN_TAKE(moved, rename_if_free(from, to));
+  if (moved) ZUVAN_CHECK(flush_to_disk(to.parent_path()));
+  return moved;
+}
+
 Result<std::filesystem::path> save_result(const std::filesystem::path& file,
                                           const std::filesystem::path& out_dir,
                                           std::string_view stem, std::string_view label,
@@ -154,7 +178,10 @@ Result<std::filesystem::path> save_result(const std::filesystem::path& file,
   for (int attempt = 0; attempt < 1000; ++attempt) {
     auto final = unique_output_path(out_dir, stem, label, ext);
     auto moved = move_if_free(file, final);
-    if (!moved) return error(result_save_error(moved.error()));
+    if (!moved) {
+      return error(refuses_new_entries(out_dir) ? unwritable_folder_error(out_dir.string())
+                                                : result_save_error(moved.error()));
+    }
     if (*moved) return final;
   }
   return error(result_save_error(system_error_text(EEXIST)));

@@ -31,7 +31,9 @@ class WorkFolderRemoval {
   WorkFolderRemoval& operator=(const WorkFolderRemoval&) = delete;
 
   // Removes the folder with whatever is in it, then its record; once only, from any thread.
-  // A flow whose folder was removed under it finds its writes there failing.
+  // A flow whose folder was removed under it finds its writes there failing. A folder that
+  // stays (the folder that holds it was made read-only, say) keeps its record, so that a later
+  // start removes it.
   void remove();
   bool removed() const;
 
@@ -95,18 +97,24 @@ std::vector<std::filesystem::path> name_split_parts(const std::filesystem::path&
 
 // Moves `file` into `out_dir` under the first free result name. The move never replaces
 // anything: a name taken between the choice and the move makes it take the next one. Failure:
-// "could not save the result: {}".
+// "could not save the result: {}", or unwritable_folder_error when `out_dir` no longer takes
+// new entries.
 Result<std::filesystem::path> save_result(const std::filesystem::path& file,
                                           const std::filesystem::path& out_dir,
                                           std::string_view stem, std::string_view label,
                                           std::string_view ext);
+
+// Whether `folder` no longer lets this process add entries to it: its rights were taken away, or
+// its disk is mounted read-only. Asked after a move into it failed.
+bool refuses_new_entries(const std::filesystem::path& folder);
 
 // Whether the disk that holds `folder` has next to no room left (less than a mebibyte that
 // this process may use): then a write that failed failed for want of room.
 bool volume_nearly_full(const std::filesystem::path& folder);
 
 // Moves `from` to `to` unless something exists there: true when moved, false when the name is
-// taken; other failures give the system's text.
+// taken; other failures give the system's text. The file is flushed to the disk before the
+// move, and `to`'s folder after it.
 Result<bool> move_if_free(const std::filesystem::path& from, const std::filesystem::path& to);
 
 }  // namespace zuvan

@@ -85,6 +85,11 @@ WorkFolderRecord::~WorkFolderRecord() {
   drop();
 }
 
+void WorkFolderRecord::leave() {
+  file_.clear();
+  lock_.reset();
+}
+
 void WorkFolderRecord::drop() {
   if (!file_.empty()) ::unlink(file_.c_str());
   file_.clear();

@@ -35,6 +35,10 @@ class WorkFolderRecord {
 
   const std::filesystem::path& file() const { return file_; }
 
+  // Lets go of the record and leaves its file, for a folder that could not be removed: a later
+  // start (of any process of this user) finds it without a lock and removes the folder.
+  void leave();
+
  private:
   void drop();
 

@@ -17,14 +17,8 @@ Status check_edit_name(std::string_view path) {
   return {};
 }
 
-namespace {
-
-constexpr std::size_t kShownPathBytes = 300;
-
-}  // namespace
-
 std::string shown_path(std::string_view path) {
-  return shortened(utf8::to_valid(path), kShownPathBytes);
+  return shown_text(path);
 }
 
 std::string file_not_found_error(std::string_view path) {

@@ -14,8 +14,8 @@ namespace zuvan {
 
 Status check_edit_name(std::string_view path);
 
-// A path as error texts echo it: whole up to a few hundred bytes, else its start and end with
-// "…" between them, so that an answer never repeats a path of megabytes.
+// A path as error texts echo it (shown_text, core/text.h): whole up to a few hundred bytes, else
+// its start and end with "…" between them, so that an answer never repeats a path of megabytes.
 std::string shown_path(std::string_view path);
 
 // "File not found: {path}".

@@ -4,6 +4,7 @@
 
 #include "core/numbers.h"
 #include "core/utf8.h"
+#include "editor/model/edit_path.h"
 
 namespace zuvan {
 
@@ -121,6 +122,11 @@ std::string result_save_error(std::string_view system_text) {
 
 std::string part_save_error(std::string_view system_text) {
   return "could not save a part: " + std::string(system_text);
+}
+
+std::string unwritable_folder_error(std::string_view out_dir) {
+  return "The folder " + shown_path(out_dir) +
+         " can no longer be written to, so nothing was saved.";
 }
 
 }  // namespace zuvan

@@ -54,5 +54,8 @@ std::string fallback_note(std::string_view out_dir, bool several_results);
 
 std::string result_save_error(std::string_view system_text);
 std::string part_save_error(std::string_view system_text);
+// "The folder {out_dir} can no longer be written to, so nothing was saved.": a save whose output
+// folder stopped taking new files while it ran.
+std::string unwritable_folder_error(std::string_view out_dir);
 
 }  // namespace zuvan
