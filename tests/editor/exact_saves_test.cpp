@@ -210,11 +210,12 @@ struct Expected {
 
 using Pictures = std::vector<std::pair<double, std::string>>;
 
-// The decoded sound of a file's first sound stream as 16-bit samples, channel by channel.
-std::string sound_samples(const fs::path& file) {
+// The decoded sound of a file's first sound stream as 16-bit samples, channel by channel, as
+// the tool gives it with `options` ("-ac 1" for one channel, say).
+std::string sound_samples(const fs::path& file, const std::string& options = "") {
   std::string out;
-  const std::string command =
-      "ffmpeg -nostdin -v error -i 'file:" + file.string() + "' -map 0:a:0 -f s16le - 2>/dev/null";
+  const std::string command = "ffmpeg -nostdin -v error -i 'file:" + file.string() +
+                              "' -map 0:a:0 " + options + " -f s16le - 2>/dev/null";
   if (FILE* pipe = ::popen(command.c_str(), "r")) {
     char buffer[65536];
     std::size_t got = 0;
@@ -225,12 +226,35 @@ std::string sound_samples(const fs::path& file) {
   return out;
 }
 
-// What a result is checked against: the source's pictures, cues and attachments.
+// Where the beeps of a file's first sound stream begin, in seconds on the file's own time line
+// when its first sample is at `first`: each sample louder than a quarter of full scale after at
+// least 0.3 s of quieter ones (so a tone or noise has none).
+std::vector<double> beeps(const fs::path& file, double first) {
+  const std::string mono = sound_samples(file, "-ac 1 -ar 48000");
+  std::vector<double> onsets;
+  std::size_t quiet = 0;
+  for (std::size_t i = 0; i + 1 < mono.size(); i += 2) {
+    const auto sample = static_cast<std::int16_t>(static_cast<unsigned char>(mono[i]) |
+                                                  static_cast<unsigned char>(mono[i + 1]) << 8);
+    if (std::abs(sample) < 8192) {
+      ++quiet;
+      continue;
+    }
+    if (quiet >= 14400) onsets.push_back(first + static_cast<double>(i / 2) / 48000);
+    quiet = 0;
+  }
+  return onsets;
+}
+
+// What a result is checked against: the source's pictures, cues, attachments, beeps and where
+// its streams begin.
 struct Source {
   fs::path path;
   Pictures pictures;
   std::vector<Cue> cues;  // of its first subtitle track
   std::size_t attachments = 0;
+  std::vector<double> beeps = {};
+  std::map<std::string, double> starts = {};  // the first timestamp of each kind of stream
 };
 
 // Checks that the sound of `result`, cut to the sample, is the source's sound of the
@@ -326,10 +350,16 @@ void check_result(const fs::path& result, const Measured& m, const Source& sourc
       }
       continue;
     }
-    EXPECT_NEAR(t.first(), 0, within) << "the first timestamp";
-    EXPECT_NEAR(t.end() - t.first(), length, within) << "the stream's duration";
+    // A stream that begins later in the source than the first stretch begins later in the
+    // result too (sound before the first picture is kept).
+    double first = 0;
+    if (const auto start = source.starts.find(t.kind); start != source.starts.end()) {
+      first = std::max(0.0, start->second - expected.stretches.front().from);
+    }
+    EXPECT_NEAR(t.first(), first, within) << "the first timestamp";
+    EXPECT_NEAR(t.end() - t.first(), length - first, within) << "the stream's duration";
     if (!std::isnan(t.stated)) {
-      EXPECT_NEAR(t.stated, length, within) << "the stated duration";
+      EXPECT_NEAR(t.stated, length - first, within) << "the stated duration";
     }
     const double step = t.typical_packet();
     for (std::size_t k = 0; k + 1 < t.packets.size(); ++k) {
@@ -343,6 +373,24 @@ void check_result(const fs::path& result, const Measured& m, const Source& sourc
     EXPECT_EQ(attachments, source.attachments) << "attachments";
   }
   if (lossless) check_samples(result, source.path, expected);
+  // Every beep of the kept stretches sounds where the plan puts it, and no other.
+  if (!source.beeps.empty()) {
+    std::vector<double> wanted;
+    double offset = 0;
+    for (const auto& s : expected.stretches) {
+      for (double b : source.beeps) {
+        if (b >= s.from && b < s.to - 0.06) wanted.push_back(offset + b - s.from);
+      }
+      offset += s.to - s.from;
+    }
+    const auto sound = std::find_if(m.tracks.begin(), m.tracks.end(),
+                                    [](const Track& t) { return t.kind == "audio"; });
+    ASSERT_NE(sound, m.tracks.end());
+    const auto heard = beeps(result, sound->first() - m.start);
+    EXPECT_EQ(heard.size(), wanted.size()) << "beeps";
+    for (std::size_t i = 0; i < std::min(heard.size(), wanted.size()); ++i)
+      EXPECT_NEAR(heard[i], wanted[i], 0.01) << "beep " << i;
+  }
   if (!has_video) return;
   // Every picture is one of the source's kept ones, in order, where the plan puts it.
   std::map<std::string, double> source_time;
@@ -386,9 +434,11 @@ std::ostream& operator<<(std::ostream& out, const Row& row) {
   return out << row.name;
 }
 
-// What the rows keep of 12 s: one stretch (moved back to a key frame), all but one, three.
+// What the rows keep of 12 s: one stretch (moved back to a key frame), all but one, the first
+// five seconds, three.
 constexpr const char* kKeepOne = R"([{"type":"keep","from":3.3,"to":8.7}])";
 constexpr const char* kRemoveOne = R"([{"type":"remove","from":4.2,"to":8.3}])";
+constexpr const char* kKeepStart = R"([{"type":"keep","from":0,"to":5}])";
 constexpr const char* kKeepThree =
     R"([{"type":"keep","from":1,"to":3.5},{"type":"keep","from":5.2,"to":7},)"
     R"({"type":"keep","from":9.1,"to":11}])";
@@ -471,6 +521,13 @@ const Row kRows[] = {
     {"NoiseWavKeepOne", "noise.wav", "audio", "", kKeepOne},
     {"NoiseWavRemoveOne", "noise.wav", "audio", "", kRemoveOne},
     {"NoiseWavSplit", "noise.wav", "split", R"("splitAt":[4,8])", "[]"},
+    // Sound that begins before the first picture (at 0.7 s) is kept with a stretch or part from
+    // the start: one stretch, pieces, a split and the sound alone.
+    {"LateKeepStart", "late.mp4", "video", "", kKeepStart},
+    {"LateKeepStartInMkv", "late.mkv", "video", "", kKeepStart},
+    {"LateRemoveOne", "late.mkv", "video", "", R"([{"type":"remove","from":2,"to":4}])"},
+    {"LateSplit", "late.mp4", "split", R"("splitAt":[4,8])", "[]"},
+    {"LateSound", "late.mp4", "audio", "", kKeepStart},
 };
 
 class ExactSaves : public testing::SaveFolderTest, public ::testing::WithParamInterface<Row> {};
@@ -528,6 +585,12 @@ TEST_P(ExactSaves, MatchThePlan) {
   for (const auto& t : whole.tracks) {
     if (t.kind == "subtitle" && original.cues.empty()) original.cues = t.cues();
     if (t.kind == "attachment") ++original.attachments;
+    if ((t.kind == "video" || t.kind == "audio") && !t.packets.empty()) {
+      original.starts.emplace(t.kind, t.first() - whole.start);
+    }
+  }
+  if (const auto sound = original.starts.find("audio"); sound != original.starts.end()) {
+    original.beeps = beeps(source, sound->second);
   }
   double parts = 0;
   double planned = 0;

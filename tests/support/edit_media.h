@@ -193,6 +193,13 @@ inline std::string exact_picture() {
   return "-f lavfi -i testsrc2=size=320x240:rate=25:duration=12 ";
 }
 
+// 12 s of stereo silence with a beep of 50 ms at 0.5 s and every second after, whose onsets
+// show where a result's sound was cut.
+inline std::string exact_beeps() {
+  const std::string beep = "if(between(mod(t\\,1)\\,0.5\\,0.55)\\,0.8*sin(2*PI*1000*t)\\,0)";
+  return "-f lavfi -i \"aevalsrc=" + beep + "|" + beep + ":s=48000:d=12\" ";
+}
+
 // Cues that cross the cut points of the saves' tests (2.5-3.5, 3.8-5, 6-9 s).
 inline std::filesystem::path exact_cues() {
   return shared_text("exact-cues.srt",
@@ -207,7 +214,8 @@ inline std::filesystem::path exact_cues() {
 // what it holds ("movtext.mp4": H.264, AAC and a text track; "bframes.mp4": x264's defaults
 // with key frames every 2 s; "hevc.mkv": x265's defaults; "tone.flac": sound alone;
 // "editlist.mp4": a copy that begins with an edit list; "opengop.mp4": x264's open GOPs;
-// "fonts.mkv": ASS cues and a font; "noise.wav": PCM noise, ...).
+// "fonts.mkv": ASS cues and a font; "noise.wav": PCM noise; "late.mp4": the sound begins
+// before the picture, ...).
 // Empty for a name it does not know, or when ffmpeg failed.
 inline std::filesystem::path exact_media(const std::string& name) {
   const std::string tone = lavfi_tone(12, "stereo");
@@ -272,6 +280,16 @@ inline std::filesystem::path exact_media(const std::string& name) {
     command = exact_picture() + tone + "-i '" + ass.string() + "' -map 0 -map 1 -map 2 " + quick +
               "-c:a aac -c:s copy -attach '" + font.string() +
               "' -metadata:s:t mimetype=application/x-truetype-font";
+  } else if (name == "late.mp4" || name == "late.mkv") {
+    // The picture from 0.7 s (key frames every 2 s from there), the sound from 0: silence with
+    // a beep at 0.5 s and every second after.
+    const auto picture = shared_media("exact-late-picture.mp4",
+                                      "-f lavfi -i testsrc2=size=320x240:rate=25:duration=11.3 "
+                                      "-c:v libx264 -pix_fmt yuv420p -g 50");
+    const auto sound = shared_media("exact-beeps.m4a", exact_beeps() + "-c:a aac");
+    if (picture.empty() || sound.empty()) return {};
+    command = "-itsoffset 0.7 -i '" + picture.string() + "' -i '" + sound.string() +
+              "' -map 0 -map 1 -c copy";
   } else if (name == "noise.wav") {
     // Noise, whose samples differ everywhere, so that the sound names where it was cut.
     command =

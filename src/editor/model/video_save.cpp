@@ -185,7 +185,12 @@ CutStretch cut_stretch(const MediaInfo& media, const EditPlan& plan, std::size_t
   stretch.start = segment.start;
   stretch.end = segment.end;
   const bool video = real_video_stream(media) != nullptr;
-  if (video && seeks_to_key_frames(media)) {
+  if (segment.start <= kSameInstant) {
+    // A stretch from the file's start is read from its beginning: a seek, even to 0, lands
+    // where the video's first key frame is decoded, and the demuxers move the other streams
+    // there too, so sound that begins before the first picture would be lost.
+    stretch.seek = 0;
+  } else if (video && seeks_to_key_frames(media)) {
     stretch.seek =
         cut_start_time(segment.start, next_key_frame(plan.key_frames, segment.start), media);
   } else {
@@ -204,6 +209,8 @@ std::vector<std::string> cut_args(const TrackSelection& tracks,
                                   const CutStretch& stretch,
                                   const std::vector<AddedSubtitle>& added) {
   const auto opened_at = [&](double seek) {
+    // A stretch from the file's start reads it from its beginning, unsought.
+    if (stretch.start <= kSameInstant && seek <= 0) return std::vector<std::string>{};
     // -itsoffset moves the time line so that the stretch's start is 0 whatever the seek.
     return std::vector<std::string>{"-itsoffset", precise_seconds_arg(seek - stretch.start), "-ss",
                                     seconds_arg(seek)};
