@@ -617,7 +617,8 @@ INSTANTIATE_TEST_SUITE_P(Table, ExactSaves, ::testing::ValuesIn(kRows),
 struct JoinRow {
   const char* name;
   const char* first;   // exact_media's name, else exact_join_media's
-  const char* second;  // exact_join_media's name
+  const char* second;  // the same
+  const char* note = "";
 };
 
 std::ostream& operator<<(std::ostream& out, const JoinRow& row) {
@@ -630,6 +631,9 @@ const JoinRow kJoinRows[] = {
     {"Mp4ThenTransportStreamStartingLater", "bframes.mp4", "other.ts"},
     {"ThirtyThenTwentyFiveFps", "30fps.mp4", "bframes.mp4"},
     {"TenBitHevcMp4ThenMatroska", "hevc10.mp4", "hevc10-other.mkv"},
+    // Subtitles are left out with a note, whichever file holds them.
+    {"Mp4ThenSubtitled", "bframes.mp4", "movtext.mp4",
+     "Subtitle tracks aren't joined (only video and sound)."},
 };
 
 class ExactJoins : public testing::SaveFolderTest, public ::testing::WithParamInterface<JoinRow> {};
@@ -662,6 +666,8 @@ TEST_P(ExactJoins, HoldEachFileWhole) {
   ASSERT_EQ(save.state(), "done") << save.answer << save.error();
   const auto outputs = save.list("outputs");
   ASSERT_EQ(outputs.size(), 1u);
+  EXPECT_EQ(save.list("notes"),
+            *row.note == '\0' ? std::vector<std::string>{} : std::vector<std::string>{row.note});
   const Source joined{files[0], source, {}, 0};
   check_result(outputs[0], measure(outputs[0]), joined, Expected{{{0, length}}});
   EXPECT_EQ(driver.close(), 0);

@@ -316,7 +316,13 @@ TEST(JoinArgs, StreamsRotationAndMuxer) {
                   "-f",
                   "mp4",
                   "file:/w/result.mp4"}));
-  EXPECT_EQ(join_subtitle_note(first), "Subtitle tracks aren't joined (only video and sound).");
+  // The note is said whichever file holds subtitles.
+  const auto plain = media("/v/b.mp4", {h264, aac});
+  EXPECT_EQ(join_subtitle_note({first, plain}),
+            "Subtitle tracks aren't joined (only video and sound).");
+  EXPECT_EQ(join_subtitle_note({plain, first}),
+            "Subtitle tracks aren't joined (only video and sound).");
+  EXPECT_EQ(join_subtitle_note({plain, plain}), std::nullopt);
 
   struct Case {
     std::int32_t rotation;
@@ -339,7 +345,6 @@ TEST(JoinArgs, StreamsRotationAndMuxer) {
         c.rotation_args)
         << c.rotation;
     EXPECT_EQ(args[10 + c.rotation_args.size()], "-c") << c.rotation;
-    EXPECT_EQ(join_subtitle_note(file), std::nullopt);
   }
   // Only the first real video's rotation counts.
   const auto later =

@@ -60,11 +60,12 @@ MediaInfo rewrapped_info(const MediaInfo& file) {
   return info;
 }
 
-std::optional<std::string> join_subtitle_note(const MediaInfo& first) {
-  if (std::none_of(first.streams.begin(), first.streams.end(),
-                   [](const StreamInfo& s) { return s.kind == StreamKind::Subtitle; })) {
-    return std::nullopt;
-  }
+std::optional<std::string> join_subtitle_note(const std::vector<MediaInfo>& files) {
+  const auto has_subtitles = [](const MediaInfo& file) {
+    return std::any_of(file.streams.begin(), file.streams.end(),
+                       [](const StreamInfo& s) { return s.kind == StreamKind::Subtitle; });
+  };
+  if (std::none_of(files.begin(), files.end(), has_subtitles)) return std::nullopt;
   return "Subtitle tracks aren't joined (only video and sound).";
 }
 

@@ -33,7 +33,7 @@ std::vector<std::string> rewrap_args(const MediaInfo& file, const JoinLayout& la
 // tracks alone, numbered from 0.
 MediaInfo rewrapped_info(const MediaInfo& file);
 
-// Said when the first file has subtitle tracks, which the join leaves out.
-std::optional<std::string> join_subtitle_note(const MediaInfo& first);
+// Said when any of the files has subtitle tracks, which the join leaves out.
+std::optional<std::string> join_subtitle_note(const std::vector<MediaInfo>& files);
 
 }  // namespace zuvan
