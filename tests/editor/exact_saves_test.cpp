@@ -631,6 +631,8 @@ const JoinRow kJoinRows[] = {
     {"Mp4ThenTransportStreamStartingLater", "bframes.mp4", "other.ts"},
     {"ThirtyThenTwentyFiveFps", "30fps.mp4", "bframes.mp4"},
     {"TenBitHevcMp4ThenMatroska", "hevc10.mp4", "hevc10-other.mkv"},
+    // The pictures and sound that the first file's edit list hides stay hidden.
+    {"EditListThenMp4", "editlist.mp4", "other.mp4"},
     // Subtitles are left out with a note, whichever file holds them.
     {"Mp4ThenSubtitled", "bframes.mp4", "movtext.mp4",
      "Subtitle tracks aren't joined (only video and sound)."},
@@ -678,26 +680,66 @@ INSTANTIATE_TEST_SUITE_P(Table, ExactJoins, ::testing::ValuesIn(kJoinRows),
                            return std::string(info.param.name);
                          });
 
-class RefusedJoins : public testing::SaveFolderTest {};
+class RefusedJoins : public testing::SaveFolderTest {
+ protected:
+  // The page's check of `a` and `b` answers `reason`, and so does a save of them; nothing is
+  // written.
+  void expect_refused(const fs::path& a, const fs::path& b, const std::string& reason) {
+    testing::HeadlessDriver driver(home);
+    EXPECT_EQ(testing::answer_text(driver.call(1, "edit_join_check",
+                                               R"({"paths":[)" + text(a) + "," + text(b) + "]}")),
+              "ok: " + json::to_string_literal(reason));
+    const auto save = run_save(
+        driver, 2, R"({"path":)" + text(a) + R"(,"kind":"join","join":[)" + text(b) + "]}");
+    EXPECT_EQ(save.answer, "err: These videos can't be joined without re-encoding: " + reason);
+    EXPECT_EQ(testing::names_in(folder),
+              (std::vector<std::string>{a.filename().string(), b.filename().string()}));
+    EXPECT_EQ(driver.close(), 0);
+  }
+};
 
 // A later file's HEVC encoded with other settings would be decoded with the first file's (half
-// of its pictures did not decode): the page's check and the save refuse it, and nothing is
-// written.
+// of its pictures did not decode).
 TEST_F(RefusedJoins, VideoEncodedWithOtherSettings) {
   const auto first = testing::exact_join_media("hevc10.mp4");
   const auto second = testing::exact_join_media("hevc10-fast.mkv");
   ASSERT_FALSE(first.empty() || second.empty());
+  expect_refused(media(first, "a.mp4"), media(second, "b.mkv"),
+                 "b.mkv's video was encoded with other settings than a.mp4's.");
+}
+
+// A later file whose edit list hides pictures at its start would show them in a join (and put
+// its every picture behind its sound). First, into an MP4, it joins exactly (above); into
+// Matroska, which can't hide them, the save refuses it too (the page's check knows no format).
+TEST_F(RefusedJoins, LaterFileWhoseEditListHidesPictures) {
+  const auto first = testing::exact_join_media("other.mp4");
+  const auto second = testing::exact_media("editlist.mp4");
+  ASSERT_FALSE(first.empty() || second.empty());
   const auto a = media(first, "a.mp4");
-  const auto b = media(second, "b.mkv");
-  const std::string reason = "b.mkv's video was encoded with other settings than a.mp4's.";
+  const auto b = media(second, "b.mp4");
+  const std::string reason =
+      "b.mp4 hides pictures at its start, which a join can keep hidden only when it comes first "
+      "and the result is an MP4.";
+  expect_refused(a, b, reason);
   testing::HeadlessDriver driver(home);
-  EXPECT_EQ(testing::answer_text(driver.call(1, "edit_join_check",
-                                             R"({"paths":[)" + text(a) + "," + text(b) + "]}")),
-            "ok: " + json::to_string_literal(reason));
-  const auto save =
-      run_save(driver, 2, R"({"path":)" + text(a) + R"(,"kind":"join","join":[)" + text(b) + "]}");
-  EXPECT_EQ(save.answer, "err: These videos can't be joined without re-encoding: " + reason);
-  EXPECT_EQ(testing::names_in(folder), (std::vector<std::string>{"a.mp4", "b.mkv"}));
+  EXPECT_EQ(run_save(driver, 1,
+                     R"({"path":)" + text(b) + R"(,"kind":"join","format":"mkv","join":[)" +
+                         text(a) + "]}")
+                .answer,
+            "err: These videos can't be joined without re-encoding: " + reason);
+  EXPECT_EQ(testing::names_in(folder), (std::vector<std::string>{"a.mp4", "b.mp4"}));
+  EXPECT_EQ(driver.close(), 0);
+}
+
+// The page's check of more files than a join takes answers the save's refusal before it
+// probes them (these paths do not exist: a probe would answer that).
+TEST_F(RefusedJoins, MoreFilesThanAJoinTakesBeforeTheyAreProbed) {
+  std::string paths;
+  for (int i = 0; i < 101; ++i)
+    paths += (i > 0 ? "," : "") + text(folder / ("missing-" + std::to_string(i) + ".mp4"));
+  testing::HeadlessDriver driver(home);
+  EXPECT_EQ(testing::answer_text(driver.call(1, "edit_join_check", R"({"paths":[)" + paths + "]}")),
+            "ok: " + json::to_string_literal("Up to 100 videos can be joined at once."));
   EXPECT_EQ(driver.close(), 0);
 }
 

@@ -301,7 +301,8 @@ inline std::filesystem::path exact_media(const std::string& name) {
 }
 
 // Files to join after the exact saves' ones, each stored otherwise than "bframes.mp4" (12 s of
-// x264's defaults at 25 fps with AAC): "other.mkv" the same kind of file copied into Matroska,
+// x264's defaults at 25 fps with AAC), but "other.mp4", stored alike: "other.mkv" the same kind
+// of file copied into Matroska,
 // "other.ts" into MPEG-TS (which starts at 1.4 s), "30fps.mp4" at 30 fps; "hevc10.mp4" 12 s of
 // 10-bit HEVC with AAC and "hevc10-other.mkv" another such file copied into Matroska,
 // "hevc10-fast.mkv" one encoded with other settings (no B-frames, one reference). The
@@ -321,6 +322,7 @@ inline std::filesystem::path exact_join_media(const std::string& name) {
   };
   if (name == "other.mkv") return copied(made("other", "25", x264), "other.mkv");
   if (name == "other.ts") return copied(made("other", "25", x264), "other.ts");
+  if (name == "other.mp4") return made("other", "25", x264);
   if (name == "30fps.mp4") return made("30fps", "30", x264);
   if (name == "hevc10.mp4") {
     return shared_media("join-hevc10.mp4", exact_picture() + lavfi_tone(12) + x265 + "-c:a aac");

@@ -14,7 +14,10 @@ Status check_join_count(std::size_t files) {
 
 std::vector<std::string> join_args(const MediaInfo& first, const OutputContainer& container,
                                    const std::string& list, const std::string& result) {
-  std::vector<std::string> args{"-f", "concat", "-safe", "0", "-i", list};
+  // The files' time line is the list's: the first file's pictures and sound that its MP4 edit
+  // list hides come before 0 and stay hidden (the result's edit list), where without -copyts
+  // the tool would move everything later to show them.
+  std::vector<std::string> args{"-copyts", "-f", "concat", "-safe", "0", "-i", list};
   for (std::size_t i = 0; i < first.streams.size(); ++i) {
     if (is_join_track(first.streams[i])) {
       args.insert(args.end(), {"-map", "0:" + numbers::integer(std::uint64_t{i})});

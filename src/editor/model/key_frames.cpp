@@ -28,9 +28,18 @@ ListingInterval packet_list_interval(double from, double to, double start) {
           numbers::fixed_decimals(std::max(from, to) + start, 3)};
 }
 
+ListingInterval before_start_interval(double start) {
+  constexpr double kBefore = 3600;
+  return {numbers::fixed_decimals(start - kBefore, 3), numbers::fixed_decimals(start, 3)};
+}
+
 std::vector<std::string> packet_list_args(std::uint64_t video_index, double from, double to,
                                           double start) {
-  const auto interval = packet_list_interval(from, to, start);
+  return packet_list_args(video_index, packet_list_interval(from, to, start));
+}
+
+std::vector<std::string> packet_list_args(std::uint64_t video_index,
+                                          const ListingInterval& interval) {
   return {"-v",
           "error",
           "-select_streams",

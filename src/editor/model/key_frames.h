@@ -40,10 +40,16 @@ struct ListingInterval {
 };
 ListingInterval packet_list_interval(double from, double to, double start);
 
+// The stretch that lists what a file holds before its start (the pictures an MP4 edit list
+// hides): from an hour before it, which reaches the file's first packet, to the start.
+ListingInterval before_start_interval(double start);
+
 // The arguments before the input for the stretch [from, to] of the file's own time line
 // ("-read_intervals" "12.500%72.500").
 std::vector<std::string> packet_list_args(std::uint64_t video_index, double from, double to,
                                           double start);
+std::vector<std::string> packet_list_args(std::uint64_t video_index,
+                                          const ListingInterval& interval);
 
 // One packet line ("pts,dts,flags"); none for a line without a finite presentation time.
 std::optional<VideoPacket> read_packet_line(std::string_view line, double start);

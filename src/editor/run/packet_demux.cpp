@@ -36,7 +36,7 @@ namespace {
 // One reading of the stretch's packets of stream `index`: `video_discard` is what the demuxer
 // is asked to pass over of it; with `keys_only` only its key packets are kept.
 Result<std::vector<VideoPacket>> read_video_packets(DemuxInput& input, const MediaInfo& info,
-                                                    int index, double from, double to,
+                                                    int index, const ListingInterval& interval,
                                                     AVDiscard video_discard, bool keys_only) {
   const DemuxLibrary& lib = input.library();
   AVFormatContext* context = input.context();
@@ -47,7 +47,6 @@ Result<std::vector<VideoPacket>> read_video_packets(DemuxInput& input, const Med
     context->streams[i]->discard = static_cast<int>(i) == index ? video_discard : AVDISCARD_ALL;
   }
 
-  const auto interval = packet_list_interval(from, to, info.start);
   const std::int64_t end = micros(interval.end);
   if (const int code = lib.seek_file(context, -1, -INT64_MAX, micros(interval.start), INT64_MAX, 0);
       code < 0) {
@@ -99,12 +98,20 @@ Result<std::vector<VideoPacket>> read_video_packets(DemuxInput& input, const Med
 Result<std::vector<VideoPacket>> demux_video_packets(DemuxInput& input, const MediaInfo& info,
                                                      std::uint64_t video_index, double from,
                                                      double to, ListedPackets kinds) {
+  return demux_video_packets(input, info, video_index, packet_list_interval(from, to, info.start),
+                             kinds);
+}
+
+Result<std::vector<VideoPacket>> demux_video_packets(DemuxInput& input, const MediaInfo& info,
+                                                     std::uint64_t video_index,
+                                                     const ListingInterval& interval,
+                                                     ListedPackets kinds) {
   if (video_index >= input.context()->nb_streams) {
     return error(describe_tool_failure("the file has no stream " + numbers::integer(video_index)));
   }
   const int index = static_cast<int>(video_index);
   if (kinds == ListedPackets::All) {
-    return read_video_packets(input, info, index, from, to, AVDISCARD_DEFAULT, false);
+    return read_video_packets(input, info, index, interval, AVDISCARD_DEFAULT, false);
   }
   // The key frames alone: demuxers that can (MP4's) pass over the other packets without
   // reading them. MP4's then loses its count of the offsets between the times pictures are
@@ -112,13 +119,13 @@ Result<std::vector<VideoPacket>> demux_video_packets(DemuxInput& input, const Me
   // them, or whose key frames come shown at another time than decoded, is read whole.
   const StreamInfo* stream = stream_by_index(info.streams, video_index);
   if (stream == nullptr || !stream->has_b_frames) {
-    ZUVAN_TAKE(keys, read_video_packets(input, info, index, from, to, AVDISCARD_NONKEY, true));
+    ZUVAN_TAKE(keys, read_video_packets(input, info, index, interval, AVDISCARD_NONKEY, true));
     if (std::all_of(keys.begin(), keys.end(),
                     [](const VideoPacket& p) { return p.dts && *p.dts == p.pts; })) {
       return keys;
     }
   }
-  return read_video_packets(input, info, index, from, to, AVDISCARD_DEFAULT, true);
+  return read_video_packets(input, info, index, interval, AVDISCARD_DEFAULT, true);
 }
 
 }  // namespace zuvan

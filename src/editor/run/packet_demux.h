@@ -34,5 +34,10 @@ Result<std::vector<VideoPacket>> demux_video_packets(DemuxInput& input, const Me
                                                      std::uint64_t video_index, double from,
                                                      double to,
                                                      ListedPackets kinds = ListedPackets::All);
+// The same for the stretch `interval` as the listing reads it (before_start_interval, say).
+Result<std::vector<VideoPacket>> demux_video_packets(DemuxInput& input, const MediaInfo& info,
+                                                     std::uint64_t video_index,
+                                                     const ListingInterval& interval,
+                                                     ListedPackets kinds = ListedPackets::All);
 
 }  // namespace zuvan
