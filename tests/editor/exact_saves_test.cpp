@@ -745,6 +745,73 @@ TEST_F(RefusedJoins, MoreFilesThanAJoinTakesBeforeTheyAreProbed) {
 
 class UnusableSources : public testing::SaveFolderTest {};
 
+// The offset of the first box of `type` among the boxes of an MP4 file's bytes in [from, to),
+// looking into the boxes named in `within` (their children follow their 8-byte heads).
+std::optional<std::size_t> mp4_box(const std::string& bytes, std::size_t from, std::size_t to,
+                                   const std::string& type,
+                                   const std::vector<std::string>& within) {
+  while (from + 8 <= to) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[from + i]); };
+    const std::size_t size = std::size_t{byte(0)} << 24 | std::size_t{byte(1)} << 16 |
+                             std::size_t{byte(2)} << 8 | byte(3);
+    if (size < 8 || from + size > to) return std::nullopt;
+    const std::string name = bytes.substr(from + 4, 4);
+    if (name == type) return from;
+    if (std::find(within.begin(), within.end(), name) != within.end()) {
+      if (auto inner = mp4_box(bytes, from + 8, from + size, type, within)) return inner;
+    }
+    from += size;
+  }
+  return std::nullopt;
+}
+
+void put_u32(std::string& bytes, std::size_t at, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i)
+    bytes[at + static_cast<std::size_t>(i)] = static_cast<char>(value >> (24 - 8 * i));
+}
+
+// A video save of an MP4 whose video index is damaged (its sample sizes and chunks claim 150
+// one-byte samples in one chunk) fails with the damaged-file text and writes nothing: the tool
+// read no picture and wrote a result of sound alone, which was saved as done. The sound, which
+// is whole, still saves.
+TEST_F(UnusableSources, AVideoWhoseIndexIsDamagedIsNotSavedWithoutItsPicture) {
+  const auto sound_and_picture = testing::shared_media(
+      "exact-damage-source.mp4", "-f lavfi -i testsrc2=size=320x240:rate=25:duration=8 " +
+                                     testing::lavfi_tone(8) + testing::h264(50) + "-c:a aac");
+  ASSERT_FALSE(sound_and_picture.empty());
+  std::string bytes = testing::read_file(sound_and_picture);
+  // The video track comes first: its sample sizes, then its chunks.
+  const std::vector<std::string> within = {"moov", "trak", "mdia", "minf", "stbl"};
+  const auto sizes = mp4_box(bytes, 0, bytes.size(), "stsz", within);
+  const auto chunks = mp4_box(bytes, 0, bytes.size(), "stsc", within);
+  ASSERT_TRUE(sizes && chunks);
+  put_u32(bytes, *sizes + 12, 1);     // every sample one byte
+  put_u32(bytes, *sizes + 16, 150);   // 150 of them
+  put_u32(bytes, *chunks + 12, 1);    // one run of chunks
+  put_u32(bytes, *chunks + 16, 1);    // from the first chunk
+  put_u32(bytes, *chunks + 20, 150);  // 150 samples a chunk
+  const auto damaged = folder / "damaged.mp4";
+  fs::create_directories(folder);
+  testing::write_file(damaged, bytes);
+  testing::HeadlessDriver driver(home);
+  const std::string damaged_text = "This file couldn't be read for editing (it may be damaged).";
+  int id = 1;
+  for (const std::string more : {R"("kind":"video","ops":[{"type":"keep","from":3,"to":7}])",
+                                 R"("kind":"video","ops":[{"type":"remove","from":1,"to":2}])",
+                                 R"("kind":"split","splitAt":[4])"}) {
+    const auto save = run_save(driver, id++, R"({"path":)" + text(damaged) + "," + more + "}");
+    EXPECT_EQ(save.state(), "failed") << more << ": " << save.answer;
+    EXPECT_EQ(save.error(), damaged_text) << more;
+  }
+  EXPECT_EQ(testing::names_in(folder), std::vector<std::string>{"damaged.mp4"});
+  const auto sound = run_save(driver, id++,
+                              R"({"path":)" + text(damaged) +
+                                  R"(,"kind":"audio","ops":[{"type":"remove","from":1,"to":2}]})");
+  ASSERT_EQ(sound.state(), "done") << sound.answer << sound.error();
+  EXPECT_NEAR(testing::duration_of(sound.list("outputs").at(0)), 7, 0.1);
+  EXPECT_EQ(driver.close(), 0);
+}
+
 // A source a save can't use is named in the editor's words, not the tool's.
 TEST_F(UnusableSources, AreNamedInTheEditorsWords) {
   const auto mp4 = testing::exact_media("movtext.mp4");

@@ -9,6 +9,7 @@
 #include "editor/model/join_save.h"
 #include "editor/model/output_names.h"
 #include "editor/run/ffprobe_run.h"
+#include "editor/run/result_check.h"
 
 namespace zuvan {
 
@@ -52,6 +53,7 @@ Result<EditResult> export_join(const EditTools& tools, EditJob& job, const Expor
                          join_args(listed_first, container, tool_path_argument(list.string()),
                                    tool_path_argument(result.string())),
                          total));
+  ZUVAN_CHECK(check_result_tracks(tools, result, count_tracks(first.streams)));
   return finish_save(folder, result, first.path, "joined", container.ext, std::move(notes));
 }
 

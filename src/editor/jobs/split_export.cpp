@@ -14,6 +14,7 @@
 #include "editor/model/split_save.h"
 #include "editor/run/ffprobe_run.h"
 #include "editor/run/key_frame_list.h"
+#include "editor/run/result_check.h"
 
 namespace zuvan {
 
@@ -96,9 +97,13 @@ Result<EditResult> export_split(const EditTools& tools, EditJob& job, const Expo
     ZUVAN_CHECK(run_ffmpeg_together(job, tools.ffmpeg, std::move(conversions),
                                     std::vector<double>(lengths.size(), 0.0)));
   }
+  const TrackCount expected = save.sound_only
+                                  ? TrackCount{0, count_tracks(source.streams).audio}
+                                  : count_kept_tracks(save.selection.kept, source.streams);
   for (const auto& part : parts) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(part, ec)) return error(no_parts_error());
+    ZUVAN_CHECK(check_result_tracks(tools, part, expected));
   }
 
   const auto names = name_split_parts(folder.out_dir(), split_file_name(request.path),
