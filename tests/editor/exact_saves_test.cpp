@@ -543,6 +543,7 @@ TEST_P(ExactSaves, MatchThePlan) {
   const bool video = std::any_of(whole.tracks.begin(), whole.tracks.end(),
                                  [](const Track& t) { return t.kind == "video"; });
   std::vector<Expected> expected;
+  bool left_out = false;  // pictures before a split point that neither part can keep
   if (kind == "split") {
     // Parts meet at the key frames after the points (at the points themselves for sound).
     double from = 0;
@@ -553,6 +554,7 @@ TEST_P(ExactSaves, MatchThePlan) {
         ASSERT_TRUE(b.has_value()) << point;
         at = *b;
       }
+      left_out = left_out || at.end < at.start - 0.0005;
       expected.push_back({{{from, at.end}}});
       from = at.start;
     }
@@ -602,6 +604,12 @@ TEST_P(ExactSaves, MatchThePlan) {
   }
   if (kind == "split") {
     EXPECT_NEAR(parts, planned, kFrame) << "the parts' sum";
+    // Pictures left out are said.
+    const auto notes = save.list("notes");
+    const std::string note =
+        "A few pictures just before the split points depend on the part after them, so they "
+        "couldn't be kept without re-encoding and were left out.";
+    EXPECT_EQ(std::count(notes.begin(), notes.end(), note), left_out ? 1 : 0);
   }
   EXPECT_EQ(driver.close(), 0);
 }

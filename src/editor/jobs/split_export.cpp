@@ -117,6 +117,7 @@ Result<EditResult> export_split(const EditTools& tools, EditJob& job, const Expo
     result.outputs.push_back(utf8::to_valid(names[i].string()));
   }
   if (parts.size() <= save.points.size()) notes.push_back(fewer_parts_note());
+  if (plan.left_out > 0) notes.push_back(left_out_pictures_note());
   result.notes = std::move(notes);
   return result;
 }

@@ -43,6 +43,10 @@ struct EditPlan {
   // How each segment's video is cut, one for each segment of a video stored out of order
   // (B-frames); empty otherwise. Not sent to the page.
   std::vector<VideoCut> cuts = {};
+  // Pictures before the segments' ends that no segment can keep by copying: a split's parts
+  // that end at an open GOP's key frame lose the pictures shown before it that are decoded
+  // from it. Not sent to the page.
+  std::size_t left_out = 0;
 };
 
 // The stretch of one marked op within [0, duration], its ends in either order; none when an
