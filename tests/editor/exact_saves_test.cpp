@@ -99,7 +99,8 @@ struct Measured {
 Measured measure(const fs::path& file) {
   const auto parsed = json::parse(output_of(
       "ffprobe -v error -show_entries format=duration,start_time:stream=index,codec_type,"
-      "codec_name,duration:packet=stream_index,pts_time,duration_time,size,flags -of json 'file:" +
+      "codec_name,duration:packet=stream_index,pts_time,dts_time,duration_time,size,flags -of "
+      "json 'file:" +
       file.string() + "'"));
   Measured m;
   if (!parsed.ok()) return m;
@@ -124,7 +125,10 @@ Measured measure(const fs::path& file) {
   if (const auto* packets = report.find("packets")) {
     for (const auto& p : packets->items()) {
       const auto at = by_index.find(number_in(p.find("stream_index")));
-      const double pts = number_in(p.find("pts_time"));
+      // An AVI file gives the packets of video with B-frames no presentation times: each lasts
+      // one frame from its decoding time.
+      double pts = number_in(p.find("pts_time"));
+      if (std::isnan(pts)) pts = number_in(p.find("dts_time"));
       if (at == by_index.end() || std::isnan(pts)) continue;
       // Packets the file's edit list hides ("D", discard) are decoded but never shown.
       const auto* flags = p.find("flags");
@@ -141,8 +145,21 @@ Measured measure(const fs::path& file) {
   return m;
 }
 
+// The decoding time of the first video packet of a file that gives its video packets no
+// presentation times (AVI with B-frames); none for other files.
+std::optional<double> untimed_video_start(const fs::path& file) {
+  const std::string line = output_of(
+      "ffprobe -v error -select_streams v:0 -read_intervals %+#1 -show_entries "
+      "packet=pts_time,dts_time -of csv=p=0 'file:" +
+      file.string() + "'");
+  if (!line.starts_with("N/A,")) return std::nullopt;
+  return std::atof(line.substr(4).c_str());
+}
+
 // The decoded pictures of a file's first video stream: their times on the file's own time line
-// (its start taken off) and their hashes.
+// (its start taken off) and their hashes. Where the file gives no presentation times, the
+// decoder shows each picture a few frames after its place (its delay): the times are taken
+// back so that the first picture, the first key frame, shows at its decoding time.
 std::vector<std::pair<double, std::string>> pictures(const fs::path& file, double start) {
   std::istringstream lines(output_of("ffmpeg -nostdin -v error -copyts -i 'file:" + file.string() +
                                      "' -map 0:v:0 -fps_mode passthrough -enc_time_base -1 -f "
@@ -162,6 +179,11 @@ std::vector<std::pair<double, std::string>> pictures(const fs::path& file, doubl
     if (fields.size() < 6) continue;
     out.emplace_back(std::atof(fields[2].c_str()) * tb - start, fields[5]);
   }
+  if (const auto first = untimed_video_start(file); first && !out.empty()) {
+    const double delay = out.front().first - (*first - start);
+    for (auto& p : out)
+      p.first -= delay;
+  }
   return out;
 }
 
@@ -174,7 +196,50 @@ struct Boundary {
   double start = 0;
 };
 
+// The times of the key frames of a file's first video stream as the decoder shows them.
+std::vector<double> shown_key_frames(const fs::path& file, double start) {
+  std::istringstream lines(
+      output_of("ffprobe -v error -select_streams v:0 -show_entries "
+                "frame=key_frame,best_effort_timestamp_time "
+                "-of csv=p=0 'file:" +
+                file.string() + "'"));
+  std::vector<double> keys;
+  double first = NAN;
+  for (std::string line; std::getline(lines, line);) {
+    const auto comma = line.find(',');
+    if (comma == std::string::npos) continue;
+    const double shown = std::atof(line.substr(comma + 1).c_str()) - start;
+    if (std::isnan(first)) first = shown;
+    if (line[0] == '1') keys.push_back(shown);
+  }
+  // Taken back by the decoder's delay, as the pictures are.
+  if (const auto untimed = untimed_video_start(file); untimed && !keys.empty()) {
+    for (auto& k : keys)
+      k -= first - (*untimed - start);
+  }
+  return keys;
+}
+
 std::optional<Boundary> boundary(const fs::path& file, double start, double point) {
+  // Without presentation times: the key frame shows where the decoder shows it, and the first
+  // picture stored from it on shows at its decoding time.
+  if (untimed_video_start(file)) {
+    const auto shown = shown_key_frames(file, start);
+    std::istringstream lines(output_of(
+        "ffprobe -v error -select_streams v:0 -show_entries packet=dts_time,flags -of csv=p=0 "
+        "'file:" +
+        file.string() + "'"));
+    std::size_t key = 0;
+    for (std::string line; std::getline(lines, line);) {
+      const auto comma = line.find(',');
+      if (comma == std::string::npos || line[comma + 1] != 'K') continue;
+      if (key < shown.size() && shown[key] >= point - 0.0005) {
+        return Boundary{std::atof(line.c_str()) - start, shown[key]};
+      }
+      ++key;
+    }
+    return std::nullopt;
+  }
   std::istringstream lines(output_of(
       "ffprobe -v error -select_streams v:0 -show_entries packet=pts_time,flags -of csv=p=0 "
       "'file:" +
@@ -254,7 +319,32 @@ struct Source {
   std::vector<Cue> cues;  // of its first subtitle track
   std::size_t attachments = 0;
   std::vector<double> beeps = {};
-  std::map<std::string, double> starts = {};  // the first timestamp of each kind of stream
+  // Where each kind of stream begins and ends (its first timestamp, and the end of its last
+  // packet), which may lie within the file's length.
+  std::map<std::string, Stretch> spans = {};
+
+  // Where a stream of `kind` begins in a result that holds `expected`, and how long it lasts:
+  // a stream that begins later or ends earlier in the source than the stretches do does so in
+  // the result too.
+  Stretch span_in(const std::string& kind, const Expected& expected) const {
+    const auto span = spans.find(kind);
+    if (span == spans.end() || expected.stretches.empty()) return {0, expected.length()};
+    double covered = 0;
+    for (const auto& s : expected.stretches)
+      covered +=
+          std::max(0.0, std::min(s.to, span->second.to) - std::max(s.from, span->second.from));
+    return {std::max(0.0, span->second.from - expected.stretches.front().from), covered};
+  }
+
+  // Where the longest stream of a result that holds `expected` ends: its length.
+  double reach(const Expected& expected) const {
+    double end = 0;
+    for (const auto& [kind, span] : spans) {
+      const Stretch in = span_in(kind, expected);
+      end = std::max(end, in.from + in.to);
+    }
+    return spans.empty() ? expected.length() : end;
+  }
 };
 
 // Checks that the sound of `result`, cut to the sample, is the source's sound of the
@@ -309,7 +399,7 @@ void check_result(const fs::path& result, const Measured& m, const Source& sourc
     lossless = lossless && t.lossless_sound();
   }
   within = lossless ? 0.001 : within + 0.002;
-  EXPECT_NEAR(m.duration, length, within) << "the container's duration";
+  EXPECT_NEAR(m.duration, source.reach(expected), within) << "the container's duration";
   std::size_t attachments = 0;
   for (std::size_t i = 0; i < m.tracks.size(); ++i) {
     const Track& t = m.tracks[i];
@@ -350,16 +440,11 @@ void check_result(const fs::path& result, const Measured& m, const Source& sourc
       }
       continue;
     }
-    // A stream that begins later in the source than the first stretch begins later in the
-    // result too (sound before the first picture is kept).
-    double first = 0;
-    if (const auto start = source.starts.find(t.kind); start != source.starts.end()) {
-      first = std::max(0.0, start->second - expected.stretches.front().from);
-    }
-    EXPECT_NEAR(t.first(), first, within) << "the first timestamp";
-    EXPECT_NEAR(t.end() - t.first(), length - first, within) << "the stream's duration";
+    const Stretch span = source.span_in(t.kind, expected);
+    EXPECT_NEAR(t.first(), span.from, within) << "the first timestamp";
+    EXPECT_NEAR(t.end() - t.first(), span.to, within) << "the stream's duration";
     if (!std::isnan(t.stated)) {
-      EXPECT_NEAR(t.stated, length - first, within) << "the stated duration";
+      EXPECT_NEAR(t.stated, span.to, within) << "the stated duration";
     }
     const double step = t.typical_packet();
     for (std::size_t k = 0; k + 1 < t.packets.size(); ++k) {
@@ -434,10 +519,12 @@ std::ostream& operator<<(std::ostream& out, const Row& row) {
   return out << row.name;
 }
 
-// What the rows keep of 12 s: one stretch (moved back to a key frame), all but one, the first
-// five seconds, three.
+// What the rows keep of 12 s: one stretch (moved back to a key frame), all but one, all but two,
+// the first five seconds, three.
 constexpr const char* kKeepOne = R"([{"type":"keep","from":3.3,"to":8.7}])";
 constexpr const char* kRemoveOne = R"([{"type":"remove","from":4.2,"to":8.3}])";
+constexpr const char* kRemoveTwo =
+    R"([{"type":"remove","from":2.1,"to":4.4},{"type":"remove","from":7.2,"to":9.5}])";
 constexpr const char* kKeepStart = R"([{"type":"keep","from":0,"to":5}])";
 constexpr const char* kKeepThree =
     R"([{"type":"keep","from":1,"to":3.5},{"type":"keep","from":5.2,"to":7},)"
@@ -521,6 +608,15 @@ const Row kRows[] = {
     {"NoiseWavKeepOne", "noise.wav", "audio", "", kKeepOne},
     {"NoiseWavRemoveOne", "noise.wav", "audio", "", kRemoveOne},
     {"NoiseWavSplit", "noise.wav", "split", R"("splitAt":[4,8])", "[]"},
+    // AVI gives video with B-frames no presentation times: its key frames are found, each
+    // stretch starts at the key frame before it and the video is held to it by its packets.
+    {"AviBFramesKeepStart", "bframes.avi", "video", "", kKeepStart},
+    {"AviBFramesRemoveTwo", "bframes.avi", "video", "", kRemoveTwo},
+    {"AviBFramesSplit", "bframes.avi", "split", R"("splitAt":[4,8])", "[]"},
+    {"Mpeg4AviKeepStart", "mpeg4.avi", "video", "", kKeepStart},
+    {"Mpeg4AviRemoveTwo", "mpeg4.avi", "video", "", kRemoveTwo},
+    {"Mpeg4AviSplit", "mpeg4.avi", "split", R"("splitAt":[4,8])", "[]"},
+    {"XvidKeepThree", "xvid.avi", "video", "", kKeepThree},
     // Sound that begins before the first picture (at 0.7 s) is kept with a stretch or part from
     // the start: one stretch, pieces, a split and the sound alone.
     {"LateKeepStart", "late.mp4", "video", "", kKeepStart},
@@ -588,11 +684,11 @@ TEST_P(ExactSaves, MatchThePlan) {
     if (t.kind == "subtitle" && original.cues.empty()) original.cues = t.cues();
     if (t.kind == "attachment") ++original.attachments;
     if ((t.kind == "video" || t.kind == "audio") && !t.packets.empty()) {
-      original.starts.emplace(t.kind, t.first() - whole.start);
+      original.spans.emplace(t.kind, Stretch{t.first() - whole.start, t.end() - whole.start});
     }
   }
-  if (const auto sound = original.starts.find("audio"); sound != original.starts.end()) {
-    original.beeps = beeps(source, sound->second);
+  if (const auto sound = original.spans.find("audio"); sound != original.spans.end()) {
+    original.beeps = beeps(source, sound->second.from);
   }
   double parts = 0;
   double planned = 0;
@@ -600,7 +696,7 @@ TEST_P(ExactSaves, MatchThePlan) {
     const Measured m = measure(outputs[i]);
     check_result(outputs[i], m, original, expected[i]);
     parts += m.duration;
-    planned += expected[i].length();
+    planned += original.reach(expected[i]);
   }
   if (kind == "split") {
     EXPECT_NEAR(parts, planned, kFrame) << "the parts' sum";

@@ -215,7 +215,8 @@ inline std::filesystem::path exact_cues() {
 // with key frames every 2 s; "hevc.mkv": x265's defaults; "tone.flac": sound alone;
 // "editlist.mp4": a copy that begins with an edit list; "opengop.mp4": x264's open GOPs;
 // "fonts.mkv": ASS cues and a font; "noise.wav": PCM noise; "late.mp4": the sound begins
-// before the picture, ...).
+// before the picture; "bframes.avi", "mpeg4.avi" and "xvid.avi": video with B-frames in AVI,
+// which gives its packets no presentation times, ...).
 // Empty for a name it does not know, or when ffmpeg failed.
 inline std::filesystem::path exact_media(const std::string& name) {
   const std::string tone = lavfi_tone(12, "stereo");
@@ -290,6 +291,11 @@ inline std::filesystem::path exact_media(const std::string& name) {
     if (picture.empty() || sound.empty()) return {};
     command = "-itsoffset 0.7 -i '" + picture.string() + "' -i '" + sound.string() +
               "' -map 0 -map 1 -c copy";
+  } else if (name == "bframes.avi") {
+    command = exact_picture() + tone + "-c:v libx264 -pix_fmt yuv420p -bf 3 -g 50 -c:a libmp3lame";
+  } else if (name == "mpeg4.avi" || name == "xvid.avi") {
+    command = exact_picture() + tone + "-c:v mpeg4 -bf 2 -g 50 -q:v 4 " +
+              (name == "xvid.avi" ? "-vtag XVID " : "") + "-c:a libmp3lame";
   } else if (name == "noise.wav") {
     // Noise, whose samples differ everywhere, so that the sound names where it was cut.
     command =

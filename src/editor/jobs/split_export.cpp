@@ -40,6 +40,7 @@ Result<EditResult> export_split(const EditTools& tools, EditJob& job, const Expo
   ZUVAN_TAKE(packets, list_ahead(tools, source, split_point_windows(source, save.points), limits,
                                  split_listing(source)));
   ZUVAN_TAKE(plan, plan_split_parts(source, save.points, packets));
+  ZUVAN_CHECK(check_counted_fits(plan, save.container));
   const auto pieces = split_piece_container(save, source);
   // The parts are cut side by side; where the subtitles change codec, each is cut into a
   // piece first and the pieces are converted side by side after.

@@ -125,6 +125,16 @@ std::vector<PlanSegment> snap_to_key_frames(const std::vector<TimeRange>& parts,
 
 namespace {
 
+// The key frame's packet at `start` among the listed ones, if listed.
+const VideoPacket* listed_key(const std::vector<ListedWindow>& listed, double start) {
+  for (const auto& window : listed) {
+    for (const auto& p : window.packets) {
+      if (p.key && std::fabs(p.pts - start) <= kSameInstant) return &p;
+    }
+  }
+  return nullptr;
+}
+
 // The picture order of the key frame at `start` where it is an H.264 picture that is no IDR.
 std::optional<SliceOrder> open_key_order(const std::vector<ListedWindow>& listed, double start) {
   for (const auto& window : listed) {
@@ -149,6 +159,8 @@ Result<std::vector<VideoCut>> plan_video_cuts(std::vector<PlanSegment>& segments
     VideoCut cut;
     for (const auto& window : listed)
       cut.leading = std::max(cut.leading, leading_packets(window.packets, segment.start));
+    std::optional<VideoPacket> key;
+    if (const VideoPacket* listed_at = listed_key(listed, segment.start)) key = *listed_at;
     if (segment.end < duration - kSameInstant) {
       // A window that begins before the end and reaches past it holds what is needed.
       const double from = std::max(segment.end - kEndReach, 0.0);
@@ -175,7 +187,19 @@ Result<std::vector<VideoCut>> plan_video_cuts(std::vector<PlanSegment>& segments
         segment.end = clean->end;
         cut.video_until = clean->video_until;
       }
+      // A stream without presentation times is held to the stretch by its packets, counted from
+      // the key frame it starts at: the file's first packet for a stretch from its start.
+      const bool counted =
+          std::any_of(around.begin(), around.end(), [](const VideoPacket& p) { return p.counted; });
+      if (counted && !key && segment.start <= kSameInstant) {
+        ZUVAN_TAKE(first, packets(0, std::min(kEndReach, duration)));
+        if (!first.empty() && first.front().key) key = first.front();
+      }
+      if (key && key->counted && key->dts && cut.video_until) {
+        cut.packets = packets_before(around, *key->dts, *cut.video_until);
+      }
     }
+    cut.counted = key.has_value() && key->counted && key->dts.has_value();
     cuts.push_back(cut);
   }
   return cuts;

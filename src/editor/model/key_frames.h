@@ -23,6 +23,11 @@ struct VideoPacket {
   // Where an H.264 picture stands in the order pictures are shown, as its slice header counts
   // it; none for other codecs and where it can't be read (ffprobe's listing gives none).
   std::optional<SliceOrder> order = std::nullopt;
+  // The container gives the packets no presentation times (AVI with B-frames): each packet is
+  // one frame of a constant rate, `pts` is the picture's place in the order pictures are shown,
+  // counted in frames from the key frame the listing began at, and `dts` its place among the
+  // packets. A copy of such a stream is held to its stretch by counting its packets.
+  bool counted = false;
 
   friend bool operator==(const VideoPacket&, const VideoPacket&) = default;
 };
@@ -54,6 +59,15 @@ std::vector<std::string> packet_list_args(std::uint64_t video_index,
 // One packet line ("pts,dts,flags"); none for a line without a finite presentation time.
 std::optional<VideoPacket> read_packet_line(std::string_view line, double start);
 
+// The packets of a listing in which some have no presentation time (`timed` says which have
+// one), from its first key frame on, each given its place in the order pictures are shown
+// (VideoPacket's counted): by the H.264 pictures' order counts (`h264`, where every packet has
+// one), else as MPEG-4 and MPEG-2 show them, each picture that the container times (a
+// B-frame, shown as it is decoded) before the picture without a time (an I- or P-frame)
+// decoded before it. None of them without decoding times of a constant step.
+std::vector<VideoPacket> place_untimed_packets(std::vector<VideoPacket> packets,
+                                               const std::vector<bool>& timed, bool h264);
+
 // Sorts the times and drops each one within half a millisecond of the last one kept.
 void sort_key_frames(std::vector<double>& times);
 
@@ -63,14 +77,19 @@ std::vector<double> key_frames_of(const std::vector<VideoPacket>& packets);
 // Collects the packets of ffprobe's output line by line, as the lines come.
 class PacketReader {
  public:
-  explicit PacketReader(double start) : start_(start) {}
+  // `h264`: the listed stream is H.264 (its packets' picture orders place those without a
+  // presentation time).
+  explicit PacketReader(double start, bool h264 = false) : start_(start), h264_(h264) {}
   // One line; `order`, when given, is the picture order of the packet the line lists.
   void line(std::string_view text, std::optional<SliceOrder> order = std::nullopt);
-  std::vector<VideoPacket> take() { return std::move(packets_); }
+  // The packets; where some have no presentation time, place_untimed_packets.
+  std::vector<VideoPacket> take();
 
  private:
   double start_;
+  bool h264_;
   std::vector<VideoPacket> packets_;
+  std::vector<bool> timed_;
 };
 
 }  // namespace zuvan

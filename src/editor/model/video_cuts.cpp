@@ -1,6 +1,7 @@
 #include "editor/model/video_cuts.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
@@ -17,6 +18,18 @@ std::size_t leading_packets(const std::vector<VideoPacket>& packets, double star
   for (auto p = key + 1; p != packets.end() && p->pts < start - kSameInstant; ++p)
     ++leading;
   return leading;
+}
+
+std::optional<std::size_t> packets_before(const std::vector<VideoPacket>& packets, double key_dts,
+                                          double until) {
+  double step = 0;
+  for (std::size_t i = 1; i < packets.size(); ++i) {
+    if (!packets[i].dts || !packets[i - 1].dts) continue;
+    const double d = *packets[i].dts - *packets[i - 1].dts;
+    if (d > kSameInstant && (step == 0 || d < step)) step = d;
+  }
+  if (step <= 0 || until <= key_dts) return std::nullopt;
+  return static_cast<std::size_t>(std::ceil((until - key_dts) / step - 1e-6));
 }
 
 namespace {

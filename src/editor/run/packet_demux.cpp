@@ -55,11 +55,12 @@ Result<std::vector<VideoPacket>> read_video_packets(DemuxInput& input, const Med
   const auto free_packet = [&lib](AVPacket* p) { lib.packet_free(&p); };
   std::unique_ptr<AVPacket, decltype(free_packet)> packet(lib.packet_alloc(), free_packet);
   if (!packet) return error(describe_tool_failure("Cannot allocate memory"));
-  PacketReader reader(info.start);
   // H.264 pictures carry their place in the order pictures are shown, which a join of two
-  // stretches must keep rising (edit_plan's cuts). It is counted from the pictures before, so
-  // a listing of the key frames alone gives none.
+  // stretches must keep rising (edit_plan's cuts), and which places the pictures of a file
+  // that gives them no presentation times. It is counted from the pictures before, so a
+  // listing of the key frames alone gives none.
   const AVCodecParameters* codec = context->streams[index]->codecpar;
+  PacketReader reader(info.start, codec->codec_id == AV_CODEC_ID_H264);
   std::optional<H264OrderReader> order;
   if (codec->codec_id == AV_CODEC_ID_H264 && !keys_only) {
     order.emplace(Bytes(codec->extradata, codec->extradata != nullptr
@@ -67,13 +68,15 @@ Result<std::vector<VideoPacket>> read_video_packets(DemuxInput& input, const Med
                                               : 0));
   }
   // The position of the listing: the container's start until a packet of the stream gives
-  // its own; the listing ends at the first packet at or past the interval's end. A read that
-  // fails ends it as the end of the file does.
+  // its own (its decoding time where it has no presentation time, where ffprobe would read on
+  // to the file's end); the listing ends at the first packet at or past the interval's end. A
+  // read that fails ends it as the end of the file does.
   std::int64_t position = context->start_time;
   while (lib.read_frame(context, packet.get()) == 0) {
     bool ours = packet->stream_index == index;
-    if (ours && packet->pts != AV_NOPTS_VALUE) {
-      position = lib.rescale_q(packet->pts, base, AVRational{1, AV_TIME_BASE});
+    const std::int64_t time = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+    if (ours && time != AV_NOPTS_VALUE) {
+      position = lib.rescale_q(time, base, AVRational{1, AV_TIME_BASE});
     }
     if (ours && position != AV_NOPTS_VALUE && position >= end) break;
     if (ours && keys_only && (packet->flags & AV_PKT_FLAG_KEY) == 0) ours = false;
