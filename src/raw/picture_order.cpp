@@ -1,5 +1,7 @@
 #include "raw/picture_order.h"
 
+#include <algorithm>
+
 #include "raw/bit_reader.h"
 #include "raw/slice_header.h"
 
@@ -91,8 +93,12 @@ std::optional<SliceOrder> H264OrderReader::slice(Bytes nal) {
   if (idr && !r.skip_ue()) return std::nullopt;  // idr_pic_id
   const auto lsb = r.read_bits(sps_->log2_max_poc_lsb);
   if (!lsb) return std::nullopt;
-  return SliceOrder{(nal[0] & 0x60) != 0, idr, static_cast<std::uint32_t>(*lsb),
-                    std::uint32_t{1} << sps_->log2_max_poc_lsb};
+  return SliceOrder{(nal[0] & 0x60) != 0,
+                    idr,
+                    static_cast<std::uint32_t>(*lsb),
+                    std::uint32_t{1} << sps_->log2_max_poc_lsb,
+                    static_cast<std::uint32_t>(head->frame_num),
+                    std::uint32_t{1} << std::min<std::uint32_t>(sps_->log2_max_frame_num, 16)};
 }
 
 }  // namespace zuvan

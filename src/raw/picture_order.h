@@ -18,6 +18,8 @@ struct SliceOrder {
   bool idr = false;             // an IDR picture, which starts the count afresh
   std::uint32_t poc_lsb = 0;    // pic_order_cnt_lsb
   std::uint32_t poc_cycle = 0;  // MaxPicOrderCntLsb: the count's lowest bits wrap at it
+  std::uint32_t frame_num = 0;  // the count of reference pictures, as the slice header gives it
+  std::uint32_t frame_num_cycle = 0;  // MaxFrameNum: frame_num wraps at it
 
   friend bool operator==(const SliceOrder&, const SliceOrder&) = default;
 };

@@ -598,6 +598,13 @@ const Row kRows[] = {
     {"OpenGopKeepThree", "opengop.mp4", "video", "", kKeepThree},
     {"OpenGopRemoveOne", "opengop.mp4", "video", "", kRemoveOne},
     {"OpenGopSplit", "opengop.mp4", "split", R"("splitAt":[4,8])", "[]"},
+    // Two stretches removed: the decoder fills the gap in the pictures' count before a key frame
+    // with copies counted after the stretch joined to it, which must still come before the key
+    // frame; a stretch too short for any end that does is left out.
+    {"OpenGopRemoveTwo", "opengop-long.mp4", "video", "",
+     R"([{"type":"remove","from":1.5,"to":4.5},{"type":"remove","from":8.5,"to":13.3}])"},
+    {"OpenGopRemoveTwoLeavingASliver", "opengop-long.mkv", "video", "",
+     R"([{"type":"remove","from":3.28,"to":7.66},{"type":"remove","from":8.17,"to":19.28}])"},
     // A cue on screen where a stretch or part begins (6-9 s at the key frames of 7 and 8 s, and
     // 3.8-5 s at the split's 4 s), and the font of the cues, in one stretch, pieces and a split.
     {"FontsKeepInCue", "fonts.mkv", "video", "", R"([{"type":"keep","from":7.3,"to":11}])"},

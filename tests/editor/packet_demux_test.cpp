@@ -230,6 +230,10 @@ std::vector<SliceOrder> traced_orders(const fs::path& file) {
     if (line.find(" log2_max_pic_order_cnt_lsb_minus4 ") != std::string::npos) {
       slice.poc_cycle = std::uint32_t{1} << (value() + 4);
     }
+    if (line.find(" log2_max_frame_num_minus4 ") != std::string::npos) {
+      slice.frame_num_cycle = std::uint32_t{1} << (value() + 4);
+    }
+    if (line.find(" frame_num ") != std::string::npos && first) slice.frame_num = value();
     if (line.find(" pic_order_cnt_lsb ") != std::string::npos && first &&
         (type == 1 || type == 5)) {
       slice.idr = type == 5;

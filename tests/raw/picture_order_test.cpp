@@ -9,7 +9,7 @@ namespace zuvan {
 
 std::ostream& operator<<(std::ostream& out, const SliceOrder& o) {
   return out << "{ref " << o.reference << ", idr " << o.idr << ", " << o.poc_lsb << " of "
-             << o.poc_cycle << "}";
+             << o.poc_cycle << ", frame " << o.frame_num << " of " << o.frame_num_cycle << "}";
 }
 
 namespace {
@@ -51,16 +51,19 @@ TEST(H264OrderReader, ReadsEachPacketsFirstSlice) {
     std::optional<SliceOrder> order;
   };
   const Case cases[] = {
-      {"an IDR with lengths", avc_c(sps), with_lengths({sei, idr}), SliceOrder{true, true, 0, 64}},
-      {"a reference", avc_c(sps), with_lengths({p}), SliceOrder{true, false, 44, 64}},
-      {"no reference", avc_c(sps), with_lengths({b}), SliceOrder{false, false, 38, 64}},
+      {"an IDR with lengths", avc_c(sps), with_lengths({sei, idr}),
+       SliceOrder{true, true, 0, 64, 0, 16}},
+      {"a reference", avc_c(sps), with_lengths({p}), SliceOrder{true, false, 44, 64, 0, 16}},
+      {"a later frame", avc_c(sps), with_lengths({h264_ordered_slice(false, 2, 44, 9)}),
+       SliceOrder{true, false, 44, 64, 9, 16}},
+      {"no reference", avc_c(sps), with_lengths({b}), SliceOrder{false, false, 38, 64, 0, 16}},
       {"two-byte lengths", avc_c(sps, 2), with_lengths({sei, p}, 2),
-       SliceOrder{true, false, 44, 64}},
+       SliceOrder{true, false, 44, 64, 0, 16}},
       {"parameter sets with start codes", annex_b({sps}), annex_b({sei, p}),
-       SliceOrder{true, false, 44, 64}},
-      {"the set in the packet", {}, annex_b({sps, idr}), SliceOrder{true, true, 0, 64}},
+       SliceOrder{true, false, 44, 64, 0, 16}},
+      {"the set in the packet", {}, annex_b({sps, idr}), SliceOrder{true, true, 0, 64, 0, 16}},
       {"a frame of a stream that has fields", annex_b({field_sps}), annex_b({p_of_fields}),
-       SliceOrder{true, false, 44, 64}},
+       SliceOrder{true, false, 44, 64, 0, 16}},
       // Nothing to go by.
       {"no set", {}, annex_b({p}), std::nullopt},
       {"no slice", avc_c(sps), with_lengths({sei}), std::nullopt},
@@ -85,9 +88,9 @@ TEST(H264OrderReader, LeavesOutFieldsAndKeepsTheLastSet) {
   EXPECT_EQ(reader.packet(annex_b({field})), std::nullopt);
   // A set that arrives in a packet counts for it and those after it.
   EXPECT_EQ(reader.packet(annex_b({h264_sps(), h264_ordered_slice(false, 2, 12)})),
-            (SliceOrder{true, false, 12, 64}));
+            (SliceOrder{true, false, 12, 64, 0, 16}));
   EXPECT_EQ(reader.packet(annex_b({h264_ordered_slice(false, 0, 10)})),
-            (SliceOrder{false, false, 10, 64}));
+            (SliceOrder{false, false, 10, 64, 0, 16}));
 }
 
 TEST(NalUnitsOf, SplitsByLengthOrStartCode) {

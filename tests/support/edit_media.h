@@ -213,7 +213,8 @@ inline std::filesystem::path exact_cues() {
 // One file of the exact saves' table by its name: the extension says the container, the stem
 // what it holds ("movtext.mp4": H.264, AAC and a text track; "bframes.mp4": x264's defaults
 // with key frames every 2 s; "hevc.mkv": x265's defaults; "tone.flac": sound alone;
-// "editlist.mp4": a copy that begins with an edit list; "opengop.mp4": x264's open GOPs;
+// "editlist.mp4": a copy that begins with an edit list; "opengop.mp4": x264's open GOPs
+// ("opengop-long.mp4" 20 s of them with key frames every 4 s);
 // "fonts.mkv": ASS cues and a font; "noise.wav": PCM noise; "late.mp4": the sound begins
 // before the picture; "bframes.avi", "mpeg4.avi" and "xvid.avi": video with B-frames in AVI,
 // which gives its packets no presentation times, ...).
@@ -273,6 +274,10 @@ inline std::filesystem::path exact_media(const std::string& name) {
     // before.
     command = exact_picture() + tone +
               "-c:v libx264 -pix_fmt yuv420p -g 50 -x264-params open-gop=1 -c:a aac";
+  } else if (name == "opengop-long.mp4" || name == "opengop-long.mkv") {
+    // 20 s with key frames every 4 s.
+    command = "-f lavfi -i testsrc2=size=320x240:rate=25:duration=20 " + lavfi_tone(20) +
+              "-c:v libx264 -pix_fmt yuv420p -g 100 -x264-params open-gop=1 -c:a aac";
   } else if (name == "fonts.mkv") {
     // ASS cues with a font attached (a stand-in: what it holds does not matter here).
     const auto ass = shared_media("exact-cues.ass", cues);

@@ -15,6 +15,11 @@ constexpr double kKeyFrameReach = 30;
 // How far around a segment's end its packets are listed: more than the pictures stored out of
 // order reach.
 constexpr double kEndReach = 1;
+// How far back an end is looked for where the next segment's key frame goes on counting the
+// picture order and no end within kEndReach suits it.
+constexpr double kOrderedReach = 10;
+
+constexpr const char* kTooShort = "The parts left are too short to keep without re-encoding.";
 
 std::vector<TimeRange> ranges_of(const std::vector<EditOp>& ops, EditOpType type, double duration) {
   std::vector<TimeRange> out;
@@ -179,8 +184,28 @@ Result<std::vector<VideoCut>> plan_video_cuts(std::vector<PlanSegment>& segments
       const auto next = joined && n + 1 < segments.size()
                             ? open_key_order(listed, segments[n + 1].start)
                             : std::nullopt;
-      auto clean = next ? ordered_end(around, segment.end, *next) : std::nullopt;
-      if (!clean || clean->end - segment.start < kShortestPart) {
+      std::optional<CleanEnd> clean;
+      if (next) {
+        clean = ordered_end(around, segment.end, *next);
+        if (!clean || clean->end - segment.start < kShortestPart) {
+          // Looked for further back, as far as the stretch reaches.
+          const double back = std::max(segment.end - kOrderedReach, segment.start);
+          if (back < from) {
+            ZUVAN_TAKE(further, packets(back, to));
+            clean = ordered_end(further, segment.end, *next);
+            if (clean) around = std::move(further);
+          }
+        }
+        if (!clean || clean->end - segment.start < kShortestPart) {
+          // No end of the stretch lets the key frame after it decode right: the stretch is
+          // left out, and the one before it is joined to the one after it instead.
+          segments.erase(segments.begin() + static_cast<std::ptrdiff_t>(n));
+          if (segments.empty()) return error(kTooShort);
+          cuts.clear();
+          n = static_cast<std::size_t>(-1);
+          continue;
+        }
+      } else {
         clean = clean_end(around, segment.end);
       }
       if (clean && clean->end - segment.start >= kShortestPart) {
@@ -243,7 +268,7 @@ Result<EditPlan> plan_cuts(const MediaInfo& info, const std::vector<EditOp>& ops
       listed = {{0, d, std::move(everything)}};
     }
     if (plan.segments.empty()) {
-      return error("The parts left are too short to keep without re-encoding.");
+      return error(kTooShort);
     }
     if (video->has_b_frames) {
       ZUVAN_TAKE(cuts, plan_video_cuts(plan.segments, d, listed, packets, true));

@@ -96,7 +96,19 @@ bool order_rises(const std::vector<VideoPacket>& packets, std::size_t last,
   const auto after_reference = [&](const SliceOrder& o) {
     return order_step(std::int64_t{o.poc_lsb} - reference->poc_lsb, next.poc_cycle);
   };
-  return after_reference(next) > after_reference(*packets[shown_last].order);
+  const std::int64_t next_after = after_reference(next);
+  if (next_after <= after_reference(*packets[shown_last].order)) return false;
+  // The key frame's frame_num may not follow the run's last picture's: the decoder fills the
+  // gap with copies of the run's last reference picture, counted 2, 4, ... after it in the
+  // order shown. Counted after the key frame they would stand before it where the pictures
+  // after it look for it, and those would be decoded from the copies.
+  const std::uint32_t cycle = next.frame_num_cycle;
+  const std::uint32_t prev = packets[last].order->frame_num;
+  if (cycle > 0 && next.frame_num != prev && next.frame_num != (prev + 1) % cycle) {
+    const std::int64_t gap = (std::int64_t{next.frame_num} + cycle - prev - 1) % cycle;
+    if (next_after <= 2 * gap) return false;
+  }
+  return true;
 }
 
 }  // namespace
