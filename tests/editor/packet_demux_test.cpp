@@ -203,7 +203,13 @@ TEST(PacketDemux, ProbesWhatFfprobeProbesForEveryContainer) {
     const auto own = probe_file(lister.in_process, file.string());
     const auto tool = probe_file(lister.by_ffprobe, file.string());
     ASSERT_TRUE(own.ok() && tool.ok()) << file << ": " << (own.ok() ? tool.error() : own.error());
-    EXPECT_EQ(*own, *tool) << file.filename();
+    // Only the probe in this process tells whether the file hides pictures before its start
+    // (none of these does).
+    EXPECT_EQ(own->hides_video_start, false) << file.filename();
+    EXPECT_EQ(tool->hides_video_start, std::nullopt) << file.filename();
+    MediaInfo told = *own;
+    told.hides_video_start.reset();
+    EXPECT_EQ(told, *tool) << file.filename();
     EXPECT_FALSE(own->streams.empty()) << file.filename();
     for (const auto& s : own->streams)
       EXPECT_GT(s.time_base.den, 0) << file.filename() << " " << s.index;

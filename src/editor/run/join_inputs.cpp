@@ -12,11 +12,18 @@ Result<std::optional<std::string>> check_hidden_starts(const EditTools& tools,
                                                        const std::vector<MediaInfo>& files,
                                                        const JoinLayout& layout,
                                                        const ToolLimits& limits) {
+  // The probe in this process tells; the files that ffprobe probed are listed.
+  std::vector<bool> hides(files.size(), false);
   std::vector<std::size_t> asked;
   for (std::size_t i = 0; i < files.size(); ++i) {
-    if (join_asks_hidden_start(files, layout, i)) asked.push_back(i);
+    if (!join_asks_hidden_start(files, layout, i)) continue;
+    if (files[i].hides_video_start) {
+      hides[i] = *files[i].hides_video_start;
+    } else {
+      asked.push_back(i);
+    }
   }
-  if (asked.empty()) return std::optional<std::string>();
+  if (asked.empty()) return hidden_start_refusal(files, layout, hides);
   ToolLimits shared = limits;
   shared.child = nullptr;  // one slot holds one tool
   // A listing from well before the file's start reaches its first packet: the packets it gives
@@ -32,7 +39,6 @@ Result<std::optional<std::string>> check_hidden_starts(const EditTools& tools,
                    return std::any_of(packets.begin(), packets.end(),
                                       [](const VideoPacket& p) { return p.pts < -kSameInstant; });
                  }));
-  std::vector<bool> hides(files.size(), false);
   for (std::size_t n = 0; n < asked.size(); ++n)
     hides[asked[n]] = hidden[n];
   return hidden_start_refusal(files, layout, hides);

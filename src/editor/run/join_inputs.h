@@ -13,10 +13,10 @@
 
 namespace zuvan {
 
-// hidden_start_refusal for `files` joined as `layout` says: the first packets of each file
-// that the join asks about (join_asks_hidden_start) are listed, side by side, and a file
-// hides pictures when its video has packets before its start. A listing that fails is the
-// error.
+// hidden_start_refusal for `files` joined as `layout` says: of each file that the join asks
+// about (join_asks_hidden_start), what its probe tells (MediaInfo's hides_video_start), else its
+// first packets are listed, side by side, and the file hides pictures when its video has
+// packets before its start. A listing that fails is the error.
 Result<std::optional<std::string>> check_hidden_starts(const EditTools& tools,
                                                        const std::vector<MediaInfo>& files,
                                                        const JoinLayout& layout,
