@@ -563,6 +563,11 @@ const Row kRows[] = {
     {"HevcRemoveOne", "hevc.mkv", "video", "", kRemoveOne},
     {"HevcKeepThree", "hevc.mkv", "video", "", kKeepThree},
     {"HevcSplit", "hevc.mkv", "split", R"("splitAt":[4,8])", "[]"},
+    // Joins at key frames whose order count's lowest bits lie behind the stretch joined to
+    // them: the stretch ends where the count rises, else what leaves out least is left out.
+    {"HevcRemoveLong", "hevc.mkv", "video", "", R"([{"type":"remove","from":2.2,"to":8}])"},
+    {"HevcRemoveTwo", "hevc.mkv", "video", "",
+     R"([{"type":"remove","from":1,"to":7},{"type":"remove","from":8,"to":8.9}])"},
     // Every file type a sound save writes, kept, removed and split.
     {"FlacKeepOne", "tone.flac", "audio", "", R"([{"type":"keep","from":9,"to":11.5}])"},
     {"FlacRemoveOne", "tone.flac", "audio", "", kRemoveOne},

@@ -93,6 +93,74 @@ TEST(H264OrderReader, LeavesOutFieldsAndKeepsTheLastSet) {
             (SliceOrder{false, false, 10, 64, 0, 16}));
 }
 
+// An hvcC record with lengths of four bytes and the parameter sets given, each in an array of
+// its own.
+ByteVector hvc_c(std::initializer_list<ByteVector> sets) {
+  ByteVector out(23, 0);
+  out[0] = 1;
+  out[21] = 0xFC | 3;
+  out[22] = static_cast<std::uint8_t>(sets.size());
+  for (const auto& set : sets) {
+    out.insert(out.end(), {static_cast<std::uint8_t>(set[0] >> 1), 0, 1,
+                           static_cast<std::uint8_t>(set.size() >> 8),
+                           static_cast<std::uint8_t>(set.size() & 0xFF)});
+    out.insert(out.end(), set.begin(), set.end());
+  }
+  return out;
+}
+
+TEST(HevcOrderReader, ReadsEachPicturesCountAndWhetherLaterCountsFollowIt) {
+  const ByteVector sps = testing::hevc_sps();
+  const ByteVector pps = testing::hevc_pps();
+  const ByteVector odd_pps = testing::hevc_pps(3, true, 2);
+  struct Case {
+    const char* what;
+    ByteVector extradata;
+    ByteVector packet;
+    std::optional<SliceOrder> order;
+  };
+  const auto order = [](bool reference, bool fresh, unsigned lsb) {
+    return SliceOrder{reference, fresh, lsb, 256, 0, 0};
+  };
+  const Case cases[] = {
+      {"an IDR", hvc_c({sps, pps}), with_lengths({testing::hevc_ordered_slice(19, 0)}),
+       order(true, true, 0)},
+      {"a CRA goes on counting", hvc_c({sps, pps}),
+       with_lengths({testing::hevc_ordered_slice(21, 200)}), order(true, false, 200)},
+      {"a BLA counts afresh", hvc_c({sps, pps}), with_lengths({testing::hevc_ordered_slice(16, 7)}),
+       order(true, true, 7)},
+      {"a picture referred to", hvc_c({sps, pps}),
+       with_lengths({testing::hevc_ordered_slice(1, 44)}), order(true, false, 44)},
+      // Not counted from: a picture no other of its layer refers to, a leading picture, one of
+      // a higher temporal layer.
+      {"a sub-layer non-reference", hvc_c({sps, pps}),
+       with_lengths({testing::hevc_ordered_slice(0, 45)}), order(false, false, 45)},
+      {"a leading picture", hvc_c({sps, pps}), with_lengths({testing::hevc_ordered_slice(9, 43)}),
+       order(false, false, 43)},
+      {"a higher layer", hvc_c({sps, pps}), with_lengths({testing::hevc_ordered_slice(1, 46, 1)}),
+       order(false, false, 46)},
+      // The picture parameter set's extra bits and output flag come before the count.
+      {"extra header bits", hvc_c({sps, odd_pps}),
+       with_lengths({testing::hevc_ordered_slice(1, 99, 0, 3, true, 2)}), order(true, false, 99)},
+      {"sets with start codes", annex_b({sps, pps}), annex_b({testing::hevc_ordered_slice(1, 12)}),
+       order(true, false, 12)},
+      {"sets in the packet",
+       {},
+       annex_b({sps, pps, testing::hevc_ordered_slice(1, 12)}),
+       order(true, false, 12)},
+      // Nothing to go by.
+      {"no sets", {}, annex_b({testing::hevc_ordered_slice(1, 12)}), std::nullopt},
+      {"another picture parameter set", hvc_c({sps, pps}),
+       with_lengths({testing::hevc_ordered_slice(1, 12, 0, 3)}), std::nullopt},
+      {"not a picture's first slice", hvc_c({sps, pps}),
+       with_lengths({testing::hevc_slice(1, false)}), std::nullopt},
+  };
+  for (const auto& c : cases) {
+    HevcOrderReader reader(c.extradata);
+    EXPECT_EQ(reader.packet(c.packet), c.order) << c.what;
+  }
+}
+
 TEST(NalUnitsOf, SplitsByLengthOrStartCode) {
   const ByteVector a = testing::bytes_of({0x65, 1, 2});
   const ByteVector b = testing::bytes_of({0x41, 3});

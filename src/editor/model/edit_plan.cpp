@@ -140,7 +140,27 @@ const VideoPacket* listed_key(const std::vector<ListedWindow>& listed, double st
   return nullptr;
 }
 
-// The picture order of the key frame at `start` where it is an H.264 picture that is no IDR.
+// The listed key frames of `segment` after its start, ascending, that leave it 0.1 s or more.
+std::vector<VideoPacket> later_keys(const std::vector<ListedWindow>& listed,
+                                    const PlanSegment& segment) {
+  std::vector<VideoPacket> keys;
+  for (const auto& window : listed) {
+    for (const auto& p : window.packets) {
+      if (p.key && p.pts > segment.start + kSameInstant && p.pts < segment.end - kShortestPart &&
+          std::none_of(keys.begin(), keys.end(), [&](const VideoPacket& k) {
+            return std::fabs(k.pts - p.pts) <= kSameInstant;
+          })) {
+        keys.push_back(p);
+      }
+    }
+  }
+  std::sort(keys.begin(), keys.end(),
+            [](const VideoPacket& a, const VideoPacket& b) { return a.pts < b.pts; });
+  return keys;
+}
+
+// The picture order of the key frame at `start` where it is an H.264 or HEVC picture that is no
+// IDR.
 std::optional<SliceOrder> open_key_order(const std::vector<ListedWindow>& listed, double start) {
   for (const auto& window : listed) {
     for (const auto& p : window.packets) {
@@ -180,7 +200,7 @@ Result<std::vector<VideoCut>> plan_video_cuts(std::vector<PlanSegment>& segments
         ZUVAN_TAKE(asked, packets(from, to));
         around = std::move(asked);
       }
-      // A join onto an H.264 key frame that is no IDR goes on counting the picture order.
+      // A join onto an H.264 or HEVC key frame that is no IDR goes on counting the picture order.
       const auto next = joined && n + 1 < segments.size()
                             ? open_key_order(listed, segments[n + 1].start)
                             : std::nullopt;
@@ -192,13 +212,34 @@ Result<std::vector<VideoCut>> plan_video_cuts(std::vector<PlanSegment>& segments
           const double back = std::max(segment.end - kOrderedReach, segment.start);
           if (back < from) {
             ZUVAN_TAKE(further, packets(back, to));
-            clean = ordered_end(further, segment.end, *next);
-            if (clean) around = std::move(further);
+            around = std::move(further);
+            clean = ordered_end(around, segment.end, *next);
           }
         }
         if (!clean || clean->end - segment.start < kShortestPart) {
-          // No end of the stretch lets the key frame after it decode right: the stretch is
-          // left out, and the one before it is joined to the one after it instead.
+          // No end of the stretch lets the key frame after it decode right. Either the stretch
+          // after it starts at a later key frame of its own that some end lets decode right,
+          // or this stretch is left out (and the one before it joined to the one after it):
+          // whichever leaves out less.
+          const PlanSegment& after = segments[n + 1];
+          std::optional<double> later;
+          double least = segment.end - segment.start;  // what leaving this stretch out loses
+          for (const VideoPacket& k : later_keys(listed, after)) {
+            if (k.pts - after.start >= least) break;
+            const auto fits = k.order && !k.order->idr ? ordered_end(around, segment.end, *k.order)
+                                                       : clean_end(around, segment.end);
+            if (!fits || fits->end - segment.start < kShortestPart) continue;
+            const double lost = k.pts - after.start + segment.end - fits->end;
+            if (lost < least) {
+              least = lost;
+              later = k.pts;
+            }
+          }
+          if (later) {
+            segments[n + 1].start = *later;
+            --n;  // this stretch again, joined to the new start
+            continue;
+          }
           segments.erase(segments.begin() + static_cast<std::ptrdiff_t>(n));
           if (segments.empty()) return error(kTooShort);
           cuts.clear();
@@ -271,8 +312,16 @@ Result<EditPlan> plan_cuts(const MediaInfo& info, const std::vector<EditOp>& ops
       return error(kTooShort);
     }
     if (video->has_b_frames) {
+      const std::vector<PlanSegment> snapped = plan.segments;
       ZUVAN_TAKE(cuts, plan_video_cuts(plan.segments, d, listed, packets, true));
       plan.cuts = std::move(cuts);
+      // Stretches left out, or started at a later key frame, where they could not be joined.
+      for (const auto& s : snapped) {
+        if (std::none_of(plan.segments.begin(), plan.segments.end(),
+                         [&](const PlanSegment& kept) { return kept.start == s.start; })) {
+          ++plan.left_out;
+        }
+      }
     }
   }
   plan.mutes = muted_parts(ops, d);

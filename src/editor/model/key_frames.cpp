@@ -108,7 +108,7 @@ std::vector<VideoPacket> PacketReader::take() {
   if (std::all_of(timed.begin(), timed.end(), [](bool t) { return t; })) {
     return std::move(packets_);
   }
-  return place_untimed_packets(std::move(packets_), timed, h264_);
+  return place_untimed_packets(std::move(packets_), timed, counted_orders_);
 }
 
 namespace {
@@ -124,9 +124,9 @@ double frame_step(const std::vector<VideoPacket>& packets) {
   return step;
 }
 
-// The order H.264 pictures are shown in: for each packet in the order decoded, the stretch
-// between IDR pictures it belongs to, then its full order count (the lowest bits carried over
-// as a decoder carries them, from the last reference picture).
+// The order H.264 and HEVC pictures are shown in: for each packet in the order decoded, the
+// stretch between IDR pictures it belongs to, then its full order count (the lowest bits carried
+// over as a decoder carries them, from the last reference picture).
 std::vector<std::pair<std::int64_t, std::int64_t>> h264_shown_order(
     const std::vector<VideoPacket>& packets) {
   std::vector<std::pair<std::int64_t, std::int64_t>> keys;
@@ -157,7 +157,8 @@ std::vector<std::pair<std::int64_t, std::int64_t>> h264_shown_order(
 }  // namespace
 
 std::vector<VideoPacket> place_untimed_packets(std::vector<VideoPacket> packets,
-                                               const std::vector<bool>& timed, bool h264) {
+                                               const std::vector<bool>& timed,
+                                               bool counted_orders) {
   const auto first = std::find_if(packets.begin(), packets.end(),
                                   [](const VideoPacket& p) { return p.key && p.dts; });
   const bool all_dts = std::all_of(packets.begin(), packets.end(),
@@ -176,9 +177,9 @@ std::vector<VideoPacket> place_untimed_packets(std::vector<VideoPacket> packets,
   const std::size_t n = placed.size();
   // Each packet's place in the order shown, as a pair to sort by.
   std::vector<std::pair<std::int64_t, std::int64_t>> shown(n);
-  const bool ordered = h264 && std::all_of(placed.begin(), placed.end(), [](const VideoPacket& p) {
-                         return p.order.has_value();
-                       });
+  const bool ordered =
+      counted_orders && std::all_of(placed.begin(), placed.end(),
+                                    [](const VideoPacket& p) { return p.order.has_value(); });
   if (ordered) {
     shown = h264_shown_order(placed);
   } else {

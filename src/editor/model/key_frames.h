@@ -20,8 +20,8 @@ struct VideoPacket {
   double pts = 0;
   std::optional<double> dts;  // none where the container gives none
   bool key = false;
-  // Where an H.264 picture stands in the order pictures are shown, as its slice header counts
-  // it; none for other codecs and where it can't be read (ffprobe's listing gives none).
+  // Where an H.264 or HEVC picture stands in the order pictures are shown, as its slice header
+  // counts it; none for other codecs and where it can't be read (ffprobe's listing gives none).
   std::optional<SliceOrder> order = std::nullopt;
   // The container gives the packets no presentation times (AVI with B-frames): each packet is
   // one frame of a constant rate, `pts` is the picture's place in the order pictures are shown,
@@ -61,12 +61,12 @@ std::optional<VideoPacket> read_packet_line(std::string_view line, double start)
 
 // The packets of a listing in which some have no presentation time (`timed` says which have
 // one), from its first key frame on, each given its place in the order pictures are shown
-// (VideoPacket's counted): by the H.264 pictures' order counts (`h264`, where every packet has
-// one), else as MPEG-4 and MPEG-2 show them, each picture that the container times (a
-// B-frame, shown as it is decoded) before the picture without a time (an I- or P-frame)
+// (VideoPacket's counted): by the pictures' order counts (`counted_orders`: H.264 and HEVC,
+// where every packet has one), else as MPEG-4 and MPEG-2 show them, each picture that the container
+// times (a B-frame, shown as it is decoded) before the picture without a time (an I- or P-frame)
 // decoded before it. None of them without decoding times of a constant step.
 std::vector<VideoPacket> place_untimed_packets(std::vector<VideoPacket> packets,
-                                               const std::vector<bool>& timed, bool h264);
+                                               const std::vector<bool>& timed, bool counted_orders);
 
 // Sorts the times and drops each one within half a millisecond of the last one kept.
 void sort_key_frames(std::vector<double>& times);
@@ -77,9 +77,10 @@ std::vector<double> key_frames_of(const std::vector<VideoPacket>& packets);
 // Collects the packets of ffprobe's output line by line, as the lines come.
 class PacketReader {
  public:
-  // `h264`: the listed stream is H.264 (its packets' picture orders place those without a
-  // presentation time).
-  explicit PacketReader(double start, bool h264 = false) : start_(start), h264_(h264) {}
+  // `counted_orders`: the listed stream is H.264 or HEVC (its packets' picture orders place
+  // those without a presentation time).
+  explicit PacketReader(double start, bool counted_orders = false)
+      : start_(start), counted_orders_(counted_orders) {}
   // One line; `order`, when given, is the picture order of the packet the line lists.
   void line(std::string_view text, std::optional<SliceOrder> order = std::nullopt);
   // The packets; where some have no presentation time, place_untimed_packets.
@@ -87,7 +88,7 @@ class PacketReader {
 
  private:
   double start_;
-  bool h264_;
+  bool counted_orders_;
   std::vector<VideoPacket> packets_;
   std::vector<bool> timed_;
 };

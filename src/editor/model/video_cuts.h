@@ -53,11 +53,12 @@ struct CleanEnd {
 // run, or at `end` when that comes later. None when no such run is listed.
 std::optional<CleanEnd> clean_end(const std::vector<VideoPacket>& packets, double end);
 
-// The end of a stretch that a join goes on from with the H.264 key frame `next`, which is no
-// IDR: a decoder keeps its count of the order pictures are shown in across the join, so the
-// stretch ends at the latest clean end (as clean_end, at or before `end`) after which the key
-// frame's count comes after every picture of the stretch; else its pictures would be dropped
-// or shown among the stretch's. None when no listed end does (or the listing gives no order).
+// The end of a stretch that a join goes on from with the H.264 or HEVC key frame `next`, which
+// is no IDR: a decoder keeps its count of the order pictures are shown in across the join, so
+// the stretch ends at the latest clean end (as clean_end, at or before `end`) after which the
+// key frame's count comes after every picture of the stretch (and, in H.264, after the copies
+// that fill a gap in frame_num before it); else its pictures would be dropped or shown among
+// the stretch's. None when no listed end does (or the listing gives no order).
 std::optional<CleanEnd> ordered_end(const std::vector<VideoPacket>& packets, double end,
                                     const SliceOrder& next);
 

@@ -135,6 +135,11 @@ Result<VideoSave> prepare_video_save(const ExportRequest& request, const MediaIn
     if (!names.empty()) return error(codec_refusal(names, save.container, request.rotate != 0));
   }
   ZUVAN_CHECK(check_counted_fits(plan, save.container));
+  if (plan.left_out > 0) {
+    save.notes.push_back(
+        "Some of the video kept next to a cut couldn't be joined without re-encoding, so it was "
+        "left out (the plan's parts show what is kept).");
+  }
   save.selection = select_tracks(request, media.streams, save.container.family);
   save.notes.insert(save.notes.end(), save.selection.notes.begin(), save.selection.notes.end());
   for (const auto& k : save.selection.kept) {

@@ -37,7 +37,7 @@ Result<std::vector<VideoPacket>> list_video_packets(const EditTools& tools, cons
   }
   auto args = packet_list_args(video->index, interval);
   args.push_back(tool_path_argument(info.path));
-  PacketReader reader(info.start, video->codec == "h264");
+  PacketReader reader(info.start, video->codec == "h264" || video->codec == "hevc");
   ZUVAN_CHECK(run_ffprobe_tool(
       tools.ffprobe, std::move(args), [&reader](std::string_view line) { reader.line(line); },
       limits));

@@ -55,18 +55,20 @@ Result<std::vector<VideoPacket>> read_video_packets(DemuxInput& input, const Med
   const auto free_packet = [&lib](AVPacket* p) { lib.packet_free(&p); };
   std::unique_ptr<AVPacket, decltype(free_packet)> packet(lib.packet_alloc(), free_packet);
   if (!packet) return error(describe_tool_failure("Cannot allocate memory"));
-  // H.264 pictures carry their place in the order pictures are shown, which a join of two
-  // stretches must keep rising (edit_plan's cuts), and which places the pictures of a file
+  // H.264 and HEVC pictures carry their place in the order pictures are shown, which a join of
+  // two stretches must keep rising (edit_plan's cuts), and which places the pictures of a file
   // that gives them no presentation times. It is counted from the pictures before, so a
   // listing of the key frames alone gives none.
   const AVCodecParameters* codec = context->streams[index]->codecpar;
-  PacketReader reader(info.start, codec->codec_id == AV_CODEC_ID_H264);
-  std::optional<H264OrderReader> order;
-  if (codec->codec_id == AV_CODEC_ID_H264 && !keys_only) {
-    order.emplace(Bytes(codec->extradata, codec->extradata != nullptr
+  PacketReader reader(info.start,
+                      codec->codec_id == AV_CODEC_ID_H264 || codec->codec_id == AV_CODEC_ID_HEVC);
+  const Bytes extradata(codec->extradata, codec->extradata != nullptr
                                               ? static_cast<std::size_t>(codec->extradata_size)
-                                              : 0));
-  }
+                                              : 0);
+  std::optional<H264OrderReader> h264;
+  std::optional<HevcOrderReader> hevc;
+  if (!keys_only && codec->codec_id == AV_CODEC_ID_H264) h264.emplace(extradata);
+  if (!keys_only && codec->codec_id == AV_CODEC_ID_HEVC) hevc.emplace(extradata);
   // The position of the listing: the container's start until a packet of the stream gives
   // its own (its decoding time where it has no presentation time, where ffprobe would read on
   // to the file's end); the listing ends at the first packet at or past the interval's end. A
@@ -82,8 +84,10 @@ Result<std::vector<VideoPacket>> read_video_packets(DemuxInput& input, const Med
     if (ours && keys_only && (packet->flags & AV_PKT_FLAG_KEY) == 0) ours = false;
     if (ours) {
       std::optional<SliceOrder> picture;
-      if (order && packet->data != nullptr && packet->size > 0) {
-        picture = order->packet(Bytes(packet->data, static_cast<std::size_t>(packet->size)));
+      if (packet->data != nullptr && packet->size > 0) {
+        const Bytes data(packet->data, static_cast<std::size_t>(packet->size));
+        if (h264) picture = h264->packet(data);
+        if (hevc) picture = hevc->packet(data);
       }
       reader.line(ffprobe_time(packet->pts, base) + "," + ffprobe_time(packet->dts, base) + "," +
                       ((packet->flags & AV_PKT_FLAG_KEY) != 0 ? "K" : "_"),
