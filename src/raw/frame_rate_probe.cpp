@@ -7,12 +7,6 @@
 
 namespace zuvan {
 
-namespace {
-
-constexpr std::uint8_t kHevcSps = 33;
-
-}  // namespace
-
 std::optional<FrameRate> first_sps_frame_rate(Bytes head, RawKind kind) {
   const std::size_t header = kind == RawKind::H264 ? 1 : 2;
   std::size_t from = 0;

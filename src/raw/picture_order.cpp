@@ -108,17 +108,6 @@ namespace {
 // lengths.
 constexpr std::uint8_t kHvcCVersion = 1;
 constexpr std::size_t kHvcCHead = 23;
-constexpr std::uint8_t kHevcSps = 33;
-constexpr std::uint8_t kHevcPps = 34;
-constexpr std::uint8_t kHevcFirstIrap = 16;
-constexpr std::uint8_t kHevcLastIrap = 23;
-constexpr std::uint8_t kHevcCra = 21;
-constexpr std::uint8_t kHevcIdrWithLeading = 19;
-constexpr std::uint8_t kHevcIdrAlone = 20;
-constexpr std::uint8_t kHevcFirstLeading = 6;  // RADL_N, RADL_R, RASL_N, RASL_R
-constexpr std::uint8_t kHevcLastLeading = 9;
-constexpr std::uint8_t kHevcLastSubLayer = 14;  // the even types up to it are not referred to
-constexpr std::uint8_t kHevcFirstNonPicture = 32;
 // More than the fields up to slice_pic_order_cnt_lsb take.
 constexpr std::size_t kHevcSliceHeaderBytes = 32;
 
@@ -167,7 +156,7 @@ std::optional<SliceOrder> HevcOrderReader::packet(Bytes data) {
   for (const Bytes nal : nal_units_of(data, length_size_)) {
     const std::uint8_t type = hevc_type(nal);
     if (type == kHevcSps || type == kHevcPps) parameter_set(nal);
-    if (type < kHevcFirstNonPicture) return slice(nal);
+    if (type <= kHevcLastPicture) return slice(nal);
   }
   return std::nullopt;
 }
@@ -181,7 +170,7 @@ std::optional<SliceOrder> HevcOrderReader::slice(Bytes nal) {
   BitReader r(rbsp_);
   const auto first = r.read_flag();
   if (!first || !*first) return std::nullopt;  // not the picture's first slice
-  const bool irap = type >= kHevcFirstIrap && type <= kHevcLastIrap;
+  const bool irap = type >= kHevcFirstRandomAccess && type <= kHevcLastIrap;
   if (irap && !r.skip_bits(1)) return std::nullopt;  // no_output_of_prior_pics_flag
   const auto pps_id = r.read_ue();
   if (!pps_id || *pps_id >= pps_.size() || !pps_[*pps_id]) return std::nullopt;
@@ -196,7 +185,7 @@ std::optional<SliceOrder> HevcOrderReader::slice(Bytes nal) {
     if (!read) return std::nullopt;
     lsb = *read;
   }
-  const bool leading = type >= kHevcFirstLeading && type <= kHevcLastLeading;
+  const bool leading = type >= kHevcRadlN && type <= kHevcRaslR;
   const bool sub_layer_only = type <= kHevcLastSubLayer && type % 2 == 0;
   // An IDR or BLA picture (IRAP other than CRA) starts the count afresh.
   const bool fresh = irap && type != kHevcCra;
