@@ -317,6 +317,14 @@ TEST(JoinArgs, StreamsRotationAndMuxer) {
                   "-f",
                   "mp4",
                   "file:/w/result.mp4"}));
+  // The list's own time line is kept where the first file hides pictures before its start (an
+  // MP4 probed by ffprobe may), the tool's where it hides none.
+  MediaInfo hiding = first;
+  hiding.hides_video_start = true;
+  EXPECT_EQ(join_args(hiding, mp4, "l", "r").front(), "-copyts");
+  MediaInfo showing = first;
+  showing.hides_video_start = false;
+  EXPECT_EQ(join_args(showing, mp4, "l", "r").front(), "-f");
   // The note is said whichever file holds subtitles.
   const auto plain = media("/v/b.mp4", {h264, aac});
   EXPECT_EQ(join_subtitle_note({first, plain}),
