@@ -508,11 +508,12 @@ void check_result(const fs::path& result, const Measured& m, const Source& sourc
 }
 
 struct Row {
-  const char* name;   // the test's name
-  const char* media;  // exact_media's name
-  const char* kind;   // "video", "audio" or "split"
-  const char* more;   // the request's other members
-  const char* ops;    // for the plan ("[]" for a split)
+  const char* name;       // the test's name
+  const char* media;      // exact_media's name
+  const char* kind;       // "video", "audio" or "split"
+  const char* more;       // the request's other members
+  const char* ops;        // for the plan ("[]" for a split)
+  const char* note = "";  // one of the save's notes, when given
 };
 
 std::ostream& operator<<(std::ostream& out, const Row& row) {
@@ -523,6 +524,10 @@ std::ostream& operator<<(std::ostream& out, const Row& row) {
 // the first five seconds, three.
 constexpr const char* kKeepOne = R"([{"type":"keep","from":3.3,"to":8.7}])";
 constexpr const char* kRemoveOne = R"([{"type":"remove","from":4.2,"to":8.3}])";
+// Said where a stretch could not be joined to the next by copying.
+constexpr const char* kLeftOut =
+    "Some of the video kept next to a cut couldn't be joined without re-encoding, so it was "
+    "left out (the plan's parts show what is kept).";
 constexpr const char* kRemoveTwo =
     R"([{"type":"remove","from":2.1,"to":4.4},{"type":"remove","from":7.2,"to":9.5}])";
 constexpr const char* kKeepStart = R"([{"type":"keep","from":0,"to":5}])";
@@ -565,9 +570,10 @@ const Row kRows[] = {
     {"HevcSplit", "hevc.mkv", "split", R"("splitAt":[4,8])", "[]"},
     // Joins at key frames whose order count's lowest bits lie behind the stretch joined to
     // them: the stretch ends where the count rises, else what leaves out least is left out.
-    {"HevcRemoveLong", "hevc.mkv", "video", "", R"([{"type":"remove","from":2.2,"to":8}])"},
+    {"HevcRemoveLong", "hevc.mkv", "video", "", R"([{"type":"remove","from":2.2,"to":8}])",
+     kLeftOut},
     {"HevcRemoveTwo", "hevc.mkv", "video", "",
-     R"([{"type":"remove","from":1,"to":7},{"type":"remove","from":8,"to":8.9}])"},
+     R"([{"type":"remove","from":1,"to":7},{"type":"remove","from":8,"to":8.9}])", kLeftOut},
     // Every file type a sound save writes, kept, removed and split.
     {"FlacKeepOne", "tone.flac", "audio", "", R"([{"type":"keep","from":9,"to":11.5}])"},
     {"FlacRemoveOne", "tone.flac", "audio", "", kRemoveOne},
@@ -691,6 +697,10 @@ TEST_P(ExactSaves, MatchThePlan) {
   ASSERT_EQ(save.state(), "done") << save.answer << save.error();
   const auto outputs = save.list("outputs");
   ASSERT_EQ(outputs.size(), expected.size());
+  if (*row.note != '\0') {
+    const auto notes = save.list("notes");
+    EXPECT_EQ(std::count(notes.begin(), notes.end(), std::string(row.note)), 1) << row.note;
+  }
   Source original{source, video ? pictures(source, whole.start) : Pictures(), {}, 0};
   for (const auto& t : whole.tracks) {
     if (t.kind == "subtitle" && original.cues.empty()) original.cues = t.cues();
@@ -860,6 +870,25 @@ TEST_F(RefusedJoins, MoreFilesThanAJoinTakesBeforeTheyAreProbed) {
 }
 
 class UnusableSources : public testing::SaveFolderTest {};
+
+// A cut of AVI video with B-frames is held to its stretch by counting its packets, which only
+// an AVI file times by their places: a cut of it into another file type is refused, where the
+// tool could not time its pictures.
+TEST_F(UnusableSources, AviVideoWithBFramesIsCutOnlyIntoAvi) {
+  const auto made = testing::exact_media("bframes.avi");
+  ASSERT_FALSE(made.empty());
+  const auto source = media(made, "b.avi");
+  testing::HeadlessDriver driver(home);
+  const auto save = run_save(
+      driver, 1,
+      R"({"path":)" + text(source) + R"(,"kind":"video","format":"mkv","ops":)" + kKeepStart + "}");
+  EXPECT_EQ(save.state(), "failed") << save.answer;
+  EXPECT_EQ(save.error(),
+            "This video's pictures have no times of their own (an AVI file with B-frames), so a "
+            "cut of it can only be saved as AVI.");
+  EXPECT_EQ(testing::names_in(folder), std::vector<std::string>{"b.avi"});
+  EXPECT_EQ(driver.close(), 0);
+}
 
 // The offset of the first box of `type` among the boxes of an MP4 file's bytes in [from, to),
 // looking into the boxes named in `within` (their children follow their 8-byte heads).
