@@ -10,8 +10,6 @@ namespace zuvan {
 
 namespace {
 
-constexpr std::uint8_t kHevcSps = 33;
-
 // The first sequence parameter set after a start code in `head`: its payload, and whether it
 // ends inside `head` (another start code follows it).
 struct FoundSps {

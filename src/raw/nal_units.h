@@ -19,6 +19,25 @@ inline constexpr std::uint8_t kH264Sei = 6;
 inline constexpr std::uint8_t kH264Sps = 7;
 inline constexpr std::uint8_t kH264Delimiter = 9;
 
+// HEVC NAL unit types.
+inline constexpr std::uint8_t kHevcRadlN = 6;  // leading pictures: RADL_N, RADL_R,
+inline constexpr std::uint8_t kHevcRadlR = 7;
+inline constexpr std::uint8_t kHevcRaslN = 8;  // RASL_N, RASL_R
+inline constexpr std::uint8_t kHevcRaslR = 9;
+inline constexpr std::uint8_t kHevcLastSubLayer = 14;  // the even types up to it: not referred to
+inline constexpr std::uint8_t kHevcFirstRandomAccess = 16;  // BLA_W_LP
+inline constexpr std::uint8_t kHevcIdrWithLeading = 19;
+inline constexpr std::uint8_t kHevcIdrAlone = 20;
+inline constexpr std::uint8_t kHevcCra = 21;
+inline constexpr std::uint8_t kHevcLastRandomAccess = 21;  // CRA_NUT
+inline constexpr std::uint8_t kHevcLastIrap = 23;          // the last of the reserved IRAP types
+inline constexpr std::uint8_t kHevcLastPicture = 31;
+inline constexpr std::uint8_t kHevcVps = 32;
+inline constexpr std::uint8_t kHevcSps = 33;
+inline constexpr std::uint8_t kHevcPps = 34;
+inline constexpr std::uint8_t kHevcDelimiter = 35;
+inline constexpr std::uint8_t kHevcPrefixSei = 39;
+
 // The first position i >= from where bytes i, i+1, i+2 are 00 00 01, all three inside
 // `bytes`. A four-byte start code 00 00 00 01 is found at its second byte.
 std::optional<std::size_t> find_start_code(Bytes bytes, std::size_t from);

@@ -186,12 +186,16 @@ std::optional<SpsInfo> parse_h264_sps(Bytes payload) {
   return info;
 }
 
-std::optional<FrameRate> parse_hevc_sps(Bytes payload) {
-  const std::vector<std::uint8_t> rbsp = strip_emulation_prevention(payload);
+namespace {
+
+// An HEVC sequence parameter set read up to log2_max_pic_order_cnt_lsb_minus4, whose value is
+// returned; none when the set is too short. `sub_layers` gets sps_max_sub_layers_minus1.
+std::optional<std::uint64_t> read_hevc_sps_head(FieldReader& r,
+                                                const std::vector<std::uint8_t>& rbsp,
+                                                unsigned& sub_layers, bool& separate_colour_plane) {
   if (rbsp.size() < 13) return std::nullopt;
-  const unsigned sub_layers = (rbsp[0] >> 1) & 7;  // sps_max_sub_layers_minus1
-  FieldReader r(rbsp);
-  r.skip(8 + 96);  // the first byte, then the general profile, tier and level
+  sub_layers = (rbsp[0] >> 1) & 7;  // sps_max_sub_layers_minus1
+  r.skip(8 + 96);                   // the first byte, then the general profile, tier and level
   if (sub_layers > 0) {
     if (rbsp.size() < 14) return std::nullopt;
     std::array<bool, 8> profile_present{};
@@ -206,12 +210,50 @@ std::optional<FrameRate> parse_hevc_sps(Bytes payload) {
       if (level_present[i]) r.skip(8);
     }
   }
-  r.skip_ue();                 // sps_seq_parameter_set_id
-  if (r.ue() == 3) r.skip(1);  // chroma_format_idc, separate_colour_plane_flag
-  r.skip_ue(2);                // picture width and height
-  if (r.flag()) r.skip_ue(4);  // conformance window
-  r.skip_ue(2);                // bit depths
+  r.skip_ue();                                      // sps_seq_parameter_set_id
+  separate_colour_plane = r.ue() == 3 && r.flag();  // chroma_format_idc, then the flag
+  r.skip_ue(2);                                     // picture width and height
+  if (r.flag()) r.skip_ue(4);                       // conformance window
+  r.skip_ue(2);                                     // bit depths
   const std::uint64_t log2_max_poc_lsb_minus4 = r.ue();
+  if (r.failed()) return std::nullopt;
+  return log2_max_poc_lsb_minus4;
+}
+
+}  // namespace
+
+std::optional<HevcOrderSps> parse_hevc_order_sps(Bytes payload) {
+  const std::vector<std::uint8_t> rbsp = strip_emulation_prevention(payload);
+  FieldReader r(rbsp);
+  unsigned sub_layers = 0;
+  bool separate = false;
+  const auto minus4 = read_hevc_sps_head(r, rbsp, sub_layers, separate);
+  // The standard allows 4 to 16 bits.
+  if (!minus4 || *minus4 > 12) return std::nullopt;
+  return HevcOrderSps{static_cast<std::uint32_t>(*minus4 + 4), separate};
+}
+
+std::optional<HevcOrderPps> parse_hevc_order_pps(Bytes payload) {
+  const std::vector<std::uint8_t> rbsp = strip_emulation_prevention(payload);
+  FieldReader r(rbsp);
+  HevcOrderPps pps;
+  pps.id = r.ue();
+  r.skip_ue();  // pps_seq_parameter_set_id
+  pps.dependent_slice_segments = r.flag();
+  pps.output_flag_present = r.flag();
+  pps.extra_slice_header_bits = static_cast<std::uint32_t>(r.bits(3));
+  if (r.failed()) return std::nullopt;
+  return pps;
+}
+
+std::optional<FrameRate> parse_hevc_sps(Bytes payload) {
+  const std::vector<std::uint8_t> rbsp = strip_emulation_prevention(payload);
+  FieldReader r(rbsp);
+  unsigned sub_layers = 0;
+  bool separate = false;
+  const auto head = read_hevc_sps_head(r, rbsp, sub_layers, separate);
+  if (!head) return std::nullopt;
+  const std::uint64_t log2_max_poc_lsb_minus4 = *head;
   const bool ordering_for_all = r.flag();
   for (unsigned i = ordering_for_all ? 0 : sub_layers; i <= sub_layers; ++i)
     r.skip_ue(3);

@@ -28,6 +28,28 @@ struct SpsInfo {
 // when any field cannot be read. The rate is time_scale / (2 * num_units_in_tick).
 std::optional<SpsInfo> parse_h264_sps(Bytes payload);
 
+// What the order of HEVC pictures needs of a sequence parameter set.
+struct HevcOrderSps {
+  std::uint32_t log2_max_poc_lsb = 0;  // the width of slice_pic_order_cnt_lsb
+  bool separate_colour_plane = false;
+};
+
+// The fields above of an HEVC sequence parameter set; `payload` is the NAL unit after its
+// two-byte header. None when they cannot be read.
+std::optional<HevcOrderSps> parse_hevc_order_sps(Bytes payload);
+
+// What the order of HEVC pictures needs of a picture parameter set: the fields of its slice
+// headers before the picture's order count.
+struct HevcOrderPps {
+  std::uint64_t id = 0;
+  bool dependent_slice_segments = false;
+  bool output_flag_present = false;
+  std::uint32_t extra_slice_header_bits = 0;
+};
+
+// The fields above of an HEVC picture parameter set; `payload` as above.
+std::optional<HevcOrderPps> parse_hevc_order_pps(Bytes payload);
+
 // The frame rate of an HEVC sequence parameter set; `payload` is the NAL unit after its
 // two-byte header. None when any field cannot be read or the set has no timing information.
 // The rate is vui_time_scale / vui_num_units_in_tick.

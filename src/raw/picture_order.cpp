@@ -1,5 +1,7 @@
 #include "raw/picture_order.h"
 
+#include <algorithm>
+
 #include "raw/bit_reader.h"
 #include "raw/slice_header.h"
 
@@ -91,8 +93,105 @@ std::optional<SliceOrder> H264OrderReader::slice(Bytes nal) {
   if (idr && !r.skip_ue()) return std::nullopt;  // idr_pic_id
   const auto lsb = r.read_bits(sps_->log2_max_poc_lsb);
   if (!lsb) return std::nullopt;
-  return SliceOrder{(nal[0] & 0x60) != 0, idr, static_cast<std::uint32_t>(*lsb),
-                    std::uint32_t{1} << sps_->log2_max_poc_lsb};
+  return SliceOrder{(nal[0] & 0x60) != 0,
+                    idr,
+                    static_cast<std::uint32_t>(*lsb),
+                    std::uint32_t{1} << sps_->log2_max_poc_lsb,
+                    static_cast<std::uint32_t>(head->frame_num),
+                    std::uint32_t{1} << std::min<std::uint32_t>(sps_->log2_max_frame_num, 16)};
+}
+
+namespace {
+
+// The hvcC record: version 1, then 20 bytes of profile and format, the length size, the count of
+// arrays of parameter sets, each array a type, a 16-bit count and the sets after their 16-bit
+// lengths.
+constexpr std::uint8_t kHvcCVersion = 1;
+constexpr std::size_t kHvcCHead = 23;
+// More than the fields up to slice_pic_order_cnt_lsb take.
+constexpr std::size_t kHevcSliceHeaderBytes = 32;
+
+std::uint8_t hevc_type(Bytes nal) {
+  return nal.empty() ? 0xFF : (nal[0] >> 1) & 0x3F;
+}
+
+}  // namespace
+
+HevcOrderReader::HevcOrderReader(Bytes extradata) {
+  if (extradata.size() > kHvcCHead && extradata[0] == kHvcCVersion) {
+    length_size_ = (extradata[21] & 3) + 1;
+    const std::size_t arrays = extradata[22];
+    std::size_t at = kHvcCHead;
+    for (std::size_t a = 0; a < arrays && extradata.size() - at >= 3; ++a) {
+      const std::size_t count = (std::size_t{extradata[at + 1]} << 8) | extradata[at + 2];
+      at += 3;
+      for (std::size_t i = 0; i < count && extradata.size() - at >= 2; ++i) {
+        const std::size_t length = (std::size_t{extradata[at]} << 8) | extradata[at + 1];
+        at += 2;
+        if (length > extradata.size() - at) return;
+        parameter_set(extradata.subspan(at, length));
+        at += length;
+      }
+    }
+    return;
+  }
+  for (const Bytes nal : nal_units_of(extradata, 0))
+    parameter_set(nal);
+}
+
+void HevcOrderReader::parameter_set(Bytes nal) {
+  // A set that does not parse leaves the last good one in force.
+  if (nal.size() < 3) return;
+  const std::uint8_t type = hevc_type(nal);
+  if (type == kHevcSps) {
+    if (auto sps = parse_hevc_order_sps(nal.subspan(2))) sps_ = *sps;
+  } else if (type == kHevcPps) {
+    if (auto pps = parse_hevc_order_pps(nal.subspan(2)); pps && pps->id < pps_.size()) {
+      pps_[pps->id] = *pps;
+    }
+  }
+}
+
+std::optional<SliceOrder> HevcOrderReader::packet(Bytes data) {
+  for (const Bytes nal : nal_units_of(data, length_size_)) {
+    const std::uint8_t type = hevc_type(nal);
+    if (type == kHevcSps || type == kHevcPps) parameter_set(nal);
+    if (type <= kHevcLastPicture) return slice(nal);
+  }
+  return std::nullopt;
+}
+
+std::optional<SliceOrder> HevcOrderReader::slice(Bytes nal) {
+  if (!sps_ || nal.size() < 3) return std::nullopt;
+  const std::uint8_t type = hevc_type(nal);
+  const unsigned temporal_id = (nal[1] & 7) - 1u;
+  strip_emulation_prevention(nal.subspan(2, std::min(nal.size(), kHevcSliceHeaderBytes) - 2),
+                             rbsp_);
+  BitReader r(rbsp_);
+  const auto first = r.read_flag();
+  if (!first || !*first) return std::nullopt;  // not the picture's first slice
+  const bool irap = type >= kHevcFirstRandomAccess && type <= kHevcLastIrap;
+  if (irap && !r.skip_bits(1)) return std::nullopt;  // no_output_of_prior_pics_flag
+  const auto pps_id = r.read_ue();
+  if (!pps_id || *pps_id >= pps_.size() || !pps_[*pps_id]) return std::nullopt;
+  const HevcOrderPps& pps = *pps_[*pps_id];
+  if (!r.skip_bits(pps.extra_slice_header_bits) || !r.skip_ue()) return std::nullopt;  // type
+  if (pps.output_flag_present && !r.skip_bits(1)) return std::nullopt;
+  if (sps_->separate_colour_plane && !r.skip_bits(2)) return std::nullopt;
+  const bool idr = type == kHevcIdrWithLeading || type == kHevcIdrAlone;
+  std::uint64_t lsb = 0;
+  if (!idr) {
+    const auto read = r.read_bits(sps_->log2_max_poc_lsb);
+    if (!read) return std::nullopt;
+    lsb = *read;
+  }
+  const bool leading = type >= kHevcRadlN && type <= kHevcRaslR;
+  const bool sub_layer_only = type <= kHevcLastSubLayer && type % 2 == 0;
+  // An IDR or BLA picture (IRAP other than CRA) starts the count afresh.
+  const bool fresh = irap && type != kHevcCra;
+  return SliceOrder{
+      temporal_id == 0 && !leading && !sub_layer_only, fresh, static_cast<std::uint32_t>(lsb),
+      std::uint32_t{1} << sps_->log2_max_poc_lsb,      0,     0};
 }
 
 }  // namespace zuvan

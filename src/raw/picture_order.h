@@ -3,6 +3,7 @@
 // MP4 and Matroska store them, or with start codes, as MPEG-TS does.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -18,6 +19,8 @@ struct SliceOrder {
   bool idr = false;             // an IDR picture, which starts the count afresh
   std::uint32_t poc_lsb = 0;    // pic_order_cnt_lsb
   std::uint32_t poc_cycle = 0;  // MaxPicOrderCntLsb: the count's lowest bits wrap at it
+  std::uint32_t frame_num = 0;  // the count of reference pictures, as the slice header gives it
+  std::uint32_t frame_num_cycle = 0;  // MaxFrameNum: frame_num wraps at it
 
   friend bool operator==(const SliceOrder&, const SliceOrder&) = default;
 };
@@ -40,6 +43,30 @@ class H264OrderReader {
 
   std::size_t length_size_ = 0;  // the bytes of each NAL unit's length; 0: start codes
   std::optional<SpsInfo> sps_;
+  std::vector<std::uint8_t> rbsp_;  // reused for every slice header
+};
+
+// The same for HEVC pictures: `reference` says the picture is one a later picture's order count
+// is counted from (temporal layer 0, no leading picture, not a sub-layer non-reference one),
+// `idr` that it starts the count afresh (IDR and BLA pictures); no frame_num.
+class HevcOrderReader {
+ public:
+  // `extradata`: the stream's codec header, an hvcC record (its first byte is 1) or parameter
+  // sets with start codes; empty when the stream carries its parameter sets in its packets.
+  explicit HevcOrderReader(Bytes extradata);
+
+  // The order of the picture whose packet is `data` (parameter sets in the packet are taken
+  // for it and the packets after it). None when the packet holds no slice that can be read or
+  // its parameter sets are not known.
+  std::optional<SliceOrder> packet(Bytes data);
+
+ private:
+  void parameter_set(Bytes nal);
+  std::optional<SliceOrder> slice(Bytes nal);
+
+  std::size_t length_size_ = 0;  // the bytes of each NAL unit's length; 0: start codes
+  std::optional<HevcOrderSps> sps_;
+  std::array<std::optional<HevcOrderPps>, 64> pps_{};
   std::vector<std::uint8_t> rbsp_;  // reused for every slice header
 };
 

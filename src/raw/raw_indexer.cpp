@@ -14,19 +14,6 @@ constexpr std::uint64_t kSliceB = 1;
 constexpr std::uint64_t kSliceI = 2;
 constexpr std::uint64_t kSliceSi = 4;
 
-// HEVC NAL unit types.
-constexpr std::uint8_t kHevcLastPicture = 31;
-constexpr std::uint8_t kHevcRadlN = 6;
-constexpr std::uint8_t kHevcRadlR = 7;
-constexpr std::uint8_t kHevcRaslN = 8;
-constexpr std::uint8_t kHevcRaslR = 9;
-constexpr std::uint8_t kHevcFirstRandomAccess = 16;  // BLA_W_LP
-constexpr std::uint8_t kHevcLastRandomAccess = 21;   // CRA_NUT
-constexpr std::uint8_t kHevcVps = 32;
-constexpr std::uint8_t kHevcSps = 33;
-constexpr std::uint8_t kHevcDelimiter = 35;
-constexpr std::uint8_t kHevcPrefixSei = 39;
-
 }  // namespace
 
 void RawIndexer::on_nal_unit(std::uint64_t offset, Bytes payload) {

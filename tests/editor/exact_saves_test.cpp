@@ -99,7 +99,8 @@ struct Measured {
 Measured measure(const fs::path& file) {
   const auto parsed = json::parse(output_of(
       "ffprobe -v error -show_entries format=duration,start_time:stream=index,codec_type,"
-      "codec_name,duration:packet=stream_index,pts_time,duration_time,size,flags -of json 'file:" +
+      "codec_name,duration:packet=stream_index,pts_time,dts_time,duration_time,size,flags -of "
+      "json 'file:" +
       file.string() + "'"));
   Measured m;
   if (!parsed.ok()) return m;
@@ -124,7 +125,10 @@ Measured measure(const fs::path& file) {
   if (const auto* packets = report.find("packets")) {
     for (const auto& p : packets->items()) {
       const auto at = by_index.find(number_in(p.find("stream_index")));
-      const double pts = number_in(p.find("pts_time"));
+      // An AVI file gives the packets of video with B-frames no presentation times: each lasts
+      // one frame from its decoding time.
+      double pts = number_in(p.find("pts_time"));
+      if (std::isnan(pts)) pts = number_in(p.find("dts_time"));
       if (at == by_index.end() || std::isnan(pts)) continue;
       // Packets the file's edit list hides ("D", discard) are decoded but never shown.
       const auto* flags = p.find("flags");
@@ -141,8 +145,21 @@ Measured measure(const fs::path& file) {
   return m;
 }
 
+// The decoding time of the first video packet of a file that gives its video packets no
+// presentation times (AVI with B-frames); none for other files.
+std::optional<double> untimed_video_start(const fs::path& file) {
+  const std::string line = output_of(
+      "ffprobe -v error -select_streams v:0 -read_intervals %+#1 -show_entries "
+      "packet=pts_time,dts_time -of csv=p=0 'file:" +
+      file.string() + "'");
+  if (!line.starts_with("N/A,")) return std::nullopt;
+  return std::atof(line.substr(4).c_str());
+}
+
 // The decoded pictures of a file's first video stream: their times on the file's own time line
-// (its start taken off) and their hashes.
+// (its start taken off) and their hashes. Where the file gives no presentation times, the
+// decoder shows each picture a few frames after its place (its delay): the times are taken
+// back so that the first picture, the first key frame, shows at its decoding time.
 std::vector<std::pair<double, std::string>> pictures(const fs::path& file, double start) {
   std::istringstream lines(output_of("ffmpeg -nostdin -v error -copyts -i 'file:" + file.string() +
                                      "' -map 0:v:0 -fps_mode passthrough -enc_time_base -1 -f "
@@ -162,6 +179,11 @@ std::vector<std::pair<double, std::string>> pictures(const fs::path& file, doubl
     if (fields.size() < 6) continue;
     out.emplace_back(std::atof(fields[2].c_str()) * tb - start, fields[5]);
   }
+  if (const auto first = untimed_video_start(file); first && !out.empty()) {
+    const double delay = out.front().first - (*first - start);
+    for (auto& p : out)
+      p.first -= delay;
+  }
   return out;
 }
 
@@ -174,7 +196,50 @@ struct Boundary {
   double start = 0;
 };
 
+// The times of the key frames of a file's first video stream as the decoder shows them.
+std::vector<double> shown_key_frames(const fs::path& file, double start) {
+  std::istringstream lines(
+      output_of("ffprobe -v error -select_streams v:0 -show_entries "
+                "frame=key_frame,best_effort_timestamp_time "
+                "-of csv=p=0 'file:" +
+                file.string() + "'"));
+  std::vector<double> keys;
+  double first = NAN;
+  for (std::string line; std::getline(lines, line);) {
+    const auto comma = line.find(',');
+    if (comma == std::string::npos) continue;
+    const double shown = std::atof(line.substr(comma + 1).c_str()) - start;
+    if (std::isnan(first)) first = shown;
+    if (line[0] == '1') keys.push_back(shown);
+  }
+  // Taken back by the decoder's delay, as the pictures are.
+  if (const auto untimed = untimed_video_start(file); untimed && !keys.empty()) {
+    for (auto& k : keys)
+      k -= first - (*untimed - start);
+  }
+  return keys;
+}
+
 std::optional<Boundary> boundary(const fs::path& file, double start, double point) {
+  // Without presentation times: the key frame shows where the decoder shows it, and the first
+  // picture stored from it on shows at its decoding time.
+  if (untimed_video_start(file)) {
+    const auto shown = shown_key_frames(file, start);
+    std::istringstream lines(output_of(
+        "ffprobe -v error -select_streams v:0 -show_entries packet=dts_time,flags -of csv=p=0 "
+        "'file:" +
+        file.string() + "'"));
+    std::size_t key = 0;
+    for (std::string line; std::getline(lines, line);) {
+      const auto comma = line.find(',');
+      if (comma == std::string::npos || line[comma + 1] != 'K') continue;
+      if (key < shown.size() && shown[key] >= point - 0.0005) {
+        return Boundary{std::atof(line.c_str()) - start, shown[key]};
+      }
+      ++key;
+    }
+    return std::nullopt;
+  }
   std::istringstream lines(output_of(
       "ffprobe -v error -select_streams v:0 -show_entries packet=pts_time,flags -of csv=p=0 "
       "'file:" +
@@ -210,11 +275,12 @@ struct Expected {
 
 using Pictures = std::vector<std::pair<double, std::string>>;
 
-// The decoded sound of a file's first sound stream as 16-bit samples, channel by channel.
-std::string sound_samples(const fs::path& file) {
+// The decoded sound of a file's first sound stream as 16-bit samples, channel by channel, as
+// the tool gives it with `options` ("-ac 1" for one channel, say).
+std::string sound_samples(const fs::path& file, const std::string& options = "") {
   std::string out;
-  const std::string command =
-      "ffmpeg -nostdin -v error -i 'file:" + file.string() + "' -map 0:a:0 -f s16le - 2>/dev/null";
+  const std::string command = "ffmpeg -nostdin -v error -i 'file:" + file.string() +
+                              "' -map 0:a:0 " + options + " -f s16le - 2>/dev/null";
   if (FILE* pipe = ::popen(command.c_str(), "r")) {
     char buffer[65536];
     std::size_t got = 0;
@@ -225,12 +291,60 @@ std::string sound_samples(const fs::path& file) {
   return out;
 }
 
-// What a result is checked against: the source's pictures, cues and attachments.
+// Where the beeps of a file's first sound stream begin, in seconds on the file's own time line
+// when its first sample is at `first`: each sample louder than a quarter of full scale after at
+// least 0.3 s of quieter ones (so a tone or noise has none).
+std::vector<double> beeps(const fs::path& file, double first) {
+  const std::string mono = sound_samples(file, "-ac 1 -ar 48000");
+  std::vector<double> onsets;
+  std::size_t quiet = 0;
+  for (std::size_t i = 0; i + 1 < mono.size(); i += 2) {
+    const auto sample = static_cast<std::int16_t>(static_cast<unsigned char>(mono[i]) |
+                                                  static_cast<unsigned char>(mono[i + 1]) << 8);
+    if (std::abs(sample) < 8192) {
+      ++quiet;
+      continue;
+    }
+    if (quiet >= 14400) onsets.push_back(first + static_cast<double>(i / 2) / 48000);
+    quiet = 0;
+  }
+  return onsets;
+}
+
+// What a result is checked against: the source's pictures, cues, attachments, beeps and where
+// its streams begin.
 struct Source {
   fs::path path;
   Pictures pictures;
   std::vector<Cue> cues;  // of its first subtitle track
   std::size_t attachments = 0;
+  std::vector<double> beeps = {};
+  // Where each kind of stream begins and ends (its first timestamp, and the end of its last
+  // packet), which may lie within the file's length.
+  std::map<std::string, Stretch> spans = {};
+
+  // Where a stream of `kind` begins in a result that holds `expected`, and how long it lasts:
+  // a stream that begins later or ends earlier in the source than the stretches do does so in
+  // the result too.
+  Stretch span_in(const std::string& kind, const Expected& expected) const {
+    const auto span = spans.find(kind);
+    if (span == spans.end() || expected.stretches.empty()) return {0, expected.length()};
+    double covered = 0;
+    for (const auto& s : expected.stretches)
+      covered +=
+          std::max(0.0, std::min(s.to, span->second.to) - std::max(s.from, span->second.from));
+    return {std::max(0.0, span->second.from - expected.stretches.front().from), covered};
+  }
+
+  // Where the longest stream of a result that holds `expected` ends: its length.
+  double reach(const Expected& expected) const {
+    double end = 0;
+    for (const auto& [kind, span] : spans) {
+      const Stretch in = span_in(kind, expected);
+      end = std::max(end, in.from + in.to);
+    }
+    return spans.empty() ? expected.length() : end;
+  }
 };
 
 // Checks that the sound of `result`, cut to the sample, is the source's sound of the
@@ -285,7 +399,7 @@ void check_result(const fs::path& result, const Measured& m, const Source& sourc
     lossless = lossless && t.lossless_sound();
   }
   within = lossless ? 0.001 : within + 0.002;
-  EXPECT_NEAR(m.duration, length, within) << "the container's duration";
+  EXPECT_NEAR(m.duration, source.reach(expected), within) << "the container's duration";
   std::size_t attachments = 0;
   for (std::size_t i = 0; i < m.tracks.size(); ++i) {
     const Track& t = m.tracks[i];
@@ -326,10 +440,11 @@ void check_result(const fs::path& result, const Measured& m, const Source& sourc
       }
       continue;
     }
-    EXPECT_NEAR(t.first(), 0, within) << "the first timestamp";
-    EXPECT_NEAR(t.end() - t.first(), length, within) << "the stream's duration";
+    const Stretch span = source.span_in(t.kind, expected);
+    EXPECT_NEAR(t.first(), span.from, within) << "the first timestamp";
+    EXPECT_NEAR(t.end() - t.first(), span.to, within) << "the stream's duration";
     if (!std::isnan(t.stated)) {
-      EXPECT_NEAR(t.stated, length, within) << "the stated duration";
+      EXPECT_NEAR(t.stated, span.to, within) << "the stated duration";
     }
     const double step = t.typical_packet();
     for (std::size_t k = 0; k + 1 < t.packets.size(); ++k) {
@@ -343,6 +458,24 @@ void check_result(const fs::path& result, const Measured& m, const Source& sourc
     EXPECT_EQ(attachments, source.attachments) << "attachments";
   }
   if (lossless) check_samples(result, source.path, expected);
+  // Every beep of the kept stretches sounds where the plan puts it, and no other.
+  if (!source.beeps.empty()) {
+    std::vector<double> wanted;
+    double offset = 0;
+    for (const auto& s : expected.stretches) {
+      for (double b : source.beeps) {
+        if (b >= s.from && b < s.to - 0.06) wanted.push_back(offset + b - s.from);
+      }
+      offset += s.to - s.from;
+    }
+    const auto sound = std::find_if(m.tracks.begin(), m.tracks.end(),
+                                    [](const Track& t) { return t.kind == "audio"; });
+    ASSERT_NE(sound, m.tracks.end());
+    const auto heard = beeps(result, sound->first() - m.start);
+    EXPECT_EQ(heard.size(), wanted.size()) << "beeps";
+    for (std::size_t i = 0; i < std::min(heard.size(), wanted.size()); ++i)
+      EXPECT_NEAR(heard[i], wanted[i], 0.01) << "beep " << i;
+  }
   if (!has_video) return;
   // Every picture is one of the source's kept ones, in order, where the plan puts it.
   std::map<std::string, double> source_time;
@@ -375,20 +508,29 @@ void check_result(const fs::path& result, const Measured& m, const Source& sourc
 }
 
 struct Row {
-  const char* name;   // the test's name
-  const char* media;  // exact_media's name
-  const char* kind;   // "video", "audio" or "split"
-  const char* more;   // the request's other members
-  const char* ops;    // for the plan ("[]" for a split)
+  const char* name;       // the test's name
+  const char* media;      // exact_media's name
+  const char* kind;       // "video", "audio" or "split"
+  const char* more;       // the request's other members
+  const char* ops;        // for the plan ("[]" for a split)
+  const char* note = "";  // one of the save's notes, when given
 };
 
 std::ostream& operator<<(std::ostream& out, const Row& row) {
   return out << row.name;
 }
 
-// What the rows keep of 12 s: one stretch (moved back to a key frame), all but one, three.
+// What the rows keep of 12 s: one stretch (moved back to a key frame), all but one, all but two,
+// the first five seconds, three.
 constexpr const char* kKeepOne = R"([{"type":"keep","from":3.3,"to":8.7}])";
 constexpr const char* kRemoveOne = R"([{"type":"remove","from":4.2,"to":8.3}])";
+// Said where a stretch could not be joined to the next by copying.
+constexpr const char* kLeftOut =
+    "Some of the video kept next to a cut couldn't be joined without re-encoding, so it was "
+    "left out (the plan's parts show what is kept).";
+constexpr const char* kRemoveTwo =
+    R"([{"type":"remove","from":2.1,"to":4.4},{"type":"remove","from":7.2,"to":9.5}])";
+constexpr const char* kKeepStart = R"([{"type":"keep","from":0,"to":5}])";
 constexpr const char* kKeepThree =
     R"([{"type":"keep","from":1,"to":3.5},{"type":"keep","from":5.2,"to":7},)"
     R"({"type":"keep","from":9.1,"to":11}])";
@@ -426,6 +568,12 @@ const Row kRows[] = {
     {"HevcRemoveOne", "hevc.mkv", "video", "", kRemoveOne},
     {"HevcKeepThree", "hevc.mkv", "video", "", kKeepThree},
     {"HevcSplit", "hevc.mkv", "split", R"("splitAt":[4,8])", "[]"},
+    // Joins at key frames whose order count's lowest bits lie behind the stretch joined to
+    // them: the stretch ends where the count rises, else what leaves out least is left out.
+    {"HevcRemoveLong", "hevc.mkv", "video", "", R"([{"type":"remove","from":2.2,"to":8}])",
+     kLeftOut},
+    {"HevcRemoveTwo", "hevc.mkv", "video", "",
+     R"([{"type":"remove","from":1,"to":7},{"type":"remove","from":8,"to":8.9}])", kLeftOut},
     // Every file type a sound save writes, kept, removed and split.
     {"FlacKeepOne", "tone.flac", "audio", "", R"([{"type":"keep","from":9,"to":11.5}])"},
     {"FlacRemoveOne", "tone.flac", "audio", "", kRemoveOne},
@@ -461,6 +609,13 @@ const Row kRows[] = {
     {"OpenGopKeepThree", "opengop.mp4", "video", "", kKeepThree},
     {"OpenGopRemoveOne", "opengop.mp4", "video", "", kRemoveOne},
     {"OpenGopSplit", "opengop.mp4", "split", R"("splitAt":[4,8])", "[]"},
+    // Two stretches removed: the decoder fills the gap in the pictures' count before a key frame
+    // with copies counted after the stretch joined to it, which must still come before the key
+    // frame; a stretch too short for any end that does is left out.
+    {"OpenGopRemoveTwo", "opengop-long.mp4", "video", "",
+     R"([{"type":"remove","from":1.5,"to":4.5},{"type":"remove","from":8.5,"to":13.3}])"},
+    {"OpenGopRemoveTwoLeavingASliver", "opengop-long.mkv", "video", "",
+     R"([{"type":"remove","from":3.28,"to":7.66},{"type":"remove","from":8.17,"to":19.28}])"},
     // A cue on screen where a stretch or part begins (6-9 s at the key frames of 7 and 8 s, and
     // 3.8-5 s at the split's 4 s), and the font of the cues, in one stretch, pieces and a split.
     {"FontsKeepInCue", "fonts.mkv", "video", "", R"([{"type":"keep","from":7.3,"to":11}])"},
@@ -471,6 +626,22 @@ const Row kRows[] = {
     {"NoiseWavKeepOne", "noise.wav", "audio", "", kKeepOne},
     {"NoiseWavRemoveOne", "noise.wav", "audio", "", kRemoveOne},
     {"NoiseWavSplit", "noise.wav", "split", R"("splitAt":[4,8])", "[]"},
+    // AVI gives video with B-frames no presentation times: its key frames are found, each
+    // stretch starts at the key frame before it and the video is held to it by its packets.
+    {"AviBFramesKeepStart", "bframes.avi", "video", "", kKeepStart},
+    {"AviBFramesRemoveTwo", "bframes.avi", "video", "", kRemoveTwo},
+    {"AviBFramesSplit", "bframes.avi", "split", R"("splitAt":[4,8])", "[]"},
+    {"Mpeg4AviKeepStart", "mpeg4.avi", "video", "", kKeepStart},
+    {"Mpeg4AviRemoveTwo", "mpeg4.avi", "video", "", kRemoveTwo},
+    {"Mpeg4AviSplit", "mpeg4.avi", "split", R"("splitAt":[4,8])", "[]"},
+    {"XvidKeepThree", "xvid.avi", "video", "", kKeepThree},
+    // Sound that begins before the first picture (at 0.7 s) is kept with a stretch or part from
+    // the start: one stretch, pieces, a split and the sound alone.
+    {"LateKeepStart", "late.mp4", "video", "", kKeepStart},
+    {"LateKeepStartInMkv", "late.mkv", "video", "", kKeepStart},
+    {"LateRemoveOne", "late.mkv", "video", "", R"([{"type":"remove","from":2,"to":4}])"},
+    {"LateSplit", "late.mp4", "split", R"("splitAt":[4,8])", "[]"},
+    {"LateSound", "late.mp4", "audio", "", kKeepStart},
 };
 
 class ExactSaves : public testing::SaveFolderTest, public ::testing::WithParamInterface<Row> {};
@@ -486,6 +657,7 @@ TEST_P(ExactSaves, MatchThePlan) {
   const bool video = std::any_of(whole.tracks.begin(), whole.tracks.end(),
                                  [](const Track& t) { return t.kind == "video"; });
   std::vector<Expected> expected;
+  bool left_out = false;  // pictures before a split point that neither part can keep
   if (kind == "split") {
     // Parts meet at the key frames after the points (at the points themselves for sound).
     double from = 0;
@@ -496,6 +668,7 @@ TEST_P(ExactSaves, MatchThePlan) {
         ASSERT_TRUE(b.has_value()) << point;
         at = *b;
       }
+      left_out = left_out || at.end < at.start - 0.0005;
       expected.push_back({{{from, at.end}}});
       from = at.start;
     }
@@ -524,10 +697,20 @@ TEST_P(ExactSaves, MatchThePlan) {
   ASSERT_EQ(save.state(), "done") << save.answer << save.error();
   const auto outputs = save.list("outputs");
   ASSERT_EQ(outputs.size(), expected.size());
+  if (*row.note != '\0') {
+    const auto notes = save.list("notes");
+    EXPECT_EQ(std::count(notes.begin(), notes.end(), std::string(row.note)), 1) << row.note;
+  }
   Source original{source, video ? pictures(source, whole.start) : Pictures(), {}, 0};
   for (const auto& t : whole.tracks) {
     if (t.kind == "subtitle" && original.cues.empty()) original.cues = t.cues();
     if (t.kind == "attachment") ++original.attachments;
+    if ((t.kind == "video" || t.kind == "audio") && !t.packets.empty()) {
+      original.spans.emplace(t.kind, Stretch{t.first() - whole.start, t.end() - whole.start});
+    }
+  }
+  if (const auto sound = original.spans.find("audio"); sound != original.spans.end()) {
+    original.beeps = beeps(source, sound->second.from);
   }
   double parts = 0;
   double planned = 0;
@@ -535,10 +718,16 @@ TEST_P(ExactSaves, MatchThePlan) {
     const Measured m = measure(outputs[i]);
     check_result(outputs[i], m, original, expected[i]);
     parts += m.duration;
-    planned += expected[i].length();
+    planned += original.reach(expected[i]);
   }
   if (kind == "split") {
     EXPECT_NEAR(parts, planned, kFrame) << "the parts' sum";
+    // Pictures left out are said.
+    const auto notes = save.list("notes");
+    const std::string note =
+        "A few pictures just before the split points depend on the part after them, so they "
+        "couldn't be kept without re-encoding and were left out.";
+    EXPECT_EQ(std::count(notes.begin(), notes.end(), note), left_out ? 1 : 0);
   }
   EXPECT_EQ(driver.close(), 0);
 }
@@ -554,7 +743,8 @@ INSTANTIATE_TEST_SUITE_P(Table, ExactSaves, ::testing::ValuesIn(kRows),
 struct JoinRow {
   const char* name;
   const char* first;   // exact_media's name, else exact_join_media's
-  const char* second;  // exact_join_media's name
+  const char* second;  // the same
+  const char* note = "";
 };
 
 std::ostream& operator<<(std::ostream& out, const JoinRow& row) {
@@ -567,6 +757,11 @@ const JoinRow kJoinRows[] = {
     {"Mp4ThenTransportStreamStartingLater", "bframes.mp4", "other.ts"},
     {"ThirtyThenTwentyFiveFps", "30fps.mp4", "bframes.mp4"},
     {"TenBitHevcMp4ThenMatroska", "hevc10.mp4", "hevc10-other.mkv"},
+    // The pictures and sound that the first file's edit list hides stay hidden.
+    {"EditListThenMp4", "editlist.mp4", "other.mp4"},
+    // Subtitles are left out with a note, whichever file holds them.
+    {"Mp4ThenSubtitled", "bframes.mp4", "movtext.mp4",
+     "Subtitle tracks aren't joined (only video and sound)."},
 };
 
 class ExactJoins : public testing::SaveFolderTest, public ::testing::WithParamInterface<JoinRow> {};
@@ -599,6 +794,8 @@ TEST_P(ExactJoins, HoldEachFileWhole) {
   ASSERT_EQ(save.state(), "done") << save.answer << save.error();
   const auto outputs = save.list("outputs");
   ASSERT_EQ(outputs.size(), 1u);
+  EXPECT_EQ(save.list("notes"),
+            *row.note == '\0' ? std::vector<std::string>{} : std::vector<std::string>{row.note});
   const Source joined{files[0], source, {}, 0};
   check_result(outputs[0], measure(outputs[0]), joined, Expected{{{0, length}}});
   EXPECT_EQ(driver.close(), 0);
@@ -609,30 +806,156 @@ INSTANTIATE_TEST_SUITE_P(Table, ExactJoins, ::testing::ValuesIn(kJoinRows),
                            return std::string(info.param.name);
                          });
 
-class RefusedJoins : public testing::SaveFolderTest {};
+class RefusedJoins : public testing::SaveFolderTest {
+ protected:
+  // The page's check of `a` and `b` answers `reason`, and so does a save of them; nothing is
+  // written.
+  void expect_refused(const fs::path& a, const fs::path& b, const std::string& reason) {
+    testing::HeadlessDriver driver(home);
+    EXPECT_EQ(testing::answer_text(driver.call(1, "edit_join_check",
+                                               R"({"paths":[)" + text(a) + "," + text(b) + "]}")),
+              "ok: " + json::to_string_literal(reason));
+    const auto save = run_save(
+        driver, 2, R"({"path":)" + text(a) + R"(,"kind":"join","join":[)" + text(b) + "]}");
+    EXPECT_EQ(save.answer, "err: These videos can't be joined without re-encoding: " + reason);
+    EXPECT_EQ(testing::names_in(folder),
+              (std::vector<std::string>{a.filename().string(), b.filename().string()}));
+    EXPECT_EQ(driver.close(), 0);
+  }
+};
 
 // A later file's HEVC encoded with other settings would be decoded with the first file's (half
-// of its pictures did not decode): the page's check and the save refuse it, and nothing is
-// written.
+// of its pictures did not decode).
 TEST_F(RefusedJoins, VideoEncodedWithOtherSettings) {
   const auto first = testing::exact_join_media("hevc10.mp4");
   const auto second = testing::exact_join_media("hevc10-fast.mkv");
   ASSERT_FALSE(first.empty() || second.empty());
+  expect_refused(media(first, "a.mp4"), media(second, "b.mkv"),
+                 "b.mkv's video was encoded with other settings than a.mp4's.");
+}
+
+// A later file whose edit list hides pictures at its start would show them in a join (and put
+// its every picture behind its sound). First, into an MP4, it joins exactly (above); into
+// Matroska, which can't hide them, the save refuses it too (the page's check knows no format).
+TEST_F(RefusedJoins, LaterFileWhoseEditListHidesPictures) {
+  const auto first = testing::exact_join_media("other.mp4");
+  const auto second = testing::exact_media("editlist.mp4");
+  ASSERT_FALSE(first.empty() || second.empty());
   const auto a = media(first, "a.mp4");
-  const auto b = media(second, "b.mkv");
-  const std::string reason = "b.mkv's video was encoded with other settings than a.mp4's.";
+  const auto b = media(second, "b.mp4");
+  const std::string reason =
+      "b.mp4 hides pictures at its start, which a join can keep hidden only when it comes first "
+      "and the result is an MP4.";
+  expect_refused(a, b, reason);
   testing::HeadlessDriver driver(home);
-  EXPECT_EQ(testing::answer_text(driver.call(1, "edit_join_check",
-                                             R"({"paths":[)" + text(a) + "," + text(b) + "]}")),
-            "ok: " + json::to_string_literal(reason));
-  const auto save =
-      run_save(driver, 2, R"({"path":)" + text(a) + R"(,"kind":"join","join":[)" + text(b) + "]}");
-  EXPECT_EQ(save.answer, "err: These videos can't be joined without re-encoding: " + reason);
-  EXPECT_EQ(testing::names_in(folder), (std::vector<std::string>{"a.mp4", "b.mkv"}));
+  EXPECT_EQ(run_save(driver, 1,
+                     R"({"path":)" + text(b) + R"(,"kind":"join","format":"mkv","join":[)" +
+                         text(a) + "]}")
+                .answer,
+            "err: These videos can't be joined without re-encoding: " + reason);
+  EXPECT_EQ(testing::names_in(folder), (std::vector<std::string>{"a.mp4", "b.mp4"}));
+  EXPECT_EQ(driver.close(), 0);
+}
+
+// The page's check of more files than a join takes answers the save's refusal before it
+// probes them (these paths do not exist: a probe would answer that).
+TEST_F(RefusedJoins, MoreFilesThanAJoinTakesBeforeTheyAreProbed) {
+  std::string paths;
+  for (int i = 0; i < 101; ++i)
+    paths += (i > 0 ? "," : "") + text(folder / ("missing-" + std::to_string(i) + ".mp4"));
+  testing::HeadlessDriver driver(home);
+  EXPECT_EQ(testing::answer_text(driver.call(1, "edit_join_check", R"({"paths":[)" + paths + "]}")),
+            "ok: " + json::to_string_literal("Up to 100 videos can be joined at once."));
   EXPECT_EQ(driver.close(), 0);
 }
 
 class UnusableSources : public testing::SaveFolderTest {};
+
+// A cut of AVI video with B-frames is held to its stretch by counting its packets, which only
+// an AVI file times by their places: a cut of it into another file type is refused, where the
+// tool could not time its pictures.
+TEST_F(UnusableSources, AviVideoWithBFramesIsCutOnlyIntoAvi) {
+  const auto made = testing::exact_media("bframes.avi");
+  ASSERT_FALSE(made.empty());
+  const auto source = media(made, "b.avi");
+  testing::HeadlessDriver driver(home);
+  const auto save = run_save(
+      driver, 1,
+      R"({"path":)" + text(source) + R"(,"kind":"video","format":"mkv","ops":)" + kKeepStart + "}");
+  EXPECT_EQ(save.state(), "failed") << save.answer;
+  EXPECT_EQ(save.error(),
+            "This video's pictures have no times of their own (an AVI file with B-frames), so a "
+            "cut of it can only be saved as AVI.");
+  EXPECT_EQ(testing::names_in(folder), std::vector<std::string>{"b.avi"});
+  EXPECT_EQ(driver.close(), 0);
+}
+
+// The offset of the first box of `type` among the boxes of an MP4 file's bytes in [from, to),
+// looking into the boxes named in `within` (their children follow their 8-byte heads).
+std::optional<std::size_t> mp4_box(const std::string& bytes, std::size_t from, std::size_t to,
+                                   const std::string& type,
+                                   const std::vector<std::string>& within) {
+  while (from + 8 <= to) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[from + i]); };
+    const std::size_t size = std::size_t{byte(0)} << 24 | std::size_t{byte(1)} << 16 |
+                             std::size_t{byte(2)} << 8 | byte(3);
+    if (size < 8 || from + size > to) return std::nullopt;
+    const std::string name = bytes.substr(from + 4, 4);
+    if (name == type) return from;
+    if (std::find(within.begin(), within.end(), name) != within.end()) {
+      if (auto inner = mp4_box(bytes, from + 8, from + size, type, within)) return inner;
+    }
+    from += size;
+  }
+  return std::nullopt;
+}
+
+void put_u32(std::string& bytes, std::size_t at, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i)
+    bytes[at + static_cast<std::size_t>(i)] = static_cast<char>(value >> (24 - 8 * i));
+}
+
+// A video save of an MP4 whose video index is damaged (its sample sizes and chunks claim 150
+// one-byte samples in one chunk) fails with the damaged-file text and writes nothing: the tool
+// read no picture and wrote a result of sound alone, which was saved as done. The sound, which
+// is whole, still saves.
+TEST_F(UnusableSources, AVideoWhoseIndexIsDamagedIsNotSavedWithoutItsPicture) {
+  const auto sound_and_picture = testing::shared_media(
+      "exact-damage-source.mp4", "-f lavfi -i testsrc2=size=320x240:rate=25:duration=8 " +
+                                     testing::lavfi_tone(8) + testing::h264(50) + "-c:a aac");
+  ASSERT_FALSE(sound_and_picture.empty());
+  std::string bytes = testing::read_file(sound_and_picture);
+  // The video track comes first: its sample sizes, then its chunks.
+  const std::vector<std::string> within = {"moov", "trak", "mdia", "minf", "stbl"};
+  const auto sizes = mp4_box(bytes, 0, bytes.size(), "stsz", within);
+  const auto chunks = mp4_box(bytes, 0, bytes.size(), "stsc", within);
+  ASSERT_TRUE(sizes && chunks);
+  put_u32(bytes, *sizes + 12, 1);     // every sample one byte
+  put_u32(bytes, *sizes + 16, 150);   // 150 of them
+  put_u32(bytes, *chunks + 12, 1);    // one run of chunks
+  put_u32(bytes, *chunks + 16, 1);    // from the first chunk
+  put_u32(bytes, *chunks + 20, 150);  // 150 samples a chunk
+  const auto damaged = folder / "damaged.mp4";
+  fs::create_directories(folder);
+  testing::write_file(damaged, bytes);
+  testing::HeadlessDriver driver(home);
+  const std::string damaged_text = "This file couldn't be read for editing (it may be damaged).";
+  int id = 1;
+  for (const std::string more : {R"("kind":"video","ops":[{"type":"keep","from":3,"to":7}])",
+                                 R"("kind":"video","ops":[{"type":"remove","from":1,"to":2}])",
+                                 R"("kind":"split","splitAt":[4])"}) {
+    const auto save = run_save(driver, id++, R"({"path":)" + text(damaged) + "," + more + "}");
+    EXPECT_EQ(save.state(), "failed") << more << ": " << save.answer;
+    EXPECT_EQ(save.error(), damaged_text) << more;
+  }
+  EXPECT_EQ(testing::names_in(folder), std::vector<std::string>{"damaged.mp4"});
+  const auto sound = run_save(driver, id++,
+                              R"({"path":)" + text(damaged) +
+                                  R"(,"kind":"audio","ops":[{"type":"remove","from":1,"to":2}]})");
+  ASSERT_EQ(sound.state(), "done") << sound.answer << sound.error();
+  EXPECT_NEAR(testing::duration_of(sound.list("outputs").at(0)), 7, 0.1);
+  EXPECT_EQ(driver.close(), 0);
+}
 
 // A source a save can't use is named in the editor's words, not the tool's.
 TEST_F(UnusableSources, AreNamedInTheEditorsWords) {

@@ -50,6 +50,50 @@ TEST(KeyFrames, CollectsPacketsInOrderAndSortedKeyFrames) {
   EXPECT_TRUE(key_frames_of({}).empty());
 }
 
+// AVI gives the packets of video with B-frames no presentation times: each picture is placed
+// where it is shown, a frame after the other from the first key frame's decoding time.
+TEST(KeyFrames, PlacesPacketsWithoutPresentationTimesWhereTheyAreShown) {
+  const auto shown = [](const std::vector<VideoPacket>& packets) {
+    std::vector<std::pair<double, double>> out;  // decoding time, presentation time
+    for (const auto& p : packets) {
+      EXPECT_TRUE(p.counted);
+      out.emplace_back(*p.dts, p.pts);
+    }
+    return out;
+  };
+  using Shown = std::vector<std::pair<double, double>>;
+  // MPEG-4: the B-frames are timed as they are decoded; an I- or P-frame is shown after the
+  // B-frames decoded after it. What comes before the first key frame is left out.
+  PacketReader mpeg4(1);
+  for (const char* line : {"N/A,0.96,__", "N/A,1.0,K_", "N/A,1.04,__", "1.08,1.08,__",
+                           "1.12,1.12,__", "N/A,1.16,__", "1.2,1.2,__"})
+    mpeg4.line(line);
+  EXPECT_EQ(shown(mpeg4.take()),
+            (Shown{{0, 0}, {0.04, 0.12}, {0.08, 0.04}, {0.12, 0.08}, {0.16, 0.2}, {0.2, 0.16}}));
+  // H.264: by the pictures' order counts, counted afresh at each IDR picture.
+  PacketReader h264(0, true);
+  const SliceOrder idr{true, true, 0, 256};
+  const auto ref = [](std::uint32_t lsb) { return SliceOrder{true, false, lsb, 256}; };
+  const auto b = [](std::uint32_t lsb) { return SliceOrder{false, false, lsb, 256}; };
+  const std::pair<const char*, SliceOrder> h264_lines[] = {
+      {"N/A,0,K_", idr},    {"N/A,0.04,__", ref(6)}, {"N/A,0.08,__", ref(2)}, {"N/A,0.12,__", b(4)},
+      {"N/A,0.16,__", idr}, {"N/A,0.2,__", ref(4)},  {"N/A,0.24,__", b(2)},
+  };
+  for (const auto& [line, order] : h264_lines)
+    h264.line(line, order);
+  EXPECT_EQ(shown(h264.take()), (Shown{{0, 0},
+                                       {0.04, 0.12},
+                                       {0.08, 0.04},
+                                       {0.12, 0.08},
+                                       {0.16, 0.16},
+                                       {0.2, 0.24},
+                                       {0.24, 0.2}}));
+  // Timed packets are left as they are.
+  PacketReader timed(0);
+  timed.line("0.08,0.0,K_");
+  EXPECT_FALSE(timed.take().front().counted);
+}
+
 TEST(KeyFrames, AsksForTheWindowOnTheContainersTimeLine) {
   EXPECT_EQ(packet_list_args(2, 12.5, 72.5, 0),
             (std::vector<std::string>{"-v", "error", "-select_streams", "2", "-read_intervals",

@@ -431,7 +431,9 @@ TEST(EditTools, ALibraryOfAnotherMajorVersionLeavesProbesAndListingsToFfprobe) {
     const std::size_t before = counting.runs();
     const auto probed = probe_file(*tools, media);
     ASSERT_TRUE(probed.ok()) << probed.error();
-    EXPECT_EQ(*probed, *own) << c.file;
+    MediaInfo told = *own;
+    told.hides_video_start.reset();  // only the probe in this process tells it
+    EXPECT_EQ(*probed, told) << c.file;
     EXPECT_EQ(counting.runs(), before + 1) << c.file;
     const auto listed = list_video_packets(*tools, *probed, 0, probed->duration);
     ASSERT_TRUE(listed.ok()) << listed.error();

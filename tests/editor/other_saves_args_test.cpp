@@ -295,7 +295,8 @@ TEST(JoinArgs, StreamsRotationAndMuxer) {
   const auto first = media("/v/a.mp4", {rotated(h264, 90), subs, aac, cover(3)});
   const auto mp4 = choose_output_container(first, ExportFormat::Same);
   EXPECT_EQ(join_args(first, mp4, "file:/w/join.ffconcat", "file:/w/result.mp4"),
-            (Args{"-f",
+            (Args{"-copyts",
+                  "-f",
                   "concat",
                   "-safe",
                   "0",
@@ -316,7 +317,21 @@ TEST(JoinArgs, StreamsRotationAndMuxer) {
                   "-f",
                   "mp4",
                   "file:/w/result.mp4"}));
-  EXPECT_EQ(join_subtitle_note(first), "Subtitle tracks aren't joined (only video and sound).");
+  // The list's own time line is kept where the first file hides pictures before its start (an
+  // MP4 probed by ffprobe may), the tool's where it hides none.
+  MediaInfo hiding = first;
+  hiding.hides_video_start = true;
+  EXPECT_EQ(join_args(hiding, mp4, "l", "r").front(), "-copyts");
+  MediaInfo showing = first;
+  showing.hides_video_start = false;
+  EXPECT_EQ(join_args(showing, mp4, "l", "r").front(), "-f");
+  // The note is said whichever file holds subtitles.
+  const auto plain = media("/v/b.mp4", {h264, aac});
+  EXPECT_EQ(join_subtitle_note({first, plain}),
+            "Subtitle tracks aren't joined (only video and sound).");
+  EXPECT_EQ(join_subtitle_note({plain, first}),
+            "Subtitle tracks aren't joined (only video and sound).");
+  EXPECT_EQ(join_subtitle_note({plain, plain}), std::nullopt);
 
   struct Case {
     std::int32_t rotation;
@@ -332,14 +347,14 @@ TEST(JoinArgs, StreamsRotationAndMuxer) {
   for (const auto& c : cases) {
     const auto file = media("/v/b.mp4", {rotated(h264, c.rotation), aac});
     const auto args = join_args(file, choose_output_container(file, c.format), "l", "r");
-    const Args head = {"-f", "concat", "-safe", "0", "-i", "l", "-map", "0:0", "-map", "0:1"};
-    EXPECT_EQ(Args(args.begin(), args.begin() + 10), head) << c.rotation;
+    const Args head = {"-copyts", "-f",   "concat", "-safe", "0",  "-i",
+                       "l",       "-map", "0:0",    "-map",  "0:1"};
+    EXPECT_EQ(Args(args.begin(), args.begin() + 11), head) << c.rotation;
     EXPECT_EQ(
-        Args(args.begin() + 10, args.begin() + 10 + static_cast<long>(c.rotation_args.size())),
+        Args(args.begin() + 11, args.begin() + 11 + static_cast<long>(c.rotation_args.size())),
         c.rotation_args)
         << c.rotation;
-    EXPECT_EQ(args[10 + c.rotation_args.size()], "-c") << c.rotation;
-    EXPECT_EQ(join_subtitle_note(file), std::nullopt);
+    EXPECT_EQ(args[11 + c.rotation_args.size()], "-c") << c.rotation;
   }
   // Only the first real video's rotation counts.
   const auto later =
@@ -390,7 +405,7 @@ TEST(JoinArgs, RewrapsCopyTheTracksAloneIntoTheResultsContainer) {
   EXPECT_EQ(copy.streams[1].index, 1u);
   EXPECT_EQ(copy.streams[1].codec, "aac");
   const auto args = join_args(copy, mp4_container(), "l", "r");
-  EXPECT_EQ(Args(args.begin() + 6, args.begin() + 12),
+  EXPECT_EQ(Args(args.begin() + 7, args.begin() + 13),
             (Args{"-map", "0:0", "-map", "0:1", "-metadata:s:v:0", "rotate=270"}));
 }
 

@@ -56,10 +56,14 @@ TEST(OutputNames, FileStemsNamesAndLists) {
   EXPECT_EQ(ffconcat_list({"/v/Bob's talk.mp4", "/v/b.mp4"}),
             "ffconcat version 1.0\nfile '/v/Bob'\\''s talk.mp4'\nfile '/v/b.mp4'\n");
   EXPECT_EQ(ffconcat_list({}), "ffconcat version 1.0\n");
-  // Pieces laid end to end: each read from its own 0, for its length.
+  // Pieces laid end to end: each read from its own 0 (the first from its beginning), for its
+  // length.
   EXPECT_EQ(ffconcat_list({"/w/piece-0.mkv", "/w/piece-1.mkv"}, {4.2, 3.0000004}),
-            "ffconcat version 1.0\nfile '/w/piece-0.mkv'\ninpoint 0\nduration 4.200000\n"
+            "ffconcat version 1.0\nfile '/w/piece-0.mkv'\nduration 4.200000\n"
             "file '/w/piece-1.mkv'\ninpoint 0\nduration 3.000000\n");
+  EXPECT_EQ(ffconcat_list({"/w/piece-0.avi", "/w/piece-1.avi"}, {4.2, 3}),
+            "ffconcat version 1.0\nfile '/w/piece-0.avi'\nduration 4.200000\n"
+            "file '/w/piece-1.avi'\nduration 3.000000\n");
   EXPECT_EQ(fallback_note("/home/u/Videos/Zuvan", false),
             "The video's folder can't be written to, so the result is in /home/u/Videos/Zuvan.");
   EXPECT_EQ(fallback_note("/home/u/Videos/Zuvan", true),

@@ -203,7 +203,13 @@ TEST(PacketDemux, ProbesWhatFfprobeProbesForEveryContainer) {
     const auto own = probe_file(lister.in_process, file.string());
     const auto tool = probe_file(lister.by_ffprobe, file.string());
     ASSERT_TRUE(own.ok() && tool.ok()) << file << ": " << (own.ok() ? tool.error() : own.error());
-    EXPECT_EQ(*own, *tool) << file.filename();
+    // Only the probe in this process tells whether the file hides pictures before its start
+    // (none of these does).
+    EXPECT_EQ(own->hides_video_start, false) << file.filename();
+    EXPECT_EQ(tool->hides_video_start, std::nullopt) << file.filename();
+    MediaInfo told = *own;
+    told.hides_video_start.reset();
+    EXPECT_EQ(told, *tool) << file.filename();
     EXPECT_FALSE(own->streams.empty()) << file.filename();
     for (const auto& s : own->streams)
       EXPECT_GT(s.time_base.den, 0) << file.filename() << " " << s.index;
@@ -230,6 +236,10 @@ std::vector<SliceOrder> traced_orders(const fs::path& file) {
     if (line.find(" log2_max_pic_order_cnt_lsb_minus4 ") != std::string::npos) {
       slice.poc_cycle = std::uint32_t{1} << (value() + 4);
     }
+    if (line.find(" log2_max_frame_num_minus4 ") != std::string::npos) {
+      slice.frame_num_cycle = std::uint32_t{1} << (value() + 4);
+    }
+    if (line.find(" frame_num ") != std::string::npos && first) slice.frame_num = value();
     if (line.find(" pic_order_cnt_lsb ") != std::string::npos && first &&
         (type == 1 || type == 5)) {
       slice.idr = type == 5;
@@ -240,8 +250,42 @@ std::vector<SliceOrder> traced_orders(const fs::path& file) {
   return orders;
 }
 
-// The in-process listing reads where each H.264 picture stands in the order pictures are
-// shown, from packets with lengths (MP4) and with start codes (MPEG-TS), as FFmpeg reads it.
+// Where each HEVC picture stands in the order pictures are shown, as FFmpeg's trace of the
+// slice headers of `file` gives it.
+std::vector<SliceOrder> traced_hevc_orders(const fs::path& file) {
+  std::istringstream lines(testing::output_of(
+      "ffmpeg -nostdin -v trace -i 'file:" + file.string() +
+      "' -map 0:v:0 -c copy -bsf:v trace_headers -f null - 2>&1 | grep trace_headers"));
+  std::vector<SliceOrder> orders;
+  std::uint32_t type = 0;
+  std::uint32_t temporal_id = 0;
+  std::uint32_t cycle = 0;
+  bool first = false;
+  for (std::string line; std::getline(lines, line);) {
+    const auto value = [&] {
+      return static_cast<std::uint32_t>(std::stoul(line.substr(line.rfind('=') + 1)));
+    };
+    const auto has = [&](const char* field) { return line.find(field) != std::string::npos; };
+    if (has(" nal_unit_type ")) type = value();
+    if (has(" nuh_temporal_id_plus1 ")) temporal_id = value() - 1;
+    if (has(" log2_max_pic_order_cnt_lsb_minus4 ")) cycle = std::uint32_t{1} << (value() + 4);
+    if (has(" first_slice_segment_in_pic_flag ")) first = value() == 1;
+    if (has(" slice_type ") && first && type < 32) {
+      const bool leading = type >= 6 && type <= 9;
+      const bool sub_layer = type <= 14 && type % 2 == 0;
+      orders.push_back(SliceOrder{temporal_id == 0 && !leading && !sub_layer,
+                                  type >= 16 && type <= 23 && type != 21, 0, cycle, 0, 0});
+    }
+    if (has(" slice_pic_order_cnt_lsb ") && first && !orders.empty()) {
+      orders.back().poc_lsb = value();
+    }
+  }
+  return orders;
+}
+
+// The in-process listing reads where each H.264 and HEVC picture stands in the order pictures
+// are shown, from packets with lengths (MP4, Matroska) and with start codes (MPEG-TS), as FFmpeg
+// reads it.
 TEST(PacketDemux, ReadsTheOrderOfH264PicturesAsFfmpegDoes) {
   ASSERT_TRUE(demux_library().ok()) << demux_library().error();
   const auto ts = testing::shared_media(
@@ -261,11 +305,11 @@ TEST(PacketDemux, ReadsTheOrderOfH264PicturesAsFfmpegDoes) {
       if (p.order) orders.push_back(*p.order);
     }
     const bool h264 = info->streams.front().codec == "h264";
-    // Every H.264 picture has its order; other codecs none.
-    EXPECT_EQ(orders.size(), h264 ? own->size() : 0u) << file.filename();
-    if (h264) {
+    // Every picture has its order.
+    EXPECT_EQ(orders.size(), own->size()) << file.filename();
+    {
       // The listing of a transport stream, as ffprobe's, may begin a packet or two late.
-      const auto traced = traced_orders(file);
+      const auto traced = h264 ? traced_orders(file) : traced_hevc_orders(file);
       ASSERT_LE(orders.size(), traced.size()) << file.filename();
       EXPECT_LE(traced.size() - orders.size(), 2u) << file.filename();
       EXPECT_TRUE(std::equal(orders.begin(), orders.end(),

@@ -101,8 +101,11 @@ Packets open_gop_packets() {
       {2.44, 2.44, false, 58}, {2.52, 2.48, false, 62}, {2.72, 2.52, true, 8},
   };
   Packets packets;
+  std::uint32_t frame_num = 0;  // counts the reference pictures before, in 4 bits
   for (const auto& p : pictures) {
-    packets.push_back({p.pts, p.dts, p.pts == 2.00, SliceOrder{p.reference, false, p.poc_lsb, 64}});
+    packets.push_back({p.pts, p.dts, p.pts == 2.00,
+                       SliceOrder{p.reference, false, p.poc_lsb, 64, frame_num, 16}});
+    if (p.reference) frame_num = (frame_num + 1) % 16;
   }
   return packets;
 }
@@ -111,7 +114,9 @@ Packets open_gop_packets() {
 // frame's order count comes after every picture of the stretch: a decoder counts it from the
 // stretch's last reference picture, and a count that falls back drops pictures or shows them
 // out of place. (Checked against FFmpeg's decoder: of 540 joins of x264's open GOPs, exactly
-// those with a rising count showed every picture once and in order.)
+// those with a rising count showed every picture once and in order.) Where the key frame's
+// frame_num leaves a gap after the stretch, the copies the decoder fills it with must come
+// before the key frame too.
 TEST(VideoCuts, EndsAJoinWhereTheNextKeyFramesOrderRises) {
   const Packets packets = open_gop_packets();
   Packets unordered = packets;
@@ -123,6 +128,7 @@ TEST(VideoCuts, EndsAJoinWhereTheNextKeyFramesOrderRises) {
     double end;
     std::uint32_t next_poc_lsb;  // the key frame's
     std::optional<double> ordered;
+    std::optional<std::uint32_t> next_frame_num = std::nullopt;  // none: no gap counted
   };
   const Case cases[] = {
       // Counted from the reference at 2.40 (56), 44 lies 12 before; from 2.24 (48, ending at
@@ -138,9 +144,18 @@ TEST(VideoCuts, EndsAJoinWhereTheNextKeyFramesOrderRises) {
       // shown last at 52): 44 comes after neither.
       {"no end listed early enough", from_2_12, 2.44, 44, std::nullopt},
       {"a picture without its order", unordered, 2.44, 44, std::nullopt},
+      // Ending at 2.44 (last decoded 2.36, frame 13), the key frame's frame 0 leaves a gap of
+      // two frames, whose copies of the reference 2.40 count 2 and 4 after it: 60, 4 after,
+      // is no rise past them. Ending at 2.36 (last decoded 2.28, frame 12; reference 2.24, 48)
+      // the three copies count up to 6 after it, and 60 lies 12 after.
+      {"past the copies of a gap", packets, 2.44, 60, 2.36, 0},
+      {"no gap", packets, 2.44, 60, 2.44, 14},
   };
   for (const auto& c : cases) {
-    const auto end = ordered_end(c.packets, c.end, SliceOrder{true, false, c.next_poc_lsb, 64});
+    const auto end =
+        ordered_end(c.packets, c.end,
+                    SliceOrder{true, false, c.next_poc_lsb, 64, c.next_frame_num.value_or(0),
+                               c.next_frame_num ? 16u : 0u});
     ASSERT_EQ(end.has_value(), c.ordered.has_value()) << c.what;
     if (end) {
       EXPECT_NEAR(end->end, *c.ordered, 1e-9) << c.what;

@@ -9,7 +9,7 @@ namespace zuvan {
 
 std::ostream& operator<<(std::ostream& out, const SliceOrder& o) {
   return out << "{ref " << o.reference << ", idr " << o.idr << ", " << o.poc_lsb << " of "
-             << o.poc_cycle << "}";
+             << o.poc_cycle << ", frame " << o.frame_num << " of " << o.frame_num_cycle << "}";
 }
 
 namespace {
@@ -51,16 +51,19 @@ TEST(H264OrderReader, ReadsEachPacketsFirstSlice) {
     std::optional<SliceOrder> order;
   };
   const Case cases[] = {
-      {"an IDR with lengths", avc_c(sps), with_lengths({sei, idr}), SliceOrder{true, true, 0, 64}},
-      {"a reference", avc_c(sps), with_lengths({p}), SliceOrder{true, false, 44, 64}},
-      {"no reference", avc_c(sps), with_lengths({b}), SliceOrder{false, false, 38, 64}},
+      {"an IDR with lengths", avc_c(sps), with_lengths({sei, idr}),
+       SliceOrder{true, true, 0, 64, 0, 16}},
+      {"a reference", avc_c(sps), with_lengths({p}), SliceOrder{true, false, 44, 64, 0, 16}},
+      {"a later frame", avc_c(sps), with_lengths({h264_ordered_slice(false, 2, 44, 9)}),
+       SliceOrder{true, false, 44, 64, 9, 16}},
+      {"no reference", avc_c(sps), with_lengths({b}), SliceOrder{false, false, 38, 64, 0, 16}},
       {"two-byte lengths", avc_c(sps, 2), with_lengths({sei, p}, 2),
-       SliceOrder{true, false, 44, 64}},
+       SliceOrder{true, false, 44, 64, 0, 16}},
       {"parameter sets with start codes", annex_b({sps}), annex_b({sei, p}),
-       SliceOrder{true, false, 44, 64}},
-      {"the set in the packet", {}, annex_b({sps, idr}), SliceOrder{true, true, 0, 64}},
+       SliceOrder{true, false, 44, 64, 0, 16}},
+      {"the set in the packet", {}, annex_b({sps, idr}), SliceOrder{true, true, 0, 64, 0, 16}},
       {"a frame of a stream that has fields", annex_b({field_sps}), annex_b({p_of_fields}),
-       SliceOrder{true, false, 44, 64}},
+       SliceOrder{true, false, 44, 64, 0, 16}},
       // Nothing to go by.
       {"no set", {}, annex_b({p}), std::nullopt},
       {"no slice", avc_c(sps), with_lengths({sei}), std::nullopt},
@@ -85,9 +88,77 @@ TEST(H264OrderReader, LeavesOutFieldsAndKeepsTheLastSet) {
   EXPECT_EQ(reader.packet(annex_b({field})), std::nullopt);
   // A set that arrives in a packet counts for it and those after it.
   EXPECT_EQ(reader.packet(annex_b({h264_sps(), h264_ordered_slice(false, 2, 12)})),
-            (SliceOrder{true, false, 12, 64}));
+            (SliceOrder{true, false, 12, 64, 0, 16}));
   EXPECT_EQ(reader.packet(annex_b({h264_ordered_slice(false, 0, 10)})),
-            (SliceOrder{false, false, 10, 64}));
+            (SliceOrder{false, false, 10, 64, 0, 16}));
+}
+
+// An hvcC record with lengths of four bytes and the parameter sets given, each in an array of
+// its own.
+ByteVector hvc_c(std::initializer_list<ByteVector> sets) {
+  ByteVector out(23, 0);
+  out[0] = 1;
+  out[21] = 0xFC | 3;
+  out[22] = static_cast<std::uint8_t>(sets.size());
+  for (const auto& set : sets) {
+    out.insert(out.end(), {static_cast<std::uint8_t>(set[0] >> 1), 0, 1,
+                           static_cast<std::uint8_t>(set.size() >> 8),
+                           static_cast<std::uint8_t>(set.size() & 0xFF)});
+    out.insert(out.end(), set.begin(), set.end());
+  }
+  return out;
+}
+
+TEST(HevcOrderReader, ReadsEachPicturesCountAndWhetherLaterCountsFollowIt) {
+  const ByteVector sps = testing::hevc_sps();
+  const ByteVector pps = testing::hevc_pps();
+  const ByteVector odd_pps = testing::hevc_pps(3, true, 2);
+  struct Case {
+    const char* what;
+    ByteVector extradata;
+    ByteVector packet;
+    std::optional<SliceOrder> order;
+  };
+  const auto order = [](bool reference, bool fresh, unsigned lsb) {
+    return SliceOrder{reference, fresh, lsb, 256, 0, 0};
+  };
+  const Case cases[] = {
+      {"an IDR", hvc_c({sps, pps}), with_lengths({testing::hevc_ordered_slice(19, 0)}),
+       order(true, true, 0)},
+      {"a CRA goes on counting", hvc_c({sps, pps}),
+       with_lengths({testing::hevc_ordered_slice(21, 200)}), order(true, false, 200)},
+      {"a BLA counts afresh", hvc_c({sps, pps}), with_lengths({testing::hevc_ordered_slice(16, 7)}),
+       order(true, true, 7)},
+      {"a picture referred to", hvc_c({sps, pps}),
+       with_lengths({testing::hevc_ordered_slice(1, 44)}), order(true, false, 44)},
+      // Not counted from: a picture no other of its layer refers to, a leading picture, one of
+      // a higher temporal layer.
+      {"a sub-layer non-reference", hvc_c({sps, pps}),
+       with_lengths({testing::hevc_ordered_slice(0, 45)}), order(false, false, 45)},
+      {"a leading picture", hvc_c({sps, pps}), with_lengths({testing::hevc_ordered_slice(9, 43)}),
+       order(false, false, 43)},
+      {"a higher layer", hvc_c({sps, pps}), with_lengths({testing::hevc_ordered_slice(1, 46, 1)}),
+       order(false, false, 46)},
+      // The picture parameter set's extra bits and output flag come before the count.
+      {"extra header bits", hvc_c({sps, odd_pps}),
+       with_lengths({testing::hevc_ordered_slice(1, 99, 0, 3, true, 2)}), order(true, false, 99)},
+      {"sets with start codes", annex_b({sps, pps}), annex_b({testing::hevc_ordered_slice(1, 12)}),
+       order(true, false, 12)},
+      {"sets in the packet",
+       {},
+       annex_b({sps, pps, testing::hevc_ordered_slice(1, 12)}),
+       order(true, false, 12)},
+      // Nothing to go by.
+      {"no sets", {}, annex_b({testing::hevc_ordered_slice(1, 12)}), std::nullopt},
+      {"another picture parameter set", hvc_c({sps, pps}),
+       with_lengths({testing::hevc_ordered_slice(1, 12, 0, 3)}), std::nullopt},
+      {"not a picture's first slice", hvc_c({sps, pps}),
+       with_lengths({testing::hevc_slice(1, false)}), std::nullopt},
+  };
+  for (const auto& c : cases) {
+    HevcOrderReader reader(c.extradata);
+    EXPECT_EQ(reader.packet(c.packet), c.order) << c.what;
+  }
 }
 
 TEST(NalUnitsOf, SplitsByLengthOrStartCode) {

@@ -310,6 +310,35 @@ inline ByteVector hevc_sps(const HevcSpsFields& f = {}) {
   return hevc_nal(33, hevc_sps_rbsp(f));
 }
 
+// pic_parameter_set_rbsp() up to num_extra_slice_header_bits, with some more bits, as a NAL unit.
+inline ByteVector hevc_pps(unsigned id = 0, bool output_flag_present = false,
+                           unsigned extra_bits = 0) {
+  BitWriter w;
+  w.ue(id).ue(0).flag(false).flag(output_flag_present).bits(extra_bits, 3);
+  w.bits(0xA5, 8).flag(true);
+  return hevc_nal(34, w.finish());
+}
+
+// The first slice segment of a picture of NAL type `type` and temporal layer `temporal_id`
+// whose order count's lowest bits are `poc_lsb` (8 bits, as hevc_sps() counts them; an IDR
+// has none), after the picture parameter set `pps` (as hevc_pps(pps, output_flag_present,
+// extra_bits) wrote it).
+inline ByteVector hevc_ordered_slice(int type, unsigned poc_lsb, unsigned temporal_id = 0,
+                                     unsigned pps = 0, bool output_flag_present = false,
+                                     unsigned extra_bits = 0) {
+  BitWriter w;
+  w.flag(true);
+  if (type >= 16 && type <= 23) w.flag(false);  // no_output_of_prior_pics_flag
+  w.ue(pps).bits(0, extra_bits).ue(1);          // slice type P
+  if (output_flag_present) w.flag(true);
+  if (type != 19 && type != 20) w.bits(poc_lsb, 8);
+  for (int i = 0; i < 40; ++i)
+    w.bits(0xA5, 8);
+  ByteVector nal = hevc_nal(type, w.finish());
+  nal[1] = static_cast<std::uint8_t>(temporal_id + 1);
+  return nal;
+}
+
 // A slice segment of a picture of the given NAL type; `first` is
 // first_slice_segment_in_pic_flag.
 inline ByteVector hevc_slice(int type, bool first = true) {

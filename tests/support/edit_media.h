@@ -217,6 +217,13 @@ inline std::string exact_picture() {
   return "-f lavfi -i testsrc2=size=320x240:rate=25:duration=12 ";
 }
 
+// 12 s of stereo silence with a beep of 50 ms at 0.5 s and every second after, whose onsets
+// show where a result's sound was cut.
+inline std::string exact_beeps() {
+  const std::string beep = "if(between(mod(t\\,1)\\,0.5\\,0.55)\\,0.8*sin(2*PI*1000*t)\\,0)";
+  return "-f lavfi -i \"aevalsrc=" + beep + "|" + beep + ":s=48000:d=12\" ";
+}
+
 // Cues that cross the cut points of the saves' tests (2.5-3.5, 3.8-5, 6-9 s).
 inline std::filesystem::path exact_cues() {
   return shared_text("exact-cues.srt",
@@ -230,8 +237,11 @@ inline std::filesystem::path exact_cues() {
 // One file of the exact saves' table by its name: the extension says the container, the stem
 // what it holds ("movtext.mp4": H.264, AAC and a text track; "bframes.mp4": x264's defaults
 // with key frames every 2 s; "hevc.mkv": x265's defaults; "tone.flac": sound alone;
-// "editlist.mp4": a copy that begins with an edit list; "opengop.mp4": x264's open GOPs;
-// "fonts.mkv": ASS cues and a font; "noise.wav": PCM noise, ...).
+// "editlist.mp4": a copy that begins with an edit list; "opengop.mp4": x264's open GOPs
+// ("opengop-long.mp4" 20 s of them with key frames every 4 s);
+// "fonts.mkv": ASS cues and a font; "noise.wav": PCM noise; "late.mp4": the sound begins
+// before the picture; "bframes.avi", "mpeg4.avi" and "xvid.avi": video with B-frames in AVI,
+// which gives its packets no presentation times, ...).
 // Empty for a name it does not know, or when ffmpeg failed.
 inline std::filesystem::path exact_media(const std::string& name) {
   const std::string tone = lavfi_tone(12, "stereo");
@@ -288,6 +298,10 @@ inline std::filesystem::path exact_media(const std::string& name) {
     // before.
     command = exact_picture() + tone +
               "-c:v libx264 -pix_fmt yuv420p -g 50 -x264-params open-gop=1 -c:a aac";
+  } else if (name == "opengop-long.mp4" || name == "opengop-long.mkv") {
+    // 20 s with key frames every 4 s.
+    command = "-f lavfi -i testsrc2=size=320x240:rate=25:duration=20 " + lavfi_tone(20) +
+              "-c:v libx264 -pix_fmt yuv420p -g 100 -x264-params open-gop=1 -c:a aac";
   } else if (name == "fonts.mkv") {
     // ASS cues with a font attached (a stand-in: what it holds does not matter here).
     const auto ass = shared_media("exact-cues.ass", cues);
@@ -296,6 +310,21 @@ inline std::filesystem::path exact_media(const std::string& name) {
     command = exact_picture() + tone + "-i '" + ass.string() + "' -map 0 -map 1 -map 2 " + quick +
               "-c:a aac -c:s copy -attach '" + font.string() +
               "' -metadata:s:t mimetype=application/x-truetype-font";
+  } else if (name == "late.mp4" || name == "late.mkv") {
+    // The picture from 0.7 s (key frames every 2 s from there), the sound from 0: silence with
+    // a beep at 0.5 s and every second after.
+    const auto picture = shared_media("exact-late-picture.mp4",
+                                      "-f lavfi -i testsrc2=size=320x240:rate=25:duration=11.3 "
+                                      "-c:v libx264 -pix_fmt yuv420p -g 50");
+    const auto sound = shared_media("exact-beeps.m4a", exact_beeps() + "-c:a aac");
+    if (picture.empty() || sound.empty()) return {};
+    command = "-itsoffset 0.7 -i '" + picture.string() + "' -i '" + sound.string() +
+              "' -map 0 -map 1 -c copy";
+  } else if (name == "bframes.avi") {
+    command = exact_picture() + tone + "-c:v libx264 -pix_fmt yuv420p -bf 3 -g 50 -c:a libmp3lame";
+  } else if (name == "mpeg4.avi" || name == "xvid.avi") {
+    command = exact_picture() + tone + "-c:v mpeg4 -bf 2 -g 50 -q:v 4 " +
+              (name == "xvid.avi" ? "-vtag XVID " : "") + "-c:a libmp3lame";
   } else if (name == "noise.wav") {
     // Noise, whose samples differ everywhere, so that the sound names where it was cut.
     command =
@@ -307,7 +336,8 @@ inline std::filesystem::path exact_media(const std::string& name) {
 }
 
 // Files to join after the exact saves' ones, each stored otherwise than "bframes.mp4" (12 s of
-// x264's defaults at 25 fps with AAC): "other.mkv" the same kind of file copied into Matroska,
+// x264's defaults at 25 fps with AAC), but "other.mp4", stored alike: "other.mkv" the same kind
+// of file copied into Matroska,
 // "other.ts" into MPEG-TS (which starts at 1.4 s), "30fps.mp4" at 30 fps; "hevc10.mp4" 12 s of
 // 10-bit HEVC with AAC and "hevc10-other.mkv" another such file copied into Matroska,
 // "hevc10-fast.mkv" one encoded with other settings (no B-frames, one reference). The
@@ -327,6 +357,7 @@ inline std::filesystem::path exact_join_media(const std::string& name) {
   };
   if (name == "other.mkv") return copied(made("other", "25", x264), "other.mkv");
   if (name == "other.ts") return copied(made("other", "25", x264), "other.ts");
+  if (name == "other.mp4") return made("other", "25", x264);
   if (name == "30fps.mp4") return made("30fps", "30", x264);
   if (name == "hevc10.mp4") {
     return shared_media("join-hevc10.mp4", exact_picture() + lavfi_tone(12) + x265 + "-c:a aac");

@@ -11,6 +11,7 @@
 #include "editor/model/split_save.h"
 #include "editor/model/tool_failure.h"
 #include "editor/run/edit_tools.h"
+#include "editor/run/join_inputs.h"
 #include "editor/run/key_frame_list.h"
 #include "editor/run/media_probe.h"
 #include "editor/run/raw_duration.h"
@@ -88,6 +89,8 @@ Result<Checked> check_request(EditState& state, PlayerState& player, const EditT
       }
       auto layout = join_layout(checked.inputs, request.format);
       if (!layout) return error(join_incompatible_error(layout.error()));
+      ZUVAN_TAKE(hidden, check_hidden_starts(tools, checked.inputs, *layout, limits));
+      if (hidden) return error(join_incompatible_error(*hidden));
       checked.total = join_run_seconds(checked.inputs, *layout);
       break;
     }

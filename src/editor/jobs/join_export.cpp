@@ -9,6 +9,7 @@
 #include "editor/model/join_save.h"
 #include "editor/model/output_names.h"
 #include "editor/run/ffprobe_run.h"
+#include "editor/run/result_check.h"
 
 namespace zuvan {
 
@@ -45,13 +46,14 @@ Result<EditResult> export_join(const EditTools& tools, EditJob& job, const Expor
   const auto list = folder.work_dir() / "join.ffconcat";
   ZUVAN_CHECK(write_new_file(list, ffconcat_list(paths), 0600));
   const auto result = folder.work_dir() / ("result." + container.ext);
-  if (auto note = join_subtitle_note(first)) notes.push_back(std::move(*note));
+  if (auto note = join_subtitle_note(inputs)) notes.push_back(std::move(*note));
   // The list's first file decides the result's streams.
   const MediaInfo listed_first = layout->rewrap.front() ? rewrapped_info(first) : first;
   ZUVAN_CHECK(run_ffmpeg(job, tools.ffmpeg,
                          join_args(listed_first, container, tool_path_argument(list.string()),
                                    tool_path_argument(result.string())),
                          total));
+  ZUVAN_CHECK(check_result_tracks(tools, result, count_tracks(first.streams)));
   return finish_save(folder, result, first.path, "joined", container.ext, std::move(notes));
 }
 

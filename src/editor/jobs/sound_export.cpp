@@ -8,6 +8,7 @@
 #include "editor/model/sound_save.h"
 #include "editor/model/stream_args.h"
 #include "editor/run/ffprobe_run.h"
+#include "editor/run/result_check.h"
 
 namespace zuvan {
 
@@ -45,6 +46,7 @@ Result<EditResult> export_audio(const EditTools& tools, EditJob& job, const Expo
                                            tool_path_argument(pieces.list.string()), result),
                            plan.output_duration));
   }
+  ZUVAN_CHECK(check_result_tracks(tools, result_path, TrackCount{0, 1}));
   return finish_save(folder, result_path, request.path, "sound", container.ext, std::move(notes));
 }
 

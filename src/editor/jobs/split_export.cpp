@@ -14,6 +14,7 @@
 #include "editor/model/split_save.h"
 #include "editor/run/ffprobe_run.h"
 #include "editor/run/key_frame_list.h"
+#include "editor/run/result_check.h"
 
 namespace zuvan {
 
@@ -39,6 +40,7 @@ Result<EditResult> export_split(const EditTools& tools, EditJob& job, const Expo
   ZUVAN_TAKE(packets, list_ahead(tools, source, split_point_windows(source, save.points), limits,
                                  split_listing(source)));
   ZUVAN_TAKE(plan, plan_split_parts(source, save.points, packets));
+  ZUVAN_CHECK(check_counted_fits(plan, save.container));
   const auto pieces = split_piece_container(save, source);
   // The parts are cut side by side; where the subtitles change codec, each is cut into a
   // piece first and the pieces are converted side by side after.
@@ -107,9 +109,13 @@ Result<EditResult> export_split(const EditTools& tools, EditJob& job, const Expo
     ZUVAN_CHECK(run_ffmpeg_together(job, tools.ffmpeg, std::move(conversions),
                                     std::vector<double>(lengths.size(), 0.0)));
   }
+  const TrackCount expected = save.sound_only
+                                  ? TrackCount{0, count_tracks(source.streams).audio}
+                                  : count_kept_tracks(save.selection.kept, source.streams);
   for (const auto& part : parts) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(part, ec)) return error(no_parts_error());
+    ZUVAN_CHECK(check_result_tracks(tools, part, expected));
   }
 
   const auto names = name_split_parts(folder.out_dir(), split_file_name(request.path),
@@ -128,6 +134,7 @@ Result<EditResult> export_split(const EditTools& tools, EditJob& job, const Expo
     result.outputs.push_back(utf8::to_valid(names[i].string()));
   }
   if (parts.size() <= save.points.size()) notes.push_back(fewer_parts_note());
+  if (plan.left_out > 0) notes.push_back(left_out_pictures_note());
   result.notes = std::move(notes);
   return result;
 }

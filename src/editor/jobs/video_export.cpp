@@ -9,6 +9,7 @@
 #include "editor/model/video_save.h"
 #include "editor/run/ffprobe_run.h"
 #include "editor/run/raw_check.h"
+#include "editor/run/result_check.h"
 #include "raw/frame_rate_probe.h"
 #include "raw/raw_kind.h"
 
@@ -94,6 +95,10 @@ Result<EditResult> export_video(const EditTools& tools, EditJob& job, const Expo
       break;
     }
   }
+  // A video whose index is damaged can come out of a run that ended well without its picture.
+  ZUVAN_CHECK(check_result_tracks(
+      tools, result_path,
+      media.raw ? TrackCount{1, 0} : count_kept_tracks(save.selection.kept, media.streams)));
   return finish_save(folder, result_path, request.path, "edited", save.container.ext,
                      std::move(save.notes));
 }

@@ -15,6 +15,11 @@ constexpr double kKeyFrameReach = 30;
 // How far around a segment's end its packets are listed: more than the pictures stored out of
 // order reach.
 constexpr double kEndReach = 1;
+// How far back an end is looked for where the next segment's key frame goes on counting the
+// picture order and no end within kEndReach suits it.
+constexpr double kOrderedReach = 10;
+
+constexpr const char* kTooShort = "The parts left are too short to keep without re-encoding.";
 
 std::vector<TimeRange> ranges_of(const std::vector<EditOp>& ops, EditOpType type, double duration) {
   std::vector<TimeRange> out;
@@ -125,7 +130,37 @@ std::vector<PlanSegment> snap_to_key_frames(const std::vector<TimeRange>& parts,
 
 namespace {
 
-// The picture order of the key frame at `start` where it is an H.264 picture that is no IDR.
+// The key frame's packet at `start` among the listed ones, if listed.
+const VideoPacket* listed_key(const std::vector<ListedWindow>& listed, double start) {
+  for (const auto& window : listed) {
+    for (const auto& p : window.packets) {
+      if (p.key && std::fabs(p.pts - start) <= kSameInstant) return &p;
+    }
+  }
+  return nullptr;
+}
+
+// The listed key frames of `segment` after its start, ascending, that leave it 0.1 s or more.
+std::vector<VideoPacket> later_keys(const std::vector<ListedWindow>& listed,
+                                    const PlanSegment& segment) {
+  std::vector<VideoPacket> keys;
+  for (const auto& window : listed) {
+    for (const auto& p : window.packets) {
+      if (p.key && p.pts > segment.start + kSameInstant && p.pts < segment.end - kShortestPart &&
+          std::none_of(keys.begin(), keys.end(), [&](const VideoPacket& k) {
+            return std::fabs(k.pts - p.pts) <= kSameInstant;
+          })) {
+        keys.push_back(p);
+      }
+    }
+  }
+  std::sort(keys.begin(), keys.end(),
+            [](const VideoPacket& a, const VideoPacket& b) { return a.pts < b.pts; });
+  return keys;
+}
+
+// The picture order of the key frame at `start` where it is an H.264 or HEVC picture that is no
+// IDR.
 std::optional<SliceOrder> open_key_order(const std::vector<ListedWindow>& listed, double start) {
   for (const auto& window : listed) {
     for (const auto& p : window.packets) {
@@ -149,6 +184,8 @@ Result<std::vector<VideoCut>> plan_video_cuts(std::vector<PlanSegment>& segments
     VideoCut cut;
     for (const auto& window : listed)
       cut.leading = std::max(cut.leading, leading_packets(window.packets, segment.start));
+    std::optional<VideoPacket> key;
+    if (const VideoPacket* listed_at = listed_key(listed, segment.start)) key = *listed_at;
     if (segment.end < duration - kSameInstant) {
       // A window that begins before the end and reaches past it holds what is needed.
       const double from = std::max(segment.end - kEndReach, 0.0);
@@ -163,19 +200,72 @@ Result<std::vector<VideoCut>> plan_video_cuts(std::vector<PlanSegment>& segments
         ZUVAN_TAKE(asked, packets(from, to));
         around = std::move(asked);
       }
-      // A join onto an H.264 key frame that is no IDR goes on counting the picture order.
+      // A join onto an H.264 or HEVC key frame that is no IDR goes on counting the picture order.
       const auto next = joined && n + 1 < segments.size()
                             ? open_key_order(listed, segments[n + 1].start)
                             : std::nullopt;
-      auto clean = next ? ordered_end(around, segment.end, *next) : std::nullopt;
-      if (!clean || clean->end - segment.start < kShortestPart) {
+      std::optional<CleanEnd> clean;
+      if (next) {
+        clean = ordered_end(around, segment.end, *next);
+        if (!clean || clean->end - segment.start < kShortestPart) {
+          // Looked for further back, as far as the stretch reaches.
+          const double back = std::max(segment.end - kOrderedReach, segment.start);
+          if (back < from) {
+            ZUVAN_TAKE(further, packets(back, to));
+            around = std::move(further);
+            clean = ordered_end(around, segment.end, *next);
+          }
+        }
+        if (!clean || clean->end - segment.start < kShortestPart) {
+          // No end of the stretch lets the key frame after it decode right. Either the stretch
+          // after it starts at a later key frame of its own that some end lets decode right,
+          // or this stretch is left out (and the one before it joined to the one after it):
+          // whichever leaves out less.
+          const PlanSegment& after = segments[n + 1];
+          std::optional<double> later;
+          double least = segment.end - segment.start;  // what leaving this stretch out loses
+          for (const VideoPacket& k : later_keys(listed, after)) {
+            if (k.pts - after.start >= least) break;
+            const auto fits = k.order && !k.order->idr ? ordered_end(around, segment.end, *k.order)
+                                                       : clean_end(around, segment.end);
+            if (!fits || fits->end - segment.start < kShortestPart) continue;
+            const double lost = k.pts - after.start + segment.end - fits->end;
+            if (lost < least) {
+              least = lost;
+              later = k.pts;
+            }
+          }
+          if (later) {
+            segments[n + 1].start = *later;
+            --n;  // this stretch again, joined to the new start
+            continue;
+          }
+          segments.erase(segments.begin() + static_cast<std::ptrdiff_t>(n));
+          if (segments.empty()) return error(kTooShort);
+          cuts.clear();
+          n = static_cast<std::size_t>(-1);
+          continue;
+        }
+      } else {
         clean = clean_end(around, segment.end);
       }
       if (clean && clean->end - segment.start >= kShortestPart) {
         segment.end = clean->end;
         cut.video_until = clean->video_until;
       }
+      // A stream without presentation times is held to the stretch by its packets, counted from
+      // the key frame it starts at: the file's first packet for a stretch from its start.
+      const bool counted =
+          std::any_of(around.begin(), around.end(), [](const VideoPacket& p) { return p.counted; });
+      if (counted && !key && segment.start <= kSameInstant) {
+        ZUVAN_TAKE(first, packets(0, std::min(kEndReach, duration)));
+        if (!first.empty() && first.front().key) key = first.front();
+      }
+      if (key && key->counted && key->dts && cut.video_until) {
+        cut.packets = packets_before(around, *key->dts, *cut.video_until);
+      }
     }
+    cut.counted = key.has_value() && key->counted && key->dts.has_value();
     cuts.push_back(cut);
   }
   return cuts;
@@ -219,11 +309,19 @@ Result<EditPlan> plan_cuts(const MediaInfo& info, const std::vector<EditOp>& ops
       listed = {{0, d, std::move(everything)}};
     }
     if (plan.segments.empty()) {
-      return error("The parts left are too short to keep without re-encoding.");
+      return error(kTooShort);
     }
     if (video->has_b_frames) {
+      const std::vector<PlanSegment> snapped = plan.segments;
       ZUVAN_TAKE(cuts, plan_video_cuts(plan.segments, d, listed, packets, true));
       plan.cuts = std::move(cuts);
+      // Stretches left out, or started at a later key frame, where they could not be joined.
+      for (const auto& s : snapped) {
+        if (std::none_of(plan.segments.begin(), plan.segments.end(),
+                         [&](const PlanSegment& kept) { return kept.start == s.start; })) {
+          ++plan.left_out;
+        }
+      }
     }
   }
   plan.mutes = muted_parts(ops, d);

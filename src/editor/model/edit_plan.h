@@ -46,6 +46,11 @@ struct EditPlan {
   // Of a split: every part's video starts at a key frame decoded at the time it is shown (its
   // decoding time is its showing time). Not sent to the page.
   bool starts_decoded_when_shown = false;
+  // Pictures before the segments' ends that no segment can keep by copying: a split's parts
+  // that end at an open GOP's key frame lose the pictures shown before it that are decoded
+  // from it; of a cut, the stretches left out or started at a later key frame because they
+  // could not be joined by copying (open GOPs). Not sent to the page.
+  std::size_t left_out = 0;
 };
 
 // The stretch of one marked op within [0, duration], its ends in either order; none when an
@@ -82,7 +87,7 @@ struct ListedWindow {
 // files without a real video stream cut exactly where asked. For a video stored out of order
 // (B-frames) the windows reach 1 s past their part's end, and each segment's end moves back to
 // where the copy can end before the first picture that follows (VideoCut), and further where
-// the segment after it begins at an H.264 key frame that is no IDR (ordered_end).
+// the segment after it begins at an H.264 or HEVC key frame that is no IDR (ordered_end).
 Result<EditPlan> plan_cuts(const MediaInfo& info, const std::vector<EditOp>& ops, bool sound_only,
                            const PacketSource& packets);
 

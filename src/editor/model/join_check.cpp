@@ -197,6 +197,29 @@ std::optional<std::string> check_joinable(const std::vector<MediaInfo>& files,
   return layout.error();
 }
 
+bool join_asks_hidden_start(const std::vector<MediaInfo>& files, const JoinLayout& layout,
+                            std::size_t i) {
+  if (i >= files.size() || real_video_stream(files[i]) == nullptr ||
+      files[i].format.find("mov") == std::string::npos) {
+    return false;
+  }
+  const bool rewrapped = i < layout.rewrap.size() && layout.rewrap[i];
+  return i > 0 || rewrapped || layout.container.family != ContainerFamily::Mp4;
+}
+
+std::optional<std::string> hidden_start_refusal(const std::vector<MediaInfo>& files,
+                                                const JoinLayout& layout,
+                                                const std::vector<bool>& hides) {
+  for (std::size_t i = 0; i < files.size() && i < hides.size(); ++i) {
+    if (hides[i] && join_asks_hidden_start(files, layout, i)) {
+      return join_file_name(files[i].path) +
+             " hides pictures at its start, which a join can keep hidden only when it comes "
+             "first and the result is an MP4.";
+    }
+  }
+  return std::nullopt;
+}
+
 double join_run_seconds(const std::vector<MediaInfo>& files, const JoinLayout& layout) {
   double seconds = 0;
   for (std::size_t i = 0; i < files.size(); ++i) {

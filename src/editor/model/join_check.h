@@ -76,6 +76,21 @@ Result<JoinLayout> join_layout(const std::vector<MediaInfo>& files, ExportFormat
 std::optional<std::string> check_joinable(const std::vector<MediaInfo>& files,
                                           ExportFormat format = ExportFormat::Same);
 
+// Whether the join must know if `files[i]` hides pictures at its start (an MP4 edit list that
+// begins after the key frame its pictures are decoded from): a file of the MP4 family with
+// video, after the first, or first where the result can't keep them hidden (no MP4, or the file
+// rewrapped).
+bool join_asks_hidden_start(const std::vector<MediaInfo>& files, const JoinLayout& layout,
+                            std::size_t i);
+
+// The refusal of a join whose files `hides` (by file; a file not asked about counts as hiding
+// nothing) hide pictures at their start where the join can't keep them hidden: the tool lays
+// a file end to end whole, so its hidden pictures would show (and put every later picture
+// behind its sound); only an MP4 result that begins with the file hides them again.
+std::optional<std::string> hidden_start_refusal(const std::vector<MediaInfo>& files,
+                                                const JoinLayout& layout,
+                                                const std::vector<bool>& hides);
+
 // The seconds of the join's tool runs: each rewrap as long as its file, then the whole.
 double join_run_seconds(const std::vector<MediaInfo>& files, const JoinLayout& layout);
 

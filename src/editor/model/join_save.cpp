@@ -14,7 +14,15 @@ Status check_join_count(std::size_t files) {
 
 std::vector<std::string> join_args(const MediaInfo& first, const OutputContainer& container,
                                    const std::string& list, const std::string& result) {
-  std::vector<std::string> args{"-f", "concat", "-safe", "0", "-i", list};
+  // The files' time line is the list's where the first file's MP4 edit list hides pictures:
+  // they come before 0 and stay hidden (the result's edit list), where without -copyts the tool
+  // would move everything later to show them. (Elsewhere the tool's own time line is kept: it
+  // copies 100 short files some 5 % faster.)
+  std::vector<std::string> args;
+  if (first.hides_video_start.value_or(first.format.find("mov") != std::string::npos)) {
+    args.push_back("-copyts");
+  }
+  args.insert(args.end(), {"-f", "concat", "-safe", "0", "-i", list});
   for (std::size_t i = 0; i < first.streams.size(); ++i) {
     if (is_join_track(first.streams[i])) {
       args.insert(args.end(), {"-map", "0:" + numbers::integer(std::uint64_t{i})});
@@ -60,11 +68,12 @@ MediaInfo rewrapped_info(const MediaInfo& file) {
   return info;
 }
 
-std::optional<std::string> join_subtitle_note(const MediaInfo& first) {
-  if (std::none_of(first.streams.begin(), first.streams.end(),
-                   [](const StreamInfo& s) { return s.kind == StreamKind::Subtitle; })) {
-    return std::nullopt;
-  }
+std::optional<std::string> join_subtitle_note(const std::vector<MediaInfo>& files) {
+  const auto has_subtitles = [](const MediaInfo& file) {
+    return std::any_of(file.streams.begin(), file.streams.end(),
+                       [](const StreamInfo& s) { return s.kind == StreamKind::Subtitle; });
+  };
+  if (std::none_of(files.begin(), files.end(), has_subtitles)) return std::nullopt;
   return "Subtitle tracks aren't joined (only video and sound).";
 }
 

@@ -17,9 +17,10 @@ namespace zuvan {
 // at once."
 Status check_join_count(std::size_t files);
 
-// The arguments after ffmpeg's fixed prefix: the list read by the concat demuxer, the first
-// file's video and sound streams copied without chapters and with its rotation (MP4 family),
-// and the container's muxer writing `result`.
+// The arguments after ffmpeg's fixed prefix: the list read by the concat demuxer (on its own
+// time line where the first file hides pictures before its start, or may), the first file's
+// video and sound streams copied without chapters and with its rotation (MP4 family), and the
+// container's muxer writing `result`.
 std::vector<std::string> join_args(const MediaInfo& first, const OutputContainer& container,
                                    const std::string& list, const std::string& result);
 
@@ -33,7 +34,7 @@ std::vector<std::string> rewrap_args(const MediaInfo& file, const JoinLayout& la
 // tracks alone, numbered from 0.
 MediaInfo rewrapped_info(const MediaInfo& file);
 
-// Said when the first file has subtitle tracks, which the join leaves out.
-std::optional<std::string> join_subtitle_note(const MediaInfo& first);
+// Said when any of the files has subtitle tracks, which the join leaves out.
+std::optional<std::string> join_subtitle_note(const std::vector<MediaInfo>& files);
 
 }  // namespace zuvan

@@ -28,9 +28,18 @@ ListingInterval packet_list_interval(double from, double to, double start) {
           numbers::fixed_decimals(std::max(from, to) + start, 3)};
 }
 
+ListingInterval before_start_interval(double start) {
+  constexpr double kBefore = 3600;
+  return {numbers::fixed_decimals(start - kBefore, 3), numbers::fixed_decimals(start, 3)};
+}
+
 std::vector<std::string> packet_list_args(std::uint64_t video_index, double from, double to,
                                           double start) {
-  const auto interval = packet_list_interval(from, to, start);
+  return packet_list_args(video_index, packet_list_interval(from, to, start));
+}
+
+std::vector<std::string> packet_list_args(std::uint64_t video_index,
+                                          const ListingInterval& interval) {
   return {"-v",
           "error",
           "-select_streams",
@@ -76,10 +85,127 @@ std::vector<double> key_frames_of(const std::vector<VideoPacket>& packets) {
 }
 
 void PacketReader::line(std::string_view text, std::optional<SliceOrder> order) {
-  if (auto p = read_packet_line(text, start_)) {
-    p->order = order;
-    packets_.push_back(*p);
+  auto p = read_packet_line(text, start_);
+  const bool timed = p.has_value();
+  if (!p) {
+    // A line without a presentation time but with a decoding time is kept to be placed.
+    text = trim_white_space(text);
+    const auto first = text.find(',');
+    const auto second = first == std::string_view::npos ? first : text.find(',', first + 1);
+    if (second == std::string_view::npos) return;
+    const auto dts = listed_time(text.substr(first + 1, second - first - 1), start_);
+    if (!dts) return;
+    const std::string_view flags = text.substr(second + 1);
+    p = VideoPacket{0, dts, !flags.empty() && flags.front() == 'K'};
   }
+  p->order = order;
+  packets_.push_back(*p);
+  timed_.push_back(timed);
+}
+
+std::vector<VideoPacket> PacketReader::take() {
+  std::vector<bool> timed = std::move(timed_);
+  if (std::all_of(timed.begin(), timed.end(), [](bool t) { return t; })) {
+    return std::move(packets_);
+  }
+  return place_untimed_packets(std::move(packets_), timed, counted_orders_);
+}
+
+namespace {
+
+// The smallest step between the decoding times of packets after each other; 0 when there is
+// none.
+double frame_step(const std::vector<VideoPacket>& packets) {
+  double step = 0;
+  for (std::size_t i = 1; i < packets.size(); ++i) {
+    const double d = *packets[i].dts - *packets[i - 1].dts;
+    if (d > kSameInstant && (step == 0 || d < step)) step = d;
+  }
+  return step;
+}
+
+// The order H.264 and HEVC pictures are shown in: for each packet in the order decoded, the
+// stretch between IDR pictures it belongs to, then its full order count (the lowest bits carried
+// over as a decoder carries them, from the last reference picture).
+std::vector<std::pair<std::int64_t, std::int64_t>> h264_shown_order(
+    const std::vector<VideoPacket>& packets) {
+  std::vector<std::pair<std::int64_t, std::int64_t>> keys;
+  std::int64_t period = 0;
+  std::int64_t prev_msb = 0;
+  std::int64_t prev_lsb = 0;
+  for (const auto& p : packets) {
+    const SliceOrder& o = *p.order;
+    const std::int64_t cycle = o.poc_cycle;
+    const std::int64_t lsb = o.poc_lsb;
+    if (o.idr) {
+      if (!keys.empty()) ++period;
+      prev_msb = 0;
+      prev_lsb = 0;
+    }
+    std::int64_t msb = prev_msb;
+    if (lsb < prev_lsb && prev_lsb - lsb >= cycle / 2) msb += cycle;
+    if (lsb > prev_lsb && lsb - prev_lsb > cycle / 2) msb -= cycle;
+    keys.emplace_back(period, msb + lsb);
+    if (o.reference) {
+      prev_msb = msb;
+      prev_lsb = lsb;
+    }
+  }
+  return keys;
+}
+
+}  // namespace
+
+std::vector<VideoPacket> place_untimed_packets(std::vector<VideoPacket> packets,
+                                               const std::vector<bool>& timed,
+                                               bool counted_orders) {
+  const auto first = std::find_if(packets.begin(), packets.end(),
+                                  [](const VideoPacket& p) { return p.key && p.dts; });
+  const bool all_dts = std::all_of(packets.begin(), packets.end(),
+                                   [](const VideoPacket& p) { return p.dts.has_value(); });
+  std::vector<VideoPacket> placed(first, packets.end());
+  std::vector<bool> given(timed.begin() + (first - packets.begin()), timed.end());
+  const double step = all_dts ? frame_step(placed) : 0;
+  if (placed.empty() || step <= 0) {
+    // Nothing to place them by: only the packets with a time count.
+    std::vector<VideoPacket> kept;
+    for (std::size_t i = 0; i < packets.size(); ++i) {
+      if (timed[i]) kept.push_back(packets[i]);
+    }
+    return kept;
+  }
+  const std::size_t n = placed.size();
+  // Each packet's place in the order shown, as a pair to sort by.
+  std::vector<std::pair<std::int64_t, std::int64_t>> shown(n);
+  const bool ordered =
+      counted_orders && std::all_of(placed.begin(), placed.end(),
+                                    [](const VideoPacket& p) { return p.order.has_value(); });
+  if (ordered) {
+    shown = h264_shown_order(placed);
+  } else {
+    // A picture without a time is shown after the timed ones decoded after it, up to the next
+    // one without a time; a timed one is shown where it is decoded (in halves, to sort).
+    for (std::size_t i = 0; i < n; ++i) {
+      std::size_t next = i + 1;
+      while (!given[i] && next < n && given[next])
+        ++next;
+      const std::int64_t at = static_cast<std::int64_t>(given[i] ? 2 * i : 2 * next - 1);
+      shown[i] = {0, at};
+    }
+  }
+  std::vector<std::size_t> by_shown(n);
+  for (std::size_t i = 0; i < n; ++i)
+    by_shown[i] = i;
+  std::stable_sort(by_shown.begin(), by_shown.end(),
+                   [&](std::size_t a, std::size_t b) { return shown[a] < shown[b]; });
+  const double from = *placed.front().dts;
+  for (std::size_t rank = 0; rank < n; ++rank) {
+    VideoPacket& p = placed[by_shown[rank]];
+    p.pts = numbers::round_half_away((from + step * static_cast<double>(rank)) * 1'000'000.0) /
+            1'000'000.0;
+    p.counted = true;
+  }
+  return placed;
 }
 
 }  // namespace zuvan

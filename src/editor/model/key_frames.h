@@ -20,9 +20,14 @@ struct VideoPacket {
   double pts = 0;
   std::optional<double> dts;  // none where the container gives none
   bool key = false;
-  // Where an H.264 picture stands in the order pictures are shown, as its slice header counts
-  // it; none for other codecs and where it can't be read (ffprobe's listing gives none).
+  // Where an H.264 or HEVC picture stands in the order pictures are shown, as its slice header
+  // counts it; none for other codecs and where it can't be read (ffprobe's listing gives none).
   std::optional<SliceOrder> order = std::nullopt;
+  // The container gives the packets no presentation times (AVI with B-frames): each packet is
+  // one frame of a constant rate, `pts` is the picture's place in the order pictures are shown,
+  // counted in frames from the key frame the listing began at, and `dts` its place among the
+  // packets. A copy of such a stream is held to its stretch by counting its packets.
+  bool counted = false;
 
   friend bool operator==(const VideoPacket&, const VideoPacket&) = default;
 };
@@ -40,13 +45,28 @@ struct ListingInterval {
 };
 ListingInterval packet_list_interval(double from, double to, double start);
 
+// The stretch that lists what a file holds before its start (the pictures an MP4 edit list
+// hides): from an hour before it, which reaches the file's first packet, to the start.
+ListingInterval before_start_interval(double start);
+
 // The arguments before the input for the stretch [from, to] of the file's own time line
 // ("-read_intervals" "12.500%72.500").
 std::vector<std::string> packet_list_args(std::uint64_t video_index, double from, double to,
                                           double start);
+std::vector<std::string> packet_list_args(std::uint64_t video_index,
+                                          const ListingInterval& interval);
 
 // One packet line ("pts,dts,flags"); none for a line without a finite presentation time.
 std::optional<VideoPacket> read_packet_line(std::string_view line, double start);
+
+// The packets of a listing in which some have no presentation time (`timed` says which have
+// one), from its first key frame on, each given its place in the order pictures are shown
+// (VideoPacket's counted): by the pictures' order counts (`counted_orders`: H.264 and HEVC,
+// where every packet has one), else as MPEG-4 and MPEG-2 show them, each picture that the container
+// times (a B-frame, shown as it is decoded) before the picture without a time (an I- or P-frame)
+// decoded before it. None of them without decoding times of a constant step.
+std::vector<VideoPacket> place_untimed_packets(std::vector<VideoPacket> packets,
+                                               const std::vector<bool>& timed, bool counted_orders);
 
 // Sorts the times and drops each one within half a millisecond of the last one kept.
 void sort_key_frames(std::vector<double>& times);
@@ -57,14 +77,20 @@ std::vector<double> key_frames_of(const std::vector<VideoPacket>& packets);
 // Collects the packets of ffprobe's output line by line, as the lines come.
 class PacketReader {
  public:
-  explicit PacketReader(double start) : start_(start) {}
+  // `counted_orders`: the listed stream is H.264 or HEVC (its packets' picture orders place
+  // those without a presentation time).
+  explicit PacketReader(double start, bool counted_orders = false)
+      : start_(start), counted_orders_(counted_orders) {}
   // One line; `order`, when given, is the picture order of the packet the line lists.
   void line(std::string_view text, std::optional<SliceOrder> order = std::nullopt);
-  std::vector<VideoPacket> take() { return std::move(packets_); }
+  // The packets; where some have no presentation time, place_untimed_packets.
+  std::vector<VideoPacket> take();
 
  private:
   double start_;
+  bool counted_orders_;
   std::vector<VideoPacket> packets_;
+  std::vector<bool> timed_;
 };
 
 }  // namespace zuvan

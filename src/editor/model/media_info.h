@@ -55,6 +55,10 @@ struct MediaInfo {
   double duration = 0;
   std::vector<StreamInfo> streams;
   bool raw = false;  // a container-less H.264 or HEVC stream
+  // Whether the file holds pictures of its real video stream before its start, which it hides
+  // (an MP4 edit list that begins after the key frame they are decoded from); none where the
+  // probe did not tell (ffprobe's report). Not sent to the page.
+  std::optional<bool> hides_video_start = std::nullopt;
 
   friend bool operator==(const MediaInfo&, const MediaInfo&) = default;
 };

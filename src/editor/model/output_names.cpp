@@ -102,7 +102,13 @@ std::string ffconcat_list(const std::vector<std::string>& paths,
     }
     out += "'\n";
     if (i < lengths.size()) {
-      out += "inpoint 0\nduration " + numbers::fixed_decimals(lengths[i], 6) + "\n";
+      // The first piece starts where the result does: read unsought, it keeps the sound that
+      // a source's stretch from its start holds before the first picture (a seek lands on the
+      // first key frame and takes the other streams there). So are AVI pieces, whose time line
+      // starts at 0 with every stream and whose seek would pass over the sound stored before
+      // the first key frame.
+      if (i > 0 && !paths[i].ends_with(".avi")) out += "inpoint 0\n";
+      out += "duration " + numbers::fixed_decimals(lengths[i], 6) + "\n";
     }
   }
   return out;

@@ -45,7 +45,9 @@ std::vector<std::string> split_part_names(std::string_view stem, std::string_vie
 // An ffconcat list of the paths, each quoted with its apostrophes escaped.
 std::string ffconcat_list(const std::vector<std::string>& paths);
 // The same for pieces laid end to end at the given lengths: each file's time line is read from
-// its 0 ("inpoint 0"), whatever its first packet, and lasts its length ("duration").
+// its 0 ("inpoint 0"), whatever its first packet, and lasts its length ("duration"); the first
+// file, whose 0 is its earliest packet, and AVI files, whose streams all start at 0, are read
+// from their beginning without a seek.
 std::string ffconcat_list(const std::vector<std::string>& paths,
                           const std::vector<double>& lengths);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/numbers.h"
+#include "editor/model/edit_times.h"
 #include "editor/model/stream_args.h"
 #include "editor/model/track_selection.h"
 
@@ -11,6 +12,14 @@ namespace zuvan {
 namespace {
 
 constexpr double kMostPreroll = 5.0;
+
+// Where the source is opened for a cut at `start`, `pre` seconds before it: nowhere for a cut
+// from the file's start, which is read from its beginning (a seek to 0 lands where a video's
+// first key frame is decoded, and the sound that begins before it would be lost).
+std::vector<std::string> input_seek(double start, double pre) {
+  if (start <= kSameInstant) return {};
+  return {"-ss", seconds_arg(start - pre)};
+}
 
 Error no_sound() {
   return error("This video has no sound to save.");
@@ -70,7 +79,7 @@ std::vector<std::string> sound_run_args(const StreamInfo& track, const OutputCon
     r.end += pre;
   }
   std::vector<std::string> args;
-  if (!plan.whole) args.insert(args.end(), {"-ss", seconds_arg(segment.start - pre)});
+  if (!plan.whole) args = input_seek(segment.start, pre);
   args.insert(args.end(), {"-i", source});
   if (!plan.whole) {
     const auto cut = cut_time_args(pre, segment.end - segment.start);
@@ -92,7 +101,8 @@ std::vector<std::string> sound_piece_args(const StreamInfo& track, const PlanSeg
                                           const std::string& codec, const std::string& source,
                                           const std::string& piece) {
   const double pre = sound_preroll(segment.start);
-  std::vector<std::string> args = {"-ss", seconds_arg(segment.start - pre), "-i", source};
+  std::vector<std::string> args = input_seek(segment.start, pre);
+  args.insert(args.end(), {"-i", source});
   const auto cut = cut_time_args(pre, segment.end - segment.start);
   args.insert(args.end(), cut.begin(), cut.end());
   args.insert(args.end(), {"-map", "0:" + numbers::integer(track.index), "-c", codec, "-vn", "-sn",

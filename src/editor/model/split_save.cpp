@@ -152,8 +152,25 @@ Result<EditPlan> plan_split_parts(const MediaInfo& source, const std::vector<dou
   plan.segments.push_back({from, d, from});
   if (video != nullptr && video->has_b_frames) {
     // The parts are files of their own: each starts its decoder afresh.
+    std::vector<double> bounds_asked;
+    for (const auto& s : plan.segments)
+      bounds_asked.push_back(s.end);
     ZUVAN_TAKE(cuts, plan_video_cuts(plan.segments, d, listed, packets, false));
     plan.cuts = std::move(cuts);
+    // A part that had to end before its boundary leaves out the pictures shown in between.
+    std::vector<double> lost;
+    for (std::size_t n = 0; n < plan.segments.size(); ++n) {
+      for (const auto& window : listed) {
+        for (const auto& p : window.packets) {
+          if (p.pts >= plan.segments[n].end - kSameInstant &&
+              p.pts < bounds_asked[n] - kSameInstant) {
+            lost.push_back(p.pts);
+          }
+        }
+      }
+    }
+    sort_key_frames(lost);
+    plan.left_out = lost.size();
   }
   for (const auto& s : plan.segments)
     plan.output_duration += s.end - s.start;
@@ -347,6 +364,11 @@ std::optional<std::vector<std::string>> parts_from_one_reading(
 std::string fewer_parts_note() {
   return "Some split points were too close together for this video's key frames, so there are "
          "fewer parts.";
+}
+
+std::string left_out_pictures_note() {
+  return "A few pictures just before the split points depend on the part after them, so they "
+         "couldn't be kept without re-encoding and were left out.";
 }
 
 std::string no_parts_error() {

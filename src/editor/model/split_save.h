@@ -108,6 +108,9 @@ std::vector<std::string> split_conversion_args(const SplitSave& save, const Medi
 // Said when there are no more parts than there were points.
 std::string fewer_parts_note();
 
+// Said when pictures before split points were left out (EditPlan's left_out).
+std::string left_out_pictures_note();
+
 // The failure of a split whose run reported success but wrote no part.
 std::string no_parts_error();
 

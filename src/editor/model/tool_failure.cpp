@@ -74,6 +74,10 @@ std::string disk_full_error() {
   return std::string(kDiskFull);
 }
 
+std::string damaged_file_error() {
+  return std::string(kDamaged);
+}
+
 bool reports_write_failure(std::string_view error_output) {
   return contains_any(lower_case(utf8::to_valid(error_output)),
                       {"no space left", "disk quota exceeded", "error writing trailer",

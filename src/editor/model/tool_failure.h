@@ -17,6 +17,9 @@ std::string describe_tool_failure(std::string_view error_output);
 // "The disk is full."
 std::string disk_full_error();
 
+// "This file couldn't be read for editing (it may be damaged)."
+std::string damaged_file_error();
+
 // Whether the error output tells that the tool's output could not be written whole (the disk
 // filled, the file could not be finished). ffmpeg ends with 0 after such a failure, leaving a
 // cut-short file.

@@ -136,4 +136,22 @@ const StreamInfo* stream_by_index(const std::vector<StreamInfo>& streams, std::u
   return nullptr;
 }
 
+TrackCount count_tracks(const std::vector<StreamInfo>& streams) {
+  TrackCount count;
+  for (const auto& s : streams) {
+    if (s.kind == StreamKind::Video && !s.attached_pic) ++count.video;
+    if (s.kind == StreamKind::Audio) ++count.audio;
+  }
+  return count;
+}
+
+TrackCount count_kept_tracks(const std::vector<KeptStream>& kept,
+                             const std::vector<StreamInfo>& streams) {
+  std::vector<StreamInfo> named;
+  for (const auto& k : kept) {
+    if (const StreamInfo* s = stream_by_index(streams, k.index)) named.push_back(*s);
+  }
+  return count_tracks(named);
+}
+
 }  // namespace zuvan

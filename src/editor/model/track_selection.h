@@ -54,6 +54,21 @@ std::vector<KeptStream> matroska_piece_tracks(const std::vector<KeptStream>& kep
 std::vector<StreamInfo> kept_audio_streams(const std::vector<KeptStream>& kept,
                                            const std::vector<StreamInfo>& streams);
 
+// How many moving-picture and sound tracks a file holds, or a result should.
+struct TrackCount {
+  std::size_t video = 0;  // cover pictures left out
+  std::size_t audio = 0;
+
+  friend bool operator==(const TrackCount&, const TrackCount&) = default;
+};
+
+// The tracks of `streams`.
+TrackCount count_tracks(const std::vector<StreamInfo>& streams);
+
+// The tracks of `streams` that `kept` names.
+TrackCount count_kept_tracks(const std::vector<KeptStream>& kept,
+                             const std::vector<StreamInfo>& streams);
+
 // The stream with this index, or nullptr.
 const StreamInfo* stream_by_index(const std::vector<StreamInfo>& streams, std::uint64_t index);
 

@@ -1,6 +1,7 @@
 #include "editor/model/video_cuts.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
@@ -17,6 +18,18 @@ std::size_t leading_packets(const std::vector<VideoPacket>& packets, double star
   for (auto p = key + 1; p != packets.end() && p->pts < start - kSameInstant; ++p)
     ++leading;
   return leading;
+}
+
+std::optional<std::size_t> packets_before(const std::vector<VideoPacket>& packets, double key_dts,
+                                          double until) {
+  double step = 0;
+  for (std::size_t i = 1; i < packets.size(); ++i) {
+    if (!packets[i].dts || !packets[i - 1].dts) continue;
+    const double d = *packets[i].dts - *packets[i - 1].dts;
+    if (d > kSameInstant && (step == 0 || d < step)) step = d;
+  }
+  if (step <= 0 || until <= key_dts) return std::nullopt;
+  return static_cast<std::size_t>(std::ceil((until - key_dts) / step - 1e-6));
 }
 
 namespace {
@@ -83,7 +96,19 @@ bool order_rises(const std::vector<VideoPacket>& packets, std::size_t last,
   const auto after_reference = [&](const SliceOrder& o) {
     return order_step(std::int64_t{o.poc_lsb} - reference->poc_lsb, next.poc_cycle);
   };
-  return after_reference(next) > after_reference(*packets[shown_last].order);
+  const std::int64_t next_after = after_reference(next);
+  if (next_after <= after_reference(*packets[shown_last].order)) return false;
+  // The key frame's frame_num may not follow the run's last picture's: the decoder fills the
+  // gap with copies of the run's last reference picture, counted 2, 4, ... after it in the
+  // order shown. Counted after the key frame they would stand before it where the pictures
+  // after it look for it, and those would be decoded from the copies.
+  const std::uint32_t cycle = next.frame_num_cycle;
+  const std::uint32_t prev = packets[last].order->frame_num;
+  if (cycle > 0 && next.frame_num != prev && next.frame_num != (prev + 1) % cycle) {
+    const std::int64_t gap = (std::int64_t{next.frame_num} + cycle - prev - 1) % cycle;
+    if (next_after <= 2 * gap) return false;
+  }
+  return true;
 }
 
 }  // namespace

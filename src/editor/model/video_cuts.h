@@ -22,6 +22,12 @@ struct VideoCut {
   // way from the last packet of the stretch to the first one after it. None where the end
   // needs no limit of its own.
   std::optional<double> video_until;
+  // The video's packets have no presentation times (VideoPacket's counted): the copy is held
+  // to the stretch by counting them, the first being the key frame it starts at, and each is
+  // given the next frame's time in turn.
+  bool counted = false;
+  // How many packets it takes then, from the key frame on; none: to the file's end.
+  std::optional<std::size_t> packets = std::nullopt;
 
   friend bool operator==(const VideoCut&, const VideoCut&) = default;
 };
@@ -29,6 +35,12 @@ struct VideoCut {
 // The packets right after the key frame at `start` (within half a millisecond) that show
 // before it; 0 when the listing does not hold that key frame.
 std::size_t leading_packets(const std::vector<VideoPacket>& packets, double start);
+
+// How many packets of a counted stream (VideoPacket's counted) a copy that begins at the
+// packet decoded at `key_dts` takes to stop before `until` (a decoding time), by the stream's
+// frame step in `packets`; none when they give no step.
+std::optional<std::size_t> packets_before(const std::vector<VideoPacket>& packets, double key_dts,
+                                          double until);
 
 struct CleanEnd {
   double end = 0;                     // where the stretch can end: at most the end asked for
@@ -41,11 +53,12 @@ struct CleanEnd {
 // run, or at `end` when that comes later. None when no such run is listed.
 std::optional<CleanEnd> clean_end(const std::vector<VideoPacket>& packets, double end);
 
-// The end of a stretch that a join goes on from with the H.264 key frame `next`, which is no
-// IDR: a decoder keeps its count of the order pictures are shown in across the join, so the
-// stretch ends at the latest clean end (as clean_end, at or before `end`) after which the key
-// frame's count comes after every picture of the stretch; else its pictures would be dropped
-// or shown among the stretch's. None when no listed end does (or the listing gives no order).
+// The end of a stretch that a join goes on from with the H.264 or HEVC key frame `next`, which
+// is no IDR: a decoder keeps its count of the order pictures are shown in across the join, so
+// the stretch ends at the latest clean end (as clean_end, at or before `end`) after which the
+// key frame's count comes after every picture of the stretch (and, in H.264, after the copies
+// that fill a gap in frame_num before it); else its pictures would be dropped or shown among
+// the stretch's. None when no listed end does (or the listing gives no order).
 std::optional<CleanEnd> ordered_end(const std::vector<VideoPacket>& packets, double end,
                                     const SliceOrder& next);
 

@@ -134,6 +134,12 @@ Result<VideoSave> prepare_video_save(const ExportRequest& request, const MediaIn
     const auto names = uncopyable_codecs(save.container, reencoded, request, media.streams);
     if (!names.empty()) return error(codec_refusal(names, save.container, request.rotate != 0));
   }
+  ZUVAN_CHECK(check_counted_fits(plan, save.container));
+  if (plan.left_out > 0) {
+    save.notes.push_back(
+        "Some of the video kept next to a cut couldn't be joined without re-encoding, so it was "
+        "left out (the plan's parts show what is kept).");
+  }
   save.selection = select_tracks(request, media.streams, save.container.family);
   save.notes.insert(save.notes.end(), save.selection.notes.begin(), save.selection.notes.end());
   for (const auto& k : save.selection.kept) {
@@ -141,6 +147,15 @@ Result<VideoSave> prepare_video_save(const ExportRequest& request, const MediaIn
     if (s != nullptr && s->kind == StreamKind::Subtitle) ++save.kept_subtitles;
   }
   return save;
+}
+
+Status check_counted_fits(const EditPlan& plan, const OutputContainer& container) {
+  const bool counted =
+      std::any_of(plan.cuts.begin(), plan.cuts.end(), [](const VideoCut& c) { return c.counted; });
+  if (!counted || container.family == Family::Avi) return {};
+  return error(
+      "This video's pictures have no times of their own (an AVI file with B-frames), so a cut of "
+      "it can only be saved as AVI.");
 }
 
 Status check_subtitles_fit(const OutputContainer& container, std::size_t added) {
@@ -185,7 +200,15 @@ CutStretch cut_stretch(const MediaInfo& media, const EditPlan& plan, std::size_t
   stretch.start = segment.start;
   stretch.end = segment.end;
   const bool video = real_video_stream(media) != nullptr;
-  if (video && seeks_to_key_frames(media)) {
+  // A video without presentation times is counted from the key frame the seek lands on: AVI
+  // files index their key frames.
+  const bool counted = n < plan.cuts.size() && plan.cuts[n].counted;
+  if (segment.start <= kSameInstant) {
+    // A stretch from the file's start is read from its beginning: a seek, even to 0, lands
+    // where the video's first key frame is decoded, and the demuxers move the other streams
+    // there too, so sound that begins before the first picture would be lost.
+    stretch.seek = 0;
+  } else if (video && (seeks_to_key_frames(media) || counted)) {
     stretch.seek =
         cut_start_time(segment.start, next_key_frame(plan.key_frames, segment.start), media);
   } else {
@@ -204,6 +227,8 @@ std::vector<std::string> cut_args(const TrackSelection& tracks,
                                   const CutStretch& stretch,
                                   const std::vector<AddedSubtitle>& added) {
   const auto opened_at = [&](double seek) {
+    // A stretch from the file's start reads it from its beginning, unsought.
+    if (stretch.start <= kSameInstant && seek <= 0) return std::vector<std::string>{};
     // -itsoffset moves the time line so that the stretch's start is 0 whatever the seek.
     return std::vector<std::string>{"-itsoffset", precise_seconds_arg(seek - stretch.start), "-ss",
                                     seconds_arg(seek)};
@@ -221,8 +246,10 @@ std::vector<std::string> cut_args(const TrackSelection& tracks,
     others = others || (!is_video && !copied_subtitle);
   }
   // Video stored out of order stops at its own decoding time, so it is read through an input
-  // of its own; the other streams stop at the stretch's end.
-  const bool own_video_input = video && stretch.video.video_until.has_value();
+  // of its own; the other streams stop at the stretch's end. A video counted by its packets
+  // needs none.
+  const bool own_video_input =
+      video && stretch.video.video_until.has_value() && !stretch.video.counted;
   std::vector<std::string> args;
   StreamInputs inputs;
   std::size_t count = 0;
@@ -252,12 +279,24 @@ std::vector<std::string> cut_args(const TrackSelection& tracks,
               audio_stream_args(tracks, streams, container, added, std::nullopt, false, inputs));
   const double length = stretch.end - stretch.start;
   // Pictures stored after the start's key frame that show before it belong to the stretch
-  // before: dropped by their place among the packets (the first is the key frame).
+  // before: dropped by their place among the packets (the first is the key frame). A video
+  // counted by its packets also stops at its count, and the packets kept are given the times
+  // of frames one after the other from 0: the container times them by their places alone.
+  std::vector<std::string> drops;
   if (stretch.video.leading > 0) {
-    args.insert(args.end(),
-                {"-bsf:v", "noise=drop=between(n\\,1\\," +
-                               numbers::integer(std::uint64_t{stretch.video.leading}) + ")"});
+    drops.push_back("between(n\\,1\\," + numbers::integer(std::uint64_t{stretch.video.leading}) +
+                    ")");
   }
+  if (stretch.video.counted && stretch.video.packets) {
+    drops.push_back("gte(n\\," + numbers::integer(std::uint64_t{*stretch.video.packets}) + ")");
+  }
+  std::string video_filters;
+  for (const auto& drop : drops)
+    video_filters += (video_filters.empty() ? "noise=drop=" : "+") + drop;
+  if (stretch.video.counted) {
+    video_filters += (video_filters.empty() ? "" : ",") + std::string("setts=ts=N*DURATION");
+  }
+  if (!video_filters.empty()) args.insert(args.end(), {"-bsf:v", video_filters});
   // Copied subtitle cues are clipped to the stretch; a converted track (which a cut only
   // writes into a piece) leaves out the cues that begin before it.
   std::uint64_t subtitle = 0;
@@ -335,6 +374,9 @@ OutputContainer piece_container(const MediaInfo& media) {
   if (media.format.find("mov") != std::string::npos) {
     return {"mov", "mov", false, Family::Mp4};
   }
+  // An AVI source's pieces stay AVI: its video may have no presentation times for Matroska to
+  // keep (B-frames), and its H.264 keeps its start codes, which an AVI result needs.
+  if (media.format == "avi") return {"avi", "avi", false, Family::Avi};
   return matroska_container();
 }
 

@@ -39,6 +39,12 @@ struct VideoSave {
 Result<VideoSave> prepare_video_save(const ExportRequest& request, const MediaInfo& media,
                                      const EditPlan& plan);
 
+// A video whose packets have no presentation times (an AVI file's with B-frames, see
+// VideoCut's counted) is cut by counting its packets, which only a file type that times its
+// pictures by their places (AVI) can take: "This video's pictures have no times of their own
+// (an AVI file with B-frames), so a cut of it can only be saved as AVI."
+Status check_counted_fits(const EditPlan& plan, const OutputContainer& container);
+
 // Added subtitle files need a file type that holds text subtitles.
 Status check_subtitles_fit(const OutputContainer& container, std::size_t added);
 
@@ -108,7 +114,7 @@ std::vector<std::string> one_segment_args(const VideoSave& save, const ExportReq
                                           const std::string& result);
 
 // The file type of the pieces: MOV for a source of the MP4 family (Matroska can't take its
-// text subtitles as they are), Matroska for every other.
+// text subtitles as they are), AVI for an AVI source, Matroska for every other.
 OutputContainer piece_container(const MediaInfo& media);
 
 // One piece of a several-segment save.

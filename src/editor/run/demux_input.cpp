@@ -62,7 +62,7 @@ Error DemuxInput::failed(int code) {
 }
 
 Result<DemuxInput> DemuxInput::open(const DemuxLibrary& library, const std::string& path,
-                                    const ToolLimits& limits) {
+                                    const ToolLimits& limits, bool headers_only) {
   const DemuxLibrary* lib = &library;
   DemuxInput input(lib, tool_path_argument(path), std::make_unique<Stop>());
   input.set_limits(limits);
@@ -78,6 +78,7 @@ Result<DemuxInput> DemuxInput::open(const DemuxLibrary& library, const std::stri
   lib->dict_free(&options);
   if (code < 0) return input.failed(code);  // the library has freed the context
   input.context_.reset(context);
+  if (headers_only) return input;
   if (const int read = lib->find_stream_info(context, nullptr); read < 0) return input.failed(read);
   return input;
 }

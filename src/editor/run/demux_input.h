@@ -17,11 +17,12 @@ namespace zuvan {
 class DemuxInput {
  public:
   // Opens `path` as ffprobe opens it: by its tools' form (tool_path_argument), every program of
-  // an MPEG transport stream read, then its streams read (avformat_find_stream_info). Fails as
-  // ffprobe fails: the file's own error, "Cancelled." when `limits.cancel` is set, the time
-  // limit's text past `limits.time_limit`.
+  // an MPEG transport stream read, then its streams read (avformat_find_stream_info) unless
+  // `headers_only`, where the streams are as the file's headers declare them. Fails as ffprobe
+  // fails: the file's own error, "Cancelled." when `limits.cancel` is set, the time limit's
+  // text past `limits.time_limit`.
   static Result<DemuxInput> open(const DemuxLibrary& lib, const std::string& path,
-                                 const ToolLimits& limits);
+                                 const ToolLimits& limits, bool headers_only = false);
 
   DemuxInput(DemuxInput&&) noexcept;
   DemuxInput& operator=(DemuxInput&&) noexcept;

@@ -1,7 +1,9 @@
 #include "editor/run/edit_queries.h"
 
 #include "editor/model/join_check.h"
+#include "editor/model/join_save.h"
 #include "editor/run/edit_tools.h"
+#include "editor/run/join_inputs.h"
 #include "editor/run/key_frame_list.h"
 #include "editor/run/media_probe.h"
 
@@ -23,8 +25,14 @@ Result<EditPlan> edit_plan(EditState& state, const std::string& path,
 Result<std::optional<std::string>> edit_join_check(EditState& state,
                                                    const std::vector<std::string>& paths) {
   ZUVAN_TAKE(tools, find_edit_tools(state.held_input));
+  // The save's own refusals, the count first: more files than it takes are not probed.
+  if (paths.size() > 1) {
+    if (auto count = check_join_count(paths.size()); !count) return std::optional(count.error());
+  }
   ZUVAN_TAKE(files, probe_join_inputs(state, tools, paths));
-  return check_joinable(files);
+  auto layout = join_layout(files, ExportFormat::Same);
+  if (!layout) return std::optional(layout.error());
+  return check_hidden_starts(tools, files, *layout);
 }
 
 }  // namespace zuvan

@@ -15,22 +15,29 @@ namespace zuvan {
 Result<std::vector<VideoPacket>> list_video_packets(const EditTools& tools, const MediaInfo& info,
                                                     double from, double to,
                                                     const ToolLimits& limits, ListedPackets kinds) {
+  return list_video_packets(tools, info, packet_list_interval(from, to, info.start), limits, kinds);
+}
+
+Result<std::vector<VideoPacket>> list_video_packets(const EditTools& tools, const MediaInfo& info,
+                                                    const ListingInterval& interval,
+                                                    const ToolLimits& limits, ListedPackets kinds) {
   const StreamInfo* video = real_video_stream(info);
   if (video == nullptr) return std::vector<VideoPacket>();
   if (tools.demux != nullptr) {
     auto held = tools.held != nullptr ? tools.held->take(info.path) : std::nullopt;
     if (!held) {
-      return demux_video_packets(*tools.demux, info, video->index, from, to, limits, kinds);
+      ZUVAN_TAKE(input, DemuxInput::open(*tools.demux, info.path, limits));
+      return demux_video_packets(input, info, video->index, interval, kinds);
     }
     held->input.set_limits(limits);
-    auto listed = demux_video_packets(held->input, info, video->index, from, to, kinds);
+    auto listed = demux_video_packets(held->input, info, video->index, interval, kinds);
     // An opening that failed or was stopped is closed; one that listed serves the next listing.
     if (listed) tools.held->give_back(std::move(*held));
     return listed;
   }
-  auto args = packet_list_args(video->index, from, to, info.start);
+  auto args = packet_list_args(video->index, interval);
   args.push_back(tool_path_argument(info.path));
-  PacketReader reader(info.start);
+  PacketReader reader(info.start, video->codec == "h264" || video->codec == "hevc");
   ZUVAN_CHECK(run_ffprobe_tool(
       tools.ffprobe, std::move(args), [&reader](std::string_view line) { reader.line(line); },
       limits));

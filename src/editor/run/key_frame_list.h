@@ -24,6 +24,12 @@ Result<std::vector<VideoPacket>> list_video_packets(const EditTools& tools, cons
                                                     const ToolLimits& limits = {},
                                                     ListedPackets kinds = ListedPackets::All);
 
+// The same for the stretch `interval` as the listing reads it (before_start_interval, say).
+Result<std::vector<VideoPacket>> list_video_packets(const EditTools& tools, const MediaInfo& info,
+                                                    const ListingInterval& interval,
+                                                    const ToolLimits& limits = {},
+                                                    ListedPackets kinds = ListedPackets::All);
+
 // list_video_packets through the state's store of listings: a stretch listed before in the
 // file as it still is (its identity) is not listed again.
 Result<std::vector<VideoPacket>> list_video_packets_cached(EditState& state, const EditTools& tools,

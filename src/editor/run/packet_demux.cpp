@@ -36,7 +36,7 @@ namespace {
 // One reading of the stretch's packets of stream `index`: `video_discard` is what the demuxer
 // is asked to pass over of it; with `keys_only` only its key packets are kept.
 Result<std::vector<VideoPacket>> read_video_packets(DemuxInput& input, const MediaInfo& info,
-                                                    int index, double from, double to,
+                                                    int index, const ListingInterval& interval,
                                                     AVDiscard video_discard, bool keys_only) {
   const DemuxLibrary& lib = input.library();
   AVFormatContext* context = input.context();
@@ -47,7 +47,6 @@ Result<std::vector<VideoPacket>> read_video_packets(DemuxInput& input, const Med
     context->streams[i]->discard = static_cast<int>(i) == index ? video_discard : AVDISCARD_ALL;
   }
 
-  const auto interval = packet_list_interval(from, to, info.start);
   const std::int64_t end = micros(interval.end);
   if (const int code = lib.seek_file(context, -1, -INT64_MAX, micros(interval.start), INT64_MAX, 0);
       code < 0) {
@@ -56,32 +55,39 @@ Result<std::vector<VideoPacket>> read_video_packets(DemuxInput& input, const Med
   const auto free_packet = [&lib](AVPacket* p) { lib.packet_free(&p); };
   std::unique_ptr<AVPacket, decltype(free_packet)> packet(lib.packet_alloc(), free_packet);
   if (!packet) return error(describe_tool_failure("Cannot allocate memory"));
-  PacketReader reader(info.start);
-  // H.264 pictures carry their place in the order pictures are shown, which a join of two
-  // stretches must keep rising (edit_plan's cuts). It is counted from the pictures before, so
-  // a listing of the key frames alone gives none.
+  // H.264 and HEVC pictures carry their place in the order pictures are shown, which a join of
+  // two stretches must keep rising (edit_plan's cuts), and which places the pictures of a file
+  // that gives them no presentation times. It is counted from the pictures before, so a
+  // listing of the key frames alone gives none.
   const AVCodecParameters* codec = context->streams[index]->codecpar;
-  std::optional<H264OrderReader> order;
-  if (codec->codec_id == AV_CODEC_ID_H264 && !keys_only) {
-    order.emplace(Bytes(codec->extradata, codec->extradata != nullptr
+  PacketReader reader(info.start,
+                      codec->codec_id == AV_CODEC_ID_H264 || codec->codec_id == AV_CODEC_ID_HEVC);
+  const Bytes extradata(codec->extradata, codec->extradata != nullptr
                                               ? static_cast<std::size_t>(codec->extradata_size)
-                                              : 0));
-  }
+                                              : 0);
+  std::optional<H264OrderReader> h264;
+  std::optional<HevcOrderReader> hevc;
+  if (!keys_only && codec->codec_id == AV_CODEC_ID_H264) h264.emplace(extradata);
+  if (!keys_only && codec->codec_id == AV_CODEC_ID_HEVC) hevc.emplace(extradata);
   // The position of the listing: the container's start until a packet of the stream gives
-  // its own; the listing ends at the first packet at or past the interval's end. A read that
-  // fails ends it as the end of the file does.
+  // its own (its decoding time where it has no presentation time, where ffprobe would read on
+  // to the file's end); the listing ends at the first packet at or past the interval's end. A
+  // read that fails ends it as the end of the file does.
   std::int64_t position = context->start_time;
   while (lib.read_frame(context, packet.get()) == 0) {
     bool ours = packet->stream_index == index;
-    if (ours && packet->pts != AV_NOPTS_VALUE) {
-      position = lib.rescale_q(packet->pts, base, AVRational{1, AV_TIME_BASE});
+    const std::int64_t time = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+    if (ours && time != AV_NOPTS_VALUE) {
+      position = lib.rescale_q(time, base, AVRational{1, AV_TIME_BASE});
     }
     if (ours && position != AV_NOPTS_VALUE && position >= end) break;
     if (ours && keys_only && (packet->flags & AV_PKT_FLAG_KEY) == 0) ours = false;
     if (ours) {
       std::optional<SliceOrder> picture;
-      if (order && packet->data != nullptr && packet->size > 0) {
-        picture = order->packet(Bytes(packet->data, static_cast<std::size_t>(packet->size)));
+      if (packet->data != nullptr && packet->size > 0) {
+        const Bytes data(packet->data, static_cast<std::size_t>(packet->size));
+        if (h264) picture = h264->packet(data);
+        if (hevc) picture = hevc->packet(data);
       }
       reader.line(ffprobe_time(packet->pts, base) + "," + ffprobe_time(packet->dts, base) + "," +
                       ((packet->flags & AV_PKT_FLAG_KEY) != 0 ? "K" : "_"),
@@ -99,12 +105,20 @@ Result<std::vector<VideoPacket>> read_video_packets(DemuxInput& input, const Med
 Result<std::vector<VideoPacket>> demux_video_packets(DemuxInput& input, const MediaInfo& info,
                                                      std::uint64_t video_index, double from,
                                                      double to, ListedPackets kinds) {
+  return demux_video_packets(input, info, video_index, packet_list_interval(from, to, info.start),
+                             kinds);
+}
+
+Result<std::vector<VideoPacket>> demux_video_packets(DemuxInput& input, const MediaInfo& info,
+                                                     std::uint64_t video_index,
+                                                     const ListingInterval& interval,
+                                                     ListedPackets kinds) {
   if (video_index >= input.context()->nb_streams) {
     return error(describe_tool_failure("the file has no stream " + numbers::integer(video_index)));
   }
   const int index = static_cast<int>(video_index);
   if (kinds == ListedPackets::All) {
-    return read_video_packets(input, info, index, from, to, AVDISCARD_DEFAULT, false);
+    return read_video_packets(input, info, index, interval, AVDISCARD_DEFAULT, false);
   }
   // The key frames alone: demuxers that can (MP4's) pass over the other packets without
   // reading them. MP4's then loses its count of the offsets between the times pictures are
@@ -112,13 +126,13 @@ Result<std::vector<VideoPacket>> demux_video_packets(DemuxInput& input, const Me
   // them, or whose key frames come shown at another time than decoded, is read whole.
   const StreamInfo* stream = stream_by_index(info.streams, video_index);
   if (stream == nullptr || !stream->has_b_frames) {
-    ZUVAN_TAKE(keys, read_video_packets(input, info, index, from, to, AVDISCARD_NONKEY, true));
+    ZUVAN_TAKE(keys, read_video_packets(input, info, index, interval, AVDISCARD_NONKEY, true));
     if (std::all_of(keys.begin(), keys.end(),
                     [](const VideoPacket& p) { return p.dts && *p.dts == p.pts; })) {
       return keys;
     }
   }
-  return read_video_packets(input, info, index, from, to, AVDISCARD_DEFAULT, true);
+  return read_video_packets(input, info, index, interval, AVDISCARD_DEFAULT, true);
 }
 
 }  // namespace zuvan

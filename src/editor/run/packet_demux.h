@@ -18,10 +18,12 @@ namespace zuvan {
 // the file opened and its streams read as ffprobe opens them, the other streams passed over,
 // the same seek to the interval's start, the same end (the first packet of the stream at or
 // past the interval's end) and the times written and read as ffprobe writes them, so that both
-// give the same packets to the microsecond. Fails as a listing by ffprobe fails: the file's own
-// error, "Cancelled." when `limits.cancel` is set, and the time limit's text past
-// `limits.time_limit`. With `kinds` KeyFrames only the key packets of that listing come, and
-// where the key frames' times stay the same the demuxer passes over the others unread.
+// give the same packets to the microsecond (but where the stream's packets have no presentation
+// times, whose listing ends by their decoding times here, and by ffprobe at the file's end). Fails
+// as a listing by ffprobe fails: the file's own error, "Cancelled." when `limits.cancel` is set,
+// and the time limit's text past `limits.time_limit`. With `kinds` KeyFrames only the key packets
+// of that listing come, and where the key frames' times stay the same the demuxer passes over the
+// others unread.
 Result<std::vector<VideoPacket>> demux_video_packets(const DemuxLibrary& lib, const MediaInfo& info,
                                                      std::uint64_t video_index, double from,
                                                      double to, const ToolLimits& limits = {},
@@ -33,6 +35,11 @@ Result<std::vector<VideoPacket>> demux_video_packets(const DemuxLibrary& lib, co
 Result<std::vector<VideoPacket>> demux_video_packets(DemuxInput& input, const MediaInfo& info,
                                                      std::uint64_t video_index, double from,
                                                      double to,
+                                                     ListedPackets kinds = ListedPackets::All);
+// The same for the stretch `interval` as the listing reads it (before_start_interval, say).
+Result<std::vector<VideoPacket>> demux_video_packets(DemuxInput& input, const MediaInfo& info,
+                                                     std::uint64_t video_index,
+                                                     const ListingInterval& interval,
                                                      ListedPackets kinds = ListedPackets::All);
 
 }  // namespace zuvan

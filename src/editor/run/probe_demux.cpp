@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -115,6 +116,35 @@ Value stream_report(const DemuxLibrary& lib, const AVStream& st) {
   return Value::object(std::move(s));
 }
 
+// Whether the first packet of the file's real video stream, as the opening read it, lies before
+// the file's start (the packets an MP4 edit list hides come marked to be discarded); none when
+// none is read among the first packets. The opening read the file from its beginning and keeps
+// those packets for the reads that follow.
+std::optional<bool> hides_video_start(DemuxInput& input, const MediaInfo& info) {
+  const StreamInfo* video = real_video_stream(info);
+  if (video == nullptr) return false;
+  const DemuxLibrary& lib = input.library();
+  AVFormatContext* context = input.context();
+  const auto free_packet = [&lib](AVPacket* p) { lib.packet_free(&p); };
+  std::unique_ptr<AVPacket, decltype(free_packet)> packet(lib.packet_alloc(), free_packet);
+  if (!packet) return std::nullopt;
+  constexpr int kMostPackets = 1000;
+  for (int n = 0; n < kMostPackets && lib.read_frame(context, packet.get()) == 0; ++n) {
+    const bool ours = static_cast<std::uint64_t>(packet->stream_index) == video->index;
+    std::optional<bool> hidden;
+    if (ours) {
+      const AVRational base = context->streams[packet->stream_index]->time_base;
+      const bool before =
+          packet->pts != AV_NOPTS_VALUE && context->start_time != AV_NOPTS_VALUE &&
+          lib.rescale_q(packet->pts, base, AVRational{1, AV_TIME_BASE}) < context->start_time;
+      hidden = (packet->flags & AV_PKT_FLAG_DISCARD) != 0 || before;
+    }
+    lib.packet_unref(packet.get());
+    if (hidden) return hidden;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 Result<MediaInfo> demux_media_info(const DemuxLibrary& lib, const std::string& path,
@@ -133,9 +163,12 @@ Result<MediaInfo> demux_media_info(DemuxInput& input, const std::string& path) {
   add_time(format, "start_time", context.start_time, false);
   add_time(format, "duration", context.duration, true);
   if (input.stop_asked()) return input.stopped();
-  return media_info_from_report(Value::object({{"streams", Value::array(std::move(streams))},
-                                               {"format", Value::object(std::move(format))}}),
-                                path);
+  MediaInfo info =
+      media_info_from_report(Value::object({{"streams", Value::array(std::move(streams))},
+                                            {"format", Value::object(std::move(format))}}),
+                             path);
+  info.hides_video_start = hides_video_start(input, info);
+  return info;
 }
 
 }  // namespace zuvan
