@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <limits>
+#include <string_view>
 
 #include "core/numbers.h"
 #include "editor/model/edit_times.h"
@@ -291,6 +293,26 @@ std::optional<std::int64_t> microseconds(const std::string& text) {
   return *seconds * 1'000'000 + micros;
 }
 
+// How a part's run opens the source: "-itsoffset X -ss Y -i SOURCE", or "-i SOURCE" for a part
+// read from the file's start unsought; the opening's length, the source, and the part's start
+// on the source's time line in microseconds.
+struct PartOpening {
+  std::size_t size = 0;
+  std::string_view source;
+  std::int64_t start = 0;
+};
+
+std::optional<PartOpening> part_opening(const std::vector<std::string>& part) {
+  if (part.size() > 2 && part[0] == "-i") return PartOpening{2, part[1], 0};
+  if (part.size() <= 6 || part[0] != "-itsoffset" || part[2] != "-ss" || part[4] != "-i") {
+    return std::nullopt;
+  }
+  const auto offset = microseconds(part[1]);
+  const auto seek = microseconds(part[3]);
+  if (!offset || !seek || *seek < *offset) return std::nullopt;
+  return PartOpening{6, part[5], *seek - *offset};
+}
+
 std::string microseconds_text(std::int64_t micros) {
   std::string fraction = numbers::integer(micros % 1'000'000);
   fraction.insert(0, 6 - fraction.size(), '0');
@@ -307,23 +329,19 @@ std::optional<std::vector<std::string>> parts_from_one_reading(
       video->has_b_frames || !plan.starts_decoded_when_shown) {
     return std::nullopt;
   }
-  constexpr std::size_t kOpening = 6;  // -itsoffset X -ss Y -i SOURCE
+  const auto first = part_opening(parts[0]);
+  if (!first) return std::nullopt;
   std::vector<std::string> one;
   std::string first_map;
   for (std::size_t n = 0; n < parts.size(); ++n) {
     const auto& part = parts[n];
-    if (part.size() <= kOpening || part[0] != "-itsoffset" || part[2] != "-ss" || part[4] != "-i" ||
-        part[5] != parts[0][5]) {
-      return std::nullopt;
-    }
-    const auto offset = microseconds(part[1]);
-    const auto seek = microseconds(part[3]);
-    if (!offset || !seek || *seek < *offset) return std::nullopt;
-    const std::int64_t start = *seek - *offset;
+    const auto opening = part_opening(part);
+    if (!opening || opening->source != first->source) return std::nullopt;
+    const std::int64_t start = opening->start;
     // The first part is read as its own run reads it, and its start is the others' 0.
     if ((n == 0) != (start == 0)) return std::nullopt;
     std::vector<std::string> output;
-    for (std::size_t i = kOpening; i < part.size(); ++i) {
+    for (std::size_t i = opening->size; i < part.size(); ++i) {
       const std::string& arg = part[i];
       if (arg == "-i" || arg == "-ss" || arg == "-to" || arg.starts_with("-bsf") ||
           arg.starts_with("-copypriorss:v") || arg.starts_with("-filter") || arg == "-lavfi") {
@@ -351,7 +369,7 @@ std::optional<std::vector<std::string>> parts_from_one_reading(
       one.assign(part.begin(), part.end());
     } else {
       one.insert(one.end(), {"-ss", microseconds_text(start)});
-      one.insert(one.end(), part.begin() + kOpening, part.end());
+      one.insert(one.end(), part.begin() + static_cast<std::ptrdiff_t>(opening->size), part.end());
     }
   }
   if (first_map.empty()) return std::nullopt;
