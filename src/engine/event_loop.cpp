@@ -252,9 +252,10 @@ class Loop {
     } else {
       throttle_.pass_next(true);
     }
-    // While the newest load request has not been answered, a restart belongs to a file that
-    // is being left: it is not the new open's first frame.
-    if (newest_load_answered(state_) && state_.awaiting_first_frame.exchange(false)) {
+    // Until the newest load request's file has started, a restart belongs to a file that is
+    // being left: it is not the new open's first frame.
+    if (newest_load_started(state_, started_entry_) &&
+        state_.awaiting_first_frame.exchange(false)) {
       hooks().first_frame(state_, app_);
     }
   }

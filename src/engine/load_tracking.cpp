@@ -54,9 +54,11 @@ bool is_current_entry(PlayerState& state, std::int64_t entry_id) {
   });
 }
 
-bool newest_load_answered(PlayerState& state) {
-  return state.load_tracking.with(
-      [](const LoadTracking& t) { return t.entry != LoadTracking::Entry::Pending; });
+bool newest_load_started(PlayerState& state, std::optional<std::int64_t> started) {
+  return state.load_tracking.with([&](const LoadTracking& t) {
+    if (t.entry == LoadTracking::Entry::Pending) return false;
+    return t.entry == LoadTracking::Entry::Unknown || !started || *started == t.entry_id;
+  });
 }
 
 }  // namespace zuvan

@@ -28,8 +28,11 @@ void note_engine_stopped(PlayerState& state);
 // known): its end-of-file error is the open's own, not one of a file already left.
 bool is_current_entry(PlayerState& state, std::int64_t entry_id);
 
-// True once the newest load request has been answered: before that, a playback restart
-// belongs to a file that is being left.
-bool newest_load_answered(PlayerState& state);
+// True once the newest load request has been answered and its entry has started (`started`:
+// the entry of the engine's last file start; where the engine named no entry, the answer
+// decides): before that, a playback restart belongs to a file that is being left. The engine
+// answers a load request at once and leaves the file it plays only later, so a restart of that
+// file can still come after the answer.
+bool newest_load_started(PlayerState& state, std::optional<std::int64_t> started);
 
 }  // namespace zuvan

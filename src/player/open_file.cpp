@@ -178,6 +178,11 @@ Status load_file(const std::shared_ptr<PlayerState>& state, std::string_view req
   const std::string load_options = prepare_raw_stream(state, path, generation);
   state->current_path.set(path);
 
+  // From here on the open's load request is the newest, before it is sent: a restart or an
+  // error of the file being left that comes meanwhile is that file's, not this open's (taken
+  // for this open's first frame, it reported the open ready while the engine still played the
+  // file left).
+  note_load_request(*state);
   state->opening.set(path);
   state->last_error.set(std::nullopt);
   state->last_ready.set(std::nullopt);
@@ -194,7 +199,7 @@ Status load_file(const std::shared_ptr<PlayerState>& state, std::string_view req
     keep_resume_entry(*state, path);
   }
   if (Status sent =
-          send_load_request(*state, loadfile_command(path, load_options, api.api_minor()));
+          send_noted_load_request(*state, loadfile_command(path, load_options, api.api_minor()));
       !sent) {
     state->awaiting_first_frame = false;
     return sent;
@@ -215,12 +220,20 @@ Status load_file(const std::shared_ptr<PlayerState>& state, std::string_view req
   return {};
 }
 
-Status send_load_request(PlayerState& state, const std::vector<std::string>& command) {
+void note_load_request(PlayerState& state) {
   state.load_tracking.with([](LoadTracking& t) {
     ++t.requests_sent;
     t.entry = LoadTracking::Entry::Pending;
     t.loading = true;
   });
+}
+
+Status send_load_request(PlayerState& state, const std::vector<std::string>& command) {
+  note_load_request(state);
+  return send_noted_load_request(state, command);
+}
+
+Status send_noted_load_request(PlayerState& state, const std::vector<std::string>& command) {
   Status sent = engine_command_async(state, command);
   if (!sent) {
     state.load_tracking.with([](LoadTracking& t) {

@@ -52,6 +52,12 @@ Status load_file(const std::shared_ptr<PlayerState>& state, std::string_view pat
 // or ended (engine_command_once_loaded).
 Status send_load_request(PlayerState& state, const std::vector<std::string>& command);
 
+// The two steps of send_load_request, for an open that makes its request the newest before it
+// has the request ready: notes it as the newest, then sends it (a request that can't be sent
+// is taken back).
+void note_load_request(PlayerState& state);
+Status send_noted_load_request(PlayerState& state, const std::vector<std::string>& command);
+
 // Sends a command that the engine cannot take while it is loading a file (it would stop
 // answering for good): held until the newest load request has loaded or ended, and no load
 // request is sent between that check and the command. The command's outcome, or none when the

@@ -93,6 +93,31 @@ TEST_F(EventLoopOnFake, RestartsAndErrorsOfAFileBeingLeftAreNotTheNewOpens) {
   EXPECT_TRUE(fake.recorder.wait_for("player://engine-stopped", nullptr));
 }
 
+// The engine answers a load request at once and leaves the file it plays later: a restart of
+// that file after the answer, before the new entry has started, is not the new open's first
+// frame (taken for it, the open was reported ready while the engine still played the file
+// left, and that file's resume entry was written over with none).
+TEST_F(EventLoopOnFake, ARestartOfTheFileBeingLeftAfterTheAnswerIsNotTheNewOpens) {
+  fake.push_event(MPV_EVENT_START_FILE, 0, 0, /*entry=*/1);
+  ASSERT_TRUE(fake.recorder.wait_for("player://file-start", nullptr));
+  ASSERT_NO_FATAL_FAILURE(open_new_file());
+  const std::uint64_t load_reply = fake.state->next_reply_id.load() - 1;
+  fake.recorder.clear();
+  fake.push_event(MPV_EVENT_COMMAND_REPLY, load_reply, 0, /*entry=*/2);
+  fake.push_event(MPV_EVENT_PLAYBACK_RESTART);
+  fake.push_event(MPV_EVENT_START_FILE, 0, 0, /*entry=*/2);
+  // The loop takes events in order: once the new file's start is reported, the restart was
+  // handled.
+  ASSERT_TRUE(fake.recorder.wait_for("player://file-start", nullptr));
+  EXPECT_TRUE(fake.recorder.named("player://ready").empty());
+  EXPECT_TRUE(fake.state->awaiting_first_frame);
+
+  fake.push_event(MPV_EVENT_PLAYBACK_RESTART);
+  auto ready = fake.recorder.wait_for("player://ready", nullptr);
+  ASSERT_TRUE(ready);
+  EXPECT_EQ(ready->value().find("path")->as_string(), new_file());
+}
+
 // A subtitle reaching the engine while it loads a file freezes it: an add waits until the
 // newest load request's file has loaded, whichever of the request's reply and the load comes
 // first, and gives up without sending when the load does not end in its time.
