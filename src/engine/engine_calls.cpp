@@ -16,7 +16,8 @@ CommandStrings::CommandStrings(std::vector<std::string> copies) : copies_(std::m
 
 Status check_no_nul(std::string_view text) {
   if (text.find('\0') != std::string_view::npos) {
-    return error("text contains a NUL character: " + debug_quoted(text));
+    // Cut like every echo of a caller's text: a long argument is not answered back whole.
+    return error("text contains a NUL character: " + shown_text(debug_quoted(text)));
   }
   return {};
 }

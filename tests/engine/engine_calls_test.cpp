@@ -46,6 +46,12 @@ TEST(EngineCalls, NulTextsAreRefusedBeforeTheEngine) {
   EXPECT_FALSE(engine_get_property_string(*api, "pause\0"s));
   EXPECT_EQ(command_cstrings({"ok", "tab\tquote\"\x01\0"s}).error(),
             "text contains a NUL character: \"tab\\tquote\\\"\\u{1}\\0\"");
+  // A long text is echoed cut, not whole.
+  const std::string long_text = std::string(1'000'000, 'a') + '\0';
+  const std::string refused = command_cstrings({long_text}).error();
+  EXPECT_LT(refused.size(), 400u);
+  EXPECT_TRUE(refused.starts_with("text contains a NUL character: \"aaa")) << refused;
+  EXPECT_TRUE(refused.ends_with("aa\\0\"")) << refused;
 }
 
 TEST(EngineCalls, EngineFailuresNameWhatWasAttempted) {
