@@ -59,8 +59,8 @@ class EventRecorder {
     return out;
   }
 
-  // Waits for the first event named `name` (after the first `skip` of them) that `match`
-  // accepts.
+  // Waits for the first event named `name` that `match` accepts (any, without one), among
+  // those recorded since the last clear(); gives up after `limit`, a bound for a stuck test.
   std::optional<RecordedEvent> wait_for(const std::string& name,
                                         std::function<bool(const RecordedEvent&)> match = nullptr,
                                         std::chrono::milliseconds limit = kStuckLimit) {
