@@ -2,7 +2,8 @@
 # The cost of playing, measured from outside: 720p30 and 1080p30 H.264 clips (made once under
 # build/bench-media/) played for 20 s in Zuvan's window and in the mpv command line's
 # (bench/screen_watch.cpp). For each: the CPU of the whole process tree (every process the
-# player started, such as WebKit's) in cores, its memory (PSS of all its processes), the
+# player started, such as WebKit's) in cores, its memory (PSS of all its processes, and its
+# resident pages each counted once in full, as if nothing outside it shared them), the
 # pictures shown per second and the clip frames shown per second, counted on the display, the
 # frames skipped on screen and the gaps of more than 50 ms between two pictures. The 1080p clip
 # is then paused (Space) and measured for 10 s more. The 720p clip is played once more with the
@@ -87,6 +88,7 @@ for size in 720p 1080p; do
   z="zuvan-$size" m="mpv-$size"
   row "${size}30 playing: CPU of the process tree (cores)" cpu_cores "$z" "$m"
   row "${size}30 playing: memory, PSS of the process tree (MB)" memory_mb "$z" "$m"
+  row "${size}30 playing: memory, the tree's pages each counted once in full (MB)" memory_own_pages_mb "$z" "$m"
   row "${size}30 playing: pictures shown per second" pictures_per_second "$z" "$m"
   row "${size}30 playing: clip frames shown per second" frames_per_second "$z" "$m"
   row "${size}30 playing: frames skipped on screen in ${seconds} s" skipped "$z" "$m"

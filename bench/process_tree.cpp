@@ -1,13 +1,17 @@
 #include "process_tree.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
 #include <sstream>
+#include <unordered_set>
 
 #include "core/numbers.h"
 
@@ -81,6 +85,35 @@ double pss_kb(pid_t pid) {
   return 0;
 }
 
+// The address ranges of /proc/PID/smaps that hold resident pages (ranges of which nothing is
+// resident, such as the JavaScript engine's large reservations, are passed over).
+std::vector<std::pair<std::uint64_t, std::uint64_t>> resident_ranges(pid_t pid) {
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges;
+  std::ifstream in("/proc/" + std::to_string(pid) + "/smaps");
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> current;
+  for (std::string line; std::getline(in, line);) {
+    if (line.starts_with("Rss:")) {
+      std::istringstream fields(line.substr(4));
+      std::string kb;
+      fields >> kb;
+      if (current && numbers::parse_int(kb).value_or(0) > 0) ranges.push_back(*current);
+      current.reset();
+      continue;
+    }
+    // A mapping's first line: "START-END PERMS ...", in hexadecimal.
+    const auto dash = line.find('-');
+    const auto space = line.find(' ');
+    if (dash == std::string::npos || space == std::string::npos || dash > space) continue;
+    std::uint64_t start = 0, end = 0;
+    const char* text = line.data();
+    const bool read = std::from_chars(text, text + dash, start, 16).ec == std::errc{} &&
+                      std::from_chars(text + dash + 1, text + space, end, 16).ec == std::errc{};
+    current.reset();
+    if (read && end > start) current = {start, end};
+  }
+  return ranges;
+}
+
 }  // namespace
 
 double tree_cpu_seconds(pid_t root) {
@@ -100,6 +133,37 @@ std::vector<MemoryShare> tree_memory(pid_t root) {
   std::sort(shares.begin(), shares.end(),
             [](const MemoryShare& a, const MemoryShare& b) { return a.mb > b.mb; });
   return shares;
+}
+
+std::optional<double> tree_own_pages_mb(pid_t root) {
+  static const std::uint64_t page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+  constexpr std::uint64_t kPresent = 1ULL << 63;
+  constexpr std::uint64_t kFrameBits = (1ULL << 55) - 1;
+  std::unordered_set<std::uint64_t> frames;
+  bool frames_readable = false;
+  for (const auto& [pid, stat] : tree_stats(root)) {
+    // Read with pread: the kernel takes only reads of whole entries (8 bytes) at offsets of
+    // whole entries, which a buffered stream does not keep to.
+    const int pagemap = ::open(("/proc/" + std::to_string(pid) + "/pagemap").c_str(), O_RDONLY);
+    if (pagemap < 0) continue;
+    std::vector<std::uint64_t> entries;
+    for (const auto& [start, end] : resident_ranges(pid)) {
+      entries.resize((end - start) / page);
+      const ssize_t got = ::pread(pagemap, entries.data(), entries.size() * sizeof(std::uint64_t),
+                                  static_cast<off_t>(start / page * sizeof(std::uint64_t)));
+      entries.resize(got > 0 ? static_cast<std::size_t>(got) / sizeof(std::uint64_t) : 0);
+      for (const std::uint64_t entry : entries) {
+        if ((entry & kPresent) == 0) continue;
+        // Without the privilege the frame number reads as 0 for every page.
+        if ((entry & kFrameBits) == 0) continue;
+        frames_readable = true;
+        frames.insert(entry & kFrameBits);
+      }
+    }
+    ::close(pagemap);
+  }
+  if (!frames_readable) return std::nullopt;
+  return static_cast<double>(frames.size() * page) / (1024.0 * 1024.0);
 }
 
 }  // namespace zuvan::bench

@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,5 +21,11 @@ struct MemoryShare {
   double mb = 0;
 };
 std::vector<MemoryShare> tree_memory(pid_t root);
+
+// The tree's resident pages counted once each and in full, as if no process outside the tree
+// shared them (a library that other programs also map counts whole here, a split of it in the
+// PSS), in MB; none where the page frames can't be read (/proc/PID/pagemap gives them only to
+// a process with CAP_SYS_ADMIN).
+std::optional<double> tree_own_pages_mb(pid_t root);
 
 }  // namespace zuvan::bench

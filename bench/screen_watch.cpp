@@ -8,7 +8,8 @@
 //       once the clip plays: for N seconds (20) the pictures shown per second, the clip's
 //       frames advanced per second, the frames skipped on screen (read from the patch at the
 //       centre of the clip, see bench/media.sh) and the gaps of more than 50 ms between two
-//       pictures, the CPU of the whole process tree in cores and its memory (PSS); then Space
+//       pictures, the CPU of the whole process tree in cores and its memory (PSS, and its
+//       resident pages each counted once, where they can be read); then Space
 //       is typed (the pause key of both players) and the same is measured for M seconds (0:
 //       not measured). With --pointer-below, the pointer rests PX pixels below the centre of
 //       the screen while it plays (over the players' controls, which stay shown there).
@@ -23,6 +24,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -162,7 +164,8 @@ struct Window {
   int skipped = 0;   // clip frames never shown
   int gaps = 0;      // pictures that stayed longer than kGap
   double cpu_seconds = 0;
-  std::vector<MemoryShare> memory;  // at the end
+  std::vector<MemoryShare> memory;     // at the end
+  std::optional<double> own_pages_mb;  // at the end
 };
 
 Result<Window> measure(Spawned& program, Patch& patch, std::chrono::seconds length) {
@@ -193,6 +196,7 @@ Result<Window> measure(Spawned& program, Patch& patch, std::chrono::seconds leng
   w.seconds = seconds_since(start);
   w.cpu_seconds = tree_cpu_seconds(program.pid()) - cpu_start;
   w.memory = tree_memory(program.pid());
+  w.own_pages_mb = tree_own_pages_mb(program.pid());
   return w;
 }
 
@@ -212,6 +216,9 @@ void print(const std::string& prefix, const Window& w) {
   }
   std::printf("%smemory_mb %s\n", prefix.c_str(), fixed(total, 0).c_str());
   std::printf("%smemory_parts %s\n", prefix.c_str(), parts.c_str());
+  if (w.own_pages_mb) {
+    std::printf("%smemory_own_pages_mb %s\n", prefix.c_str(), fixed(*w.own_pages_mb, 0).c_str());
+  }
 }
 
 // Polls the patch until the clip plays: the frame number on screen has moved on a few times.
