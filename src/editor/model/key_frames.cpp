@@ -21,6 +21,25 @@ std::optional<double> listed_time(std::string_view text, double start) {
   return time;
 }
 
+// The fields of a listing line "pts,dts,flags"; none without both commas.
+struct PacketFields {
+  std::string_view pts, dts, flags;
+};
+
+std::optional<PacketFields> packet_fields(std::string_view line) {
+  line = trim_white_space(line);
+  const auto first = line.find(',');
+  if (first == std::string_view::npos) return std::nullopt;
+  const auto second = line.find(',', first + 1);
+  if (second == std::string_view::npos) return std::nullopt;
+  return PacketFields{line.substr(0, first), line.substr(first + 1, second - first - 1),
+                      line.substr(second + 1)};
+}
+
+bool key_flag(std::string_view flags) {
+  return !flags.empty() && flags.front() == 'K';
+}
+
 }  // namespace
 
 ListingInterval packet_list_interval(double from, double to, double start) {
@@ -53,16 +72,11 @@ std::vector<std::string> packet_list_args(std::uint64_t video_index,
 }
 
 std::optional<VideoPacket> read_packet_line(std::string_view line, double start) {
-  line = trim_white_space(line);
-  const auto first = line.find(',');
-  if (first == std::string_view::npos) return std::nullopt;
-  const auto second = line.find(',', first + 1);
-  if (second == std::string_view::npos) return std::nullopt;
-  const auto pts = listed_time(line.substr(0, first), start);
+  const auto fields = packet_fields(line);
+  if (!fields) return std::nullopt;
+  const auto pts = listed_time(fields->pts, start);
   if (!pts) return std::nullopt;
-  const std::string_view flags = line.substr(second + 1);
-  return VideoPacket{*pts, listed_time(line.substr(first + 1, second - first - 1), start),
-                     !flags.empty() && flags.front() == 'K'};
+  return VideoPacket{*pts, listed_time(fields->dts, start), key_flag(fields->flags)};
 }
 
 void sort_key_frames(std::vector<double>& times) {
@@ -89,14 +103,10 @@ void PacketReader::line(std::string_view text, std::optional<SliceOrder> order) 
   const bool timed = p.has_value();
   if (!p) {
     // A line without a presentation time but with a decoding time is kept to be placed.
-    text = trim_white_space(text);
-    const auto first = text.find(',');
-    const auto second = first == std::string_view::npos ? first : text.find(',', first + 1);
-    if (second == std::string_view::npos) return;
-    const auto dts = listed_time(text.substr(first + 1, second - first - 1), start_);
+    const auto fields = packet_fields(text);
+    const auto dts = fields ? listed_time(fields->dts, start_) : std::nullopt;
     if (!dts) return;
-    const std::string_view flags = text.substr(second + 1);
-    p = VideoPacket{0, dts, !flags.empty() && flags.front() == 'K'};
+    p = VideoPacket{0, dts, key_flag(fields->flags)};
   }
   p->order = order;
   packets_.push_back(*p);
