@@ -24,7 +24,8 @@ std::optional<FoundSps> find_first_sps(Bytes head, RawKind kind) {
     const std::size_t unit = *start + 3;
     from = unit;
     if (unit + header >= head.size()) continue;
-    const std::uint8_t type = kind == RawKind::H264 ? head[unit] & 0x1F : (head[unit] >> 1) & 0x3F;
+    const Bytes nal = head.subspan(unit);
+    const std::uint8_t type = kind == RawKind::H264 ? h264_nal_type(nal) : hevc_nal_type(nal);
     if (type != (kind == RawKind::H264 ? kH264Sps : kHevcSps)) continue;
     const auto end = find_start_code(head, unit);
     const std::size_t stop = end.value_or(head.size());

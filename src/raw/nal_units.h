@@ -38,6 +38,17 @@ inline constexpr std::uint8_t kHevcPps = 34;
 inline constexpr std::uint8_t kHevcDelimiter = 35;
 inline constexpr std::uint8_t kHevcPrefixSei = 39;
 
+// The type of an H.264 NAL unit (the low five bits of its header byte); 0 (unspecified) for an
+// empty unit.
+inline std::uint8_t h264_nal_type(Bytes nal) {
+  return nal.empty() ? 0 : nal[0] & 0x1F;
+}
+// The type of an HEVC NAL unit (six bits after the first of its header); 0xFF, no type, for an
+// empty unit.
+inline std::uint8_t hevc_nal_type(Bytes nal) {
+  return nal.empty() ? 0xFF : (nal[0] >> 1) & 0x3F;
+}
+
 // The first position i >= from where bytes i, i+1, i+2 are 00 00 01, all three inside
 // `bytes`. A four-byte start code 00 00 00 01 is found at its second byte.
 std::optional<std::size_t> find_start_code(Bytes bytes, std::size_t from);

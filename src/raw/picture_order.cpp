@@ -16,8 +16,16 @@ constexpr std::size_t kAvcCHead = 6;
 // A width of pic_order_cnt_lsb beyond this is no real stream's (the standard allows 16).
 constexpr std::uint32_t kMostPocBits = 16;
 
-std::uint8_t nal_type(Bytes nal) {
-  return nal.empty() ? 0 : nal[0] & 0x1F;
+// The next parameter set of a codec header's list (avcC, hvcC), which gives each after its
+// 16-bit length, from `at` on; `at` moves past it. None where the length or the set would run
+// past the header.
+std::optional<Bytes> next_listed_set(Bytes header, std::size_t& at) {
+  if (header.size() - at < 2) return std::nullopt;
+  const std::size_t length = (std::size_t{header[at]} << 8) | header[at + 1];
+  if (length > header.size() - at - 2) return std::nullopt;
+  const Bytes set = header.subspan(at + 2, length);
+  at += 2 + length;
+  return set;
 }
 
 }  // namespace
@@ -52,17 +60,15 @@ H264OrderReader::H264OrderReader(Bytes extradata) {
     length_size_ = (extradata[4] & 3) + 1;
     const std::size_t sets = extradata[5] & 0x1F;
     std::size_t at = kAvcCHead;
-    for (std::size_t i = 0; i < sets && extradata.size() - at >= 2; ++i) {
-      const std::size_t length = (std::size_t{extradata[at]} << 8) | extradata[at + 1];
-      at += 2;
-      if (length > extradata.size() - at) break;
-      sequence(extradata.subspan(at, length));
-      at += length;
+    for (std::size_t i = 0; i < sets; ++i) {
+      const auto set = next_listed_set(extradata, at);
+      if (!set) break;
+      sequence(*set);
     }
     return;
   }
   for (const Bytes nal : nal_units_of(extradata, 0)) {
-    if (nal_type(nal) == kH264Sps) sequence(nal);
+    if (h264_nal_type(nal) == kH264Sps) sequence(nal);
   }
 }
 
@@ -74,7 +80,7 @@ void H264OrderReader::sequence(Bytes nal) {
 
 std::optional<SliceOrder> H264OrderReader::packet(Bytes data) {
   for (const Bytes nal : nal_units_of(data, length_size_)) {
-    const std::uint8_t type = nal_type(nal);
+    const std::uint8_t type = h264_nal_type(nal);
     if (type == kH264Sps) sequence(nal);
     if (type == kH264NonIdrSlice || type == kH264IdrSlice) return slice(nal);
   }
@@ -89,7 +95,7 @@ std::optional<SliceOrder> H264OrderReader::slice(Bytes nal) {
   BitReader r(rbsp_);
   const auto head = read_slice_head(r, &*sps_);
   if (!head || head->bottom_field) return std::nullopt;
-  const bool idr = nal_type(nal) == kH264IdrSlice;
+  const bool idr = h264_nal_type(nal) == kH264IdrSlice;
   if (idr && !r.skip_ue()) return std::nullopt;  // idr_pic_id
   const auto lsb = r.read_bits(sps_->log2_max_poc_lsb);
   if (!lsb) return std::nullopt;
@@ -111,10 +117,6 @@ constexpr std::size_t kHvcCHead = 23;
 // More than the fields up to slice_pic_order_cnt_lsb take.
 constexpr std::size_t kHevcSliceHeaderBytes = 32;
 
-std::uint8_t hevc_type(Bytes nal) {
-  return nal.empty() ? 0xFF : (nal[0] >> 1) & 0x3F;
-}
-
 }  // namespace
 
 HevcOrderReader::HevcOrderReader(Bytes extradata) {
@@ -125,12 +127,10 @@ HevcOrderReader::HevcOrderReader(Bytes extradata) {
     for (std::size_t a = 0; a < arrays && extradata.size() - at >= 3; ++a) {
       const std::size_t count = (std::size_t{extradata[at + 1]} << 8) | extradata[at + 2];
       at += 3;
-      for (std::size_t i = 0; i < count && extradata.size() - at >= 2; ++i) {
-        const std::size_t length = (std::size_t{extradata[at]} << 8) | extradata[at + 1];
-        at += 2;
-        if (length > extradata.size() - at) return;
-        parameter_set(extradata.subspan(at, length));
-        at += length;
+      for (std::size_t i = 0; i < count; ++i) {
+        const auto set = next_listed_set(extradata, at);
+        if (!set) return;
+        parameter_set(*set);
       }
     }
     return;
@@ -142,7 +142,7 @@ HevcOrderReader::HevcOrderReader(Bytes extradata) {
 void HevcOrderReader::parameter_set(Bytes nal) {
   // A set that does not parse leaves the last good one in force.
   if (nal.size() < 3) return;
-  const std::uint8_t type = hevc_type(nal);
+  const std::uint8_t type = hevc_nal_type(nal);
   if (type == kHevcSps) {
     if (auto sps = parse_hevc_order_sps(nal.subspan(2))) sps_ = *sps;
   } else if (type == kHevcPps) {
@@ -154,7 +154,7 @@ void HevcOrderReader::parameter_set(Bytes nal) {
 
 std::optional<SliceOrder> HevcOrderReader::packet(Bytes data) {
   for (const Bytes nal : nal_units_of(data, length_size_)) {
-    const std::uint8_t type = hevc_type(nal);
+    const std::uint8_t type = hevc_nal_type(nal);
     if (type == kHevcSps || type == kHevcPps) parameter_set(nal);
     if (type <= kHevcLastPicture) return slice(nal);
   }
@@ -163,7 +163,7 @@ std::optional<SliceOrder> HevcOrderReader::packet(Bytes data) {
 
 std::optional<SliceOrder> HevcOrderReader::slice(Bytes nal) {
   if (!sps_ || nal.size() < 3) return std::nullopt;
-  const std::uint8_t type = hevc_type(nal);
+  const std::uint8_t type = hevc_nal_type(nal);
   const unsigned temporal_id = (nal[1] & 7) - 1u;
   strip_emulation_prevention(nal.subspan(2, std::min(nal.size(), kHevcSliceHeaderBytes) - 2),
                              rbsp_);

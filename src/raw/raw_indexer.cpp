@@ -35,7 +35,7 @@ void RawIndexer::add_key_point(std::uint64_t frame) {
 
 void RawIndexer::on_h264_unit(std::uint64_t offset, Bytes payload) {
   if (payload.size() < 2) return;
-  const std::uint8_t type = payload[0] & 0x1F;
+  const std::uint8_t type = h264_nal_type(payload);
   if (type >= kH264Sei && type <= kH264Delimiter) {
     note_unit_before_picture(offset);
     if (type == kH264Sps) {
@@ -90,7 +90,7 @@ void RawIndexer::on_h264_slice(std::uint8_t type, Bytes payload) {
 
 void RawIndexer::on_hevc_unit(std::uint64_t offset, Bytes payload) {
   if (payload.size() < 3) return;
-  const std::uint8_t type = (payload[0] >> 1) & 0x3F;
+  const std::uint8_t type = hevc_nal_type(payload);
   if ((type >= kHevcVps && type <= kHevcDelimiter) || type == kHevcPrefixSei) {
     note_unit_before_picture(offset);
     if (type == kHevcSps) sps_seen_ = true;
