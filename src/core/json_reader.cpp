@@ -46,8 +46,9 @@ class TreeBuilder final : public nlohmann::json_sax<nlohmann::json> {
     if (const auto end = what.find("] "); what.starts_with("[json.") && end != what.npos) {
       what.remove_prefix(end + 2);
     }
-    // The message repeats the token it stopped in, which may be a text of megabytes.
-    return fail(shortened(what, kFailureBytes));
+    // The message repeats the token it stopped in, which may be a text of megabytes: it is cut
+    // as every echo of a caller's text is.
+    return fail(shown_text(what));
   }
 
   // The members of the outermost object read whole so far (all of them once it is closed).
@@ -60,8 +61,6 @@ class TreeBuilder final : public nlohmann::json_sax<nlohmann::json> {
   }
 
  private:
-  static constexpr std::size_t kFailureBytes = 300;
-
   std::size_t max_values_;
   std::size_t values_ = 0;
   std::vector<Value> open_;        // containers being filled, innermost last
