@@ -174,3 +174,17 @@ key_figure() {
 first_side() {
   if [ $(($1 % 2)) -eq 1 ]; then echo zuvan; else echo reference; fi
 }
+
+# sides_in_turn RUN SIDE...: the sides in the order they run in round RUN, on one line: as
+# given in the rounds where zuvan goes first (first_side), reversed in the others.
+#   read -r -a sides <<<"$(sides_in_turn "$run" zuvan reference)"
+sides_in_turn() {
+  local first side
+  first=$(first_side "$1")
+  shift
+  local -a order=()
+  for side in "$@"; do
+    if [ "$first" = zuvan ]; then order+=("$side"); else order=("$side" "${order[@]}"); fi
+  done
+  echo "${order[@]}"
+}

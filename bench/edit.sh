@@ -267,8 +267,7 @@ for run in $(seq $runs); do
   echo "bench: run $run of $runs" >&2
   for name in "${saves[@]}"; do
     for state in "${states[@]}"; do
-      sides=(zuvan reference cat)
-      [ "$(first_side "$run")" = zuvan ] || sides=(cat reference zuvan)
+      read -r -a sides <<<"$(sides_in_turn "$run" zuvan reference cat)"
       for side in "${sides[@]}"; do
         if [ "$state" = uncached ]; then evict "$name"; else inputs "$name" | xargs -d '\n' cat >/dev/null; fi
         case $side in

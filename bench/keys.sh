@@ -41,8 +41,7 @@ watch() {
 
 for run in $(seq "$runs"); do
   echo "bench: run $run of $runs" >&2
-  sides=(zuvan reference)
-  [ "$(first_side "$run")" = zuvan ] || sides=(reference zuvan)
+  read -r -a sides <<<"$(sides_in_turn "$run" zuvan reference)"
   for side in "${sides[@]}"; do
     if [ "$side" = zuvan ]; then watch zuvan "$run" "$zuvan"; else watch mpv "$run" "${reference[@]}" --hr-seek=yes; fi
   done

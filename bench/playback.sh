@@ -50,8 +50,7 @@ play() {
 
 for run in $(seq "$runs"); do
   echo "bench: run $run of $runs" >&2
-  sides=(zuvan reference)
-  [ "$(first_side "$run")" = zuvan ] || sides=(reference zuvan)
+  read -r -a sides <<<"$(sides_in_turn "$run" zuvan reference)"
   for kind in 720p 1080p 720p-controls; do
     paused=0 watch=""
     [ "$kind" = 1080p ] && paused=10

@@ -67,8 +67,7 @@ ffprobe_run() {
 states=(cold warm)
 for run in $(seq "$runs"); do
   echo "bench: run $run of $runs" >&2
-  sides=(zuvan ffprobe cat)
-  [ "$(first_side "$run")" = zuvan ] || sides=(cat ffprobe zuvan)
+  read -r -a sides <<<"$(sides_in_turn "$run" zuvan ffprobe cat)"
   for state in "${states[@]}"; do
     for side in "${sides[@]}"; do
       if [ "$state" = cold ]; then drop_from_cache "$file"; else cat "$file" >/dev/null; fi

@@ -37,8 +37,7 @@ watch() {
 
 for run in $(seq $runs); do
   echo "bench: run $run of $runs" >&2
-  sides=(zuvan reference)
-  [ "$(first_side "$run")" = zuvan ] || sides=(reference zuvan)
+  read -r -a sides <<<"$(sides_in_turn "$run" zuvan reference)"
   for side in "${sides[@]}"; do
     if [ "$side" = zuvan ]; then
       read -r ms total < <(watch picture build/src/zuvan "$file")
