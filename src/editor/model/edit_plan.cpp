@@ -162,14 +162,8 @@ std::vector<VideoPacket> later_keys(const std::vector<ListedWindow>& listed,
 // The picture order of the key frame at `start` where it is an H.264 or HEVC picture that is no
 // IDR.
 std::optional<SliceOrder> open_key_order(const std::vector<ListedWindow>& listed, double start) {
-  for (const auto& window : listed) {
-    for (const auto& p : window.packets) {
-      if (p.key && std::fabs(p.pts - start) <= kSameInstant) {
-        if (p.order && !p.order->idr) return p.order;
-        return std::nullopt;
-      }
-    }
-  }
+  const VideoPacket* key = listed_key(listed, start);
+  if (key != nullptr && key->order && !key->order->idr) return key->order;
   return std::nullopt;
 }
 

@@ -121,18 +121,17 @@ std::vector<VideoPacket> PacketReader::take() {
   return place_untimed_packets(std::move(packets_), timed, counted_orders_);
 }
 
-namespace {
-
-// The smallest step between the decoding times of packets after each other; 0 when there is
-// none.
-double frame_step(const std::vector<VideoPacket>& packets) {
+double decoding_step(const std::vector<VideoPacket>& packets) {
   double step = 0;
   for (std::size_t i = 1; i < packets.size(); ++i) {
+    if (!packets[i].dts || !packets[i - 1].dts) continue;
     const double d = *packets[i].dts - *packets[i - 1].dts;
     if (d > kSameInstant && (step == 0 || d < step)) step = d;
   }
   return step;
 }
+
+namespace {
 
 // The order H.264 and HEVC pictures are shown in: for each packet in the order decoded, the
 // stretch between IDR pictures it belongs to, then its full order count (the lowest bits carried
@@ -175,7 +174,7 @@ std::vector<VideoPacket> place_untimed_packets(std::vector<VideoPacket> packets,
                                    [](const VideoPacket& p) { return p.dts.has_value(); });
   std::vector<VideoPacket> placed(first, packets.end());
   std::vector<bool> given(timed.begin() + (first - packets.begin()), timed.end());
-  const double step = all_dts ? frame_step(placed) : 0;
+  const double step = all_dts ? decoding_step(placed) : 0;
   if (placed.empty() || step <= 0) {
     // Nothing to place them by: only the packets with a time count.
     std::vector<VideoPacket> kept;

@@ -59,6 +59,10 @@ std::vector<std::string> packet_list_args(std::uint64_t video_index,
 // One packet line ("pts,dts,flags"); none for a line without a finite presentation time.
 std::optional<VideoPacket> read_packet_line(std::string_view line, double start);
 
+// The smallest step between the decoding times of packets listed one after the other (pairs
+// without both times are passed over); 0 when there is none.
+double decoding_step(const std::vector<VideoPacket>& packets);
+
 // The packets of a listing in which some have no presentation time (`timed` says which have
 // one), from its first key frame on, each given its place in the order pictures are shown
 // (VideoPacket's counted): by the pictures' order counts (`counted_orders`: H.264 and HEVC,

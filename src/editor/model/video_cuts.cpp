@@ -22,12 +22,7 @@ std::size_t leading_packets(const std::vector<VideoPacket>& packets, double star
 
 std::optional<std::size_t> packets_before(const std::vector<VideoPacket>& packets, double key_dts,
                                           double until) {
-  double step = 0;
-  for (std::size_t i = 1; i < packets.size(); ++i) {
-    if (!packets[i].dts || !packets[i - 1].dts) continue;
-    const double d = *packets[i].dts - *packets[i - 1].dts;
-    if (d > kSameInstant && (step == 0 || d < step)) step = d;
-  }
+  const double step = decoding_step(packets);
   if (step <= 0 || until <= key_dts) return std::nullopt;
   return static_cast<std::size_t>(std::ceil((until - key_dts) / step - 1e-6));
 }
