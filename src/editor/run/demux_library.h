@@ -11,6 +11,8 @@ extern "C" {
 #include <libavutil/hash.h>
 }
 
+#include <memory>
+
 #include "core/result.h"
 
 namespace zuvan {
@@ -43,6 +45,18 @@ struct DemuxLibrary {
   decltype(&av_hash_final_hex) hash_final_hex = nullptr;
   decltype(&av_hash_freep) hash_free = nullptr;
 };
+
+// A packet allocated by the library, which frees it with it.
+struct PacketFree {
+  const DemuxLibrary* lib = nullptr;
+  void operator()(AVPacket* packet) const { lib->packet_free(&packet); }
+};
+using OwnedPacket = std::unique_ptr<AVPacket, PacketFree>;
+
+// A new packet; null when it can't be allocated.
+inline OwnedPacket new_packet(const DemuxLibrary& lib) {
+  return OwnedPacket(lib.packet_alloc(), PacketFree{&lib});
+}
 
 // The major versions of the three libraries, by default those the headers above describe: the
 // libraries are loaded by the file names of these versions only, so that a system that holds

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <optional>
 #include <string>
 
@@ -52,8 +51,7 @@ Result<std::vector<VideoPacket>> read_video_packets(DemuxInput& input, const Med
       code < 0) {
     return input.failed(code);
   }
-  const auto free_packet = [&lib](AVPacket* p) { lib.packet_free(&p); };
-  std::unique_ptr<AVPacket, decltype(free_packet)> packet(lib.packet_alloc(), free_packet);
+  const OwnedPacket packet = new_packet(lib);
   if (!packet) return error(describe_tool_failure("Cannot allocate memory"));
   // H.264 and HEVC pictures carry their place in the order pictures are shown, which a join of
   // two stretches must keep rising (edit_plan's cuts), and which places the pictures of a file

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -125,8 +124,7 @@ std::optional<bool> hides_video_start(DemuxInput& input, const MediaInfo& info) 
   if (video == nullptr) return false;
   const DemuxLibrary& lib = input.library();
   AVFormatContext* context = input.context();
-  const auto free_packet = [&lib](AVPacket* p) { lib.packet_free(&p); };
-  std::unique_ptr<AVPacket, decltype(free_packet)> packet(lib.packet_alloc(), free_packet);
+  const OwnedPacket packet = new_packet(lib);
   if (!packet) return std::nullopt;
   constexpr int kMostPackets = 1000;
   for (int n = 0; n < kMostPackets && lib.read_frame(context, packet.get()) == 0; ++n) {
