@@ -112,20 +112,28 @@ TEST(HeadlessLoad, RequestsSentTogetherAreAllAnsweredOnBoundedThreadsAndTools) {
   EXPECT_EQ(driver.close(), 0);
 }
 
-// Whether the program has stopped reading its input while nothing reads its output: its output
-// writer waits for the output to take more (in poll, which it calls only to write), the input
-// pipe has no room for another request, and the program's reader waits (for answers to be taken)
-// instead of reading.
-bool stopped_reading(const testing::ChildProcess& process, std::size_t line_size) {
+// What keeps the program from having stopped reading its input while nothing reads its output
+// (empty once it has): its output writer waits for the output to take more (in poll, which it
+// calls only to write), the input pipe has no room for another request, and the program's
+// reader waits (for answers to be taken) instead of reading.
+std::string still_reading(const testing::ChildProcess& process, std::size_t line_size) {
   const auto writer = testing::waiting_calls(process.pid(), "stdout-writer");
-  if (writer.empty() || !writer.front().starts_with("7 ")) return false;
+  if (writer.empty() || !writer.front().starts_with("7 ")) {
+    return "the output writer is not waiting in poll: " +
+           (writer.empty() ? "none" : writer.front());
+  }
   int queued = 0;
-  if (::ioctl(process.input_fd(), FIONREAD, &queued) != 0) return false;
+  if (::ioctl(process.input_fd(), FIONREAD, &queued) != 0) return "the input pipe can't be read";
   const int capacity = ::fcntl(process.input_fd(), F_GETPIPE_SZ);
-  if (capacity <= 0 || static_cast<std::size_t>(capacity - queued) >= line_size) return false;
+  if (capacity <= 0 || static_cast<std::size_t>(capacity - queued) >= line_size) {
+    return "the input pipe holds " + std::to_string(queued) + " of " + std::to_string(capacity) +
+           " bytes";
+  }
   // The reader is the program's main thread, whose id is the process's.
   const std::string main = std::to_string(process.pid());
-  return testing::first_line("/proc/" + main + "/task/" + main + "/syscall").starts_with("202 ");
+  const std::string call = testing::first_line("/proc/" + main + "/task/" + main + "/syscall");
+  if (!call.starts_with("202 ")) return "the reader is in another call than a wait: " + call;
+  return "";
 }
 
 TEST(HeadlessLoad, AReaderThatStopsReadingHoldsTheProgramAtTheOutputsBound) {
@@ -156,11 +164,14 @@ TEST(HeadlessLoad, AReaderThatStopsReadingHoldsTheProgramAtTheOutputsBound) {
   });
   // Nothing is read: the answers fill the output's queue up to its bound, the requests waiting
   // for them up to theirs, and then the program reads no more input.
+  // A failure here goes on to read the answers, so that the sender ends and is joined.
   int queued = 0;
-  ASSERT_TRUE(testing::wait_until([&] {
-    return stopped_reading(process, request.size()) &&
-           ::ioctl(process.input_fd(), FIONREAD, &queued) == 0;
-  })) << "the program went on reading its input while nothing read its output";
+  std::string reading;
+  EXPECT_TRUE(testing::wait_until([&] {
+    reading = still_reading(process, request.size());
+    return reading.empty() && ::ioctl(process.input_fd(), FIONREAD, &queued) == 0;
+  })) << "the program went on reading its input while nothing read its output: "
+      << reading;
   const std::size_t taken = (written.load() - static_cast<std::size_t>(queued)) / request.size();
   const auto output_pipe = static_cast<std::size_t>(::fcntl(process.output_fd(), F_GETPIPE_SZ));
   EXPECT_LE(taken, kRequestsInFlight + (kStdoutBound + output_pipe) / answer_size + 1)
