@@ -8,8 +8,9 @@ cd "$(dirname "$0")/.."
 # Installs what building and running need (scripts/test.sh installs the tests' packages too).
 scripts/setup.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-# The player alone (with the page's module); the tests and benchmarks are built when they run.
-cmake --build build -j "$(nproc)" --target zuvan
+# The programs that `cmake --install build` installs (the player with the page's module, the
+# headless program, the icons); the tests and benchmarks are built when they run.
+cmake --build build -j "$(nproc)" --target installable
 
 file="${1:-}"
 if [ -z "$file" ]; then
