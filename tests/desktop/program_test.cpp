@@ -208,7 +208,8 @@ TEST(DesktopProgram, OpensAClipShowsItAndClosesCleanly) {
 
 // A program whose page's module is missing shows no page: it says why and ends as a failed
 // set-up does, with or without a file to open (the page is built after the first picture, or
-// once the empty window is shown).
+// once the empty window is shown). It ends as a quit does: the engine and every thread of the
+// program stopped, none left running at its end.
 TEST(DesktopProgram, WithoutItsPageModuleTheProgramSaysSoAndEnds) {
   if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
   testing::TempDir tmp;
@@ -234,6 +235,7 @@ TEST(DesktopProgram, WithoutItsPageModuleTheProgramSaysSoAndEnds) {
     const auto at = said.find(error);
     EXPECT_NE(at, std::string::npos) << said;
     EXPECT_EQ(said.find("error while running Zuvan", at + 1), std::string::npos) << said;
+    EXPECT_EQ(said.find("threads running"), std::string::npos) << said;
   }
 }
 
