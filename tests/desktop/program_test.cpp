@@ -56,13 +56,7 @@ int saturated_pixels(const std::string& xid) {
 // The /proc folder of the program's web process (its child named WebKitWebProcess); empty
 // when there is none.
 std::filesystem::path web_process(pid_t program) {
-  std::istringstream children(testing::command_output("cat /proc/" + std::to_string(program) +
-                                                      "/task/*/children 2>/dev/null"));
-  for (std::string child; children >> child;) {
-    const std::filesystem::path proc = "/proc/" + child;
-    if (testing::read_file(proc / "comm").starts_with("WebKitWebProces")) return proc;
-  }
-  return {};
+  return testing::child_process_named(program, "WebKitWebProces");
 }
 
 // The environment of the program's web process, as NAME=VALUE lines; empty when there is
