@@ -22,14 +22,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/common.sh
 
+usage="bench/edit.sh [1G|100M]"
+check_args "$usage" 1 "$@"
 size="${1:-1G}"
-case "$size" in
-  1G | 100M) ;;
-  *)
-    echo "usage: bench/edit.sh [1G|100M]" >&2
-    exit 2
-    ;;
-esac
+[ "$size" = 1G ] || [ "$size" = 100M ] || usage_error "$usage"
 
 cmake --build build --target zuvan-headless headless_edit >/dev/null
 dir="$PWD/$bench_media/edit"

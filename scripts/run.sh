@@ -2,8 +2,12 @@
 # Builds Zuvan and starts the player with the file given. Without a file it plays a short
 # demo clip, made once with ffmpeg, so that a first run shows video at once. Without a display
 # it starts a virtual one (Xvfb) and says so.
+#   scripts/run.sh [FILE]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/args.sh
+# A file whose name begins with "-" is given with its folder ("./-name").
+check_args "scripts/run.sh [FILE]" 1 "$@"
 
 # Installs what building and running need (scripts/test.sh installs the tests' packages too).
 scripts/setup.sh
