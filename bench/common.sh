@@ -2,6 +2,9 @@
 # Shared by the benchmark scripts (sourced from the repository's root): the reference player,
 # the test clips, the virtual display, medians and the table of figures.
 
+# The check of the scripts' arguments (check_args, usage_error, is_count).
+source scripts/args.sh
+
 # shellcheck disable=SC2034 # used by the scripts that source this file
 bench_media=build/bench-media
 

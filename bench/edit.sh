@@ -2,8 +2,9 @@
 # Save times of the editor beside the plain commands that do the same work. Each save is driven
 # through zuvan-headless as the page drives it (bench/headless_edit.cpp: the page's questions
 # first, then edit_export) and timed as the user waits for it, from the first question to the
-# job's final event; beside it the plain ffmpeg command with the same output options, and cat
-# of the same bytes (what the disk alone costs). Each save is measured twice: with the files
+# job's final event; beside it the plain ffmpeg command with the same output options, that
+# command followed by a flush of its outputs to the disk (sync, as every save flushes its result
+# before it names it), and cat of the same bytes (what the disk alone costs). Each save is measured twice: with the files
 # it reads in the page cache (as after a recent read), and with them evicted from it before
 # every run (read from the disk). Medians of five rounds in which the sides take turns, the
 # side that goes first changing from round to round; the ratio is the median of the rounds'
@@ -22,14 +23,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/common.sh
 
+usage="bench/edit.sh [1G|100M]"
+check_args "$usage" 1 "$@"
 size="${1:-1G}"
-case "$size" in
-  1G | 100M) ;;
-  *)
-    echo "usage: bench/edit.sh [1G|100M]" >&2
-    exit 2
-    ;;
-esac
+[ "$size" = 1G ] || [ "$size" = 100M ] || usage_error "$usage"
 
 cmake --build build --target zuvan-headless headless_edit >/dev/null
 dir="$PWD/$bench_media/edit"
@@ -203,6 +200,12 @@ reference_label() {
     clip) echo "ffmpeg, libx264 crf 23 veryfast and AAC" ;;
   esac
 }
+# reference_flushed NAME: the plain command, then its outputs and their folder flushed to the
+# disk, as a save flushes its result before it takes its name.
+reference_flushed() {
+  reference_of "$1"
+  sync -- "$out"/result* "$out"
+}
 # The bytes that cat copies for a save: the joined files whole, else as many bytes of the
 # source as the save wrote (the GIF and the clip are encoded: no cat).
 cat_of() {
@@ -267,7 +270,7 @@ for run in $(seq $runs); do
   echo "bench: run $run of $runs" >&2
   for name in "${saves[@]}"; do
     for state in "${states[@]}"; do
-      read -r -a sides <<<"$(sides_in_turn "$run" zuvan reference cat)"
+      read -r -a sides <<<"$(sides_in_turn "$run" zuvan reference flushed cat)"
       for side in "${sides[@]}"; do
         if [ "$state" = uncached ]; then evict "$name"; else inputs "$name" | xargs -d '\n' cat >/dev/null; fi
         case $side in
@@ -275,6 +278,7 @@ for run in $(seq $runs); do
             echo "$whole" >>"$out/$name.$state.zuvan"
             echo "$alone" >>"$out/$name.$state.alone" ;;
           reference) ms reference_of "$name" >>"$out/$name.$state.reference" ;;
+          flushed) ms reference_flushed "$name" >>"$out/$name.$state.flushed" ;;
           cat) if [ -f "$out/$name.bytes" ] && cat_of "$name" >/dev/null 2>&1; then
               [ "$state" = cached ] || evict "$name"
               ms cat_of "$name" >>"$out/$name.$state.cat"
@@ -323,6 +327,8 @@ for state in "${states[@]}"; do
     base="$out/$name.$state"
     table_row "$(label "$name"), reference: $(reference_label "$name") (s)" "$(figure "$base.zuvan")" \
       "$(figure "$base.reference")" "$(round_ratios "$(rounds "$base.zuvan")" "$(rounds "$base.reference")")"
+    table_row "$(label "$name"), reference: the same, then sync of its outputs (s)" "$(figure "$base.zuvan")" \
+      "$(figure "$base.flushed")" "$(round_ratios "$(rounds "$base.zuvan")" "$(rounds "$base.flushed")")"
     if grep -q '^[0-9]' "$base.cat" 2>/dev/null; then
       table_row "$(label "$name"), reference: cat of as many bytes (s)" "$(figure "$base.zuvan")" \
         "$(figure "$base.cat")" "$(round_ratios "$(rounds "$base.zuvan")" "$(rounds "$base.cat")")"

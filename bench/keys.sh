@@ -16,6 +16,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/common.sh
+check_args "bench/keys.sh" 0 "$@"
 on_own_display "$@"
 
 need_reference

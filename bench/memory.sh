@@ -5,12 +5,13 @@
 # (four of 100 MB, so that each open starts an index build). Each run gives the program's
 # resident memory after all its commands beside the same run's figure after its first 100
 # commands, the reference: by then it has loaded what a session needs, and what comes on top of
-# it by the end is what it keeps. The table gives the medians of three runs of each session, and
-# each run's ratio. The media are made once under build/bench-media/memory/.
+# it by the end is what it keeps. The table gives the medians of three runs (BENCH_RUNS) of each
+# session, and each run's ratio. The media are made once under build/bench-media/memory/.
 #   bench/memory.sh [PROGRAM]   (another build's zuvan-headless, to set builds side by side)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/common.sh
+check_args "bench/memory.sh [PROGRAM]" 1 "$@"
 
 cmake --build build --target zuvan-headless headless_memory >/dev/null
 program="${1:-build/src/zuvan-headless}"
@@ -34,7 +35,7 @@ if [ ! -f "$media/raw3.h264" ]; then
 fi
 files=("$media"/clip*.mp4 "$media"/raw*.h264)
 
-runs=3
+runs=${BENCH_RUNS:-3}
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
@@ -47,7 +48,7 @@ session() {
   rm -rf "$config"
 }
 
-for run in $(seq $runs); do
+for run in $(seq "$runs"); do
   echo "bench: run $run of $runs" >&2
   session mixed 3000 "$run"
   session raw 400 "$run"
@@ -55,7 +56,7 @@ done
 
 # column MIX N: the Nth figure of every run of MIX, one a run.
 column() {
-  for run in $(seq $runs); do
+  for run in $(seq "$runs"); do
     awk -v n="$2" '{ print $n }' "$out/$1-$run" 2>/dev/null || echo -
   done
 }

@@ -17,6 +17,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/common.sh
+usage="bench/playback.sh [SECONDS]"
+check_args "$usage" 1 "$@"
+is_count "${1:-20}" || usage_error "$usage"
 on_own_display "$@"
 
 seconds="${1:-20}"

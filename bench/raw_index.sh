@@ -14,6 +14,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/common.sh
+check_args "bench/raw_index.sh [FILE]" 1 "$@"
 
 cmake --build build --target zuvan-headless headless_raw_index >/dev/null
 

@@ -13,6 +13,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/common.sh
+check_args "bench/seek.sh [FILE]" 1 "$@"
 
 cmake --build build --target zuvan-headless headless_seek libmpv_seek >/dev/null
 file="${1:-$bench_media/play-1080p.mp4}"

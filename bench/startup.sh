@@ -2,7 +2,7 @@
 # Start-up as the user sees it: from starting the program to its first picture on screen, and
 # to a shown window when it starts with no file, for Zuvan and for the mpv command line, found
 # by watching the display (bench/screen_watch.cpp), never by the program's own report (which is
-# printed beside it). Median of five rounds, each a run of both; the side that goes first
+# printed beside it). Median of five rounds (BENCH_RUNS), each a run of both; the side that goes first
 # changes from round to round, and the ratio is the median of the rounds' ratios.
 #   bench/startup.sh [FILE]
 # FILE must show a magenta box at its centre on its first picture; without it a 1080p30
@@ -10,6 +10,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/common.sh
+check_args "bench/startup.sh [FILE]" 1 "$@"
 on_own_display "$@"
 
 need_reference
@@ -17,7 +18,7 @@ cmake --build build --target zuvan screen_watch >/dev/null
 file="${1:-$bench_media/startup-1080p.mp4}"
 [ -n "${1:-}" ] || make_clip "$file" 1920 1080 10 startup
 
-runs=5
+runs=${BENCH_RUNS:-5}
 declare -a zuvan_picture=() mpv_picture=() zuvan_window=() mpv_window=() zuvan_total=()
 
 # watch MODE COMMAND...: one run of screen_watch MODE with COMMAND; prints the milliseconds it
@@ -35,7 +36,7 @@ watch() {
   echo "${ms:--} ${total:--}"
 }
 
-for run in $(seq $runs); do
+for run in $(seq "$runs"); do
   echo "bench: run $run of $runs" >&2
   read -r -a sides <<<"$(sides_in_turn "$run" zuvan reference)"
   for side in "${sides[@]}"; do

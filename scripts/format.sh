@@ -3,6 +3,8 @@
 # files that differ and fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/args.sh
+[ "$*" = --check ] || check_args "scripts/format.sh [--check]" 0 "$@"
 mapfile -t files < <(git ls-files --cached --others --exclude-standard -- '*.cpp' '*.h')
 ((${#files[@]})) || exit 0
 if [ "${1:-}" = "--check" ]; then

@@ -5,9 +5,13 @@
 # A failure names the seed and round; run again with that seed to see it again.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/args.sh
+usage="scripts/fuzz-raw.sh [SECONDS] [SEED]"
+check_args "$usage" 2 "$@"
 
 seconds=${1:-300}
 seed=${2:-$(date +%s)}
+if ! is_count "$seconds" || ! [[ "$seed" =~ ^[0-9]+$ ]]; then usage_error "$usage"; fi
 
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZUVAN_WERROR=ON -DZUVAN_SANITIZE=ON >/dev/null
 cmake --build build-sanitize -j "${JOBS:-4}" --target zuvan_tests

@@ -2,14 +2,19 @@
 # Builds Zuvan and starts the player with the file given. Without a file it plays a short
 # demo clip, made once with ffmpeg, so that a first run shows video at once. Without a display
 # it starts a virtual one (Xvfb) and says so.
+#   scripts/run.sh [FILE]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/args.sh
+# A file whose name begins with "-" is given with its folder ("./-name").
+check_args "scripts/run.sh [FILE]" 1 "$@"
 
 # Installs what building and running need (scripts/test.sh installs the tests' packages too).
 scripts/setup.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-# The player alone (with the page's module); the tests and benchmarks are built when they run.
-cmake --build build -j "$(nproc)" --target zuvan
+# The programs that `cmake --install build` installs (the player with the page's module, the
+# headless program, the icons); the tests and benchmarks are built when they run.
+cmake --build build -j "$(nproc)" --target installable
 
 file="${1:-}"
 if [ -z "$file" ]; then

@@ -7,6 +7,7 @@
 # scripts/stress-test.sh needs besides (a load for every core).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+source "$root/scripts/args.sh"
 
 tests=false
 stress=false
@@ -14,10 +15,7 @@ for arg in "$@"; do
   case "$arg" in
     --tests) tests=true ;;
     --stress) stress=true ;;
-    *)
-      echo "usage: scripts/setup.sh [--tests] [--stress]" >&2
-      exit 2
-      ;;
+    *) check_args "scripts/setup.sh [--tests] [--stress]" 0 "$arg" ;;
   esac
 done
 

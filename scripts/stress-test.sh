@@ -6,12 +6,12 @@
 # Each run's whole output is kept in a log file, whose place is printed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/args.sh
+usage="scripts/stress-test.sh [RUNS]"
+check_args "$usage" 1 "$@"
 
 runs="${1:-3}"
-if ! [[ "$runs" =~ ^[1-9][0-9]*$ ]]; then
-  echo "usage: scripts/stress-test.sh [RUNS]" >&2
-  exit 2
-fi
+is_count "$runs" || usage_error "$usage"
 
 scripts/setup.sh --stress
 

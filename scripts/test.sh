@@ -5,8 +5,11 @@
 # fails at its end naming the failed stages; a failed set-up or build stops it at once. Ends
 # with each stage's duration, and fails when a process that the run started is still running
 # after it.
+#   scripts/test.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/args.sh
+check_args "scripts/test.sh" 0 "$@"
 
 # Every process of this run carries this mark in its environment (children inherit it), which
 # is how the check at the end finds those left running.

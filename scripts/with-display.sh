@@ -7,6 +7,13 @@
 # it (GTK's accessibility bridge starts its own bus launcher there). Without a session bus the
 # bridge would start a bus for the display that outlives the command.
 set -euo pipefail
+# shellcheck source=scripts/args.sh
+source "$(dirname "$0")/args.sh"
+usage="scripts/with-display.sh COMMAND [ARGS...]"
+case "${1:-}" in
+  "") usage_error "$usage" ;;
+  -*) check_args "$usage" 0 "$1" ;;
+esac
 
 # How long the virtual display and its window manager may take to come up on a busy machine.
 readonly start_limit=60

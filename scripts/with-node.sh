@@ -11,5 +11,11 @@ fi
 unset zuvan_node_bin
 
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+  # shellcheck source=scripts/args.sh
+  source "$(dirname "$0")/args.sh"
+  case "${1:-}" in
+    "") usage_error "scripts/with-node.sh COMMAND [ARGS...]" ;;
+    -*) check_args "scripts/with-node.sh COMMAND [ARGS...]" 0 "$1" ;;
+  esac
   exec "$@"
 fi

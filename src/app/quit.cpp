@@ -89,9 +89,10 @@ void stop_edit_job(EditState& edit, const QuitWaits& waits) {
   log_running("the save", edit.threads.join_until(deadline));
 }
 
-}  // namespace
-
-bool handle_close_request(const std::shared_ptr<AppHandle>& app) {
+// On the UI thread: the first call leaves mini mode and full screen, hides the window and
+// starts the quit thread, which ends the program with `code`; gives false without a registered
+// player and when a quit runs already.
+bool start_quit(const std::shared_ptr<AppHandle>& app, int code) {
   auto player = app->states().player.copy();
   if (!player) return false;
   if (player->quitting.exchange(true)) return false;  // a later request passes
@@ -102,10 +103,22 @@ bool handle_close_request(const std::shared_ptr<AppHandle>& app) {
     (void)window->hide();
   }
   // The shell owns the quit's thread; without one the quit runs here, within its bounds.
-  if (!app->threads().start("quit", [app, player](std::stop_token) { quit_app(app, player); })) {
-    quit_app(app, player);
+  if (!app->threads().start(
+          "quit", [app, player, code](std::stop_token) { quit_app(app, player, {}, code); })) {
+    quit_app(app, player, {}, code);
   }
   return true;
+}
+
+}  // namespace
+
+bool handle_close_request(const std::shared_ptr<AppHandle>& app) {
+  return start_quit(app, 0);
+}
+
+void quit_after_failed_setup(const std::shared_ptr<AppHandle>& app, int code) {
+  if (start_quit(app, code)) return;
+  if (!app->states().player.copy()) app->exit(code);
 }
 
 void handle_resize(const std::shared_ptr<AppHandle>& app) {
@@ -117,7 +130,7 @@ void handle_resize(const std::shared_ptr<AppHandle>& app) {
 }
 
 void quit_app(const std::shared_ptr<AppHandle>& app, const std::shared_ptr<PlayerState>& player,
-              QuitWaits waits) {
+              QuitWaits waits, int code) {
   try {
     if (auto edit = app->states().edit.copy()) stop_edit_job(*edit, waits);
     // A stuck engine never answers: the save and the quit get a bounded time, and whatever
@@ -143,7 +156,7 @@ void quit_app(const std::shared_ptr<AppHandle>& app, const std::shared_ptr<Playe
     // Whatever went wrong, the program still ends.
     log_caught("the quit's save failed");
   }
-  app->exit(0);
+  app->exit(code);
 }
 
 void end_program_threads(AppHandle& app) {

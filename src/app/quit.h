@@ -17,6 +17,12 @@ class PlayerState;
 // gives false, and the shell closes the window.
 bool handle_close_request(const std::shared_ptr<AppHandle>& app);
 
+// On the UI thread, for a set-up that failed once the player was registered (its reason said
+// already, a page that cannot be built): the same quit as a close request's, which stops the
+// engine and the program's threads, ending the program with `code`. A quit already running
+// ends it as it would have; without a registered player the shell exits with `code` at once.
+void quit_after_failed_setup(const std::shared_ptr<AppHandle>& app, int code);
+
 // On the UI thread, after the main window was resized: a mini window that was maximised hands
 // back to the normal window.
 void handle_resize(const std::shared_ptr<AppHandle>& app);
@@ -31,9 +37,9 @@ struct QuitWaits {
 
 // Body of the quit thread: stops a running edit job (waiting a while for it), saves the
 // playback position, stops the engine and waits for its events thread, then asks the shell to
-// exit with 0. Every wait is bounded, so the program ends even when the engine is stuck.
+// exit with `code`. Every wait is bounded, so the program ends even when the engine is stuck.
 void quit_app(const std::shared_ptr<AppHandle>& app, const std::shared_ptr<PlayerState>& player,
-              QuitWaits waits = {});
+              QuitWaits waits = {}, int code = 0);
 
 // How long the program's end waits for its threads.
 inline constexpr auto kThreadsAtExitWait = std::chrono::seconds(3);

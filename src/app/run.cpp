@@ -29,6 +29,7 @@
 #include "editor/edit_state.h"
 #include "editor/jobs/work_records.h"
 #include "engine/engine_options.h"
+#include "services/session_bus.h"
 #include "settings/data_dir.h"
 #include "settings/settings.h"
 
@@ -57,6 +58,7 @@ void run(int argc, char** argv) {
   // First: no other thread may read the environment yet.
   prepare_web_process_environment();
   leave_out_accessibility_bridge_without_bus();
+  keep_libraries_from_starting_a_bus();
   (void)leave_out_opengl_driver_where_unused();
   LaunchInfo launch;
   launch.run_started = now_ms();

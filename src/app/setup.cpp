@@ -6,6 +6,7 @@
 #include <optional>
 #include <utility>
 
+#include "app/quit.h"
 #include "app/second_launch.h"
 #include "core/clock.h"
 #include "desktop/gtk_shell.h"
@@ -164,7 +165,7 @@ Status build_launch_window(const std::shared_ptr<GtkShell>& shell,
     if (Status s = shell->build_web_view(); !s && !std::exchange(*told, true)) {
       std::fprintf(stderr, "error while running Zuvan: %s\n", s.error().c_str());
       std::fflush(stderr);
-      shell->exit(kSetupFailedExitCode);
+      quit_after_failed_setup(shell, kSetupFailedExitCode);
     }
   };
   if (!start_file) {

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "services/gobject_ptr.h"
+#include "services/session_bus.h"
 
 namespace zuvan {
 
@@ -52,12 +53,14 @@ Status open_default_apps_settings() {
   for (const auto& a : *command)
     argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
+  gchar** environment = g_app_launch_context_get_environment(user_launch_context().get());
   GError* e = nullptr;
   // Not waited for, and reaped by GLib; its output goes to the standard error stream.
-  if (!g_spawn_async_with_fds(nullptr, argv.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr,
-                              nullptr, -1, STDERR_FILENO, -1, &e)) {
-    return error(take_message(e));
-  }
+  const gboolean started =
+      g_spawn_async_with_fds(nullptr, argv.data(), environment, G_SPAWN_SEARCH_PATH, nullptr,
+                             nullptr, nullptr, -1, STDERR_FILENO, -1, &e);
+  g_strfreev(environment);
+  if (!started) return error(take_message(e));
   return {};
 }
 

@@ -41,16 +41,17 @@ Status open_folder(const std::string& uri) {
   GObjectPtr<GAppInfo> app(g_app_info_get_default_for_type("inode/directory", FALSE));
   if (!app) return error("no application is set to open folders");
   GList uris{const_cast<char*>(uri.c_str()), nullptr, nullptr};
+  const auto context = user_launch_context();
   GError* e = nullptr;
   gboolean started = FALSE;
   if (G_IS_DESKTOP_APP_INFO(app.get())) {
     // The file manager's output goes to the standard error stream: the headless program's
     // standard output carries only its own lines.
     started = g_desktop_app_info_launch_uris_as_manager_with_fds(
-        G_DESKTOP_APP_INFO(app.get()), &uris, nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr,
+        G_DESKTOP_APP_INFO(app.get()), &uris, context.get(), G_SPAWN_SEARCH_PATH, nullptr, nullptr,
         nullptr, nullptr, -1, STDERR_FILENO, -1, &e);
   } else {
-    started = g_app_info_launch_uris(app.get(), &uris, nullptr, &e);
+    started = g_app_info_launch_uris(app.get(), &uris, context.get(), &e);
   }
   if (!started) return error(take_message(e));
   return {};

@@ -2,13 +2,24 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstdlib>
 
 namespace zuvan {
 
+namespace {
+
+// Whether keep_libraries_from_starting_a_bus set the address.
+std::atomic<bool> no_bus_address_set{false};
+
+}  // namespace
+
 std::optional<std::string> session_bus_address() {
   const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-  if (address != nullptr && *address != '\0') return std::string(address);
+  if (address != nullptr && *address != '\0') {
+    if (address == kNoBusAddress) return std::nullopt;
+    return std::string(address);
+  }
   // GLib would otherwise try to start a bus for the display; this program never does.
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   if (runtime == nullptr || *runtime != '/') return std::nullopt;
@@ -19,6 +30,18 @@ std::optional<std::string> session_bus_address() {
   std::string found = std::string("unix:path=") + escaped;
   g_free(escaped);
   return found;
+}
+
+void keep_libraries_from_starting_a_bus() {
+  if (g_getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr || session_bus_address()) return;
+  g_setenv("DBUS_SESSION_BUS_ADDRESS", std::string(kNoBusAddress).c_str(), FALSE);
+  no_bus_address_set = true;
+}
+
+GObjectPtr<GAppLaunchContext> user_launch_context() {
+  GObjectPtr<GAppLaunchContext> context(g_app_launch_context_new());
+  if (no_bus_address_set) g_app_launch_context_unsetenv(context.get(), "DBUS_SESSION_BUS_ADDRESS");
+  return context;
 }
 
 Result<GObjectPtr<GDBusConnection>> connect_session_bus() {

@@ -47,7 +47,10 @@ class WebKitPageView final : public PageView {
 };
 
 PageView* new_page_view(PageViewSetup setup) {
-  WebKitWebContext* web_context = webkit_web_context_new();
+  // The page keeps nothing in the web view: its settings and state live on the native side,
+  // and its files come from the program itself. An ephemeral context keeps WebKit's caches
+  // and storage in memory, so that nothing of the web view's is written to the user's folders.
+  WebKitWebContext* web_context = webkit_web_context_new_ephemeral();
   serve_page_scheme(web_context, std::move(setup.content_security_policy), std::move(setup.serve));
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();

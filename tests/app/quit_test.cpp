@@ -51,6 +51,22 @@ TEST(CloseRequest, TheFirstIsHeldBackLaterOnesPass) {
             (std::vector<std::string>{"fullscreen off", "hide"}));
 }
 
+// A set-up that fails after the player was registered ends the program through the same quit
+// as a close request, with the set-up's exit code; before that the shell just exits with it.
+TEST(CloseRequest, AFailedSetUpQuitsWithItsExitCode) {
+  auto bare = std::make_shared<HeadlessApp>(nullptr);
+  quit_after_failed_setup(bare, 101);
+  EXPECT_EQ(bare->wait_for_exit(testing::kStuckLimit), 101);
+
+  auto player = new_player_state(error("no engine"), {}, "/nonexistent", Settings{});
+  auto app = app_with_player(player);
+  quit_after_failed_setup(app, 101);
+  EXPECT_EQ(app->wait_for_exit(testing::kStuckLimit), 101);
+  EXPECT_TRUE(player->quitting.load());
+  EXPECT_FALSE(handle_close_request(app));  // the quit runs already
+  EXPECT_EQ(app->main_window()->operations().back(), "hide");
+}
+
 TEST(QuitApp, WaitsForACancelledEditJobAtMostAWhile) {
   struct Case {
     const char* what;

@@ -56,13 +56,7 @@ int saturated_pixels(const std::string& xid) {
 // The /proc folder of the program's web process (its child named WebKitWebProcess); empty
 // when there is none.
 std::filesystem::path web_process(pid_t program) {
-  std::istringstream children(testing::command_output("cat /proc/" + std::to_string(program) +
-                                                      "/task/*/children 2>/dev/null"));
-  for (std::string child; children >> child;) {
-    const std::filesystem::path proc = "/proc/" + child;
-    if (testing::read_file(proc / "comm").starts_with("WebKitWebProces")) return proc;
-  }
-  return {};
+  return testing::child_process_named(program, "WebKitWebProces");
 }
 
 // The environment of the program's web process, as NAME=VALUE lines; empty when there is
@@ -208,7 +202,8 @@ TEST(DesktopProgram, OpensAClipShowsItAndClosesCleanly) {
 
 // A program whose page's module is missing shows no page: it says why and ends as a failed
 // set-up does, with or without a file to open (the page is built after the first picture, or
-// once the empty window is shown).
+// once the empty window is shown). It ends as a quit does: the engine and every thread of the
+// program stopped, none left running at its end.
 TEST(DesktopProgram, WithoutItsPageModuleTheProgramSaysSoAndEnds) {
   if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
   testing::TempDir tmp;
@@ -234,6 +229,7 @@ TEST(DesktopProgram, WithoutItsPageModuleTheProgramSaysSoAndEnds) {
     const auto at = said.find(error);
     EXPECT_NE(at, std::string::npos) << said;
     EXPECT_EQ(said.find("error while running Zuvan", at + 1), std::string::npos) << said;
+    EXPECT_EQ(said.find("threads running"), std::string::npos) << said;
   }
 }
 

@@ -6,6 +6,7 @@
 #include <sys/un.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -74,14 +75,33 @@ class ScopedEnv {
   std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
 };
 
+// A socket named "bus" in a folder, where a runtime folder has its session bus; closed with the
+// object.
+class BusSocket {
+ public:
+  explicit BusSocket(const std::filesystem::path& folder)
+      : path((folder / "bus").string()), fd_(::socket(AF_UNIX, SOCK_STREAM, 0)) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    path.copy(address.sun_path, sizeof address.sun_path - 1);
+    bound = ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  }
+  BusSocket(const BusSocket&) = delete;
+  BusSocket& operator=(const BusSocket&) = delete;
+  ~BusSocket() { ::close(fd_); }
+
+  const std::string path;
+  bool bound = false;
+
+ private:
+  int fd_;
+};
+
 TEST(SessionBus, IsFoundOnlyWhereOneRuns) {
   testing::TempDir with_socket, without_socket;
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  const std::string socket_path = (with_socket / "bus").string();
-  socket_path.copy(address.sun_path, sizeof address.sun_path - 1);
-  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  const BusSocket bus(with_socket.path());
+  ASSERT_TRUE(bus.bound);
+  const std::string& socket_path = bus.path;
   testing::write_file(without_socket / "bus", "a file, not a socket");
 
   struct Case {
@@ -98,6 +118,7 @@ TEST(SessionBus, IsFoundOnlyWhereOneRuns) {
        "unix:path=" + socket_path},
       {"an empty address counts as none", "", with_socket.path().string(),
        "unix:path=" + socket_path},
+      {"the address that stands for none", "disabled:", with_socket.path().string(), std::nullopt},
       {"a file that is not a socket", std::nullopt, without_socket.path().string(), std::nullopt},
       {"a relative runtime folder", std::nullopt, "run/user/0", std::nullopt},
       {"nothing", std::nullopt, std::nullopt, std::nullopt},
@@ -111,7 +132,62 @@ TEST(SessionBus, IsFoundOnlyWhereOneRuns) {
       EXPECT_FALSE(connect_session_bus().ok()) << c.what;
     }
   }
-  ::close(fd);
+}
+
+// The session bus's address in the environment of a program started for the user.
+std::optional<std::string> launched_bus_address() {
+  GObjectPtr<GAppLaunchContext> context = user_launch_context();
+  gchar** environment = g_app_launch_context_get_environment(context.get());
+  const gchar* value = g_environ_getenv(environment, "DBUS_SESSION_BUS_ADDRESS");
+  std::optional<std::string> address;
+  if (value != nullptr) address = value;
+  g_strfreev(environment);
+  return address;
+}
+
+// Without a session bus the libraries of the program and of WebKit's processes are given the
+// address that stands for none, so that GLib starts no bus for them; a program started for the
+// user gets the environment as it was. Where a bus runs, or the user set an address (even an
+// empty one, or the one for none), the environment stays as it is.
+TEST(SessionBus, WithoutOneNoneIsStartedForTheLibrariesButLaunchedProgramsFindTheSessionAsItWas) {
+  testing::TempDir with_socket, without_socket;
+  const BusSocket bus(with_socket.path());
+  ASSERT_TRUE(bus.bound);
+
+  struct Case {
+    const char* what;
+    std::optional<std::string> bus_address;
+    std::string runtime_dir;
+    std::optional<std::string> after;     // the program's own
+    std::optional<std::string> launched;  // a program's started for the user
+  };
+  // The user's own address for none first: the program has set none of its own yet.
+  const Case cases[] = {
+      {"the user's address for none", "disabled:", without_socket.path().string(),
+       "disabled:", "disabled:"},
+      {"an address", "unix:path=/run/x/bus", without_socket.path().string(), "unix:path=/run/x/bus",
+       "unix:path=/run/x/bus"},
+      {"an empty address", "", without_socket.path().string(), "", ""},
+      {"the runtime folder's bus", std::nullopt, with_socket.path().string(), std::nullopt,
+       std::nullopt},
+      {"no bus", std::nullopt, without_socket.path().string(), "disabled:", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScopedEnv env;
+    env.set("DBUS_SESSION_BUS_ADDRESS", c.bus_address);
+    env.set("XDG_RUNTIME_DIR", c.runtime_dir);
+    keep_libraries_from_starting_a_bus();
+    const char* after = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    EXPECT_EQ(after != nullptr ? std::optional<std::string>(after) : std::nullopt, c.after);
+    EXPECT_EQ(launched_bus_address(), c.launched);
+    // GLib itself finds no bus (and starts none) where the address is the one for none.
+    if (c.after == "disabled:") {
+      GError* e = nullptr;
+      EXPECT_EQ(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &e), nullptr);
+      EXPECT_NE(take_message(e).find("disabled"), std::string::npos);
+    }
+  }
 }
 
 // The media controls on a private bus, served from a loop thread of their own, with a status

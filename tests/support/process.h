@@ -8,10 +8,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 extern char** environ;
@@ -30,6 +36,44 @@ inline std::string command_output(const std::string& command) {
   while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
     out.pop_back();
   return out;
+}
+
+// The /proc folder of a child of `parent` whose name (comm) begins with `name`; empty when
+// there is none.
+inline std::filesystem::path child_process_named(pid_t parent, std::string_view name) {
+  std::istringstream children(
+      command_output("cat /proc/" + std::to_string(parent) + "/task/*/children 2>/dev/null"));
+  for (std::string child; children >> child;) {
+    const std::filesystem::path proc = "/proc/" + child;
+    std::ifstream comm(proc / "comm");
+    std::string found;
+    if (std::getline(comm, found) && found.starts_with(name)) return proc;
+  }
+  return {};
+}
+
+// The processes whose environment holds `entry` ("NAME=VALUE"), as "PID command line" lines:
+// a mark given to a program is inherited by every process it starts, and by theirs in turn.
+inline std::vector<std::string> processes_marked(const std::string& entry) {
+  std::vector<std::string> found;
+  std::error_code ec;
+  for (const auto& proc : std::filesystem::directory_iterator("/proc", ec)) {
+    const std::string pid = proc.path().filename().string();
+    if (pid.empty() ||
+        !std::all_of(pid.begin(), pid.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      continue;
+    std::ifstream environment(proc.path() / "environ", std::ios::binary);
+    bool marked = false;
+    for (std::string item; std::getline(environment, item, '\0');)
+      marked = marked || item == entry;
+    if (!marked) continue;
+    std::ifstream cmdline(proc.path() / "cmdline", std::ios::binary);
+    std::string command((std::istreambuf_iterator<char>(cmdline)),
+                        std::istreambuf_iterator<char>());
+    std::replace(command.begin(), command.end(), '\0', ' ');
+    found.push_back(pid + " " + command);
+  }
+  return found;
 }
 
 class ChildProcess {

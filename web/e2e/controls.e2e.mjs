@@ -70,12 +70,12 @@ async function commands(opened) {
 }
 
 /**
- * The engine commands sent after the first `before`, once `count` of them have come and a
- * moment more has passed in which others that should not come would show.
+ * The engine commands sent after the first `before`, once `count` of them have come and the
+ * page has run all it had queued, in which others that should not come would have been sent.
  */
 async function sentAfter(opened, before, count) {
   if (count > 0) await opened.waitForCall("mpv_command", before + count);
-  await opened.page.waitForTimeout(30);
+  await opened.settled();
   return (await commands(opened)).slice(before);
 }
 

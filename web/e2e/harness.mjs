@@ -101,6 +101,13 @@ export async function startHarness() {
       deliver: (event, payload) =>
         page.evaluate(([name, json]) => window.__ZUVAN__.deliver(name, json), [event, JSON.stringify(payload)]),
       release: (cmd, envelope) => page.evaluate(([name, value]) => window.__fake.release(name, value), [cmd, envelope]),
+      /**
+       * Waits until the page has run what it had queued by now: its tasks, with the calls they
+       * made (the fake native side answers at once), and its next animation frame. Not with a
+       * fake clock, which holds timers and frames until it is moved on.
+       */
+      settled: () =>
+        page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)))),
       /** Moves the installed clock on by ms, running every timer and frame due meanwhile. */
       runFor: (ms) => page.clock.runFor(ms),
       /** Waits until cmd has been called at least `count` times. */

@@ -154,8 +154,14 @@ export const tests = [
       await opened.deliver("shell://drag-drop", { type: "drop", paths: ["/home/ann/Downloads/c", "/home/ann/Downloads/c.srt"] });
       await page.locator(".toast.error").waitFor();
       await opened.deliver("player://ready", ready(first));
-      await page.waitForTimeout(100);
-      assert.equal((await opened.callsOf("add_subtitle")).length, 1);
+      // A subtitle file dropped alone on the playing video is added at once: once its call has
+      // come, one for c.srt would have come before it.
+      await opened.deliver("shell://drag-drop", { type: "drop", paths: ["/home/ann/Downloads/d.srt"] });
+      await opened.waitForCall("add_subtitle", 2);
+      assert.deepEqual(
+        (await opened.callsOf("add_subtitle")).map((call) => call.args.path),
+        ["/home/ann/Downloads/a.en.srt", "/home/ann/Downloads/d.srt"],
+      );
     },
   },
   {

@@ -3,8 +3,12 @@
 # build into dist/, and the end-to-end tests of the built page in Chromium.
 # Expects node_modules (npm ci) and Debian's chromium, which `scripts/setup.sh --tests` installs,
 # and the native build's headless program (scripts/test.sh builds it before it runs this).
+#   web/scripts/test.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=scripts/args.sh
+source ../scripts/args.sh
+check_args "web/scripts/test.sh" 0 "$@"
 # The Node.js that setup installed for the page's tools, where the machine's is too old.
 # shellcheck source=scripts/with-node.sh
 source ../scripts/with-node.sh
