@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 
 #include "core/json_reader.h"
@@ -111,6 +112,7 @@ Measured measure(const fs::path& file) {
     m.start = std::isnan(start) ? 0 : start;
   }
   std::map<double, std::size_t> by_index;
+  std::set<std::size_t> untimed;  // tracks with packets that have no presentation time
   if (const auto* streams = report.find("streams")) {
     for (const auto& s : streams->items()) {
       by_index[number_in(s.find("index"))] = m.tracks.size();
@@ -126,8 +128,9 @@ Measured measure(const fs::path& file) {
     for (const auto& p : packets->items()) {
       const auto at = by_index.find(number_in(p.find("stream_index")));
       // An AVI file gives the packets of video with B-frames no presentation times: each lasts
-      // one frame from its decoding time.
+      // one frame from its decoding time (placed by their count below).
       double pts = number_in(p.find("pts_time"));
+      if (at != by_index.end() && std::isnan(pts)) untimed.insert(at->second);
       if (std::isnan(pts)) pts = number_in(p.find("dts_time"));
       if (at == by_index.end() || std::isnan(pts)) continue;
       // Packets the file's edit list hides ("D", discard) are decoded but never shown.
@@ -137,6 +140,15 @@ Measured measure(const fs::path& file) {
       m.tracks[at->second].packets.push_back(
           {pts, std::isnan(duration) ? 0 : duration, number_in(p.find("size"))});
     }
+  }
+  // Untimed packets each hold one picture, one frame after the one before from the first:
+  // their decoding times may pass over places where the file holds none (an Xvid AVI's at its
+  // start), which no picture fills.
+  for (const std::size_t i : untimed) {
+    auto& packets = m.tracks[i].packets;
+    const double step = packets.empty() || packets[0].duration <= 0 ? kFrame : packets[0].duration;
+    for (std::size_t k = 1; k < packets.size(); ++k)
+      packets[k].pts = packets[0].pts + static_cast<double>(k) * step;
   }
   for (auto& t : m.tracks) {
     std::stable_sort(t.packets.begin(), t.packets.end(),
@@ -196,47 +208,54 @@ struct Boundary {
   double start = 0;
 };
 
-// The times of the key frames of a file's first video stream as the decoder shows them.
-std::vector<double> shown_key_frames(const fs::path& file, double start) {
+// The decoded pictures of a file's first video stream in the order shown: where each shows
+// (taken back by the decoder's delay, as the pictures are) and the place in the file of the
+// packet it came from.
+std::vector<std::pair<double, long long>> shown_frames(const fs::path& file, double start) {
   std::istringstream lines(
       output_of("ffprobe -v error -select_streams v:0 -show_entries "
-                "frame=key_frame,best_effort_timestamp_time "
-                "-of csv=p=0 'file:" +
+                "frame=best_effort_timestamp_time,pkt_pos -of csv=p=0 'file:" +
                 file.string() + "'"));
-  std::vector<double> keys;
-  double first = NAN;
+  std::vector<std::pair<double, long long>> frames;
   for (std::string line; std::getline(lines, line);) {
     const auto comma = line.find(',');
-    if (comma == std::string::npos) continue;
-    const double shown = std::atof(line.substr(comma + 1).c_str()) - start;
-    if (std::isnan(first)) first = shown;
-    if (line[0] == '1') keys.push_back(shown);
+    // The last picture the decoder gives out may have no time: it is none of a key frame's.
+    if (comma == std::string::npos || line.starts_with("N/A")) continue;
+    frames.emplace_back(std::atof(line.c_str()) - start, std::atoll(line.c_str() + comma + 1));
   }
-  // Taken back by the decoder's delay, as the pictures are.
-  if (const auto untimed = untimed_video_start(file); untimed && !keys.empty()) {
-    for (auto& k : keys)
-      k -= first - (*untimed - start);
+  if (const auto untimed = untimed_video_start(file); untimed && !frames.empty()) {
+    const double first = frames.front().first;
+    for (auto& f : frames)
+      f.first -= first - (*untimed - start);
   }
-  return keys;
+  return frames;
 }
 
 std::optional<Boundary> boundary(const fs::path& file, double start, double point) {
-  // Without presentation times: the key frame shows where the decoder shows it, and the first
-  // picture stored from it on shows at its decoding time.
+  // Without presentation times: the key frame shows where the decoder shows it, and the part
+  // before ends at the first picture shown of those stored from it on. Packets of a few bytes
+  // hold no picture of their own (an Xvid AVI's placeholders, which it flags as key frames).
   if (untimed_video_start(file)) {
-    const auto shown = shown_key_frames(file, start);
+    const auto frames = shown_frames(file, start);
     std::istringstream lines(output_of(
-        "ffprobe -v error -select_streams v:0 -show_entries packet=dts_time,flags -of csv=p=0 "
+        "ffprobe -v error -select_streams v:0 -show_entries packet=size,pos,flags -of csv=p=0 "
         "'file:" +
         file.string() + "'"));
-    std::size_t key = 0;
     for (std::string line; std::getline(lines, line);) {
-      const auto comma = line.find(',');
-      if (comma == std::string::npos || line[comma + 1] != 'K') continue;
-      if (key < shown.size() && shown[key] >= point - 0.0005) {
-        return Boundary{std::atof(line.c_str()) - start, shown[key]};
+      std::istringstream fields(line);
+      long long size = 0, pos = 0;
+      char comma = 0;
+      std::string flags;
+      fields >> size >> comma >> pos >> comma >> flags;
+      if (flags.empty() || flags[0] != 'K' || size <= 8) continue;
+      const auto key = std::find_if(frames.begin(), frames.end(),
+                                    [&](const auto& f) { return f.second == pos; });
+      if (key == frames.end() || key->first < point - 0.0005) continue;
+      double end = key->first;
+      for (const auto& f : frames) {
+        if (f.second >= pos) end = std::min(end, f.first);
       }
-      ++key;
+      return Boundary{end, key->first};
     }
     return std::nullopt;
   }
@@ -635,6 +654,12 @@ const Row kRows[] = {
     {"Mpeg4AviRemoveTwo", "mpeg4.avi", "video", "", kRemoveTwo},
     {"Mpeg4AviSplit", "mpeg4.avi", "split", R"("splitAt":[4,8])", "[]"},
     {"XvidKeepThree", "xvid.avi", "video", "", kKeepThree},
+    // Xvid's packed B-frames: each stretch and part starts at its own key frame, not at the one
+    // before (where the tool's seek landed when aimed at the picture's place rather than the
+    // key frame's decoding time, which lags it), and ends where its last picture shows.
+    {"XvidPackedKeepOne", "xvid-packed.avi", "video", "", kKeepOne},
+    {"XvidPackedRemoveTwo", "xvid-packed.avi", "video", "", kRemoveTwo},
+    {"XvidPackedSplit", "xvid-packed.avi", "split", R"("splitAt":[4,8])", "[]"},
     // Sound that begins before the first picture (at 0.7 s) is kept with a stretch or part from
     // the start: one stretch, pieces, a split and the sound alone.
     {"LateKeepStart", "late.mp4", "video", "", kKeepStart},

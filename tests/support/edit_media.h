@@ -325,6 +325,10 @@ inline std::filesystem::path exact_media(const std::string& name) {
   } else if (name == "mpeg4.avi" || name == "xvid.avi") {
     command = exact_picture() + tone + "-c:v mpeg4 -bf 2 -g 50 -q:v 4 " +
               (name == "xvid.avi" ? "-vtag XVID " : "") + "-c:a libmp3lame";
+  } else if (name == "xvid-packed.avi") {
+    // Xvid's own encoder: B-frames packed into the packet before them, each place they leave
+    // holding a placeholder packet that the file flags as a key frame after a key frame.
+    command = exact_picture() + tone + "-c:v libxvid -g 50 -bf 2 -c:a libmp3lame";
   } else if (name == "noise.wav") {
     // Noise, whose samples differ everywhere, so that the sound names where it was cut.
     command =

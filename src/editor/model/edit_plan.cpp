@@ -256,10 +256,11 @@ Result<std::vector<VideoCut>> plan_video_cuts(std::vector<PlanSegment>& segments
         if (!first.empty() && first.front().key) key = first.front();
       }
       if (key && key->counted && key->dts && cut.video_until) {
-        cut.packets = packets_before(around, *key->dts, *cut.video_until);
+        cut.packets = packets_before(around, key->pts, segment.end, cut.leading);
       }
     }
     cut.counted = key.has_value() && key->counted && key->dts.has_value();
+    if (cut.counted) cut.key_dts = key->dts;
     cuts.push_back(cut);
   }
   return cuts;
