@@ -259,9 +259,11 @@ std::optional<Boundary> boundary(const fs::path& file, double start, double poin
     }
     return std::nullopt;
   }
+  // An MPEG program stream times a picture only where a packet of it begins: the others are
+  // timed as they are shown.
   std::istringstream lines(output_of(
-      "ffprobe -v error -select_streams v:0 -show_entries packet=pts_time,flags -of csv=p=0 "
-      "'file:" +
+      "ffprobe -v error -fflags +genpts -select_streams v:0 -show_entries packet=pts_time,flags "
+      "-of csv=p=0 'file:" +
       file.string() + "'"));
   std::optional<Boundary> found;
   for (std::string line; std::getline(lines, line);) {
@@ -459,10 +461,14 @@ void check_result(const fs::path& result, const Measured& m, const Source& sourc
       }
       continue;
     }
+    // An MPEG program stream's time line starts later than 0 (its muxer's delay).
+    const double origin = result.extension() == ".mpg" ? m.start : 0;
     const Stretch span = source.span_in(t.kind, expected);
-    EXPECT_NEAR(t.first(), span.from, within) << "the first timestamp";
+    EXPECT_NEAR(t.first() - origin, span.from, within) << "the first timestamp";
     EXPECT_NEAR(t.end() - t.first(), span.to, within) << "the stream's duration";
-    if (!std::isnan(t.stated)) {
+    // A program stream states no durations: ffprobe guesses them from the first and last
+    // timestamps it reads.
+    if (!std::isnan(t.stated) && result.extension() != ".mpg") {
       EXPECT_NEAR(t.stated, span.to, within) << "the stated duration";
     }
     const double step = t.typical_packet();
@@ -660,6 +666,11 @@ const Row kRows[] = {
     {"XvidPackedKeepOne", "xvid-packed.avi", "video", "", kKeepOne},
     {"XvidPackedRemoveTwo", "xvid-packed.avi", "video", "", kRemoveTwo},
     {"XvidPackedSplit", "xvid-packed.avi", "split", R"("splitAt":[4,8])", "[]"},
+    // MPEG-2 with B-frames in a program stream, some of whose pictures have no presentation
+    // time (cut as the same video in MPEG-TS is): a stretch, pieces and a split.
+    {"Mpeg2PsKeepOne", "mpeg2.mpg", "video", "", kKeepOne},
+    {"Mpeg2PsRemoveTwo", "mpeg2.mpg", "video", "", kRemoveTwo},
+    {"Mpeg2PsSplit", "mpeg2.mpg", "split", R"("splitAt":[4,8])", "[]"},
     // Sound that begins before the first picture (at 0.7 s) is kept with a stretch or part from
     // the start: one stretch, pieces, a split and the sound alone.
     {"LateKeepStart", "late.mp4", "video", "", kKeepStart},

@@ -363,6 +363,17 @@ std::vector<std::string> cut_args(const TrackSelection& tracks,
   return args;
 }
 
+std::vector<std::string> with_generated_times(std::vector<std::string> args, const MediaInfo& media,
+                                              const std::string& source) {
+  if (media.format != "mpeg") return args;
+  for (std::size_t i = 0; i + 1 < args.size(); ++i) {
+    if (args[i] != "-i" || args[i + 1] != source) continue;
+    args.insert(args.begin() + static_cast<std::ptrdiff_t>(i), {"-fflags", "+genpts"});
+    i += 3;
+  }
+  return args;
+}
+
 std::vector<std::string> rotation_args(const VideoSave& save, const ExportRequest& request) {
   if (save.container.family != Family::Mp4 || !save.has_video ||
       (save.total_rotation == 0 && request.rotate == 0)) {
@@ -400,7 +411,7 @@ std::vector<std::string> whole_file_args(const VideoSave& save, const ExportRequ
   args = join(std::move(args), added_subtitle_inputs(copies_of(added)));
   args = join(std::move(args), audio_stream_args(save.selection, media.streams, save.container,
                                                  added, result_filter(save), true));
-  return finish(save, request, std::move(args), result);
+  return finish(save, request, with_generated_times(std::move(args), media, source), result);
 }
 
 std::vector<std::string> one_segment_args(const VideoSave& save, const ExportRequest& request,
@@ -409,7 +420,9 @@ std::vector<std::string> one_segment_args(const VideoSave& save, const ExportReq
                                           const std::vector<AddedSubtitle>& added,
                                           const std::string& result) {
   return finish(save, request,
-                cut_args(save.selection, media.streams, save.container, source, stretch, added),
+                with_generated_times(
+                    cut_args(save.selection, media.streams, save.container, source, stretch, added),
+                    media, source),
                 result);
 }
 
@@ -430,7 +443,8 @@ std::vector<std::string> piece_args(const VideoSave& save, const MediaInfo& medi
   const OutputContainer container = piece_container(media);
   const TrackSelection tracks{
       piece_tracks(save.selection.kept, media.streams, container), {}, false};
-  auto args = cut_args(tracks, media.streams, container, source, stretch, added);
+  auto args = with_generated_times(
+      cut_args(tracks, media.streams, container, source, stretch, added), media, source);
   std::erase_if(args, fast_start_option);
   args.push_back(piece);
   return args;
