@@ -549,10 +549,10 @@ std::ostream& operator<<(std::ostream& out, const Row& row) {
 // the first five seconds, three.
 constexpr const char* kKeepOne = R"([{"type":"keep","from":3.3,"to":8.7}])";
 constexpr const char* kRemoveOne = R"([{"type":"remove","from":4.2,"to":8.3}])";
-// Said where a stretch could not be joined to the next by copying.
-constexpr const char* kLeftOut =
-    "Some of the video kept next to a cut couldn't be joined without re-encoding, so it was "
-    "left out (the plan's parts show what is kept).";
+// Said where a stretch could not be joined to the next by copying, with how much was left out.
+#define LEFT_OUT(seconds)                                                                    \
+  "Some of the video kept next to a cut couldn't be joined without re-encoding, so " seconds \
+  " seconds of it were left out (the plan's parts show what is kept)."
 constexpr const char* kRemoveTwo =
     R"([{"type":"remove","from":2.1,"to":4.4},{"type":"remove","from":7.2,"to":9.5}])";
 constexpr const char* kKeepStart = R"([{"type":"keep","from":0,"to":5}])";
@@ -596,9 +596,15 @@ const Row kRows[] = {
     // Joins at key frames whose order count's lowest bits lie behind the stretch joined to
     // them: the stretch ends where the count rises, else what leaves out least is left out.
     {"HevcRemoveLong", "hevc.mkv", "video", "", R"([{"type":"remove","from":2.2,"to":8}])",
-     kLeftOut},
+     LEFT_OUT("2.2")},
     {"HevcRemoveTwo", "hevc.mkv", "video", "",
-     R"([{"type":"remove","from":1,"to":7},{"type":"remove","from":8,"to":8.9}])", kLeftOut},
+     R"([{"type":"remove","from":1,"to":7},{"type":"remove","from":8,"to":8.9}])", LEFT_OUT("1.1")},
+    // x265's CRA pictures every 2 s at 30 fps, whose order count wraps every 256 pictures: a
+    // stretch is joined to the key frame after it where the key frame's count still rises,
+    // else the least is left out, and the note says how much.
+    {"HevcOrderWrapsRemoveTwo", "hevc-30fps.mp4", "video", "",
+     R"([{"type":"remove","from":3.1,"to":6.4},{"type":"remove","from":11.2,"to":14.5}])",
+     LEFT_OUT("6.3")},
     // Every file type a sound save writes, kept, removed and split.
     {"FlacKeepOne", "tone.flac", "audio", "", R"([{"type":"keep","from":9,"to":11.5}])"},
     {"FlacRemoveOne", "tone.flac", "audio", "", kRemoveOne},
@@ -679,6 +685,8 @@ const Row kRows[] = {
     {"LateSplit", "late.mp4", "split", R"("splitAt":[4,8])", "[]"},
     {"LateSound", "late.mp4", "audio", "", kKeepStart},
 };
+
+#undef LEFT_OUT
 
 class ExactSaves : public testing::SaveFolderTest, public ::testing::WithParamInterface<Row> {};
 

@@ -330,6 +330,11 @@ inline std::filesystem::path exact_media(const std::string& name) {
     // Xvid's own encoder: B-frames packed into the packet before them, each place they leave
     // holding a placeholder packet that the file flags as a key frame after a key frame.
     command = exact_picture() + tone + "-c:v libxvid -g 50 -bf 2 -c:a libmp3lame";
+  } else if (name == "hevc-30fps.mp4") {
+    // 20 s of x265's defaults at 30 fps with a CRA picture every 2 s: the order count's 8 bits
+    // wrap every 256 pictures (8.5 s).
+    command = "-f lavfi -i testsrc2=size=320x240:rate=30:duration=20 " + lavfi_tone(20) +
+              "-c:v libx265 -x265-params log-level=error -pix_fmt yuv420p -g 60 -c:a aac";
   } else if (name == "mpeg2.mpg") {
     // MPEG-2 with B-frames in a program stream, which times a picture only where a packet of it
     // begins: some of the video's packets have no presentation time.

@@ -140,8 +140,9 @@ Result<VideoSave> prepare_video_save(const ExportRequest& request, const MediaIn
   ZUVAN_CHECK(check_counted_fits(plan, save.container));
   if (plan.left_out > 0) {
     save.notes.push_back(
-        "Some of the video kept next to a cut couldn't be joined without re-encoding, so it was "
-        "left out (the plan's parts show what is kept).");
+        "Some of the video kept next to a cut couldn't be joined without re-encoding, so " +
+        numbers::fixed_decimals(std::max(plan.left_out_seconds, 0.1), 1) +
+        " seconds of it were left out (the plan's parts show what is kept).");
   }
   save.selection = select_tracks(request, media.streams, save.container.family);
   save.notes.insert(save.notes.end(), save.selection.notes.begin(), save.selection.notes.end());
