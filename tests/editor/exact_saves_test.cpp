@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 
 #include "core/json_reader.h"
@@ -111,6 +112,7 @@ Measured measure(const fs::path& file) {
     m.start = std::isnan(start) ? 0 : start;
   }
   std::map<double, std::size_t> by_index;
+  std::set<std::size_t> untimed;  // tracks with packets that have no presentation time
   if (const auto* streams = report.find("streams")) {
     for (const auto& s : streams->items()) {
       by_index[number_in(s.find("index"))] = m.tracks.size();
@@ -126,8 +128,9 @@ Measured measure(const fs::path& file) {
     for (const auto& p : packets->items()) {
       const auto at = by_index.find(number_in(p.find("stream_index")));
       // An AVI file gives the packets of video with B-frames no presentation times: each lasts
-      // one frame from its decoding time.
+      // one frame from its decoding time (placed by their count below).
       double pts = number_in(p.find("pts_time"));
+      if (at != by_index.end() && std::isnan(pts)) untimed.insert(at->second);
       if (std::isnan(pts)) pts = number_in(p.find("dts_time"));
       if (at == by_index.end() || std::isnan(pts)) continue;
       // Packets the file's edit list hides ("D", discard) are decoded but never shown.
@@ -137,6 +140,15 @@ Measured measure(const fs::path& file) {
       m.tracks[at->second].packets.push_back(
           {pts, std::isnan(duration) ? 0 : duration, number_in(p.find("size"))});
     }
+  }
+  // Untimed packets each hold one picture, one frame after the one before from the first:
+  // their decoding times may pass over places where the file holds none (an Xvid AVI's at its
+  // start), which no picture fills.
+  for (const std::size_t i : untimed) {
+    auto& packets = m.tracks[i].packets;
+    const double step = packets.empty() || packets[0].duration <= 0 ? kFrame : packets[0].duration;
+    for (std::size_t k = 1; k < packets.size(); ++k)
+      packets[k].pts = packets[0].pts + static_cast<double>(k) * step;
   }
   for (auto& t : m.tracks) {
     std::stable_sort(t.packets.begin(), t.packets.end(),
@@ -196,53 +208,62 @@ struct Boundary {
   double start = 0;
 };
 
-// The times of the key frames of a file's first video stream as the decoder shows them.
-std::vector<double> shown_key_frames(const fs::path& file, double start) {
+// The decoded pictures of a file's first video stream in the order shown: where each shows
+// (taken back by the decoder's delay, as the pictures are) and the place in the file of the
+// packet it came from.
+std::vector<std::pair<double, long long>> shown_frames(const fs::path& file, double start) {
   std::istringstream lines(
       output_of("ffprobe -v error -select_streams v:0 -show_entries "
-                "frame=key_frame,best_effort_timestamp_time "
-                "-of csv=p=0 'file:" +
+                "frame=best_effort_timestamp_time,pkt_pos -of csv=p=0 'file:" +
                 file.string() + "'"));
-  std::vector<double> keys;
-  double first = NAN;
+  std::vector<std::pair<double, long long>> frames;
   for (std::string line; std::getline(lines, line);) {
     const auto comma = line.find(',');
-    if (comma == std::string::npos) continue;
-    const double shown = std::atof(line.substr(comma + 1).c_str()) - start;
-    if (std::isnan(first)) first = shown;
-    if (line[0] == '1') keys.push_back(shown);
+    // The last picture the decoder gives out may have no time: it is none of a key frame's.
+    if (comma == std::string::npos || line.starts_with("N/A")) continue;
+    frames.emplace_back(std::atof(line.c_str()) - start, std::atoll(line.c_str() + comma + 1));
   }
-  // Taken back by the decoder's delay, as the pictures are.
-  if (const auto untimed = untimed_video_start(file); untimed && !keys.empty()) {
-    for (auto& k : keys)
-      k -= first - (*untimed - start);
+  if (const auto untimed = untimed_video_start(file); untimed && !frames.empty()) {
+    const double first = frames.front().first;
+    for (auto& f : frames)
+      f.first -= first - (*untimed - start);
   }
-  return keys;
+  return frames;
 }
 
 std::optional<Boundary> boundary(const fs::path& file, double start, double point) {
-  // Without presentation times: the key frame shows where the decoder shows it, and the first
-  // picture stored from it on shows at its decoding time.
+  // Without presentation times: the key frame shows where the decoder shows it, and the part
+  // before ends at the first picture shown of those stored from it on. Packets of a few bytes
+  // hold no picture of their own (an Xvid AVI's placeholders, which it flags as key frames).
   if (untimed_video_start(file)) {
-    const auto shown = shown_key_frames(file, start);
+    const auto frames = shown_frames(file, start);
     std::istringstream lines(output_of(
-        "ffprobe -v error -select_streams v:0 -show_entries packet=dts_time,flags -of csv=p=0 "
+        "ffprobe -v error -select_streams v:0 -show_entries packet=size,pos,flags -of csv=p=0 "
         "'file:" +
         file.string() + "'"));
-    std::size_t key = 0;
     for (std::string line; std::getline(lines, line);) {
-      const auto comma = line.find(',');
-      if (comma == std::string::npos || line[comma + 1] != 'K') continue;
-      if (key < shown.size() && shown[key] >= point - 0.0005) {
-        return Boundary{std::atof(line.c_str()) - start, shown[key]};
+      std::istringstream fields(line);
+      long long size = 0, pos = 0;
+      char comma = 0;
+      std::string flags;
+      fields >> size >> comma >> pos >> comma >> flags;
+      if (flags.empty() || flags[0] != 'K' || size <= 8) continue;
+      const auto key = std::find_if(frames.begin(), frames.end(),
+                                    [&](const auto& f) { return f.second == pos; });
+      if (key == frames.end() || key->first < point - 0.0005) continue;
+      double end = key->first;
+      for (const auto& f : frames) {
+        if (f.second >= pos) end = std::min(end, f.first);
       }
-      ++key;
+      return Boundary{end, key->first};
     }
     return std::nullopt;
   }
+  // An MPEG program stream times a picture only where a packet of it begins: the others are
+  // timed as they are shown.
   std::istringstream lines(output_of(
-      "ffprobe -v error -select_streams v:0 -show_entries packet=pts_time,flags -of csv=p=0 "
-      "'file:" +
+      "ffprobe -v error -fflags +genpts -select_streams v:0 -show_entries packet=pts_time,flags "
+      "-of csv=p=0 'file:" +
       file.string() + "'"));
   std::optional<Boundary> found;
   for (std::string line; std::getline(lines, line);) {
@@ -440,10 +461,14 @@ void check_result(const fs::path& result, const Measured& m, const Source& sourc
       }
       continue;
     }
+    // An MPEG program stream's time line starts later than 0 (its muxer's delay).
+    const double origin = result.extension() == ".mpg" ? m.start : 0;
     const Stretch span = source.span_in(t.kind, expected);
-    EXPECT_NEAR(t.first(), span.from, within) << "the first timestamp";
+    EXPECT_NEAR(t.first() - origin, span.from, within) << "the first timestamp";
     EXPECT_NEAR(t.end() - t.first(), span.to, within) << "the stream's duration";
-    if (!std::isnan(t.stated)) {
+    // A program stream states no durations: ffprobe guesses them from the first and last
+    // timestamps it reads.
+    if (!std::isnan(t.stated) && result.extension() != ".mpg") {
       EXPECT_NEAR(t.stated, span.to, within) << "the stated duration";
     }
     const double step = t.typical_packet();
@@ -524,10 +549,10 @@ std::ostream& operator<<(std::ostream& out, const Row& row) {
 // the first five seconds, three.
 constexpr const char* kKeepOne = R"([{"type":"keep","from":3.3,"to":8.7}])";
 constexpr const char* kRemoveOne = R"([{"type":"remove","from":4.2,"to":8.3}])";
-// Said where a stretch could not be joined to the next by copying.
-constexpr const char* kLeftOut =
-    "Some of the video kept next to a cut couldn't be joined without re-encoding, so it was "
-    "left out (the plan's parts show what is kept).";
+// Said where a stretch could not be joined to the next by copying, with how much was left out.
+#define LEFT_OUT(seconds)                                                                    \
+  "Some of the video kept next to a cut couldn't be joined without re-encoding, so " seconds \
+  " seconds of it were left out (the plan's parts show what is kept)."
 constexpr const char* kRemoveTwo =
     R"([{"type":"remove","from":2.1,"to":4.4},{"type":"remove","from":7.2,"to":9.5}])";
 constexpr const char* kKeepStart = R"([{"type":"keep","from":0,"to":5}])";
@@ -571,9 +596,15 @@ const Row kRows[] = {
     // Joins at key frames whose order count's lowest bits lie behind the stretch joined to
     // them: the stretch ends where the count rises, else what leaves out least is left out.
     {"HevcRemoveLong", "hevc.mkv", "video", "", R"([{"type":"remove","from":2.2,"to":8}])",
-     kLeftOut},
+     LEFT_OUT("2.2")},
     {"HevcRemoveTwo", "hevc.mkv", "video", "",
-     R"([{"type":"remove","from":1,"to":7},{"type":"remove","from":8,"to":8.9}])", kLeftOut},
+     R"([{"type":"remove","from":1,"to":7},{"type":"remove","from":8,"to":8.9}])", LEFT_OUT("1.1")},
+    // x265's CRA pictures every 2 s at 30 fps, whose order count wraps every 256 pictures: a
+    // stretch is joined to the key frame after it where the key frame's count still rises,
+    // else the least is left out, and the note says how much.
+    {"HevcOrderWrapsRemoveTwo", "hevc-30fps.mp4", "video", "",
+     R"([{"type":"remove","from":3.1,"to":6.4},{"type":"remove","from":11.2,"to":14.5}])",
+     LEFT_OUT("6.3")},
     // Every file type a sound save writes, kept, removed and split.
     {"FlacKeepOne", "tone.flac", "audio", "", R"([{"type":"keep","from":9,"to":11.5}])"},
     {"FlacRemoveOne", "tone.flac", "audio", "", kRemoveOne},
@@ -635,6 +666,17 @@ const Row kRows[] = {
     {"Mpeg4AviRemoveTwo", "mpeg4.avi", "video", "", kRemoveTwo},
     {"Mpeg4AviSplit", "mpeg4.avi", "split", R"("splitAt":[4,8])", "[]"},
     {"XvidKeepThree", "xvid.avi", "video", "", kKeepThree},
+    // Xvid's packed B-frames: each stretch and part starts at its own key frame, not at the one
+    // before (where the tool's seek landed when aimed at the picture's place rather than the
+    // key frame's decoding time, which lags it), and ends where its last picture shows.
+    {"XvidPackedKeepOne", "xvid-packed.avi", "video", "", kKeepOne},
+    {"XvidPackedRemoveTwo", "xvid-packed.avi", "video", "", kRemoveTwo},
+    {"XvidPackedSplit", "xvid-packed.avi", "split", R"("splitAt":[4,8])", "[]"},
+    // MPEG-2 with B-frames in a program stream, some of whose pictures have no presentation
+    // time (cut as the same video in MPEG-TS is): a stretch, pieces and a split.
+    {"Mpeg2PsKeepOne", "mpeg2.mpg", "video", "", kKeepOne},
+    {"Mpeg2PsRemoveTwo", "mpeg2.mpg", "video", "", kRemoveTwo},
+    {"Mpeg2PsSplit", "mpeg2.mpg", "split", R"("splitAt":[4,8])", "[]"},
     // Sound that begins before the first picture (at 0.7 s) is kept with a stretch or part from
     // the start: one stretch, pieces, a split and the sound alone.
     {"LateKeepStart", "late.mp4", "video", "", kKeepStart},
@@ -643,6 +685,8 @@ const Row kRows[] = {
     {"LateSplit", "late.mp4", "split", R"("splitAt":[4,8])", "[]"},
     {"LateSound", "late.mp4", "audio", "", kKeepStart},
 };
+
+#undef LEFT_OUT
 
 class ExactSaves : public testing::SaveFolderTest, public ::testing::WithParamInterface<Row> {};
 

@@ -70,6 +70,23 @@ TEST(KeyFrames, PlacesPacketsWithoutPresentationTimesWhereTheyAreShown) {
     mpeg4.line(line);
   EXPECT_EQ(shown(mpeg4.take()),
             (Shown{{0, 0}, {0.04, 0.12}, {0.08, 0.04}, {0.12, 0.08}, {0.16, 0.2}, {0.2, 0.16}}));
+  // Xvid's packed bitstream: a placeholder packet (flagged as a key frame after one) stands in
+  // the place of the B-frame packed into the packet before; it is shown as it is decoded and is
+  // no key frame. A listing that does not begin at the file's first packet counts the places
+  // the file passed over at its start (0.12 s) off.
+  PacketReader packed(0);
+  packed.skipped_before(0.12);
+  const std::pair<const char*, bool> packed_lines[] = {
+      {"N/A,2.08,K_", false}, {"N/A,2.12,K_", true}, {"N/A,2.16,__", false},
+      {"2.2,2.2,__", false},  {"N/A,2.24,__", true}, {"N/A,2.28,__", false},
+  };
+  for (const auto& [line, placeholder] : packed_lines)
+    packed.line(line, std::nullopt, placeholder);
+  const auto placed = packed.take();
+  EXPECT_EQ(
+      shown(placed),
+      (Shown{{2.08, 2.0}, {2.12, 1.96}, {2.16, 2.12}, {2.2, 2.04}, {2.24, 2.08}, {2.28, 2.16}}));
+  EXPECT_EQ(key_frames_of(placed), std::vector<double>{2.0});
   // H.264: by the pictures' order counts, counted afresh at each IDR picture.
   PacketReader h264(0, true);
   const SliceOrder idr{true, true, 0, 256};

@@ -240,8 +240,9 @@ inline std::filesystem::path exact_cues() {
 // "editlist.mp4": a copy that begins with an edit list; "opengop.mp4": x264's open GOPs
 // ("opengop-long.mp4" 20 s of them with key frames every 4 s);
 // "fonts.mkv": ASS cues and a font; "noise.wav": PCM noise; "late.mp4": the sound begins
-// before the picture; "bframes.avi", "mpeg4.avi" and "xvid.avi": video with B-frames in AVI,
-// which gives its packets no presentation times, ...).
+// before the picture; "bframes.avi", "mpeg4.avi", "xvid.avi" and "xvid-packed.avi": video with
+// B-frames in AVI, which gives its packets no presentation times; "mpeg2.mpg": MPEG-2 in a
+// program stream, some of whose packets have none, ...).
 // Empty for a name it does not know, or when ffmpeg failed.
 inline std::filesystem::path exact_media(const std::string& name) {
   const std::string tone = lavfi_tone(12, "stereo");
@@ -325,6 +326,19 @@ inline std::filesystem::path exact_media(const std::string& name) {
   } else if (name == "mpeg4.avi" || name == "xvid.avi") {
     command = exact_picture() + tone + "-c:v mpeg4 -bf 2 -g 50 -q:v 4 " +
               (name == "xvid.avi" ? "-vtag XVID " : "") + "-c:a libmp3lame";
+  } else if (name == "xvid-packed.avi") {
+    // Xvid's own encoder: B-frames packed into the packet before them, each place they leave
+    // holding a placeholder packet that the file flags as a key frame after a key frame.
+    command = exact_picture() + tone + "-c:v libxvid -g 50 -bf 2 -c:a libmp3lame";
+  } else if (name == "hevc-30fps.mp4") {
+    // 20 s of x265's defaults at 30 fps with a CRA picture every 2 s: the order count's 8 bits
+    // wrap every 256 pictures (8.5 s).
+    command = "-f lavfi -i testsrc2=size=320x240:rate=30:duration=20 " + lavfi_tone(20) +
+              "-c:v libx265 -x265-params log-level=error -pix_fmt yuv420p -g 60 -c:a aac";
+  } else if (name == "mpeg2.mpg") {
+    // MPEG-2 with B-frames in a program stream, which times a picture only where a packet of it
+    // begins: some of the video's packets have no presentation time.
+    command = exact_picture() + tone + "-c:v mpeg2video -g 12 -bf 2 -c:a mp2 -f vob";
   } else if (name == "noise.wav") {
     // Noise, whose samples differ everywhere, so that the sound names where it was cut.
     command =

@@ -256,10 +256,11 @@ Result<std::vector<VideoCut>> plan_video_cuts(std::vector<PlanSegment>& segments
         if (!first.empty() && first.front().key) key = first.front();
       }
       if (key && key->counted && key->dts && cut.video_until) {
-        cut.packets = packets_before(around, *key->dts, *cut.video_until);
+        cut.packets = packets_before(around, key->pts, segment.end, cut.leading);
       }
     }
     cut.counted = key.has_value() && key->counted && key->dts.has_value();
+    if (cut.counted) cut.key_dts = key->dts;
     cuts.push_back(cut);
   }
   return cuts;
@@ -310,6 +311,7 @@ Result<EditPlan> plan_cuts(const MediaInfo& info, const std::vector<EditOp>& ops
       ZUVAN_TAKE(cuts, plan_video_cuts(plan.segments, d, listed, packets, true));
       plan.cuts = std::move(cuts);
       // Stretches left out, or started at a later key frame, where they could not be joined.
+      plan.left_out_seconds = std::max(total_length(snapped) - total_length(plan.segments), 0.0);
       for (const auto& s : snapped) {
         if (std::none_of(plan.segments.begin(), plan.segments.end(),
                          [&](const PlanSegment& kept) { return kept.start == s.start; })) {

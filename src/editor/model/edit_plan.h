@@ -51,6 +51,9 @@ struct EditPlan {
   // from it; of a cut, the stretches left out or started at a later key frame because they
   // could not be joined by copying (open GOPs). Not sent to the page.
   std::size_t left_out = 0;
+  // Of a cut: how many seconds of the stretches, as they were moved to key frames, the joins
+  // left out. Not sent to the page.
+  double left_out_seconds = 0;
 };
 
 // The stretch of one marked op within [0, duration], its ends in either order; none when an

@@ -98,7 +98,7 @@ std::vector<double> key_frames_of(const std::vector<VideoPacket>& packets) {
   return times;
 }
 
-void PacketReader::line(std::string_view text, std::optional<SliceOrder> order) {
+void PacketReader::line(std::string_view text, std::optional<SliceOrder> order, bool placeholder) {
   auto p = read_packet_line(text, start_);
   const bool timed = p.has_value();
   if (!p) {
@@ -109,6 +109,7 @@ void PacketReader::line(std::string_view text, std::optional<SliceOrder> order) 
     p = VideoPacket{0, dts, key_flag(fields->flags)};
   }
   p->order = order;
+  p->placeholder = placeholder;
   packets_.push_back(*p);
   timed_.push_back(timed);
 }
@@ -118,7 +119,7 @@ std::vector<VideoPacket> PacketReader::take() {
   if (std::all_of(timed.begin(), timed.end(), [](bool t) { return t; })) {
     return std::move(packets_);
   }
-  return place_untimed_packets(std::move(packets_), timed, counted_orders_);
+  return place_untimed_packets(std::move(packets_), timed, counted_orders_, skipped_);
 }
 
 double decoding_step(const std::vector<VideoPacket>& packets) {
@@ -166,14 +167,20 @@ std::vector<std::pair<std::int64_t, std::int64_t>> h264_shown_order(
 }  // namespace
 
 std::vector<VideoPacket> place_untimed_packets(std::vector<VideoPacket> packets,
-                                               const std::vector<bool>& timed,
-                                               bool counted_orders) {
-  const auto first = std::find_if(packets.begin(), packets.end(),
-                                  [](const VideoPacket& p) { return p.key && p.dts; });
+                                               const std::vector<bool>& timed, bool counted_orders,
+                                               double skipped) {
+  const auto first = std::find_if(packets.begin(), packets.end(), [](const VideoPacket& p) {
+    return p.key && p.dts && !p.placeholder;
+  });
   const bool all_dts = std::all_of(packets.begin(), packets.end(),
                                    [](const VideoPacket& p) { return p.dts.has_value(); });
   std::vector<VideoPacket> placed(first, packets.end());
   std::vector<bool> given(timed.begin() + (first - packets.begin()), timed.end());
+  for (std::size_t i = 0; i < placed.size(); ++i) {
+    if (!placed[i].placeholder) continue;
+    given[i] = true;
+    placed[i].key = false;
+  }
   const double step = all_dts ? decoding_step(placed) : 0;
   if (placed.empty() || step <= 0) {
     // Nothing to place them by: only the packets with a time count.
@@ -207,7 +214,7 @@ std::vector<VideoPacket> place_untimed_packets(std::vector<VideoPacket> packets,
     by_shown[i] = i;
   std::stable_sort(by_shown.begin(), by_shown.end(),
                    [&](std::size_t a, std::size_t b) { return shown[a] < shown[b]; });
-  const double from = *placed.front().dts;
+  const double from = *placed.front().dts - skipped;
   for (std::size_t rank = 0; rank < n; ++rank) {
     VideoPacket& p = placed[by_shown[rank]];
     p.pts = numbers::round_half_away((from + step * static_cast<double>(rank)) * 1'000'000.0) /

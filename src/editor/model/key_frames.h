@@ -28,6 +28,10 @@ struct VideoPacket {
   // counted in frames from the key frame the listing began at, and `dts` its place among the
   // packets. A copy of such a stream is held to its stretch by counting its packets.
   bool counted = false;
+  // An MPEG-4 packet that holds no picture of its own (a "not coded" VOP of a few bytes): in a
+  // packed bitstream (Xvid and DivX in AVI) it stands in the place of the B-frame packed into
+  // the packet of the picture before, and the container may flag it as a key frame.
+  bool placeholder = false;
 
   friend bool operator==(const VideoPacket&, const VideoPacket&) = default;
 };
@@ -68,9 +72,14 @@ double decoding_step(const std::vector<VideoPacket>& packets);
 // (VideoPacket's counted): by the pictures' order counts (`counted_orders`: H.264 and HEVC,
 // where every packet has one), else as MPEG-4 and MPEG-2 show them, each picture that the container
 // times (a B-frame, shown as it is decoded) before the picture without a time (an I- or P-frame)
-// decoded before it. None of them without decoding times of a constant step.
+// decoded before it; a placeholder (VideoPacket's) is shown as it is decoded, as the B-frame it
+// stands for, and is no key frame. The places count from the first key frame's decoding time,
+// less `skipped`: the decoding times the file passes over before that key frame (the empty
+// places an encoder's delay left at the file's start). None of them without decoding times of
+// a constant step.
 std::vector<VideoPacket> place_untimed_packets(std::vector<VideoPacket> packets,
-                                               const std::vector<bool>& timed, bool counted_orders);
+                                               const std::vector<bool>& timed, bool counted_orders,
+                                               double skipped = 0);
 
 // Sorts the times and drops each one within half a millisecond of the last one kept.
 void sort_key_frames(std::vector<double>& times);
@@ -85,14 +94,20 @@ class PacketReader {
   // those without a presentation time).
   explicit PacketReader(double start, bool counted_orders = false)
       : start_(start), counted_orders_(counted_orders) {}
-  // One line; `order`, when given, is the picture order of the packet the line lists.
-  void line(std::string_view text, std::optional<SliceOrder> order = std::nullopt);
+  // One line; `order`, when given, is the picture order of the packet the line lists;
+  // `placeholder` says it holds no picture of its own (VideoPacket's).
+  void line(std::string_view text, std::optional<SliceOrder> order = std::nullopt,
+            bool placeholder = false);
+  // The decoding times the file passes over before the listing's first packet, where the
+  // listing does not begin at the file's first packet (place_untimed_packets' `skipped`).
+  void skipped_before(double seconds) { skipped_ = seconds; }
   // The packets; where some have no presentation time, place_untimed_packets.
   std::vector<VideoPacket> take();
 
  private:
   double start_;
   bool counted_orders_;
+  double skipped_ = 0;
   std::vector<VideoPacket> packets_;
   std::vector<bool> timed_;
 };

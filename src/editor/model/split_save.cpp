@@ -192,7 +192,9 @@ std::vector<std::string> split_part_args(const SplitSave& save, const MediaInfo&
     }
     if (tracks.kept.size() > 1) sound = nullptr;
   }
-  auto args = cut_args(tracks, source.streams, save.container, save.source, stretch, {});
+  auto args = with_generated_times(
+      cut_args(tracks, source.streams, save.container, save.source, stretch, {}), source,
+      save.source);
   if (sound != nullptr) use_sound_codec(args, sound_codec(*sound, save.container, false));
   args.push_back(part);
   return args;

@@ -20,11 +20,11 @@ std::size_t leading_packets(const std::vector<VideoPacket>& packets, double star
   return leading;
 }
 
-std::optional<std::size_t> packets_before(const std::vector<VideoPacket>& packets, double key_dts,
-                                          double until) {
+std::optional<std::size_t> packets_before(const std::vector<VideoPacket>& packets, double key_pts,
+                                          double end, std::size_t leading) {
   const double step = decoding_step(packets);
-  if (step <= 0 || until <= key_dts) return std::nullopt;
-  return static_cast<std::size_t>(std::ceil((until - key_dts) / step - 1e-6));
+  if (step <= 0 || end <= key_pts) return std::nullopt;
+  return leading + static_cast<std::size_t>(std::llround((end - key_pts) / step));
 }
 
 namespace {

@@ -28,6 +28,9 @@ struct VideoCut {
   bool counted = false;
   // How many packets it takes then, from the key frame on; none: to the file's end.
   std::optional<std::size_t> packets = std::nullopt;
+  // The decoding time of that key frame, which the seek must reach: it may lie after the
+  // place it is shown at (Xvid's AVIs decode each picture a few places after it is shown).
+  std::optional<double> key_dts = std::nullopt;
 
   friend bool operator==(const VideoCut&, const VideoCut&) = default;
 };
@@ -36,11 +39,13 @@ struct VideoCut {
 // before it; 0 when the listing does not hold that key frame.
 std::size_t leading_packets(const std::vector<VideoPacket>& packets, double start);
 
-// How many packets of a counted stream (VideoPacket's counted) a copy that begins at the
-// packet decoded at `key_dts` takes to stop before `until` (a decoding time), by the stream's
-// frame step in `packets`; none when they give no step.
-std::optional<std::size_t> packets_before(const std::vector<VideoPacket>& packets, double key_dts,
-                                          double until);
+// How many packets of a counted stream (VideoPacket's counted) a copy that begins at the key
+// frame shown at `key_pts` takes to end cleanly at `end` (clean_end's): one for each picture
+// shown from the key frame to the end, by the stream's frame step in `packets`, and the
+// `leading` ones shown before it. Counted by the pictures' places, not by the packets' decoding
+// times, which may pass over places (an Xvid AVI's at its start). None when they give no step.
+std::optional<std::size_t> packets_before(const std::vector<VideoPacket>& packets, double key_pts,
+                                          double end, std::size_t leading);
 
 struct CleanEnd {
   double end = 0;                     // where the stretch can end: at most the end asked for

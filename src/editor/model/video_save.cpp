@@ -16,6 +16,9 @@ using Family = ContainerFamily;
 
 constexpr double kBFrameShift = 0.13043478260869565;
 constexpr double kMostHalfWay = 0.05;
+// How far past a counted stretch's key frame its seek reaches: less than the shortest step
+// between AVI frames (120 fps), more than the rounding of the seek to a millisecond.
+constexpr double kCountedPastKey = 0.004;
 
 bool takes_reencoded_sound(Family family) {
   return family == Family::Mp4 || family == Family::Matroska || family == Family::MpegTs ||
@@ -137,8 +140,9 @@ Result<VideoSave> prepare_video_save(const ExportRequest& request, const MediaIn
   ZUVAN_CHECK(check_counted_fits(plan, save.container));
   if (plan.left_out > 0) {
     save.notes.push_back(
-        "Some of the video kept next to a cut couldn't be joined without re-encoding, so it was "
-        "left out (the plan's parts show what is kept).");
+        "Some of the video kept next to a cut couldn't be joined without re-encoding, so " +
+        numbers::fixed_decimals(std::max(plan.left_out_seconds, 0.1), 1) +
+        " seconds of it were left out (the plan's parts show what is kept).");
   }
   save.selection = select_tracks(request, media.streams, save.container.family);
   save.notes.insert(save.notes.end(), save.selection.notes.begin(), save.selection.notes.end());
@@ -208,6 +212,11 @@ CutStretch cut_stretch(const MediaInfo& media, const EditPlan& plan, std::size_t
     // where the video's first key frame is decoded, and the demuxers move the other streams
     // there too, so sound that begins before the first picture would be lost.
     stretch.seek = 0;
+  } else if (counted && plan.cuts[n].key_dts) {
+    // Just past the key frame's decoding time (the tool seeks to the key frame at or before
+    // the place its seek reaches, which it takes kBFrameShift back): a seek past the places
+    // after it may land on a placeholder flagged as a key frame (an Xvid AVI's).
+    stretch.seek = *plan.cuts[n].key_dts + kBFrameShift + kCountedPastKey;
   } else if (video && (seeks_to_key_frames(media) || counted)) {
     stretch.seek =
         cut_start_time(segment.start, next_key_frame(plan.key_frames, segment.start), media);
@@ -226,19 +235,26 @@ std::vector<std::string> cut_args(const TrackSelection& tracks,
                                   const OutputContainer& container, const std::string& source,
                                   const CutStretch& stretch,
                                   const std::vector<AddedSubtitle>& added) {
-  const auto opened_at = [&](double seek) {
+  // `earlier`: how much earlier than the stretch's start the input's time line begins.
+  const auto opened_at = [&](double seek, double earlier = 0) {
     // A stretch from the file's start reads it from its beginning, unsought.
-    if (stretch.start <= kSameInstant && seek <= 0) return std::vector<std::string>{};
+    if (stretch.start <= kSameInstant && seek <= 0) {
+      if (earlier <= 0) return std::vector<std::string>{};
+      return std::vector<std::string>{"-itsoffset", precise_seconds_arg(-earlier)};
+    }
     // -itsoffset moves the time line so that the stretch's start is 0 whatever the seek.
-    return std::vector<std::string>{"-itsoffset", precise_seconds_arg(seek - stretch.start), "-ss",
+    return std::vector<std::string>{"-itsoffset",
+                                    precise_seconds_arg(seek - stretch.start - earlier), "-ss",
                                     seconds_arg(seek)};
   };
   bool video = false;
+  bool mpeg4 = false;
   bool copied_subtitles = false;
   bool others = tracks.attachments;
   for (const auto& k : tracks.kept) {
     const StreamInfo* s = stream_by_index(streams, k.index);
     const bool is_video = s != nullptr && s->kind == StreamKind::Video;
+    mpeg4 = mpeg4 || (is_video && s->codec == "mpeg4");
     const bool copied_subtitle =
         s != nullptr && s->kind == StreamKind::Subtitle && !k.subtitle_codec;
     video = video || is_video;
@@ -247,20 +263,42 @@ std::vector<std::string> cut_args(const TrackSelection& tracks,
   }
   // Video stored out of order stops at its own decoding time, so it is read through an input
   // of its own; the other streams stop at the stretch's end. A video counted by its packets
-  // needs none.
+  // needs none, unless its last packets are decoded after the stretch's end (an Xvid AVI's
+  // decoding times lag the pictures' places): its time line is then moved back by that much
+  // (and half a second to spare: the tool reckons an untimed packet's time ahead of it), so
+  // that the result's length does not stop it before its count, and the packets from its key
+  // frame on are kept though they then begin before 0.
+  const double counted_lag = stretch.video.counted && stretch.video.video_until &&
+                                     *stretch.video.video_until > stretch.end + kSameInstant
+                                 ? *stretch.video.video_until - stretch.end + 0.5
+                                 : 0.0;
+  // A counted video sought to its key frame is read through an input of its own too: the AVI
+  // demuxer moves the other streams to where that key frame is stored, which may lie after the
+  // stretch's start.
+  const bool counted_own =
+      video && stretch.video.counted && (counted_lag > 0 || stretch.start > kSameInstant);
   const bool own_video_input =
-      video && stretch.video.video_until.has_value() && !stretch.video.counted;
+      counted_own || (video && stretch.video.video_until.has_value() && !stretch.video.counted);
   std::vector<std::string> args;
   StreamInputs inputs;
   std::size_t count = 0;
-  if (own_video_input) {
+  if (counted_own) {
+    args = join(std::move(args), opened_at(stretch.seek, counted_lag));
+    args.insert(args.end(), {"-i", source});
+    inputs.video = count++;
+  } else if (own_video_input) {
     args = join(std::move(args), opened_at(stretch.seek));
     args.insert(args.end(), {"-t", precise_seconds_arg(*stretch.video.video_until - stretch.start),
                              "-i", source});
     inputs.video = count++;
   }
   if (!own_video_input || others) {
-    args = join(std::move(args), opened_at(stretch.seek));
+    // Beside a counted video's input of its own, the other streams are read from half a second
+    // before the stretch.
+    const double others_at =
+        counted_own ? numbers::round_half_away(std::max(stretch.start - 0.5, 0.0) * 1000) / 1000
+                    : stretch.seek;
+    args = join(std::move(args), opened_at(others_at));
     args.insert(args.end(), {"-i", source});
     inputs.others = count;
     if (!own_video_input) inputs.video = count;
@@ -290,9 +328,14 @@ std::vector<std::string> cut_args(const TrackSelection& tracks,
   if (stretch.video.counted && stretch.video.packets) {
     drops.push_back("gte(n\\," + numbers::integer(std::uint64_t{*stretch.video.packets}) + ")");
   }
-  std::string video_filters;
-  for (const auto& drop : drops)
-    video_filters += (video_filters.empty() ? "noise=drop=" : "+") + drop;
+  // A packed MPEG-4 bitstream (Xvid and DivX in AVI) stores each B-frame in the packet of the
+  // picture before it, and a placeholder in its own place: unpacked first, each packet counted
+  // and dropped is the picture it stands for (a no-op for a stream stored unpacked).
+  std::string video_filters = stretch.video.counted && mpeg4 ? "mpeg4_unpack_bframes" : "";
+  for (std::size_t i = 0; i < drops.size(); ++i) {
+    if (i == 0) video_filters += video_filters.empty() ? "noise=drop=" : ",noise=drop=";
+    video_filters += (i > 0 ? "+" : "") + drops[i];
+  }
   if (stretch.video.counted) {
     video_filters += (video_filters.empty() ? "" : ",") + std::string("setts=ts=N*DURATION");
   }
@@ -314,9 +357,21 @@ std::vector<std::string> cut_args(const TrackSelection& tracks,
   // pictures before its key frame when the source was opened before it.
   if (stretch.start > kSameInstant) args.insert(args.end(), {"-copypriorss:a", "0"});
   if (stretch.before_key_frame) args.insert(args.end(), {"-copypriorss:v", "0"});
+  if (counted_own) args.insert(args.end(), {"-copypriorss:v", "1"});
   args.insert(args.end(),
               {"-t", precise_seconds_arg(length), "-avoid_negative_ts",
                takes_negative_decoding_times(container.family) ? "disabled" : "make_zero"});
+  return args;
+}
+
+std::vector<std::string> with_generated_times(std::vector<std::string> args, const MediaInfo& media,
+                                              const std::string& source) {
+  if (media.format != "mpeg") return args;
+  for (std::size_t i = 0; i + 1 < args.size(); ++i) {
+    if (args[i] != "-i" || args[i + 1] != source) continue;
+    args.insert(args.begin() + static_cast<std::ptrdiff_t>(i), {"-fflags", "+genpts"});
+    i += 3;
+  }
   return args;
 }
 
@@ -357,7 +412,7 @@ std::vector<std::string> whole_file_args(const VideoSave& save, const ExportRequ
   args = join(std::move(args), added_subtitle_inputs(copies_of(added)));
   args = join(std::move(args), audio_stream_args(save.selection, media.streams, save.container,
                                                  added, result_filter(save), true));
-  return finish(save, request, std::move(args), result);
+  return finish(save, request, with_generated_times(std::move(args), media, source), result);
 }
 
 std::vector<std::string> one_segment_args(const VideoSave& save, const ExportRequest& request,
@@ -366,7 +421,9 @@ std::vector<std::string> one_segment_args(const VideoSave& save, const ExportReq
                                           const std::vector<AddedSubtitle>& added,
                                           const std::string& result) {
   return finish(save, request,
-                cut_args(save.selection, media.streams, save.container, source, stretch, added),
+                with_generated_times(
+                    cut_args(save.selection, media.streams, save.container, source, stretch, added),
+                    media, source),
                 result);
 }
 
@@ -387,7 +444,8 @@ std::vector<std::string> piece_args(const VideoSave& save, const MediaInfo& medi
   const OutputContainer container = piece_container(media);
   const TrackSelection tracks{
       piece_tracks(save.selection.kept, media.streams, container), {}, false};
-  auto args = cut_args(tracks, media.streams, container, source, stretch, added);
+  auto args = with_generated_times(
+      cut_args(tracks, media.streams, container, source, stretch, added), media, source);
   std::erase_if(args, fast_start_option);
   args.push_back(piece);
   return args;

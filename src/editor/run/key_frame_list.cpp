@@ -36,6 +36,9 @@ Result<std::vector<VideoPacket>> list_video_packets(const EditTools& tools, cons
     return listed;
   }
   auto args = packet_list_args(video->index, interval);
+  // An MPEG program stream times a picture only where a packet of it begins: the demuxer times
+  // the others as they are shown, as the in-process listing has it do.
+  if (info.format == "mpeg") args.insert(args.begin(), {"-fflags", "+genpts"});
   args.push_back(tool_path_argument(info.path));
   PacketReader reader(info.start, video->codec == "h264" || video->codec == "hevc");
   ZUVAN_CHECK(run_ffprobe_tool(

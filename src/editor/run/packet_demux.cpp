@@ -20,6 +20,30 @@ std::int64_t micros(const std::string& seconds) {
   return std::llround(numbers::parse_double(seconds).value_or(0.0) * 1'000'000.0);
 }
 
+// An MPEG-4 packet of at most this many bytes holds no picture (a "not coded" VOP: its start
+// code and a few bits); the smallest coded picture of the smallest size takes more.
+constexpr int kPlaceholderBytes = 8;
+
+// The decoding times that an MPEG-4 stream in a file that gives it no presentation times passes
+// over after its first packet: the empty places an encoder's delay leaves at the start of an
+// Xvid AVI (its packets' decoding times go 0, 0.16, 0.20, ...). Read from the file's first three
+// packets of the stream, in the stream's time base; 0 where they show no such gap, can't be read
+// or `listed_first` is the file's first packet.
+std::int64_t skipped_at_start(const DemuxLibrary& lib, AVFormatContext* context, int index,
+                              std::int64_t listed_first) {
+  if (lib.seek_file(context, -1, -INT64_MAX, context->start_time, INT64_MAX, 0) < 0) return 0;
+  std::vector<std::int64_t> times;
+  const OwnedPacket packet = new_packet(lib);
+  if (!packet) return 0;
+  while (times.size() < 3 && lib.read_frame(context, packet.get()) == 0) {
+    if (packet->stream_index == index && packet->dts != AV_NOPTS_VALUE)
+      times.push_back(packet->dts);
+    lib.packet_unref(packet.get());
+  }
+  if (times.size() < 3 || listed_first <= times[0]) return 0;
+  return std::max<std::int64_t>((times[1] - times[0]) - (times[2] - times[1]), 0);
+}
+
 }  // namespace
 
 Result<std::vector<VideoPacket>> demux_video_packets(const DemuxLibrary& lib, const MediaInfo& info,
@@ -46,6 +70,9 @@ Result<std::vector<VideoPacket>> read_video_packets(DemuxInput& input, const Med
     context->streams[i]->discard = static_cast<int>(i) == index ? video_discard : AVDISCARD_ALL;
   }
 
+  // An MPEG program stream times a picture only where a packet of it begins: the demuxer
+  // times the others as they are shown (the tools' saves ask for the same).
+  if (std::string_view(context->iformat->name) == "mpeg") context->flags |= AVFMT_FLAG_GENPTS;
   const std::int64_t end = micros(interval.end);
   if (const int code = lib.seek_file(context, -1, -INT64_MAX, micros(interval.start), INT64_MAX, 0);
       code < 0) {
@@ -65,6 +92,7 @@ Result<std::vector<VideoPacket>> read_video_packets(DemuxInput& input, const Med
                                               : 0);
   std::optional<H264OrderReader> h264;
   std::optional<HevcOrderReader> hevc;
+  const bool mpeg4 = codec->codec_id == AV_CODEC_ID_MPEG4;
   if (!keys_only && codec->codec_id == AV_CODEC_ID_H264) h264.emplace(extradata);
   if (!keys_only && codec->codec_id == AV_CODEC_ID_HEVC) hevc.emplace(extradata);
   // The position of the listing: the container's start until a packet of the stream gives
@@ -72,6 +100,7 @@ Result<std::vector<VideoPacket>> read_video_packets(DemuxInput& input, const Med
   // to the file's end); the listing ends at the first packet at or past the interval's end. A
   // read that fails ends it as the end of the file does.
   std::int64_t position = context->start_time;
+  std::optional<std::int64_t> first_dts;
   while (lib.read_frame(context, packet.get()) == 0) {
     bool ours = packet->stream_index == index;
     const std::int64_t time = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
@@ -87,14 +116,21 @@ Result<std::vector<VideoPacket>> read_video_packets(DemuxInput& input, const Med
         if (h264) picture = h264->packet(data);
         if (hevc) picture = hevc->packet(data);
       }
+      if (!first_dts) first_dts = packet->dts;
       reader.line(ffprobe_time(packet->pts, base) + "," + ffprobe_time(packet->dts, base) + "," +
                       ((packet->flags & AV_PKT_FLAG_KEY) != 0 ? "K" : "_"),
-                  picture);
+                  picture, mpeg4 && packet->size <= kPlaceholderBytes);
     }
     lib.packet_unref(packet.get());
     if (input.stop_asked()) return input.stopped();
   }
   if (input.stop_asked()) return input.stopped();
+  // Pictures without times are placed from the listing's first packet: where that is not the
+  // file's first, the places the file passed over before it are taken off.
+  if (mpeg4 && first_dts && *first_dts != AV_NOPTS_VALUE) {
+    const std::int64_t skipped = skipped_at_start(lib, context, index, *first_dts);
+    reader.skipped_before(static_cast<double>(skipped) * base.num / base.den);
+  }
   return reader.take();
 }
 

@@ -10,9 +10,16 @@ namespace zuvan {
 namespace {
 
 // The tracks of `path` as its headers declare them: the tool wrote them, and only their kinds
-// count here (the streams' own reading would decode pictures).
+// count here (the streams' own reading would decode pictures), except where it has no such
+// headers.
 Result<TrackCount> declared_tracks(const DemuxLibrary& lib, const std::string& path) {
   ZUVAN_TAKE(input, DemuxInput::open(lib, path, {}, true));
+  // A file type without a header that lists its streams (an MPEG program stream) is read
+  // until they are found.
+  if ((input.context()->ctx_flags & AVFMTCTX_NOHEADER) != 0) {
+    ZUVAN_TAKE(read, DemuxInput::open(lib, path, {}));
+    input = std::move(read);
+  }
   TrackCount count;
   const AVFormatContext& context = *input.context();
   for (unsigned i = 0; i < context.nb_streams; ++i) {
