@@ -68,7 +68,8 @@ std::vector<TimeRange> kept_parts(const std::vector<EditOp>& ops, double duratio
 std::vector<TimeRange> muted_parts(const std::vector<EditOp>& ops, double duration);
 
 // Moves each part's start to a key frame: the first part back (growing), later parts forward
-// (shrinking), else back but not into the part before; parts left under 0.1 s are dropped.
+// (shrinking), else back but not into the part before; parts left under 0.1 s are dropped. The
+// key frames are sorted, as key_frames_of gives them.
 std::vector<PlanSegment> snap_to_key_frames(const std::vector<TimeRange>& parts,
                                             const std::vector<double>& key_frames);
 
