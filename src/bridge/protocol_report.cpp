@@ -8,6 +8,7 @@
 #include "core/json_writer.h"
 #include "engine/events.h"
 #include "engine/property_names.h"
+#include "player/command_allow_list.h"
 #include "settings/settings.h"
 #include "shell/shell_events.h"
 
@@ -78,6 +79,45 @@ void write_properties(json::Writer& out) {
   out.end_object();
 }
 
+// The report's name for what follows a verb.
+std::string_view verb_args_name(VerbArgs args) {
+  switch (args) {
+    case VerbArgs::None:
+      return "none";
+    case VerbArgs::Seek:
+      return "seek";
+    case VerbArgs::Property:
+      return "property";
+    case VerbArgs::PropertyValue:
+      return "property value";
+  }
+  return "none";
+}
+
+// {"seek":{"args":"seek","modes":[...]},"set":{"args":"property value","properties":[...]},...}:
+// every engine command the page may send, with the seek modes or the properties it takes.
+void write_engine_commands(json::Writer& out) {
+  out.key("engineCommands");
+  out.begin_object();
+  for (const EngineVerbRow& verb : kEngineVerbs) {
+    out.key(verb.name);
+    out.begin_object();
+    out.key("args");
+    out.string(verb_args_name(verb.args));
+    if (verb.args == VerbArgs::Seek) write_names(out, "modes", kSeekModes);
+    if (verb.args == VerbArgs::Property || verb.args == VerbArgs::PropertyValue) {
+      out.key("properties");
+      out.begin_array();
+      for (const PropertyRow& row : kPropertyRows) {
+        if ((row.page & verb.use) != 0) out.string(row.name);
+      }
+      out.end_array();
+    }
+    out.end_object();
+  }
+  out.end_object();
+}
+
 }  // namespace
 
 std::string protocol_report_json() {
@@ -89,6 +129,9 @@ std::string protocol_report_json() {
   write_names(out, "shellEvents", shell_events::kAll);
   write_shell_builtins(out);
   write_properties(out);
+  write_engine_commands(out);
+  write_names(out, "resizeDirections", kResizeDirections);
+  write_names(out, "dragDropTypes", shell_events::kDragDropTypes);
   out.key("settingsRanges");
   write_settings_ranges(out);
   out.end_object();
