@@ -221,84 +221,99 @@ CutStretch cut_stretch(const MediaInfo& media, const EditPlan& plan, std::size_t
   return stretch;
 }
 
-std::vector<std::string> cut_args(const TrackSelection& tracks,
-                                  const std::vector<StreamInfo>& streams,
-                                  const OutputContainer& container, const std::string& source,
-                                  const CutStretch& stretch,
-                                  const std::vector<AddedSubtitle>& added) {
-  const auto opened_at = [&](double seek) {
-    // A stretch from the file's start reads it from its beginning, unsought.
-    if (stretch.start <= kSameInstant && seek <= 0) return std::vector<std::string>{};
-    // -itsoffset moves the time line so that the stretch's start is 0 whatever the seek.
-    return std::vector<std::string>{"-itsoffset", precise_seconds_arg(seek - stretch.start), "-ss",
-                                    seconds_arg(seek)};
-  };
+namespace {
+
+// Opens the source at `seek` for `stretch`: -itsoffset moves the time line so that the
+// stretch's start is 0 whatever the seek. A stretch from the file's start reads it from its
+// beginning, unsought.
+std::vector<std::string> opened_at(const CutStretch& stretch, double seek) {
+  if (stretch.start <= kSameInstant && seek <= 0) return {};
+  return {"-itsoffset", precise_seconds_arg(seek - stretch.start), "-ss", seconds_arg(seek)};
+}
+
+// What kinds of streams a cut keeps: video, subtitles copied as they are, and others (sound,
+// converted subtitles, attachments).
+struct KeptKinds {
   bool video = false;
   bool copied_subtitles = false;
-  bool others = tracks.attachments;
+  bool others = false;
+};
+
+KeptKinds kept_kinds(const TrackSelection& tracks, const std::vector<StreamInfo>& streams) {
+  KeptKinds kinds;
+  kinds.others = tracks.attachments;
   for (const auto& k : tracks.kept) {
     const StreamInfo* s = stream_by_index(streams, k.index);
     const bool is_video = s != nullptr && s->kind == StreamKind::Video;
     const bool copied_subtitle =
         s != nullptr && s->kind == StreamKind::Subtitle && !k.subtitle_codec;
-    video = video || is_video;
-    copied_subtitles = copied_subtitles || copied_subtitle;
-    others = others || (!is_video && !copied_subtitle);
+    kinds.video = kinds.video || is_video;
+    kinds.copied_subtitles = kinds.copied_subtitles || copied_subtitle;
+    kinds.others = kinds.others || (!is_video && !copied_subtitle);
   }
-  // Video stored out of order stops at its own decoding time, so it is read through an input
-  // of its own; the other streams stop at the stretch's end. A video counted by its packets
-  // needs none.
+  return kinds;
+}
+
+// The source's inputs for `stretch`, in `inputs` the place of each. Video stored out of order
+// stops at its own decoding time, so it is read through an input of its own; the other streams
+// stop at the stretch's end. A video counted by its packets needs none. Copied subtitles are
+// read from further back, where their cues may begin.
+std::vector<std::string> source_inputs(const KeptKinds& kinds, const std::string& source,
+                                       const CutStretch& stretch, StreamInputs& inputs) {
   const bool own_video_input =
-      video && stretch.video.video_until.has_value() && !stretch.video.counted;
+      kinds.video && stretch.video.video_until.has_value() && !stretch.video.counted;
   std::vector<std::string> args;
-  StreamInputs inputs;
   std::size_t count = 0;
   if (own_video_input) {
-    args = join(std::move(args), opened_at(stretch.seek));
+    args = join(std::move(args), opened_at(stretch, stretch.seek));
     args.insert(args.end(), {"-t", precise_seconds_arg(*stretch.video.video_until - stretch.start),
                              "-i", source});
     inputs.video = count++;
   }
-  if (!own_video_input || others) {
-    args = join(std::move(args), opened_at(stretch.seek));
+  if (!own_video_input || kinds.others) {
+    args = join(std::move(args), opened_at(stretch, stretch.seek));
     args.insert(args.end(), {"-i", source});
     inputs.others = count;
     if (!own_video_input) inputs.video = count;
     ++count;
   }
-  if (copied_subtitles) {
+  if (kinds.copied_subtitles) {
     const double earlier =
         numbers::round_half_away(std::max(stretch.seek - kSubtitleLookBack, 0.0) * 1000) / 1000;
-    args = join(std::move(args), opened_at(earlier));
+    args = join(std::move(args), opened_at(stretch, earlier));
     args.insert(args.end(), {"-i", source});
     inputs.copied_subtitles = count++;
   }
   inputs.first_added = count;
-  args = join(std::move(args), added_subtitle_inputs(copies_of(added)));
-  args = join(std::move(args),
-              audio_stream_args(tracks, streams, container, added, std::nullopt, false, inputs));
-  const double length = stretch.end - stretch.start;
-  // Pictures stored after the start's key frame that show before it belong to the stretch
-  // before: dropped by their place among the packets (the first is the key frame). A video
-  // counted by its packets also stops at its count, and the packets kept are given the times
-  // of frames one after the other from 0: the container times them by their places alone.
+  return args;
+}
+
+// The video's bitstream filters for `cut`; none when it needs none. Pictures stored after the
+// start's key frame that show before it belong to the stretch before: dropped by their place
+// among the packets (the first is the key frame). A video counted by its packets also stops at
+// its count, and the packets kept are given the times of frames one after the other from 0: the
+// container times them by their places alone.
+std::vector<std::string> video_cut_filters(const VideoCut& cut) {
   std::vector<std::string> drops;
-  if (stretch.video.leading > 0) {
-    drops.push_back("between(n\\,1\\," + numbers::integer(std::uint64_t{stretch.video.leading}) +
-                    ")");
+  if (cut.leading > 0) {
+    drops.push_back("between(n\\,1\\," + numbers::integer(std::uint64_t{cut.leading}) + ")");
   }
-  if (stretch.video.counted && stretch.video.packets) {
-    drops.push_back("gte(n\\," + numbers::integer(std::uint64_t{*stretch.video.packets}) + ")");
+  if (cut.counted && cut.packets) {
+    drops.push_back("gte(n\\," + numbers::integer(std::uint64_t{*cut.packets}) + ")");
   }
-  std::string video_filters;
+  std::string filters;
   for (const auto& drop : drops)
-    video_filters += (video_filters.empty() ? "noise=drop=" : "+") + drop;
-  if (stretch.video.counted) {
-    video_filters += (video_filters.empty() ? "" : ",") + std::string("setts=ts=N*DURATION");
-  }
-  if (!video_filters.empty()) args.insert(args.end(), {"-bsf:v", video_filters});
-  // Copied subtitle cues are clipped to the stretch; a converted track (which a cut only
-  // writes into a piece) leaves out the cues that begin before it.
+    filters += (filters.empty() ? "noise=drop=" : "+") + drop;
+  if (cut.counted) filters += (filters.empty() ? "" : ",") + std::string("setts=ts=N*DURATION");
+  if (filters.empty()) return {};
+  return {"-bsf:v", filters};
+}
+
+// Copied subtitle cues are clipped to the stretch of `length` seconds; a converted track (which
+// a cut only writes into a piece) leaves out the cues that begin before it.
+std::vector<std::string> subtitle_cut_args(const TrackSelection& tracks,
+                                           const std::vector<StreamInfo>& streams, double length) {
+  std::vector<std::string> args;
   std::uint64_t subtitle = 0;
   for (const auto& k : tracks.kept) {
     const StreamInfo* s = stream_by_index(streams, k.index);
@@ -310,6 +325,24 @@ std::vector<std::string> cut_args(const TrackSelection& tracks,
       args.insert(args.end(), {"-bsf:s:" + index, clip_to_cut(length)});
     }
   }
+  return args;
+}
+
+}  // namespace
+
+std::vector<std::string> cut_args(const TrackSelection& tracks,
+                                  const std::vector<StreamInfo>& streams,
+                                  const OutputContainer& container, const std::string& source,
+                                  const CutStretch& stretch,
+                                  const std::vector<AddedSubtitle>& added) {
+  StreamInputs inputs;
+  auto args = source_inputs(kept_kinds(tracks, streams), source, stretch, inputs);
+  args = join(std::move(args), added_subtitle_inputs(copies_of(added)));
+  args = join(std::move(args),
+              audio_stream_args(tracks, streams, container, added, std::nullopt, false, inputs));
+  const double length = stretch.end - stretch.start;
+  args = join(std::move(args), video_cut_filters(stretch.video));
+  args = join(std::move(args), subtitle_cut_args(tracks, streams, length));
   // Sound packets that begin before the stretch belong to the stretch before, and so do the
   // pictures before its key frame when the source was opened before it.
   if (stretch.start > kSameInstant) args.insert(args.end(), {"-copypriorss:a", "0"});
