@@ -6,15 +6,18 @@
 // spread evenly over it. The packets are made once in memory and handed out window by window,
 // as the editor's listing hands them out (copied: the plan's time holds the copies). Each round
 // times the plan, and the reference: each window the plan asked for walked once in place (the
-// least any plan that reads them must do). Prints for each round "plan MS" and "scan MS", the sides
-// taking turns, then "segments N" and "resident MB" (the peak resident memory of the whole run).
+// least any plan that reads them must do). Prints for each round "plan MS" and "scan MS", the
+// sides taking turns, then "segments N", "answer HASH" (a fingerprint of the plan's segments and
+// cuts, to compare two builds' answers) and "resident MB" (the peak resident memory of the run).
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -62,6 +65,26 @@ std::pair<std::size_t, std::size_t> window(const std::vector<VideoPacket>& all, 
   return {first, std::max(first, last)};
 }
 
+// A fingerprint of the plan's segments and cuts, to tell two builds' answers apart.
+std::uint64_t fingerprint(const EditPlan& plan) {
+  std::uint64_t hash = 1469598103934665603ull;
+  const auto mix = [&](double value) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    hash = (hash ^ bits) * 1099511628211ull;
+  };
+  for (const auto& s : plan.segments) {
+    mix(s.start);
+    mix(s.end);
+  }
+  for (const auto& c : plan.cuts) {
+    mix(static_cast<double>(c.leading));
+    mix(c.video_until.value_or(-1));
+  }
+  mix(static_cast<double>(plan.left_out));
+  return hash;
+}
+
 double ms_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
       .count();
@@ -94,6 +117,7 @@ int main(int argc, char** argv) {
   }
 
   std::size_t segments = 0;
+  std::uint64_t answer = 0;
   for (int round = 1; round <= rounds; ++round) {
     std::vector<TimeRange> asked;
     const auto plan_side = [&] {
@@ -112,6 +136,7 @@ int main(int argc, char** argv) {
         std::exit(1);
       }
       segments = plan->segments.size();
+      answer = fingerprint(*plan);
       std::printf("plan %.1f\n", took);
     };
     const auto scan_side = [&] {
@@ -137,7 +162,7 @@ int main(int argc, char** argv) {
   }
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  std::printf("segments %zu\nresident %.0f\n", segments,
-              static_cast<double>(usage.ru_maxrss) / 1024);
+  std::printf("segments %zu\nanswer %016llx\nresident %.0f\n", segments,
+              static_cast<unsigned long long>(answer), static_cast<double>(usage.ru_maxrss) / 1024);
   return 0;
 }

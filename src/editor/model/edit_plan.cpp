@@ -169,6 +169,7 @@ class ListedKeys {
   const VideoPacket* at(double start) const {
     const Entry* first = nullptr;
     for (const Entry& e : near(start)) {
+      if (std::fabs(e.pts - start) > kSameInstant) continue;
       if (first == nullptr || std::tie(e.window, e.index) < std::tie(first->window, first->index))
         first = &e;
     }
@@ -177,12 +178,18 @@ class ListedKeys {
 
   // The most packets right after the key frame at `start` that show before it, in any window.
   std::size_t leading(double start) const {
+    const auto at_start = [&](const Entry& e) {
+      return e.pts >= start - kSameInstant && e.pts <= start + kSameInstant;
+    };
+    const auto candidates = near(start);
     std::size_t most = 0;
-    for (const Entry& e : near(start)) {
+    for (const Entry& e : candidates) {
       // Each window counts from its first key frame at the start, as leading_packets does.
-      const bool first_in_window = std::none_of(
-          near(start).begin(), near(start).end(),
-          [&](const Entry& other) { return other.window == e.window && other.index < e.index; });
+      if (!at_start(e)) continue;
+      const bool first_in_window =
+          std::none_of(candidates.begin(), candidates.end(), [&](const Entry& other) {
+            return at_start(other) && other.window == e.window && other.index < e.index;
+          });
       if (!first_in_window) continue;
       const auto& packets = listed_[e.window].packets;
       std::size_t count = 0;
@@ -236,11 +243,12 @@ class ListedKeys {
 
   const VideoPacket& packet(const Entry& e) const { return listed_[e.window].packets[e.index]; }
 
-  // The entries within half a millisecond of `time`.
+  // The entries within a millisecond of `time`: every one that a test of half a millisecond,
+  // however it is rounded, can take.
   std::span<const Entry> near(double time) const {
-    const auto from = std::lower_bound(keys_.begin(), keys_.end(), time - kSameInstant,
+    const auto from = std::lower_bound(keys_.begin(), keys_.end(), time - 2 * kSameInstant,
                                        [](const Entry& e, double t) { return e.pts < t; });
-    const auto to = std::upper_bound(from, keys_.end(), time + kSameInstant,
+    const auto to = std::upper_bound(from, keys_.end(), time + 2 * kSameInstant,
                                      [](double t, const Entry& e) { return t < e.pts; });
     return {from, to};
   }
