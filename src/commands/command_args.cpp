@@ -158,4 +158,8 @@ Result<Args> read_args(std::string_view command, const json::Value& args,
   return Args(std::move(values));
 }
 
+std::vector<json::RecordKeys> dialog_filter_record_keys() {
+  return {json::keys_of(kDialogFilterShape)};
+}
+
 }  // namespace zuvan

@@ -14,6 +14,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/json_record.h"
 #include "core/json_value.h"
 #include "core/result.h"
 #include "editor/model/edit_records.h"
@@ -97,5 +98,8 @@ std::string invalid_args_text(std::string_view command, std::string_view key,
 // null, which counts as null.
 Result<Args> read_args(std::string_view command, const json::Value& args,
                        std::span<const ArgSpec> specs);
+
+// The keys of DialogFilter, for the native side's report.
+std::vector<json::RecordKeys> dialog_filter_record_keys();
 
 }  // namespace zuvan

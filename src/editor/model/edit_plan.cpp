@@ -502,4 +502,8 @@ void write_edit_plan(json::Writer& out, const EditPlan& plan) {
   json::write_record(out, plan, kPlanShape);
 }
 
+std::vector<json::RecordKeys> edit_plan_record_keys() {
+  return {json::keys_of(kPlanShape), json::keys_of(kSegmentShape)};
+}
+
 }  // namespace zuvan

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/json_record.h"
 #include "core/json_writer.h"
 #include "core/result.h"
 #include "editor/model/edit_records.h"
@@ -107,5 +108,9 @@ std::string raw_change_error();
 // The `edit_plan` answer: segments, mutes as [from, to] pairs, duration, outputDuration,
 // whole.
 void write_edit_plan(json::Writer& out, const EditPlan& plan);
+
+// The keys of EditPlan and PlanSegment (its mutes are written as pairs), for the native side's
+// report.
+std::vector<json::RecordKeys> edit_plan_record_keys();
 
 }  // namespace zuvan

@@ -37,9 +37,10 @@ function requireProgram() {
  * event names, the window's built-ins with their arguments (key: kind, by name), the engine
  * properties the page may read or change (kind and uses, by name), the engine commands it may
  * send (what follows each verb, with its seek modes or properties), the window's resize
- * directions and drag-and-drop event types, and the settings' ranges and choice lists.
+ * directions and drag-and-drop event types, the keys of the records that cross (by name), and
+ * the settings' ranges and choice lists.
  * Fails when the program is missing, fails, is silent or prints something that is not JSON.
- * @returns {Promise<{commands: string[], commandArgs: Record<string, Record<string, string>>, events: string[], shellEvents: string[], shellBuiltins: Record<string, Record<string, string>>, properties: Record<string, {kind: string, uses: string[]}>, engineCommands: Record<string, {args: string, modes?: string[], properties?: string[]}>, resizeDirections: string[], dragDropTypes: string[], settingsRanges: Record<string, any>}>}
+ * @returns {Promise<{commands: string[], commandArgs: Record<string, Record<string, string>>, events: string[], shellEvents: string[], shellBuiltins: Record<string, Record<string, string>>, properties: Record<string, {kind: string, uses: string[]}>, engineCommands: Record<string, {args: string, modes?: string[], properties?: string[]}>, resizeDirections: string[], dragDropTypes: string[], records: Record<string, string[]>, settingsRanges: Record<string, any>}>}
  */
 export async function headlessReport() {
   requireProgram();
