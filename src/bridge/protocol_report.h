@@ -12,8 +12,8 @@ namespace zuvan::bridge {
 // {"commands":[...],"commandArgs":{name:{key:kind,...},...},"events":[...],"shellEvents":[...],
 // "shellBuiltins":{name:{key:kind,...},...},"properties":{name:{"kind":kind,"uses":[...]},...},
 // "engineCommands":{verb:{"args":"none"|"seek"|"property"|"property value","modes":[...],
-// "properties":[...]},...},"resizeDirections":[...],"dragDropTypes":[...],"records":{name:[key,...],...},"settingsRanges":{...}},
-// compact.
+// "properties":[...]},...},"resizeDirections":[...],"dragDropTypes":[...],
+// "records":{name:[key,...],...},"settingsRanges":{...}}, compact.
 std::string protocol_report_json();
 
 }  // namespace zuvan::bridge
