@@ -2,12 +2,25 @@
 
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "bridge/shell_builtins.h"
+#include "commands/audio_commands.h"
+#include "commands/command_args.h"
 #include "commands/dispatcher.h"
+#include "commands/snapshot.h"
 #include "core/json_writer.h"
+#include "editor/model/edit_event.h"
+#include "editor/model/edit_plan.h"
+#include "editor/model/media_info.h"
+#include "editor/model/request_reader.h"
+#include "engine/audio_outputs.h"
 #include "engine/events.h"
 #include "engine/property_names.h"
+#include "engine/ready_report.h"
+#include "player/command_allow_list.h"
+#include "player/neighbors.h"
+#include "raw/raw_info.h"
 #include "settings/settings.h"
 #include "shell/shell_events.h"
 
@@ -78,6 +91,63 @@ void write_properties(json::Writer& out) {
   out.end_object();
 }
 
+// The report's name for what follows a verb.
+std::string_view verb_args_name(VerbArgs args) {
+  switch (args) {
+    case VerbArgs::None:
+      return "none";
+    case VerbArgs::Seek:
+      return "seek";
+    case VerbArgs::Property:
+      return "property";
+    case VerbArgs::PropertyValue:
+      return "property value";
+  }
+  return "none";
+}
+
+// {"seek":{"args":"seek","modes":[...]},"set":{"args":"property value","properties":[...]},...}:
+// every engine command the page may send, with the seek modes or the properties it takes.
+void write_engine_commands(json::Writer& out) {
+  out.key("engineCommands");
+  out.begin_object();
+  for (const EngineVerbRow& verb : kEngineVerbs) {
+    out.key(verb.name);
+    out.begin_object();
+    out.key("args");
+    out.string(verb_args_name(verb.args));
+    if (verb.args == VerbArgs::Seek) write_names(out, "modes", kSeekModes);
+    if (verb.args == VerbArgs::Property || verb.args == VerbArgs::PropertyValue) {
+      out.key("properties");
+      out.begin_array();
+      for (const PropertyRow& row : kPropertyRows) {
+        if ((row.page & verb.use) != 0) out.string(row.name);
+      }
+      out.end_array();
+    }
+    out.end_object();
+  }
+  out.end_object();
+}
+
+// {"Settings":["skip",...],...}: the keys of every record with a field table that crosses to
+// the page, answers and events and the records it sends, by the record's name.
+void write_records(json::Writer& out) {
+  std::vector<json::RecordKeys> records;
+  for (auto part :
+       {settings_record_keys(), snapshot_record_keys(), ready_report_record_keys(),
+        raw_info_record_keys(), neighbors_record_keys(), audio_devices_record_keys(),
+        audio_device_record_keys(), media_info_record_keys(), edit_plan_record_keys(),
+        edit_event_record_keys(), export_request_record_keys(), dialog_filter_record_keys()}) {
+    records.insert(records.end(), part.begin(), part.end());
+  }
+  out.key("records");
+  out.begin_object();
+  for (const json::RecordKeys& record : records)
+    write_names(out, record.name, record.keys);
+  out.end_object();
+}
+
 }  // namespace
 
 std::string protocol_report_json() {
@@ -89,6 +159,10 @@ std::string protocol_report_json() {
   write_names(out, "shellEvents", shell_events::kAll);
   write_shell_builtins(out);
   write_properties(out);
+  write_engine_commands(out);
+  write_names(out, "resizeDirections", kResizeDirections);
+  write_names(out, "dragDropTypes", shell_events::kDragDropTypes);
+  write_records(out);
   out.key("settingsRanges");
   write_settings_ranges(out);
   out.end_object();

@@ -11,7 +11,9 @@ namespace zuvan::bridge {
 
 // {"commands":[...],"commandArgs":{name:{key:kind,...},...},"events":[...],"shellEvents":[...],
 // "shellBuiltins":{name:{key:kind,...},...},"properties":{name:{"kind":kind,"uses":[...]},...},
-// "settingsRanges":{...}}, compact.
+// "engineCommands":{verb:{"args":"none"|"seek"|"property"|"property value","modes":[...],
+// "properties":[...]},...},"resizeDirections":[...],"dragDropTypes":[...],
+// "records":{name:[key,...],...},"settingsRanges":{...}}, compact.
 std::string protocol_report_json();
 
 }  // namespace zuvan::bridge

@@ -24,6 +24,10 @@ inline constexpr std::string_view kFocusWebView = "shell:webview_set_focus";
 inline constexpr std::string_view kOpenDialog = "shell:dialog_open";
 }  // namespace builtin
 
+// The directions "shell:window_start_resize_dragging" takes, as the window's edges are named.
+inline constexpr std::array<std::string_view, 8> kResizeDirections = {
+    "North", "South", "East", "West", "NorthEast", "NorthWest", "SouthEast", "SouthWest"};
+
 struct BuiltinRow {
   std::string_view name;
   ArgList args;  // the arguments' keys and kinds, in the order the window reads them
@@ -34,7 +38,7 @@ inline constexpr std::array<BuiltinRow, 7> kShellBuiltins = {{
     {builtin::kIsFullscreen, {}},
     {builtin::kSetTitle, {{"title", ArgKind::Text}}},
     {builtin::kStartDragging, {}},
-    // "North", "South", "East", "West", "NorthEast", "NorthWest", "SouthEast" or "SouthWest".
+    // One of kResizeDirections.
     {builtin::kStartResizeDragging, {{"direction", ArgKind::Text}}},
     {builtin::kFocusWebView, {}},
     {builtin::kOpenDialog,

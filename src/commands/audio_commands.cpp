@@ -77,4 +77,8 @@ Answer set_audio_device(CommandCall& call) {
   return write_audio_devices(record);
 }
 
+std::vector<json::RecordKeys> audio_devices_record_keys() {
+  return {json::keys_of(kAudioDevicesShape)};
+}
+
 }  // namespace zuvan

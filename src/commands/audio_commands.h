@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "commands/command_call.h"
+#include "core/json_record.h"
 #include "core/result.h"
 #include "engine/audio_outputs.h"
 
@@ -28,5 +29,8 @@ std::string write_audio_devices(const AudioDevices& record);
 
 Answer audio_devices(CommandCall& call);
 Answer set_audio_device(CommandCall& call);
+
+// The keys of AudioDevices, for the native side's report.
+std::vector<json::RecordKeys> audio_devices_record_keys();
 
 }  // namespace zuvan

@@ -1,5 +1,7 @@
 #include "commands/command_args.h"
 
+#include <array>
+#include <cstddef>
 #include <utility>
 
 #include "core/json_record.h"
@@ -62,33 +64,47 @@ Result<std::vector<DialogFilter>> read_dialog_filters(const json::Value& v) {
   return filters;
 }
 
-// The value of one argument of its kind; a failure is the reader's own message.
-Result<ArgValue> read_value(ArgKind kind, const json::Value& v) {
-  switch (kind) {
-    case ArgKind::Text:
-      return as_value(json::read_string(v));
-    case ArgKind::Bool:
-      return as_value(json::read_bool(v));
-    case ArgKind::I32:
-      return as_value(json::read_i32(v));
-    case ArgKind::TextList:
-      return as_value(read_text_list(v));
-    case ArgKind::NumberOrNull:
-      return as_value(read_number_or_null(v));
-    case ArgKind::RangeList:
-      return as_value(read_range_list(v));
-    case ArgKind::Settings:
-      return as_value(read_settings(v));
-    case ArgKind::SubStyle:
-      return as_value(read_sub_style(v, json::Form::Argument));
-    case ArgKind::EditOps:
-      return as_value(read_edit_ops(v, json::Form::Argument));
-    case ArgKind::ExportRequest:
-      return as_value(read_export_request(v, json::Form::Argument));
-    case ArgKind::DialogFilters:
-      return as_value(read_dialog_filters(v));
+// A kind's name in the report and its reader, which gives the value of one argument of the
+// kind or the reader's own message.
+struct KindRow {
+  ArgKind kind;
+  std::string_view name;
+  Result<ArgValue> (*read)(const json::Value& v);
+};
+
+// One row per kind, in the order of ArgKind.
+constexpr auto kKinds = std::to_array<KindRow>({
+    {ArgKind::Text, "text", [](const json::Value& v) { return as_value(json::read_string(v)); }},
+    {ArgKind::Bool, "bool", [](const json::Value& v) { return as_value(json::read_bool(v)); }},
+    {ArgKind::I32, "i32", [](const json::Value& v) { return as_value(json::read_i32(v)); }},
+    {ArgKind::TextList, "text list",
+     [](const json::Value& v) { return as_value(read_text_list(v)); }},
+    {ArgKind::NumberOrNull, "number or null",
+     [](const json::Value& v) { return as_value(read_number_or_null(v)); }},
+    {ArgKind::RangeList, "range list",
+     [](const json::Value& v) { return as_value(read_range_list(v)); }},
+    {ArgKind::Settings, "Settings",
+     [](const json::Value& v) { return as_value(read_settings(v)); }},
+    {ArgKind::SubStyle, "SubStyle",
+     [](const json::Value& v) { return as_value(read_sub_style(v, json::Form::Argument)); }},
+    {ArgKind::EditOps, "EditOp list",
+     [](const json::Value& v) { return as_value(read_edit_ops(v, json::Form::Argument)); }},
+    {ArgKind::ExportRequest, "ExportRequest",
+     [](const json::Value& v) { return as_value(read_export_request(v, json::Form::Argument)); }},
+    {ArgKind::DialogFilters, "DialogFilter list",
+     [](const json::Value& v) { return as_value(read_dialog_filters(v)); }},
+});
+
+constexpr bool rows_in_kind_order() {
+  for (std::size_t i = 0; i < kKinds.size(); ++i) {
+    if (static_cast<std::size_t>(kKinds[i].kind) != i) return false;
   }
-  return error("unknown argument kind");
+  return kKinds.size() == static_cast<std::size_t>(ArgKind::DialogFilters) + 1;
+}
+static_assert(rows_in_kind_order(), "one row for each argument kind, in the order of ArgKind");
+
+const KindRow& row_of(ArgKind kind) {
+  return kKinds.at(static_cast<std::size_t>(kind));
 }
 
 // The member under `key`, byte for byte; fails when it is missing or given twice.
@@ -115,31 +131,7 @@ Result<const json::Value*> find_member(std::string_view command, const json::Val
 }  // namespace
 
 std::string_view arg_kind_name(ArgKind kind) {
-  switch (kind) {
-    case ArgKind::Text:
-      return "text";
-    case ArgKind::Bool:
-      return "bool";
-    case ArgKind::I32:
-      return "i32";
-    case ArgKind::TextList:
-      return "text list";
-    case ArgKind::NumberOrNull:
-      return "number or null";
-    case ArgKind::RangeList:
-      return "range list";
-    case ArgKind::Settings:
-      return "Settings";
-    case ArgKind::SubStyle:
-      return "SubStyle";
-    case ArgKind::EditOps:
-      return "EditOp list";
-    case ArgKind::ExportRequest:
-      return "ExportRequest";
-    case ArgKind::DialogFilters:
-      return "DialogFilter list";
-  }
-  return "unknown";
+  return row_of(kind).name;
 }
 
 std::string invalid_args_text(std::string_view command, std::string_view key,
@@ -159,11 +151,15 @@ Result<Args> read_args(std::string_view command, const json::Value& args,
       values.emplace_back(std::optional<double>());
       continue;
     }
-    auto value = read_value(spec.kind, **member);
+    auto value = row_of(spec.kind).read(**member);
     if (!value) return error(invalid_args_text(command, spec.key, value.error()));
     values.push_back(std::move(value).value());
   }
   return Args(std::move(values));
+}
+
+std::vector<json::RecordKeys> dialog_filter_record_keys() {
+  return {json::keys_of(kDialogFilterShape)};
 }
 
 }  // namespace zuvan

@@ -14,14 +14,17 @@
 #include <variant>
 #include <vector>
 
+#include "core/json_record.h"
 #include "core/json_value.h"
 #include "core/result.h"
 #include "editor/model/edit_records.h"
 #include "settings/settings.h"
+#include "shell/dialog_filter.h"
 
 namespace zuvan {
 
-// What an argument holds; each kind has its reader.
+// What an argument holds; each kind has one row (command_args.cpp) with its name and reader, in
+// this order.
 enum class ArgKind {
   Text,
   Bool,
@@ -40,13 +43,6 @@ enum class ArgKind {
 // "bool", "i32", "text list", "number or null", "range list", "Settings", "SubStyle",
 // "EditOp list", "ExportRequest", "DialogFilter list".
 std::string_view arg_kind_name(ArgKind kind);
-
-// A filter of the open-file dialog: its name and the extensions of the files it offers ("*":
-// every file).
-struct DialogFilter {
-  std::string name;
-  std::vector<std::string> extensions;
-};
 
 // One argument of a command: its key in the arguments object and its kind.
 struct ArgSpec {
@@ -102,5 +98,8 @@ std::string invalid_args_text(std::string_view command, std::string_view key,
 // null, which counts as null.
 Result<Args> read_args(std::string_view command, const json::Value& args,
                        std::span<const ArgSpec> specs);
+
+// The keys of DialogFilter, for the native side's report.
+std::vector<json::RecordKeys> dialog_filter_record_keys();
 
 }  // namespace zuvan

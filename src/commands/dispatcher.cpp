@@ -38,7 +38,7 @@ constexpr ArgList kOn = {{"on", ArgKind::Bool}};
 
 // The command table: every name with its body and its arguments, in the order the names are
 // reported.
-constexpr std::array<Command, 25> kCommands = {{
+constexpr auto kCommands = std::to_array<Command>({
     {"get_snapshot", get_snapshot},
     {"ui_ready", ui_ready},
     {"open_file", open_file, kPath},
@@ -69,7 +69,7 @@ constexpr std::array<Command, 25> kCommands = {{
     {"edit_join_check", edit_join_check, {{"paths", ArgKind::TextList}}, Lane::Tools},
     {"edit_export", edit_export, {{"request", ArgKind::ExportRequest}}, Lane::Tools},
     {"edit_cancel", edit_cancel},
-}};
+});
 
 constexpr std::array<std::string_view, kCommands.size()> names_of_commands() {
   std::array<std::string_view, kCommands.size()> names{};
@@ -77,6 +77,8 @@ constexpr std::array<std::string_view, kCommands.size()> names_of_commands() {
     names[i] = kCommands[i].name;
   return names;
 }
+
+constexpr std::array<std::string_view, kCommands.size()> kNames = names_of_commands();
 
 // A name is compared by its length first, so the search over two dozen entries is a few
 // integer comparisons for all but the matching name.
@@ -113,7 +115,7 @@ TaskPool& pool_of(Lane lane) {
 
 }  // namespace
 
-const std::array<std::string_view, 25> kCommandNames = names_of_commands();
+const std::span<const std::string_view> kCommandNames = kNames;
 
 std::span<const ArgSpec> command_args(std::string_view name) {
   const Command* command = find_command(name);

@@ -1,7 +1,6 @@
-// The page's 25 commands: recognising a name and running its body as a task.
+// The page's commands: recognising a name and running its body as a task.
 #pragma once
 
-#include <array>
 #include <chrono>
 #include <cstddef>
 #include <span>
@@ -13,13 +12,13 @@
 namespace zuvan {
 
 // Every command name, in the order of the command table.
-extern const std::array<std::string_view, 25> kCommandNames;
+extern const std::span<const std::string_view> kCommandNames;
 
 // The arguments of the command `name` as its row names them, in the order its body reads them;
 // none for a name that is no command.
 std::span<const ArgSpec> command_args(std::string_view name);
 
-// On the UI thread: when `call.name` is one of the 25, starts its body as a task (which
+// On the UI thread: when `call.name` is one of the commands, starts its body as a task (which
 // answers through `call.reply` exactly once) and gives true; otherwise gives false and the
 // call is left unanswered for the shell (see command_not_found).
 bool dispatch_command(Call call);

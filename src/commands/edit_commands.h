@@ -1,5 +1,6 @@
-// The bodies of the editor's page commands: what the page asks while the user edits, and
-// starting and cancelling a save.
+// The bodies of the editor's page commands: what the page asks while the user edits, starting
+// and cancelling a save, and the preview of the edit: its filter switches edit_preview and
+// edit_preview_mute, and edit_preview_skips, the parts that the preview plays past.
 #pragma once
 
 #include "commands/command_call.h"
@@ -11,5 +12,8 @@ Answer edit_plan(CommandCall& c);
 Answer edit_join_check(CommandCall& c);
 Answer edit_export(CommandCall& c);
 Answer edit_cancel(CommandCall& c);
+Answer edit_preview(CommandCall& call);
+Answer edit_preview_mute(CommandCall& call);
+Answer edit_preview_skips(CommandCall& call);
 
 }  // namespace zuvan

@@ -1,6 +1,4 @@
-// The page's settings commands: save_settings, set_night_mode, set_sub_style, the editor's
-// preview filter switches edit_preview and edit_preview_mute, and edit_preview_skips, the parts
-// that the preview plays past.
+// The page's settings commands: save_settings, set_night_mode and set_sub_style.
 #pragma once
 
 #include "commands/command_call.h"
@@ -10,8 +8,5 @@ namespace zuvan {
 Answer save_settings(CommandCall& call);
 Answer set_night_mode(CommandCall& call);
 Answer set_sub_style(CommandCall& call);
-Answer edit_preview(CommandCall& call);
-Answer edit_preview_mute(CommandCall& call);
-Answer edit_preview_skips(CommandCall& call);
 
 }  // namespace zuvan

@@ -111,4 +111,8 @@ Answer get_snapshot(CommandCall& call) {
   return snapshot_json(*player, *mini);
 }
 
+std::vector<json::RecordKeys> snapshot_record_keys() {
+  return {json::keys_of(kSnapshotShape)};
+}
+
 }  // namespace zuvan

@@ -2,8 +2,10 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "commands/command_call.h"
+#include "core/json_record.h"
 
 namespace zuvan {
 
@@ -14,5 +16,8 @@ struct MiniState;
 std::string snapshot_json(PlayerState& player, MiniState& mini);
 
 Answer get_snapshot(CommandCall& call);
+
+// The keys of Snapshot, for the native side's report.
+std::vector<json::RecordKeys> snapshot_record_keys();
 
 }  // namespace zuvan

@@ -102,6 +102,22 @@ struct RecordShape {
   FieldNames field_names = FieldNames::Unnamed;
 };
 
+// A record's name (without "struct ") and its fields' keys in order, as the native side's report
+// lists the records that cross to the page.
+struct RecordKeys {
+  std::string_view name;
+  std::vector<std::string_view> keys;
+};
+
+template <class Record, std::size_t N>
+RecordKeys keys_of(const RecordShape<Record, N>& shape) {
+  RecordKeys out{shape.name, {}};
+  if (out.name.starts_with("struct ")) out.name.remove_prefix(7);
+  for (const auto& f : shape.fields)
+    out.keys.push_back(f.key);
+  return out;
+}
+
 // The failure of a field's value, named when the record says so.
 Error field_error(std::string_view key, FieldNames names, Error e);
 

@@ -1,9 +1,11 @@
 #include "desktop/drag_drop.h"
 
+#include <string_view>
 #include <vector>
 
 #include "core/json_writer.h"
 #include "core/utf8.h"
+#include "shell/shell_events.h"
 
 namespace zuvan {
 
@@ -22,7 +24,7 @@ bool offers_uri_list(GdkDragContext* context) {
   return false;
 }
 
-std::string drag_payload(const char* type, int x, int y,
+std::string drag_payload(std::string_view type, int x, int y,
                          const std::vector<std::string>* paths = nullptr) {
   json::Writer out;
   out.begin_object();
@@ -50,7 +52,8 @@ gboolean on_drag_motion(GtkWidget* widget, GdkDragContext* context, gint x, gint
                         gpointer target_ptr) {
   if (!offers_uri_list(context)) return FALSE;
   auto* target = static_cast<DropTarget*>(target_ptr);
-  target->emit(drag_payload(target->dragging_over ? "over" : "enter", x, y));
+  target->emit(drag_payload(
+      target->dragging_over ? shell_events::kDragOver : shell_events::kDragEnter, x, y));
   target->dragging_over = true;
   gdk_drag_status(context, GDK_ACTION_COPY, time);
   g_signal_stop_emission_by_name(widget, "drag-motion");
@@ -60,7 +63,7 @@ gboolean on_drag_motion(GtkWidget* widget, GdkDragContext* context, gint x, gint
 void on_drag_leave(GtkWidget* widget, GdkDragContext* context, guint, gpointer target_ptr) {
   if (!offers_uri_list(context)) return;
   auto* target = static_cast<DropTarget*>(target_ptr);
-  if (target->dragging_over) target->emit(drag_payload("leave", 0, 0));
+  if (target->dragging_over) target->emit(drag_payload(shell_events::kDragLeave, 0, 0));
   target->dragging_over = false;
   g_signal_stop_emission_by_name(widget, "drag-leave");
 }
@@ -89,7 +92,7 @@ void on_drag_data(GtkWidget* widget, GdkDragContext* context, gint x, gint y,
     g_strfreev(uris);
   }
   target->dragging_over = false;
-  target->emit(drag_payload("drop", x, y, &paths));
+  target->emit(drag_payload(shell_events::kDrop, x, y, &paths));
   gtk_drag_finish(context, TRUE, FALSE, time);
   g_signal_stop_emission_by_name(widget, "drag-data-received");
 }

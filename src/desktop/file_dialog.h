@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "commands/command_call.h"
+#include "shell/dialog_filter.h"
 
 namespace zuvan {
 

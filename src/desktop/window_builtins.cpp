@@ -68,26 +68,24 @@ void start_dragging(const BuiltinCall& c) {
 }
 
 void start_resize_dragging(const BuiltinCall& c) {
-  static constexpr std::array<std::pair<std::string_view, GdkWindowEdge>, 8> kEdges = {{
-      {"North", GDK_WINDOW_EDGE_NORTH},
-      {"South", GDK_WINDOW_EDGE_SOUTH},
-      {"East", GDK_WINDOW_EDGE_EAST},
-      {"West", GDK_WINDOW_EDGE_WEST},
-      {"NorthEast", GDK_WINDOW_EDGE_NORTH_EAST},
-      {"NorthWest", GDK_WINDOW_EDGE_NORTH_WEST},
-      {"SouthEast", GDK_WINDOW_EDGE_SOUTH_EAST},
-      {"SouthWest", GDK_WINDOW_EDGE_SOUTH_WEST},
-  }};
+  // The edges in the order of the directions' names.
+  static constexpr std::array<GdkWindowEdge, bridge::kResizeDirections.size()> kEdges = {
+      GDK_WINDOW_EDGE_NORTH,      GDK_WINDOW_EDGE_SOUTH,      GDK_WINDOW_EDGE_EAST,
+      GDK_WINDOW_EDGE_WEST,       GDK_WINDOW_EDGE_NORTH_EAST, GDK_WINDOW_EDGE_NORTH_WEST,
+      GDK_WINDOW_EDGE_SOUTH_EAST, GDK_WINDOW_EDGE_SOUTH_WEST,
+  };
   const std::string& direction = c.args.get<std::string>(0);
-  for (const auto& [text, edge] : kEdges) {
-    if (direction != text) continue;
-    const auto [x, y] = pointer_position(c.window);
-    gtk_window_begin_resize_drag(c.window, edge, 1, x, y, GDK_CURRENT_TIME);
-    return c.done();
+  const auto named = std::ranges::find(bridge::kResizeDirections, direction);
+  if (named == bridge::kResizeDirections.end()) {
+    std::string expected = "expected one of ";
+    for (std::string_view name : bridge::kResizeDirections)
+      expected.append(name).append(name == bridge::kResizeDirections.back() ? "" : ", ");
+    return c.invalid("direction", expected);
   }
-  c.invalid("direction",
-            "expected one of North, South, East, West, NorthEast, NorthWest, SouthEast, "
-            "SouthWest");
+  const auto [x, y] = pointer_position(c.window);
+  gtk_window_begin_resize_drag(c.window, kEdges[named - bridge::kResizeDirections.begin()], 1, x, y,
+                               GDK_CURRENT_TIME);
+  c.done();
 }
 
 void focus_web_view(const BuiltinCall& c) {

@@ -159,4 +159,8 @@ std::vector<AudioDevice> filter_audio_devices(
   return kept;
 }
 
+std::vector<json::RecordKeys> audio_device_record_keys() {
+  return {json::keys_of(kAudioDeviceShape)};
+}
+
 }  // namespace zuvan

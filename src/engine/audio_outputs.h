@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/json_record.h"
 #include "core/json_writer.h"
 #include "core/result.h"
 
@@ -54,5 +55,8 @@ std::vector<AudioDevice> filter_audio_devices(std::vector<AudioDevice> devices,
 // Where no server runs, the engine's "pulse/" outputs are dropped first: the engine goes on
 // listing the outputs of a server that went away (killed, say).
 std::vector<AudioDevice> visible_audio_outputs(std::vector<AudioDevice> devices);
+
+// The keys of AudioDevice, for the native side's report.
+std::vector<json::RecordKeys> audio_device_record_keys();
 
 }  // namespace zuvan

@@ -128,4 +128,9 @@ void write_ready_report(json::Writer& out, const ReadyReport& r) {
   json::write_record(out, r, kReadyReportShape);
 }
 
+std::vector<json::RecordKeys> ready_report_record_keys() {
+  return {json::keys_of(kReadyReportShape), json::keys_of(kStartupTimingShape),
+          json::keys_of(kTimingStepShape)};
+}
+
 }  // namespace zuvan

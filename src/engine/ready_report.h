@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/json_record.h"
 #include "core/json_writer.h"
 
 namespace zuvan {
@@ -63,5 +64,8 @@ std::optional<StartupTiming> build_startup_timing(const TimingMarks& marks);
 std::optional<double> resumed_position(std::optional<double> position, bool raw_stream);
 
 void write_ready_report(json::Writer& out, const ReadyReport& report);
+
+// The keys of ReadyReport, StartupTiming and TimingStep, for the native side's report.
+std::vector<json::RecordKeys> ready_report_record_keys();
 
 }  // namespace zuvan

@@ -1,7 +1,6 @@
 #include "player/command_allow_list.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
@@ -11,24 +10,10 @@
 
 #include "core/numbers.h"
 #include "core/text.h"
-#include "engine/property_names.h"
 
 namespace zuvan {
 
 namespace {
-
-// The accepted third arguments of "seek"; two arguments count as "relative".
-constexpr std::array<std::string_view, 9> kSeekModes = {
-    "relative",
-    "absolute",
-    "relative+exact",
-    "absolute+exact",
-    "absolute-percent",
-    "relative+keyframes",
-    "absolute+keyframes",
-    "absolute-percent+exact",
-    "absolute-percent+keyframes",
-};
 
 bool one_of(std::string_view value, std::span<const std::string_view> choices) {
   return std::ranges::find(choices, value) != choices.end();
@@ -88,29 +73,30 @@ bool allowed_add(PropertyKind kind, std::string_view value) {
   return kind == PropertyKind::Chapter && one_of(value, {"1", "-1"});
 }
 
+// A value that `verb` may give a property of `kind`.
+bool allowed_value(PageUse verb, PropertyKind kind, std::string_view value) {
+  return verb == kAdd ? allowed_add(kind, value) : allowed_set(kind, value);
+}
+
 bool allowed(const std::vector<std::string>& args) {
-  switch (args.size()) {
-    case 1:
-      return one_of(args[0], {"frame-step", "frame-back-step"});
-    case 2:
-      if (args[0] == "cycle") return page_property(args[1], kCycle) != nullptr;
-      if (args[0] == "seek") return is_finite_number(args[1]);
-      return false;
-    case 3: {
-      if (args[0] == "seek") return is_finite_number(args[1]) && one_of(args[2], kSeekModes);
-      if (args[0] == "add") {
-        const PropertyRow* row = page_property(args[1], kAdd);
-        return row != nullptr && allowed_add(row->kind, args[2]);
-      }
-      if (args[0] == "set") {
-        const PropertyRow* row = page_property(args[1], kSet);
-        return row != nullptr && allowed_set(row->kind, args[2]);
-      }
-      return false;
+  if (args.empty()) return false;
+  const auto row = std::ranges::find(kEngineVerbs, args[0], &EngineVerbRow::name);
+  if (row == kEngineVerbs.end()) return false;
+  switch (row->args) {
+    case VerbArgs::None:
+      return args.size() == 1;
+    case VerbArgs::Seek:
+      return (args.size() == 2 || args.size() == 3) && is_finite_number(args[1]) &&
+             (args.size() == 2 || one_of(args[2], kSeekModes));
+    case VerbArgs::Property:
+      return args.size() == 2 && page_property(args[1], row->use) != nullptr;
+    case VerbArgs::PropertyValue: {
+      if (args.size() != 3) return false;
+      const PropertyRow* property = page_property(args[1], row->use);
+      return property != nullptr && allowed_value(row->use, property->kind, args[2]);
     }
-    default:
-      return false;
   }
+  return false;
 }
 
 }  // namespace

@@ -276,4 +276,8 @@ void emit_neighbors(PlayerState& state, const Neighbors& n) {
   app->emit(events::kNeighbors, out.take());
 }
 
+std::vector<json::RecordKeys> neighbors_record_keys() {
+  return {json::keys_of(kNeighborsShape)};
+}
+
 }  // namespace zuvan

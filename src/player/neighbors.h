@@ -12,8 +12,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/join_handle.h"
+#include "core/json_record.h"
 #include "core/json_writer.h"
 #include "core/result.h"
 #include "engine/neighbors_record.h"
@@ -47,5 +49,8 @@ Neighbors rescan_neighbors(PlayerState& state);
 void write_neighbors(json::Writer& out, const Neighbors& n);
 // Sends "player://neighbors" (nothing before the application handle is known).
 void emit_neighbors(PlayerState& state, const Neighbors& n);
+
+// The keys of Neighbors, for the native side's report.
+std::vector<json::RecordKeys> neighbors_record_keys();
 
 }  // namespace zuvan

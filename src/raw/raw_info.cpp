@@ -57,4 +57,8 @@ std::optional<double> raw_duration(RawIndex& index) {
   return seconds;
 }
 
+std::vector<json::RecordKeys> raw_info_record_keys() {
+  return {json::keys_of(kRawInfoShape)};
+}
+
 }  // namespace zuvan

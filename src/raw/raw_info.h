@@ -3,7 +3,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
+#include "core/json_record.h"
 #include "core/json_writer.h"
 #include "raw/raw_stream.h"
 
@@ -30,5 +32,8 @@ double raw_frames_per_second(const RawIndexData& index);
 // is complete; none while it is not, or when the quotient is not finite. Takes the index's
 // lock.
 std::optional<double> raw_duration(RawIndex& index);
+
+// The keys of RawInfo, for the native side's report.
+std::vector<json::RecordKeys> raw_info_record_keys();
 
 }  // namespace zuvan

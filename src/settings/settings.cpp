@@ -146,4 +146,9 @@ std::string settings_to_pretty_json(const Settings& s) {
   return out.take();
 }
 
+std::vector<json::RecordKeys> settings_record_keys() {
+  return {json::keys_of(kSettingsShape), json::keys_of(kSubStyleShape), json::keys_of(kSkipShape),
+          json::keys_of(kMiniRectShape)};
+}
+
 }  // namespace zuvan

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/json_record.h"
 #include "core/json_value.h"
@@ -111,5 +112,9 @@ void write_settings_ranges(json::Writer& out);
 // sound output is dropped.
 void sanitize_settings(Settings& s);
 void sanitize_sub_style(SubStyle& s);
+
+// The keys of the settings' records: Settings, SubStyle, SkipSettings, MiniRect, for the native
+// side's report.
+std::vector<json::RecordKeys> settings_record_keys();
 
 }  // namespace zuvan

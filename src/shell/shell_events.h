@@ -13,4 +13,12 @@ inline constexpr std::string_view kDragDrop = "shell://drag-drop";
 
 inline constexpr std::array<std::string_view, 3> kAll = {kFocusChanged, kResized, kDragDrop};
 
+// The types of "shell://drag-drop": a drag came in, moved over the page, left it, or dropped.
+inline constexpr std::string_view kDragEnter = "enter";
+inline constexpr std::string_view kDragOver = "over";
+inline constexpr std::string_view kDragLeave = "leave";
+inline constexpr std::string_view kDrop = "drop";
+inline constexpr std::array<std::string_view, 4> kDragDropTypes = {kDragEnter, kDragOver,
+                                                                   kDragLeave, kDrop};
+
 }  // namespace zuvan::shell_events

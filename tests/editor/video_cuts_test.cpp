@@ -2,6 +2,12 @@
 // gives them for x264's and x265's defaults.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+
 #include "editor/model/video_cuts.h"
 
 namespace zuvan {
@@ -161,6 +167,122 @@ TEST(VideoCuts, EndsAJoinWhereTheNextKeyFramesOrderRises) {
       EXPECT_NEAR(end->end, *c.ordered, 1e-9) << c.what;
       // The video stops before the first packet after the run, as clean_end's.
       EXPECT_EQ(end->video_until, clean_end(c.packets, end->end)->video_until) << c.what;
+    }
+  }
+}
+
+// The ends as first written: every packet before the end walked for each end asked. The
+// listing's ends (CleanEnds) work them out once for many ends, and must give the same.
+namespace reference {
+
+std::optional<std::size_t> clean_run(const Packets& packets, double end) {
+  std::vector<double> later(packets.size() + 1, std::numeric_limits<double>::infinity());
+  for (std::size_t i = packets.size(); i-- > 0;)
+    later[i] = std::min(later[i + 1], packets[i].pts);
+  std::optional<std::size_t> last;
+  double shown = -std::numeric_limits<double>::infinity();
+  for (std::size_t i = 0; i < packets.size(); ++i) {
+    shown = std::max(shown, packets[i].pts);
+    if (shown >= end - 0.0005) break;
+    if (shown < later[i + 1]) last = i;
+  }
+  if (!last || *last + 1 >= packets.size()) return std::nullopt;
+  return last;
+}
+
+std::int64_t order_step(std::int64_t value, std::int64_t c) {
+  const std::int64_t m = ((value % c) + c) % c;
+  return m > c / 2 ? m - c : m;
+}
+
+bool order_rises(const Packets& packets, std::size_t last, const SliceOrder& next) {
+  std::optional<SliceOrder> reference;
+  std::size_t shown_last = 0;
+  for (std::size_t i = 0; i <= last; ++i) {
+    if (!packets[i].order || packets[i].order->poc_cycle != next.poc_cycle) return false;
+    if (packets[i].order->reference) reference = packets[i].order;
+    if (packets[i].pts > packets[shown_last].pts) shown_last = i;
+  }
+  if (!reference) return false;
+  const auto after = [&](const SliceOrder& o) {
+    return order_step(std::int64_t{o.poc_lsb} - reference->poc_lsb, next.poc_cycle);
+  };
+  const std::int64_t next_after = after(next);
+  if (next_after <= after(*packets[shown_last].order)) return false;
+  const std::uint32_t cycle = next.frame_num_cycle;
+  const std::uint32_t prev = packets[last].order->frame_num;
+  if (cycle > 0 && next.frame_num != prev && next.frame_num != (prev + 1) % cycle) {
+    const std::int64_t gap = (std::int64_t{next.frame_num} + cycle - prev - 1) % cycle;
+    if (next_after <= 2 * gap) return false;
+  }
+  return true;
+}
+
+// The end only: the stop before the next packet is the same one packet in either.
+std::optional<double> ordered_end(const Packets& packets, double end, const SliceOrder& next) {
+  for (double before = end; const auto last = clean_run(packets, before);) {
+    double later = std::numeric_limits<double>::infinity();
+    for (std::size_t i = *last + 1; i < packets.size(); ++i)
+      later = std::min(later, packets[i].pts);
+    if (order_rises(packets, *last, next)) return std::min(before, later);
+    double shown = -std::numeric_limits<double>::infinity();
+    for (std::size_t i = 0; i <= *last; ++i)
+      shown = std::max(shown, packets[i].pts);
+    before = shown;
+  }
+  return std::nullopt;
+}
+
+}  // namespace reference
+
+TEST(VideoCuts, ListingsEndsAgreeWithAWalkForEachEnd) {
+  std::mt19937 random(67);
+  for (int round = 0; round < 300; ++round) {
+    // Groups of up to six pictures, each stored in a shuffled order, with order counts.
+    Packets packets;
+    int picture = 0;
+    const int groups = 1 + static_cast<int>(random() % 8);
+    for (int g = 0; g < groups; ++g) {
+      std::vector<int> group(1 + random() % 6);
+      for (int& n : group)
+        n = picture++;
+      std::shuffle(group.begin() + 1, group.end(), random);
+      for (int n : group) {
+        VideoPacket p{n * 0.04, std::nullopt, n == group.front()};
+        if (random() % 20 != 0) {
+          p.order = SliceOrder{random() % 3 != 0,
+                               false,
+                               static_cast<std::uint32_t>(2 * n % 64),
+                               random() % 30 == 0 ? 32u : 64u,
+                               static_cast<std::uint32_t>(n % 16),
+                               16};
+        }
+        packets.push_back(p);
+      }
+    }
+    double dts = -0.08;
+    for (auto& p : packets) {
+      p.dts = dts;
+      dts += 0.04;
+    }
+    const CleanEnds ends(packets);
+    for (int e = 0; e <= picture + 1; ++e) {
+      const double end = e * 0.04 + (random() % 2 == 0 ? 0 : 0.01);
+      const auto last = reference::clean_run(packets, end);
+      const auto clean = ends.clean_end(end);
+      ASSERT_EQ(clean.has_value(), last.has_value()) << round << " " << end;
+      const SliceOrder next{true,
+                            false,
+                            static_cast<std::uint32_t>(random() % 64),
+                            64,
+                            static_cast<std::uint32_t>(random() % 16),
+                            16};
+      const auto ordered = ends.ordered_end(end, next);
+      const auto expected = reference::ordered_end(packets, end, next);
+      ASSERT_EQ(ordered.has_value(), expected.has_value()) << round << " " << end;
+      if (ordered) {
+        EXPECT_EQ(ordered->end, *expected) << round << " " << end;
+      }
     }
   }
 }

@@ -1,12 +1,14 @@
 // The page's lists of what the native side offers (the commands it calls with their arguments'
 // keys and kinds, the window's built-ins with theirs, the events it listens to, the engine
-// properties it reads and changes, the settings' ranges and choice lists) are checked against the
+// properties it reads and changes, the engine commands it sends with their seek modes and
+// properties, the window's resize directions and drag-and-drop event types, the keys of the
+// records that cross, the settings' ranges and choice lists) are checked against the
 // report of the native headless program itself (zuvan-headless --report), not against a copy
 // written here.
 import { beforeAll, describe, expect, it } from "vitest";
-import { CommandNames, Commands, EventNames } from "../src/bridge/api";
-import type { SkipSettings } from "../src/bridge/records";
-import { ShellBuiltins, ShellEvents } from "../src/bridge/shell";
+import { CommandNames, Commands, EngineVerbs, EventNames } from "../src/bridge/api";
+import { RecordKeys, type SkipSettings } from "../src/bridge/records";
+import { DragDropTypes, ResizeDirections, ShellBuiltins, ShellEvents } from "../src/bridge/shell";
 import { Properties, SettingRanges, SubStyleChoices } from "../src/stores";
 import { headlessReport } from "./support/headless.mjs";
 
@@ -46,6 +48,45 @@ describe("the page's lists against the native side's report", () => {
       Object.entries(native.properties).map(([name, row]) => [name, { kind: row.kind, uses: sorted(row.uses) }]),
     );
     expect(page).toStrictEqual(reported);
+  });
+
+  it("sends the engine commands by their native verbs, with the native seek modes and properties", () => {
+    const page = Object.fromEntries(
+      Object.entries(EngineVerbs).map(([verb, row]) => [
+        verb,
+        {
+          args: row.args,
+          ...("modes" in row ? { modes: [...row.modes] } : {}),
+          ...("use" in row
+            ? {
+                properties: sorted(
+                  Object.entries(Properties)
+                    .filter(([, property]) => (property.uses as readonly string[]).includes(row.use))
+                    .map(([name]) => name),
+                ),
+              }
+            : {}),
+        },
+      ]),
+    );
+    const reported = Object.fromEntries(
+      Object.entries(native.engineCommands).map(([verb, row]) => [
+        verb,
+        { ...row, ...(row.properties ? { properties: sorted(row.properties) } : {}) },
+      ]),
+    );
+    expect(page).toStrictEqual(reported);
+  });
+
+  it("resizes the window by the native directions and knows the native drag-and-drop types", () => {
+    expect([...ResizeDirections]).toStrictEqual(native.resizeDirections);
+    expect([...DragDropTypes]).toStrictEqual(native.dragDropTypes);
+  });
+
+  it("reads and writes the records under the native keys", () => {
+    const keys = (records: Readonly<Record<string, readonly string[]>>) =>
+      Object.fromEntries(Object.entries(records).map(([name, list]) => [name, sorted(list)]));
+    expect(keys(RecordKeys)).toStrictEqual(keys(native.records));
   });
 
   it("keeps the settings to the native ranges", () => {

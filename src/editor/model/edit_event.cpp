@@ -44,4 +44,8 @@ std::string edit_event_json(const EditEvent& event) {
   return out.take();
 }
 
+std::vector<json::RecordKeys> edit_event_record_keys() {
+  return {json::keys_of(kEditEventShape), json::keys_of(kEditResultShape)};
+}
+
 }  // namespace zuvan

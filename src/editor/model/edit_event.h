@@ -3,11 +3,16 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "core/json_record.h"
 #include "editor/model/edit_records.h"
 
 namespace zuvan {
 
 std::string edit_event_json(const EditEvent& event);
+
+// The keys of EditEvent and EditResult, for the native side's report.
+std::vector<json::RecordKeys> edit_event_record_keys();
 
 }  // namespace zuvan

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
+#include <tuple>
 
 #include "core/json_record.h"
 #include "editor/model/key_frames.h"
@@ -30,40 +32,58 @@ std::vector<TimeRange> ranges_of(const std::vector<EditOp>& ops, EditOpType type
   return out;
 }
 
-// Takes [lo, hi] out of every part.
-std::vector<TimeRange> cut_out(const std::vector<TimeRange>& parts, TimeRange removed) {
+// The removed stretches joined where they overlap or touch: taking out their union leaves the
+// same parts as taking them out one by one (a point left between two that touch is no part).
+std::vector<TimeRange> removed_union(std::vector<TimeRange> removed) {
+  std::sort(removed.begin(), removed.end(),
+            [](const TimeRange& a, const TimeRange& b) { return a.start < b.start; });
   std::vector<TimeRange> out;
-  for (const auto& part : parts) {
-    if (part.start >= removed.end || removed.start >= part.end) {
-      out.push_back(part);
-      continue;
+  for (const auto& r : removed) {
+    if (!out.empty() && r.start <= out.back().end) {
+      out.back().end = std::max(out.back().end, r.end);
+    } else {
+      out.push_back(r);
     }
-    if (removed.start > part.start) out.push_back({part.start, removed.start});
-    if (part.end > removed.end) out.push_back({removed.end, part.end});
+  }
+  return out;
+}
+
+// Takes the `removed` stretches (sorted, apart) out of the `parts` (sorted, apart): what is left
+// of each part, in order, without pieces of no length.
+std::vector<TimeRange> cut_out(const std::vector<TimeRange>& parts,
+                               const std::vector<TimeRange>& removed) {
+  std::vector<TimeRange> out;
+  auto next = removed.begin();
+  for (const auto& part : parts) {
+    // The removed stretches that end before the part can touch no later part either.
+    while (next != removed.end() && next->end <= part.start)
+      ++next;
+    double from = part.start;
+    for (auto r = next; r != removed.end() && r->start < part.end; ++r) {
+      if (r->start > from) out.push_back({from, r->start});
+      from = std::max(from, r->end);
+    }
+    if (part.end > from) out.push_back({from, part.end});
   }
   return out;
 }
 
 std::optional<double> last_at_most(const std::vector<double>& key_frames, double limit) {
-  std::optional<double> found;
-  for (double k : key_frames) {
-    if (k <= limit) found = k;
-  }
-  return found;
+  const auto after = std::upper_bound(key_frames.begin(), key_frames.end(), limit);
+  if (after == key_frames.begin()) return std::nullopt;
+  return *(after - 1);
 }
 
 // The start of a part after the first: forward to a key frame within it, else back to one
 // after the previous segment's end.
 std::optional<double> later_start(const std::vector<double>& key_frames, const TimeRange& part,
                                   double previous_end) {
-  for (double k : key_frames) {
-    if (part.start - kSameInstant <= k && k < part.end - kShortestPart) return k;
-  }
-  std::optional<double> back;
-  for (double k : key_frames) {
-    if (previous_end + kSameInstant < k && k < part.start) back = k;
-  }
-  return back;
+  const auto within =
+      std::lower_bound(key_frames.begin(), key_frames.end(), part.start - kSameInstant);
+  if (within != key_frames.end() && *within < part.end - kShortestPart) return *within;
+  const auto at = std::lower_bound(key_frames.begin(), key_frames.end(), part.start);
+  if (at != key_frames.begin() && previous_end + kSameInstant < *(at - 1)) return *(at - 1);
+  return std::nullopt;
 }
 
 double total_length(const std::vector<PlanSegment>& segments) {
@@ -100,8 +120,7 @@ std::vector<TimeRange> merge_ranges(std::vector<TimeRange> ranges) {
 std::vector<TimeRange> kept_parts(const std::vector<EditOp>& ops, double duration) {
   std::vector<TimeRange> parts = merge_ranges(ranges_of(ops, EditOpType::Keep, duration));
   if (parts.empty()) parts.push_back({0, duration});
-  for (const auto& removed : ranges_of(ops, EditOpType::Remove, duration))
-    parts = cut_out(parts, removed);
+  parts = cut_out(parts, removed_union(ranges_of(ops, EditOpType::Remove, duration)));
   std::erase_if(parts, [](const TimeRange& p) { return !(p.end - p.start >= kShortestPart); });
   return parts;
 }
@@ -130,41 +149,174 @@ std::vector<PlanSegment> snap_to_key_frames(const std::vector<TimeRange>& parts,
 
 namespace {
 
-// The key frame's packet at `start` among the listed ones, if listed.
-const VideoPacket* listed_key(const std::vector<ListedWindow>& listed, double start) {
-  for (const auto& window : listed) {
-    for (const auto& p : window.packets) {
-      if (p.key && std::fabs(p.pts - start) <= kSameInstant) return &p;
+// The key frames of the listed windows, sorted by time, each with the window and place it is
+// listed at: what a segment's start and the key frames within a segment are looked up in,
+// without walking every window for each segment.
+class ListedKeys {
+ public:
+  explicit ListedKeys(const std::vector<ListedWindow>& listed) : listed_(listed) {
+    for (std::size_t w = 0; w < listed.size(); ++w) {
+      for (std::size_t i = 0; i < listed[w].packets.size(); ++i) {
+        if (listed[w].packets[i].key) keys_.push_back({listed[w].packets[i].pts, w, i});
+      }
     }
+    std::sort(keys_.begin(), keys_.end(), [](const Entry& a, const Entry& b) {
+      return std::tie(a.pts, a.window, a.index) < std::tie(b.pts, b.window, b.index);
+    });
   }
-  return nullptr;
-}
 
-// The listed key frames of `segment` after its start, ascending, that leave it 0.1 s or more.
-std::vector<VideoPacket> later_keys(const std::vector<ListedWindow>& listed,
-                                    const PlanSegment& segment) {
-  std::vector<VideoPacket> keys;
-  for (const auto& window : listed) {
-    for (const auto& p : window.packets) {
-      if (p.key && p.pts > segment.start + kSameInstant && p.pts < segment.end - kShortestPart &&
-          std::none_of(keys.begin(), keys.end(), [&](const VideoPacket& k) {
+  // The key frame's packet at `start` (within half a millisecond), the first one listed.
+  const VideoPacket* at(double start) const {
+    const Entry* first = nullptr;
+    for (const Entry& e : near(start)) {
+      if (std::fabs(e.pts - start) > kSameInstant) continue;
+      if (first == nullptr || std::tie(e.window, e.index) < std::tie(first->window, first->index))
+        first = &e;
+    }
+    return first == nullptr ? nullptr : &packet(*first);
+  }
+
+  // The most packets right after the key frame at `start` that show before it, in any window.
+  std::size_t leading(double start) const {
+    const auto at_start = [&](const Entry& e) {
+      return e.pts >= start - kSameInstant && e.pts <= start + kSameInstant;
+    };
+    const auto candidates = near(start);
+    std::size_t most = 0;
+    for (const Entry& e : candidates) {
+      // Each window counts from its first key frame at the start, as leading_packets does.
+      if (!at_start(e)) continue;
+      const bool first_in_window =
+          std::none_of(candidates.begin(), candidates.end(), [&](const Entry& other) {
+            return at_start(other) && other.window == e.window && other.index < e.index;
+          });
+      if (!first_in_window) continue;
+      const auto& packets = listed_[e.window].packets;
+      std::size_t count = 0;
+      for (std::size_t i = e.index + 1; i < packets.size() && packets[i].pts < start - kSameInstant;
+           ++i)
+        ++count;
+      most = std::max(most, count);
+    }
+    return most;
+  }
+
+  // The key frames of `segment` after its start, ascending, that leave it 0.1 s or more; of
+  // key frames within half a millisecond of each other the first listed.
+  std::vector<VideoPacket> later(const PlanSegment& segment) const {
+    const auto from = std::upper_bound(keys_.begin(), keys_.end(), segment.start + kSameInstant,
+                                       [](double t, const Entry& e) { return t < e.pts; });
+    const auto to = std::lower_bound(from, keys_.end(), segment.end - kShortestPart,
+                                     [](const Entry& e, double t) { return e.pts < t; });
+    std::vector<Entry> inside(from, to);
+    std::sort(inside.begin(), inside.end(), [](const Entry& a, const Entry& b) {
+      return std::tie(a.window, a.index) < std::tie(b.window, b.index);
+    });
+    std::vector<VideoPacket> keys;
+    for (const Entry& e : inside) {
+      const VideoPacket& p = packet(e);
+      if (std::none_of(keys.begin(), keys.end(), [&](const VideoPacket& k) {
             return std::fabs(k.pts - p.pts) <= kSameInstant;
           })) {
         keys.push_back(p);
       }
     }
+    std::sort(keys.begin(), keys.end(),
+              [](const VideoPacket& a, const VideoPacket& b) { return a.pts < b.pts; });
+    return keys;
   }
-  std::sort(keys.begin(), keys.end(),
-            [](const VideoPacket& a, const VideoPacket& b) { return a.pts < b.pts; });
-  return keys;
+
+  // The picture order of the key frame at `start` where it is an H.264 or HEVC picture that is
+  // no IDR.
+  std::optional<SliceOrder> open_order(double start) const {
+    const VideoPacket* key = at(start);
+    if (key != nullptr && key->order && !key->order->idr) return key->order;
+    return std::nullopt;
+  }
+
+ private:
+  struct Entry {
+    double pts = 0;
+    std::size_t window = 0;
+    std::size_t index = 0;
+  };
+
+  const VideoPacket& packet(const Entry& e) const { return listed_[e.window].packets[e.index]; }
+
+  // The entries within a millisecond of `time`: every one that a test of half a millisecond,
+  // however it is rounded, can take.
+  std::span<const Entry> near(double time) const {
+    const auto from = std::lower_bound(keys_.begin(), keys_.end(), time - 2 * kSameInstant,
+                                       [](const Entry& e, double t) { return e.pts < t; });
+    const auto to = std::upper_bound(from, keys_.end(), time + 2 * kSameInstant,
+                                     [](double t, const Entry& e) { return t < e.pts; });
+    return {from, to};
+  }
+
+  const std::vector<ListedWindow>& listed_;
+  std::vector<Entry> keys_;
+};
+
+// The packets around a segment's end, a listed window's or a listing of their own, with their
+// clean ends. Stays where it is made: it points into itself.
+class PacketsAround {
+ public:
+  PacketsAround() = default;
+  PacketsAround(const PacketsAround&) = delete;
+  PacketsAround& operator=(const PacketsAround&) = delete;
+
+  void use(const CleanEnds& listed) { ends_ = &listed; }
+  void take(std::vector<VideoPacket> packets) {
+    own_packets_ = std::move(packets);
+    ends_ = &own_.emplace(own_packets_);
+  }
+  const CleanEnds& ends() const { return *ends_; }
+
+ private:
+  std::vector<VideoPacket> own_packets_;
+  std::optional<CleanEnds> own_;
+  const CleanEnds* ends_ = nullptr;
+};
+
+// How the end of `segment` is cut where the segment after it starts at an H.264 or HEVC key
+// frame that is no IDR, `next`. None when no end of the stretch lets that key frame decode
+// right.
+Result<std::optional<CleanEnd>> end_before_open_key(const PlanSegment& segment,
+                                                    const SliceOrder& next, double from, double to,
+                                                    PacketsAround& around,
+                                                    const PacketSource& packets) {
+  auto clean = around.ends().ordered_end(segment.end, next);
+  if (clean && clean->end - segment.start >= kShortestPart) return clean;
+  // Looked for further back, as far as the stretch reaches.
+  const double back = std::max(segment.end - kOrderedReach, segment.start);
+  if (back < from) {
+    ZUVAN_TAKE(further, packets(back, to));
+    around.take(std::move(further));
+    clean = around.ends().ordered_end(segment.end, next);
+  }
+  if (clean && clean->end - segment.start >= kShortestPart) return clean;
+  return std::optional<CleanEnd>();
 }
 
-// The picture order of the key frame at `start` where it is an H.264 or HEVC picture that is no
-// IDR.
-std::optional<SliceOrder> open_key_order(const std::vector<ListedWindow>& listed, double start) {
-  const VideoPacket* key = listed_key(listed, start);
-  if (key != nullptr && key->order && !key->order->idr) return key->order;
-  return std::nullopt;
+// Where no end of `segment` lets the key frame of the segment `after` it decode right: a later
+// key frame of `after` that some end lets decode right, when starting there leaves out less than
+// leaving `segment` out; none when leaving it out loses least.
+std::optional<double> later_join(const ListedKeys& keys, const PlanSegment& segment,
+                                 const PlanSegment& after, const CleanEnds& around) {
+  std::optional<double> later;
+  double least = segment.end - segment.start;  // what leaving this stretch out loses
+  for (const VideoPacket& k : keys.later(after)) {
+    if (k.pts - after.start >= least) break;
+    const auto fits = k.order && !k.order->idr ? around.ordered_end(segment.end, *k.order)
+                                               : around.clean_end(segment.end);
+    if (!fits || fits->end - segment.start < kShortestPart) continue;
+    const double lost = k.pts - after.start + segment.end - fits->end;
+    if (lost < least) {
+      least = lost;
+      later = k.pts;
+    }
+  }
+  return later;
 }
 
 }  // namespace
@@ -172,14 +324,20 @@ std::optional<SliceOrder> open_key_order(const std::vector<ListedWindow>& listed
 Result<std::vector<VideoCut>> plan_video_cuts(std::vector<PlanSegment>& segments, double duration,
                                               const std::vector<ListedWindow>& listed,
                                               const PacketSource& packets, bool joined) {
+  const ListedKeys keys(listed);
+  // The clean ends of the window that held the last end: the next end is mostly in it too.
+  std::optional<CleanEnds> window_ends;
+  auto window_of_ends = listed.end();
   std::vector<VideoCut> cuts;
-  for (std::size_t n = 0; n < segments.size(); ++n) {
+  // Each segment in turn; a segment whose join fails is looked at again once what follows it
+  // changed (the next one's start, or the next one left out).
+  std::size_t n = 0;
+  while (n < segments.size()) {
     auto& segment = segments[n];
     VideoCut cut;
-    for (const auto& window : listed)
-      cut.leading = std::max(cut.leading, leading_packets(window.packets, segment.start));
+    cut.leading = keys.leading(segment.start);
     std::optional<VideoPacket> key;
-    if (const VideoPacket* listed_at = listed_key(listed, segment.start)) key = *listed_at;
+    if (const VideoPacket* listed_at = keys.at(segment.start)) key = *listed_at;
     if (segment.end < duration - kSameInstant) {
       // A window that begins before the end and reaches past it holds what is needed.
       const double from = std::max(segment.end - kEndReach, 0.0);
@@ -187,61 +345,42 @@ Result<std::vector<VideoCut>> plan_video_cuts(std::vector<PlanSegment>& segments
       const auto holding = std::find_if(listed.begin(), listed.end(), [&](const ListedWindow& w) {
         return w.from < segment.end - kSameInstant && w.to >= to;
       });
-      std::vector<VideoPacket> around;
+      PacketsAround around;
       if (holding != listed.end()) {
-        around = holding->packets;
+        if (holding != window_of_ends) {
+          window_ends.emplace(holding->packets);
+          window_of_ends = holding;
+        }
+        around.use(*window_ends);
       } else {
         ZUVAN_TAKE(asked, packets(from, to));
-        around = std::move(asked);
+        around.take(std::move(asked));
       }
       // A join onto an H.264 or HEVC key frame that is no IDR goes on counting the picture order.
-      const auto next = joined && n + 1 < segments.size()
-                            ? open_key_order(listed, segments[n + 1].start)
-                            : std::nullopt;
+      const auto next =
+          joined && n + 1 < segments.size() ? keys.open_order(segments[n + 1].start) : std::nullopt;
       std::optional<CleanEnd> clean;
       if (next) {
-        clean = ordered_end(around, segment.end, *next);
-        if (!clean || clean->end - segment.start < kShortestPart) {
-          // Looked for further back, as far as the stretch reaches.
-          const double back = std::max(segment.end - kOrderedReach, segment.start);
-          if (back < from) {
-            ZUVAN_TAKE(further, packets(back, to));
-            around = std::move(further);
-            clean = ordered_end(around, segment.end, *next);
-          }
-        }
-        if (!clean || clean->end - segment.start < kShortestPart) {
-          // No end of the stretch lets the key frame after it decode right. Either the stretch
-          // after it starts at a later key frame of its own that some end lets decode right,
-          // or this stretch is left out (and the one before it joined to the one after it):
-          // whichever leaves out less.
-          const PlanSegment& after = segments[n + 1];
-          std::optional<double> later;
-          double least = segment.end - segment.start;  // what leaving this stretch out loses
-          for (const VideoPacket& k : later_keys(listed, after)) {
-            if (k.pts - after.start >= least) break;
-            const auto fits = k.order && !k.order->idr ? ordered_end(around, segment.end, *k.order)
-                                                       : clean_end(around, segment.end);
-            if (!fits || fits->end - segment.start < kShortestPart) continue;
-            const double lost = k.pts - after.start + segment.end - fits->end;
-            if (lost < least) {
-              least = lost;
-              later = k.pts;
-            }
-          }
-          if (later) {
+        ZUVAN_TAKE(ordered, end_before_open_key(segment, *next, from, to, around, packets));
+        if (!ordered) {
+          // Either the stretch after it starts at a later key frame of its own, and this one is
+          // looked at again; or this stretch is left out, and the one before it is looked at
+          // again, now joined to the one after it.
+          if (const auto later = later_join(keys, segment, segments[n + 1], around.ends())) {
             segments[n + 1].start = *later;
-            --n;  // this stretch again, joined to the new start
             continue;
           }
           segments.erase(segments.begin() + static_cast<std::ptrdiff_t>(n));
           if (segments.empty()) return error(kTooShort);
-          cuts.clear();
-          n = static_cast<std::size_t>(-1);
+          if (n > 0) {
+            --n;
+            cuts.pop_back();
+          }
           continue;
         }
+        clean = ordered;
       } else {
-        clean = clean_end(around, segment.end);
+        clean = around.ends().clean_end(segment.end);
       }
       if (clean && clean->end - segment.start >= kShortestPart) {
         segment.end = clean->end;
@@ -249,19 +388,18 @@ Result<std::vector<VideoCut>> plan_video_cuts(std::vector<PlanSegment>& segments
       }
       // A stream without presentation times is held to the stretch by its packets, counted from
       // the key frame it starts at: the file's first packet for a stretch from its start.
-      const bool counted =
-          std::any_of(around.begin(), around.end(), [](const VideoPacket& p) { return p.counted; });
-      if (counted && !key && segment.start <= kSameInstant) {
+      if (around.ends().counted() && !key && segment.start <= kSameInstant) {
         ZUVAN_TAKE(first, packets(0, std::min(kEndReach, duration)));
         if (!first.empty() && first.front().key) key = first.front();
       }
       if (key && key->counted && key->dts && cut.video_until) {
-        cut.packets = packets_before(around, key->pts, segment.end, cut.leading);
+        cut.packets = around.ends().packets_before(key->pts, segment.end, cut.leading);
       }
     }
     cut.counted = key.has_value() && key->counted && key->dts.has_value();
     if (cut.counted) cut.key_dts = key->dts;
     cuts.push_back(cut);
+    ++n;
   }
   return cuts;
 }
@@ -284,18 +422,19 @@ Result<EditPlan> plan_cuts(const MediaInfo& info, const std::vector<EditOp>& ops
   } else {
     const double past_end = video->has_b_frames ? kEndReach : 0;
     std::vector<ListedWindow> listed;
-    std::vector<VideoPacket> all;
     for (const auto& p : parts) {
       if (p.start <= kSameInstant) continue;
       ListedWindow w{std::max(p.start - kKeyFrameReach, 0.0),
                      std::min({p.start + kKeyFrameReach, p.end + past_end, d}),
                      {}};
       ZUVAN_TAKE(window, packets(w.from, w.to));
-      all.insert(all.end(), window.begin(), window.end());
+      for (const auto& packet : window) {
+        if (packet.key) plan.key_frames.push_back(packet.pts);
+      }
       w.packets = std::move(window);
       listed.push_back(std::move(w));
     }
-    plan.key_frames = key_frames_of(all);
+    sort_key_frames(plan.key_frames);
     plan.segments = snap_to_key_frames(parts, plan.key_frames);
     if (plan.segments.size() < parts.size()) {
       ZUVAN_TAKE(everything, packets(0, d));
@@ -312,11 +451,12 @@ Result<EditPlan> plan_cuts(const MediaInfo& info, const std::vector<EditOp>& ops
       plan.cuts = std::move(cuts);
       // Stretches left out, or started at a later key frame, where they could not be joined.
       plan.left_out_seconds = std::max(total_length(snapped) - total_length(plan.segments), 0.0);
+      std::vector<double> kept_starts;
+      for (const auto& kept : plan.segments)
+        kept_starts.push_back(kept.start);
+      std::sort(kept_starts.begin(), kept_starts.end());
       for (const auto& s : snapped) {
-        if (std::none_of(plan.segments.begin(), plan.segments.end(),
-                         [&](const PlanSegment& kept) { return kept.start == s.start; })) {
-          ++plan.left_out;
-        }
+        if (!std::binary_search(kept_starts.begin(), kept_starts.end(), s.start)) ++plan.left_out;
       }
     }
   }
@@ -362,6 +502,10 @@ constexpr json::RecordShape<EditPlan, 5> kPlanShape{
 
 void write_edit_plan(json::Writer& out, const EditPlan& plan) {
   json::write_record(out, plan, kPlanShape);
+}
+
+std::vector<json::RecordKeys> edit_plan_record_keys() {
+  return {json::keys_of(kPlanShape), json::keys_of(kSegmentShape)};
 }
 
 }  // namespace zuvan

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/json_record.h"
 #include "core/json_writer.h"
 #include "core/result.h"
 #include "editor/model/edit_records.h"
@@ -71,7 +72,8 @@ std::vector<TimeRange> kept_parts(const std::vector<EditOp>& ops, double duratio
 std::vector<TimeRange> muted_parts(const std::vector<EditOp>& ops, double duration);
 
 // Moves each part's start to a key frame: the first part back (growing), later parts forward
-// (shrinking), else back but not into the part before; parts left under 0.1 s are dropped.
+// (shrinking), else back but not into the part before; parts left under 0.1 s are dropped. The
+// key frames are sorted, as key_frames_of gives them.
 std::vector<PlanSegment> snap_to_key_frames(const std::vector<TimeRange>& parts,
                                             const std::vector<double>& key_frames);
 
@@ -109,5 +111,9 @@ std::string raw_change_error();
 // The `edit_plan` answer: segments, mutes as [from, to] pairs, duration, outputDuration,
 // whole.
 void write_edit_plan(json::Writer& out, const EditPlan& plan);
+
+// The keys of EditPlan and PlanSegment (its mutes are written as pairs), for the native side's
+// report.
+std::vector<json::RecordKeys> edit_plan_record_keys();
 
 }  // namespace zuvan

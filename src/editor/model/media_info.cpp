@@ -63,4 +63,8 @@ void write_media_info(json::Writer& out, const MediaInfo& info) {
   json::write_record(out, info, kMediaInfoShape);
 }
 
+std::vector<json::RecordKeys> media_info_record_keys() {
+  return {json::keys_of(kMediaInfoShape), json::keys_of(kStreamShape)};
+}
+
 }  // namespace zuvan

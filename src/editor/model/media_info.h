@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/json_record.h"
 #include "core/json_writer.h"
 
 namespace zuvan {
@@ -68,5 +69,8 @@ const StreamInfo* real_video_stream(const MediaInfo& info);
 
 // The `edit_info` answer: members in declaration order, absent optionals as null.
 void write_media_info(json::Writer& out, const MediaInfo& info);
+
+// The keys of MediaInfo and StreamInfo, for the native side's report.
+std::vector<json::RecordKeys> media_info_record_keys();
 
 }  // namespace zuvan

@@ -214,4 +214,11 @@ Result<std::optional<ClipOptions>> read_clip_options(const Value& v, Form form) 
   return std::optional<ClipOptions>(clip);
 }
 
+std::vector<json::RecordKeys> export_request_record_keys() {
+  json::RecordKeys op = json::keys_of(kOpShapes[0]);
+  op.name = "EditOp";
+  op.keys.insert(op.keys.begin(), kTag);
+  return {json::keys_of(kRequestShape), json::keys_of(kClipShape), std::move(op)};
+}
+
 }  // namespace zuvan

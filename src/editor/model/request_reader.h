@@ -35,4 +35,8 @@ Result<std::vector<double>> read_split_points(const json::Value& v);
 // The clip options, or null for none.
 Result<std::optional<ClipOptions>> read_clip_options(const json::Value& v, json::Form form);
 
+// The keys of ExportRequest, ClipOptions and EditOp (its "type" first), for the native side's
+// report.
+std::vector<json::RecordKeys> export_request_record_keys();
+
 }  // namespace zuvan

@@ -67,4 +67,35 @@ std::optional<CleanEnd> clean_end(const std::vector<VideoPacket>& packets, doubl
 std::optional<CleanEnd> ordered_end(const std::vector<VideoPacket>& packets, double end,
                                     const SliceOrder& next);
 
+// The clean ends of one listing for many ends: what clean_end, ordered_end and packets_before
+// work out over the listing for each end, worked out once. Holds on to the packets.
+class CleanEnds {
+ public:
+  explicit CleanEnds(const std::vector<VideoPacket>& packets);
+
+  std::optional<CleanEnd> clean_end(double end) const;
+  std::optional<CleanEnd> ordered_end(double end, const SliceOrder& next) const;
+  std::optional<std::size_t> packets_before(double key_pts, double end, std::size_t leading) const;
+  // Some packet is counted (VideoPacket's counted).
+  bool counted() const { return counted_; }
+
+ private:
+  std::optional<std::size_t> clean_run(double end) const;
+  CleanEnd end_after(std::size_t last, double end) const;
+  bool order_rises(std::size_t last, const SliceOrder& next) const;
+
+  const std::vector<VideoPacket>& packets_;
+  std::vector<double> later_;            // the earliest picture from each packet on, and none
+  std::vector<double> shown_;            // the latest picture up to each packet
+  std::vector<std::size_t> shown_last_;  // the first packet that shows it
+  std::vector<std::size_t> reference_;   // the last reference picture up to each packet
+  std::vector<std::size_t> clean_;       // the packets whose pictures and all before them show
+                                         // before every packet after them
+  std::size_t unordered_ = static_cast<std::size_t>(-1);    // the first packet without an order
+  std::size_t other_cycle_ = static_cast<std::size_t>(-1);  // the first of another cycle than
+                                                            // the first packet's
+  bool counted_ = false;
+  double step_ = 0;  // decoding_step
+};
+
 }  // namespace zuvan

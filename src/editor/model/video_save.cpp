@@ -230,118 +230,140 @@ CutStretch cut_stretch(const MediaInfo& media, const EditPlan& plan, std::size_t
   return stretch;
 }
 
-std::vector<std::string> cut_args(const TrackSelection& tracks,
-                                  const std::vector<StreamInfo>& streams,
-                                  const OutputContainer& container, const std::string& source,
-                                  const CutStretch& stretch,
-                                  const std::vector<AddedSubtitle>& added) {
-  // `earlier`: how much earlier than the stretch's start the input's time line begins.
-  const auto opened_at = [&](double seek, double earlier = 0) {
-    // A stretch from the file's start reads it from its beginning, unsought.
-    if (stretch.start <= kSameInstant && seek <= 0) {
-      if (earlier <= 0) return std::vector<std::string>{};
-      return std::vector<std::string>{"-itsoffset", precise_seconds_arg(-earlier)};
-    }
-    // -itsoffset moves the time line so that the stretch's start is 0 whatever the seek.
-    return std::vector<std::string>{"-itsoffset",
-                                    precise_seconds_arg(seek - stretch.start - earlier), "-ss",
-                                    seconds_arg(seek)};
-  };
+namespace {
+
+// Opens the source at `seek` for `stretch`: -itsoffset moves the time line so that the
+// stretch's start is 0 whatever the seek, and `earlier` seconds before that. A stretch from the
+// file's start reads it from its beginning, unsought.
+std::vector<std::string> opened_at(const CutStretch& stretch, double seek, double earlier = 0) {
+  if (stretch.start <= kSameInstant && seek <= 0) {
+    if (earlier <= 0) return {};
+    return {"-itsoffset", precise_seconds_arg(-earlier)};
+  }
+  return {"-itsoffset", precise_seconds_arg(seek - stretch.start - earlier), "-ss",
+          seconds_arg(seek)};
+}
+
+// What kinds of streams a cut keeps: video (and whether it is MPEG-4 Part 2), subtitles copied
+// as they are, and others (sound, converted subtitles, attachments).
+struct KeptKinds {
   bool video = false;
   bool mpeg4 = false;
   bool copied_subtitles = false;
-  bool others = tracks.attachments;
+  bool others = false;
+};
+
+KeptKinds kept_kinds(const TrackSelection& tracks, const std::vector<StreamInfo>& streams) {
+  KeptKinds kinds;
+  kinds.others = tracks.attachments;
   for (const auto& k : tracks.kept) {
     const StreamInfo* s = stream_by_index(streams, k.index);
     const bool is_video = s != nullptr && s->kind == StreamKind::Video;
-    mpeg4 = mpeg4 || (is_video && s->codec == "mpeg4");
+    kinds.mpeg4 = kinds.mpeg4 || (is_video && s->codec == "mpeg4");
     const bool copied_subtitle =
         s != nullptr && s->kind == StreamKind::Subtitle && !k.subtitle_codec;
-    video = video || is_video;
-    copied_subtitles = copied_subtitles || copied_subtitle;
-    others = others || (!is_video && !copied_subtitle);
+    kinds.video = kinds.video || is_video;
+    kinds.copied_subtitles = kinds.copied_subtitles || copied_subtitle;
+    kinds.others = kinds.others || (!is_video && !copied_subtitle);
   }
-  // Video stored out of order stops at its own decoding time, so it is read through an input
-  // of its own; the other streams stop at the stretch's end. A video counted by its packets
-  // needs none, unless its last packets are decoded after the stretch's end (an Xvid AVI's
-  // decoding times lag the pictures' places): its time line is then moved back by that much
-  // (and half a second to spare: the tool reckons an untimed packet's time ahead of it), so
-  // that the result's length does not stop it before its count, and the packets from its key
-  // frame on are kept though they then begin before 0.
-  const double counted_lag = stretch.video.counted && stretch.video.video_until &&
-                                     *stretch.video.video_until > stretch.end + kSameInstant
-                                 ? *stretch.video.video_until - stretch.end + 0.5
-                                 : 0.0;
-  // A counted video sought to its key frame is read through an input of its own too: the AVI
-  // demuxer moves the other streams to where that key frame is stored, which may lie after the
-  // stretch's start.
-  const bool counted_own =
-      video && stretch.video.counted && (counted_lag > 0 || stretch.start > kSameInstant);
+  return kinds;
+}
+
+// How far a video counted by its packets has its time line moved back: where its last packets
+// are decoded after the stretch's end (an Xvid AVI's decoding times lag the pictures' places),
+// by that much and half a second to spare (the tool reckons an untimed packet's time ahead of
+// it), so that the result's length does not stop it before its count, and the packets from its
+// key frame on are kept though they then begin before 0.
+double counted_lag(const CutStretch& stretch) {
+  return stretch.video.counted && stretch.video.video_until &&
+                 *stretch.video.video_until > stretch.end + kSameInstant
+             ? *stretch.video.video_until - stretch.end + 0.5
+             : 0.0;
+}
+
+// Whether a counted video is read through an input of its own: where it is sought to its key
+// frame (the AVI demuxer moves the other streams to where that key frame is stored, which may
+// lie after the stretch's start) or its time line is moved back.
+bool counted_own_input(const KeptKinds& kinds, const CutStretch& stretch) {
+  return kinds.video && stretch.video.counted &&
+         (counted_lag(stretch) > 0 || stretch.start > kSameInstant);
+}
+
+// The source's inputs for `stretch`, in `inputs` the place of each. Video stored out of order
+// stops at its own decoding time, so it is read through an input of its own; the other streams
+// stop at the stretch's end. A video counted by its packets needs none unless
+// counted_own_input; beside it the other streams are read from half a second before the
+// stretch. Copied subtitles are read from further back, where their cues may begin.
+std::vector<std::string> source_inputs(const KeptKinds& kinds, const std::string& source,
+                                       const CutStretch& stretch, StreamInputs& inputs) {
+  const bool counted_own = counted_own_input(kinds, stretch);
   const bool own_video_input =
-      counted_own || (video && stretch.video.video_until.has_value() && !stretch.video.counted);
+      counted_own ||
+      (kinds.video && stretch.video.video_until.has_value() && !stretch.video.counted);
   std::vector<std::string> args;
-  StreamInputs inputs;
   std::size_t count = 0;
   if (counted_own) {
-    args = join(std::move(args), opened_at(stretch.seek, counted_lag));
+    args = join(std::move(args), opened_at(stretch, stretch.seek, counted_lag(stretch)));
     args.insert(args.end(), {"-i", source});
     inputs.video = count++;
   } else if (own_video_input) {
-    args = join(std::move(args), opened_at(stretch.seek));
+    args = join(std::move(args), opened_at(stretch, stretch.seek));
     args.insert(args.end(), {"-t", precise_seconds_arg(*stretch.video.video_until - stretch.start),
                              "-i", source});
     inputs.video = count++;
   }
-  if (!own_video_input || others) {
-    // Beside a counted video's input of its own, the other streams are read from half a second
-    // before the stretch.
+  if (!own_video_input || kinds.others) {
     const double others_at =
         counted_own ? numbers::round_half_away(std::max(stretch.start - 0.5, 0.0) * 1000) / 1000
                     : stretch.seek;
-    args = join(std::move(args), opened_at(others_at));
+    args = join(std::move(args), opened_at(stretch, others_at));
     args.insert(args.end(), {"-i", source});
     inputs.others = count;
     if (!own_video_input) inputs.video = count;
     ++count;
   }
-  if (copied_subtitles) {
+  if (kinds.copied_subtitles) {
     const double earlier =
         numbers::round_half_away(std::max(stretch.seek - kSubtitleLookBack, 0.0) * 1000) / 1000;
-    args = join(std::move(args), opened_at(earlier));
+    args = join(std::move(args), opened_at(stretch, earlier));
     args.insert(args.end(), {"-i", source});
     inputs.copied_subtitles = count++;
   }
   inputs.first_added = count;
-  args = join(std::move(args), added_subtitle_inputs(copies_of(added)));
-  args = join(std::move(args),
-              audio_stream_args(tracks, streams, container, added, std::nullopt, false, inputs));
-  const double length = stretch.end - stretch.start;
-  // Pictures stored after the start's key frame that show before it belong to the stretch
-  // before: dropped by their place among the packets (the first is the key frame). A video
-  // counted by its packets also stops at its count, and the packets kept are given the times
-  // of frames one after the other from 0: the container times them by their places alone.
+  return args;
+}
+
+// The video's bitstream filters for `cut`; none when it needs none. Pictures stored after the
+// start's key frame that show before it belong to the stretch before: dropped by their place
+// among the packets (the first is the key frame). A video counted by its packets also stops at
+// its count, and the packets kept are given the times of frames one after the other from 0: the
+// container times them by their places alone. A packed MPEG-4 bitstream (Xvid and DivX in AVI)
+// stores each B-frame in the packet of the picture before it, and a placeholder in its own
+// place: a counted one is unpacked first, so that each packet counted and dropped is the
+// picture it stands for (a no-op for a stream stored unpacked).
+std::vector<std::string> video_cut_filters(const VideoCut& cut, bool mpeg4) {
   std::vector<std::string> drops;
-  if (stretch.video.leading > 0) {
-    drops.push_back("between(n\\,1\\," + numbers::integer(std::uint64_t{stretch.video.leading}) +
-                    ")");
+  if (cut.leading > 0) {
+    drops.push_back("between(n\\,1\\," + numbers::integer(std::uint64_t{cut.leading}) + ")");
   }
-  if (stretch.video.counted && stretch.video.packets) {
-    drops.push_back("gte(n\\," + numbers::integer(std::uint64_t{*stretch.video.packets}) + ")");
+  if (cut.counted && cut.packets) {
+    drops.push_back("gte(n\\," + numbers::integer(std::uint64_t{*cut.packets}) + ")");
   }
-  // A packed MPEG-4 bitstream (Xvid and DivX in AVI) stores each B-frame in the packet of the
-  // picture before it, and a placeholder in its own place: unpacked first, each packet counted
-  // and dropped is the picture it stands for (a no-op for a stream stored unpacked).
-  std::string video_filters = stretch.video.counted && mpeg4 ? "mpeg4_unpack_bframes" : "";
+  std::string filters = cut.counted && mpeg4 ? "mpeg4_unpack_bframes" : "";
   for (std::size_t i = 0; i < drops.size(); ++i) {
-    if (i == 0) video_filters += video_filters.empty() ? "noise=drop=" : ",noise=drop=";
-    video_filters += (i > 0 ? "+" : "") + drops[i];
+    if (i == 0) filters += filters.empty() ? "noise=drop=" : ",noise=drop=";
+    filters += (i > 0 ? "+" : "") + drops[i];
   }
-  if (stretch.video.counted) {
-    video_filters += (video_filters.empty() ? "" : ",") + std::string("setts=ts=N*DURATION");
-  }
-  if (!video_filters.empty()) args.insert(args.end(), {"-bsf:v", video_filters});
-  // Copied subtitle cues are clipped to the stretch; a converted track (which a cut only
-  // writes into a piece) leaves out the cues that begin before it.
+  if (cut.counted) filters += (filters.empty() ? "" : ",") + std::string("setts=ts=N*DURATION");
+  if (filters.empty()) return {};
+  return {"-bsf:v", filters};
+}
+
+// Copied subtitle cues are clipped to the stretch of `length` seconds; a converted track (which
+// a cut only writes into a piece) leaves out the cues that begin before it.
+std::vector<std::string> subtitle_cut_args(const TrackSelection& tracks,
+                                           const std::vector<StreamInfo>& streams, double length) {
+  std::vector<std::string> args;
   std::uint64_t subtitle = 0;
   for (const auto& k : tracks.kept) {
     const StreamInfo* s = stream_by_index(streams, k.index);
@@ -353,11 +375,31 @@ std::vector<std::string> cut_args(const TrackSelection& tracks,
       args.insert(args.end(), {"-bsf:s:" + index, clip_to_cut(length)});
     }
   }
+  return args;
+}
+
+}  // namespace
+
+std::vector<std::string> cut_args(const TrackSelection& tracks,
+                                  const std::vector<StreamInfo>& streams,
+                                  const OutputContainer& container, const std::string& source,
+                                  const CutStretch& stretch,
+                                  const std::vector<AddedSubtitle>& added) {
+  const KeptKinds kinds = kept_kinds(tracks, streams);
+  StreamInputs inputs;
+  auto args = source_inputs(kinds, source, stretch, inputs);
+  args = join(std::move(args), added_subtitle_inputs(copies_of(added)));
+  args = join(std::move(args),
+              audio_stream_args(tracks, streams, container, added, std::nullopt, false, inputs));
+  const double length = stretch.end - stretch.start;
+  args = join(std::move(args), video_cut_filters(stretch.video, kinds.mpeg4));
+  args = join(std::move(args), subtitle_cut_args(tracks, streams, length));
   // Sound packets that begin before the stretch belong to the stretch before, and so do the
-  // pictures before its key frame when the source was opened before it.
+  // pictures before its key frame when the source was opened before it; a counted video read
+  // on its own keeps the packets from its key frame on.
   if (stretch.start > kSameInstant) args.insert(args.end(), {"-copypriorss:a", "0"});
   if (stretch.before_key_frame) args.insert(args.end(), {"-copypriorss:v", "0"});
-  if (counted_own) args.insert(args.end(), {"-copypriorss:v", "1"});
+  if (counted_own_input(kinds, stretch)) args.insert(args.end(), {"-copypriorss:v", "1"});
   args.insert(args.end(),
               {"-t", precise_seconds_arg(length), "-avoid_negative_ts",
                takes_negative_decoding_times(container.family) ? "disabled" : "make_zero"});

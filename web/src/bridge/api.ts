@@ -128,6 +128,41 @@ export const Api = {
 
 export type ApiTable = typeof Api;
 
+/** The third argument of "seek": how its number counts and how exactly it lands. */
+export const SeekModes = [
+  "relative",
+  "absolute",
+  "relative+exact",
+  "absolute+exact",
+  "absolute-percent",
+  "relative+keyframes",
+  "absolute+keyframes",
+  "absolute-percent+exact",
+  "absolute-percent+keyframes",
+] as const;
+
+export type SeekMode = (typeof SeekModes)[number];
+
+/** What follows an engine command's verb, by the native side's name for it. */
+export type VerbArgs = "none" | "seek" | "property" | "property value";
+
+/**
+ * The engine commands the page sends through `mpv_command`, each verb with what follows it and,
+ * for the property verbs, the use a property's row must allow (`Properties`): every verb and
+ * mode spelled once; the page's tests check the table against the native side's, and the
+ * commands the page sends are typed from it (`EngineCommand`).
+ */
+export const EngineVerbs = {
+  "frame-step": { args: "none" },
+  "frame-back-step": { args: "none" },
+  seek: { args: "seek", modes: SeekModes },
+  cycle: { args: "property", use: "cycle" },
+  add: { args: "property value", use: "add" },
+  set: { args: "property value", use: "set" },
+} as const satisfies Record<string, { args: VerbArgs; modes?: readonly string[]; use?: string }>;
+
+export type EngineVerb = keyof typeof EngineVerbs;
+
 /** The player's events, by key. "player://engine-stopped" is named but nobody listens to it. */
 export const EventNames = {
   prop: "player://prop",

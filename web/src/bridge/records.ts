@@ -223,3 +223,101 @@ export interface DialogFilter {
   name: string;
   extensions: string[];
 }
+
+/**
+ * Every key of the record `T`, each once: a list that leaves a key out, or names one the record
+ * lacks, fails the type check.
+ */
+function keysOf<T>() {
+  return <const K extends readonly (keyof T & string)[]>(
+    keys: K & ([Exclude<keyof T, K[number]>] extends [never] ? unknown : { missing: Exclude<keyof T, K[number]> }),
+  ): readonly string[] => keys;
+}
+
+/**
+ * The keys of the records with a field table on the native side, by the native record's name:
+ * the page's tests check them against the native side's report, and each list against its type
+ * here.
+ */
+export const RecordKeys: Readonly<Record<string, readonly string[]>> = {
+  Settings: keysOf<Settings>()([
+    "skip",
+    "preciseSkip",
+    "volume",
+    "muted",
+    "subScale",
+    "rememberPosition",
+    "showTiming",
+    "diagnosticLog",
+    "autoplayNext",
+    "nightMode",
+    "hardwareDecoding",
+    "subStyle",
+    "miniRect",
+    "audioDevice",
+  ]),
+  SubStyle: keysOf<SubStyle>()(["preset", "font", "color", "outline", "boxed", "boxStrength", "overrideStyled"]),
+  SkipSettings: keysOf<SkipSettings>()(["arrowBack", "arrowForward", "shiftBack", "shiftForward", "ctrlBack", "ctrlForward"]),
+  MiniRect: keysOf<MiniRect>()(["x", "y", "width", "height"]),
+  Snapshot: keysOf<Snapshot>()([
+    "engineError",
+    "warnings",
+    "props",
+    "settings",
+    "lastReady",
+    "lastError",
+    "opening",
+    "engineVersion",
+    "ffmpegVersion",
+    "debugBuild",
+    "dataDir",
+    "neighbors",
+    "raw",
+    "mini",
+  ]),
+  ReadyReport: keysOf<ReadyReport>()(["path", "resumedFrom", "timing"]),
+  StartupTiming: keysOf<StartupTiming>()(["kind", "totalMs", "steps", "alongside", "debugBuild"]),
+  TimingStep: keysOf<TimingStep>()(["label", "ms"]),
+  RawInfo: keysOf<RawInfo>()(["fps", "keypoints", "keypointInterval", "complete"]),
+  Neighbors: keysOf<Neighbors>()(["prev", "next"]),
+  AudioDevices: keysOf<AudioDevices>()(["devices", "current", "chosen"]),
+  AudioDevice: keysOf<AudioDevice>()(["name", "description"]),
+  MediaInfo: keysOf<MediaInfo>()(["path", "format", "start", "duration", "streams", "raw"]),
+  StreamInfo: keysOf<StreamInfo>()([
+    "index",
+    "kind",
+    "codec",
+    "lang",
+    "title",
+    "channels",
+    "sampleRate",
+    "width",
+    "height",
+    "bitRate",
+    "hasBFrames",
+    "attachedPic",
+    "rotationCw",
+  ]),
+  EditPlan: keysOf<EditPlan>()(["segments", "mutes", "duration", "outputDuration", "whole"]),
+  PlanSegment: keysOf<PlanSegment>()(["start", "end", "wanted"]),
+  EditEvent: keysOf<EditEvent>()(["state", "kind", "progress", "result", "error"]),
+  EditResult: keysOf<EditResult>()(["outputs", "notes"]),
+  ExportRequest: keysOf<ExportRequest>()([
+    "path",
+    "kind",
+    "ops",
+    "audio",
+    "subs",
+    "addSubs",
+    "format",
+    "rotate",
+    "audioStream",
+    "splitAt",
+    "splitEvery",
+    "join",
+    "clip",
+  ]),
+  ClipOptions: keysOf<ClipOptions>()(["from", "to", "width", "fps", "sound"]),
+  EditOp: keysOf<EditOp>()(["type", "from", "to"]),
+  DialogFilter: keysOf<DialogFilter>()(["name", "extensions"]),
+};

@@ -7,15 +7,19 @@ import type { DialogFilter } from "./records";
 
 export type { DialogFilter } from "./records";
 
-export type ResizeDirection =
-  | "North"
-  | "South"
-  | "East"
-  | "West"
-  | "NorthEast"
-  | "NorthWest"
-  | "SouthEast"
-  | "SouthWest";
+/** The directions "shell:window_start_resize_dragging" takes, as the window's edges are named. */
+export const ResizeDirections = [
+  "North",
+  "South",
+  "East",
+  "West",
+  "NorthEast",
+  "NorthWest",
+  "SouthEast",
+  "SouthWest",
+] as const;
+
+export type ResizeDirection = (typeof ResizeDirections)[number];
 
 export interface OpenDialogOptions {
   title: string;
@@ -23,8 +27,11 @@ export interface OpenDialogOptions {
   filters: DialogFilter[];
 }
 
+/** The types of "shell://drag-drop": a drag came in, moved over the page, left it, or dropped. */
+export const DragDropTypes = ["enter", "over", "leave", "drop"] as const;
+
 export interface DragDropEvent {
-  type: "enter" | "over" | "leave" | "drop";
+  type: (typeof DragDropTypes)[number];
   paths?: string[];
   position?: { x: number; y: number };
 }

@@ -35,10 +35,12 @@ function requireProgram() {
  * What the native side offers the page, as `zuvan-headless --report` prints it: the command
  * names, each command's arguments (key: kind, by command name), the player's and the window's
  * event names, the window's built-ins with their arguments (key: kind, by name), the engine
- * properties the page may read or change (kind and uses, by name), and the settings' ranges and
- * choice lists.
+ * properties the page may read or change (kind and uses, by name), the engine commands it may
+ * send (what follows each verb, with its seek modes or properties), the window's resize
+ * directions and drag-and-drop event types, the keys of the records that cross (by name), and
+ * the settings' ranges and choice lists.
  * Fails when the program is missing, fails, is silent or prints something that is not JSON.
- * @returns {Promise<{commands: string[], commandArgs: Record<string, Record<string, string>>, events: string[], shellEvents: string[], shellBuiltins: Record<string, Record<string, string>>, properties: Record<string, {kind: string, uses: string[]}>, settingsRanges: Record<string, any>}>}
+ * @returns {Promise<{commands: string[], commandArgs: Record<string, Record<string, string>>, events: string[], shellEvents: string[], shellBuiltins: Record<string, Record<string, string>>, properties: Record<string, {kind: string, uses: string[]}>, engineCommands: Record<string, {args: string, modes?: string[], properties?: string[]}>, resizeDirections: string[], dragDropTypes: string[], records: Record<string, string[]>, settingsRanges: Record<string, any>}>}
  */
 export async function headlessReport() {
   requireProgram();
