@@ -290,6 +290,12 @@ TEST_F(SaveFaults, AFolderMadeReadOnlyDuringTheSaveIsSaidAndItsWorkFolderGoesLat
       EXPECT_EQ(driver.close(), 0);
       EXPECT_EQ(work_folders(), left);
       EXPECT_EQ(testing::names_in(records), Names{left.front().substr(12)});
+      // A start while the folder is still read-only can't remove it: the record stays.
+      testing::HeadlessDriver early(home, args, options);
+      EXPECT_EQ(answer_text(early.call(1, "edit_cancel")), "ok: null");
+      EXPECT_EQ(work_folders(), left);
+      EXPECT_EQ(testing::names_in(records), Names{left.front().substr(12)});
+      EXPECT_EQ(early.close(), 0);
     }
     ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
     testing::HeadlessDriver next(home, args, options);
@@ -467,6 +473,96 @@ TEST_F(SaveFaults, ACancelIsAnsweredAtOnceWhileTheChecksProbe) {
   }
   EXPECT_LT(fastest, 100ms);
   EXPECT_EQ(driver.close(), 0);
+}
+
+// A split whose parts are being named meets a fault from outside, forced through the name_fault
+// library right after a given part took its name.
+class PartNaming : public SaveFaults {
+ protected:
+  testing::HeadlessOptions faulty(const std::string& fault, int at) const {
+    testing::HeadlessOptions options;
+    options.env = {"LD_PRELOAD=" + std::string(NAME_FAULT_PRELOAD), "ZUVAN_NAME_FAULT=" + fault,
+                   "ZUVAN_NAME_FAULT_AT=" + std::to_string(at),
+                   "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"};
+    return options;
+  }
+  std::string part(const std::string& name) const { return (folder / name).string(); }
+  // Each of three parts of 10 s.
+  void expect_parts(const Names& outputs) const {
+    ASSERT_EQ(outputs.size(), 3u);
+    for (const auto& output : outputs)
+      EXPECT_NEAR(testing::duration_of(output), 10, 0.2) << output;
+  }
+
+  const fs::path records = home / "config" / kAppIdentifier / ".edit-work";
+  // Three parts (`clip` is set up after the members).
+  std::string split() const { return request(clip, "split", R"("splitEvery":10)"); }
+  const Names second_set{part("clip (2, part 1).mp4"), part("clip (2, part 2).mp4"),
+                         part("clip (2, part 3).mp4")};
+  const std::string taken_note =
+      "Other files took the parts' names while they were being saved, so the parts have the "
+      "next free names.";
+};
+
+// Another program takes a later name of the set as the first part takes its own: the whole
+// set takes the next free names, which the save says, and nothing of the first set stays.
+TEST_F(PartNaming, ANameTakenOnTheWayGivesTheWholeSetTheNextNames) {
+  testing::HeadlessDriver driver(home, {}, faulty(part("clip (part 3).mp4"), 1));
+  const auto save = run_save(driver, 1, split());
+  ASSERT_EQ(save.state(), "done") << save.answer << save.error();
+  EXPECT_EQ(save.list("outputs"), second_set);
+  EXPECT_EQ(save.list("notes"), Names{taken_note});
+  expect_parts(save.list("outputs"));
+  EXPECT_EQ(testing::names_in(folder),
+            (Names{"clip (2, part 1).mp4", "clip (2, part 2).mp4", "clip (2, part 3).mp4",
+                   "clip (part 3).mp4", "clip.mp4"}));
+  EXPECT_EQ(testing::names_in(records), Names{});
+  EXPECT_EQ(driver.close(), 0);
+}
+
+// Two programs split the same video at once: the second names its parts while the first, which
+// chose the same names, is about to name its first part. Both save their parts, each under a
+// set of names of its own.
+TEST_F(PartNaming, TwoProgramsSplittingOneVideoAtOnceBothSaveTheirParts) {
+  const auto go = home / "go";
+  testing::HeadlessDriver first(home, {}, faulty("wait:" + go.string(), 1));
+  ASSERT_EQ(answer_text(first.call(1, "edit_export", R"({"request":)" + split() + "}")),
+            "ok: null");
+  ASSERT_TRUE(testing::wait_until([&] { return fs::exists(home / "go.held"); }, 60s));
+  testing::HeadlessDriver second(home);
+  const auto earlier = run_save(second, 1, split());
+  testing::write_file(go, "");
+  const auto later = testing::collect(first, {});
+  ASSERT_EQ(earlier.state(), "done") << earlier.error();
+  ASSERT_EQ(later.state(), "done") << later.error();
+  EXPECT_EQ(earlier.list("outputs"), (Names{part("clip (part 1).mp4"), part("clip (part 2).mp4"),
+                                            part("clip (part 3).mp4")}));
+  EXPECT_EQ(later.list("outputs"), second_set);
+  EXPECT_EQ(later.list("notes"), Names{taken_note});
+  expect_parts(earlier.list("outputs"));
+  expect_parts(later.list("outputs"));
+  EXPECT_EQ(testing::names_in(folder).size(), 7u);
+  EXPECT_EQ(testing::names_in(records), Names{});
+  EXPECT_EQ(first.close(), 0);
+  EXPECT_EQ(second.close(), 0);
+}
+
+// The program killed after two of three parts took their names: the next start removes those
+// two, which the work record lists, and the work folder with the third.
+TEST_F(PartNaming, AKillOnTheWayLeavesNoPartAfterTheNextStart) {
+  {
+    testing::HeadlessDriver killed(home, {}, faulty("kill", 2));
+    EXPECT_EQ(answer_text(killed.call(1, "edit_export", R"({"request":)" + split() + "}")),
+              "ok: null");
+    ASSERT_TRUE(killed.process().wait(testing::kStuckLimit).has_value());
+    EXPECT_EQ(testing::names_in(folder).size(), 4u);  // two parts, the work folder, the video
+    EXPECT_EQ(testing::names_in(records).size(), 1u);
+  }
+  testing::HeadlessDriver next(home);
+  EXPECT_EQ(answer_text(next.call(1, "edit_cancel")), "ok: null");
+  EXPECT_EQ(testing::names_in(folder), Names{"clip.mp4"});
+  EXPECT_EQ(testing::names_in(records), Names{});
+  EXPECT_EQ(next.close(), 0);
 }
 
 }  // namespace
