@@ -565,5 +565,91 @@ TEST_F(PartNaming, AKillOnTheWayLeavesNoPartAfterTheNextStart) {
   EXPECT_EQ(next.close(), 0);
 }
 
+// The folder of the video deleted while a save runs, as `rm -r` deletes it: the save's work
+// folder first, the video only after the tool met the loss. The save says that the video was
+// moved or deleted, not what the tool or the program's own list writing met.
+TEST_F(SaveFaults, AFolderDeletedDuringTheSaveIsSaidInWords) {
+  struct Case {
+    std::string kind;
+    std::string more;
+    int hold_at;  // the run that waits until the work folder was deleted
+  };
+  const Case cases[] = {
+      // The join of the pieces, which reads their list from the work folder.
+      {"video", R"("ops":[{"type":"keep","from":0,"to":6},{"type":"keep","from":10,"to":16}])", 3},
+      {"video", R"("ops":[{"type":"remove","from":5,"to":10}])", 1},
+      {"split", R"("splitEvery":10)", 1},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string what = c.kind + " " + c.more;
+    const auto run_tools = home / ("tools-" + std::to_string(++n));
+    fs::create_directories(run_tools);
+    testing::HeadlessOptions options;
+    options.program = testing::program_with_tools(home / ("program-" + std::to_string(n)),
+                                                  holding_tool(run_tools, "ffmpeg", c.hold_at), "")
+                          .string();
+    testing::HeadlessDriver driver(home, {}, options);
+    const auto sub = folder / "sub";
+    fs::create_directories(sub);
+    fs::copy_file(clip, sub / "v.mp4");
+    ASSERT_EQ(
+        answer_text(driver.call(1, "edit_export",
+                                R"({"request":)" + request(sub / "v.mp4", c.kind, c.more) + "}")),
+        "ok: null")
+        << what;
+    ASSERT_TRUE(testing::wait_until([&] { return pid_in(run_tools / "held") > 0; }, 20s)) << what;
+    for (const auto& name : testing::names_in(sub)) {
+      if (name.starts_with(".zuvan-edit-")) fs::remove_all(sub / name);
+    }
+    testing::write_file(run_tools / "go", "");
+    const auto save = testing::collect(driver, {});
+    fs::remove_all(sub);
+    EXPECT_EQ(save.state(), "failed") << what;
+    EXPECT_EQ(save.error(),
+              "\u201cv.mp4\u201d was moved or deleted while it was being saved, so nothing was "
+              "saved.")
+        << what;
+    EXPECT_EQ(driver.close(), 0);
+  }
+}
+
+// What the program holds open of the file last asked about (its descriptors in /proc): nothing
+// once the answer (edit_info, edit_plan) or the save (a cut, a split) has ended, so that the
+// disk it is on can be unmounted.
+TEST_F(SaveFaults, AFileIsLetGoOnceItsAnswerOrSaveEnds) {
+  const auto holds = [&](pid_t pid) {
+    Names open;
+    std::error_code ec;
+    for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+      std::error_code gone;
+      const auto target = fs::read_symlink(fd.path(), gone);
+      if (!gone && target.string().starts_with(folder.string())) open.push_back(target.string());
+    }
+    return open;
+  };
+  testing::HeadlessDriver driver(home);
+  const pid_t pid = driver.process().pid();
+  int id = 1;
+  EXPECT_TRUE(driver.call(id++, "edit_info", R"({"path":)" + text(clip) + "}").find("ok"));
+  EXPECT_EQ(holds(pid), Names{}) << "after edit_info";
+  EXPECT_TRUE(driver
+                  .call(id++, "edit_plan",
+                        R"({"path":)" + text(clip) +
+                            R"(,"ops":[{"type":"remove","from":5,"to":10}],"soundOnly":false})")
+                  .find("ok"));
+  EXPECT_EQ(holds(pid), Names{}) << "after edit_plan";
+  const std::pair<std::string, std::string> saves[] = {
+      {"video", R"("ops":[{"type":"remove","from":5,"to":10}])"},
+      {"split", R"("splitEvery":10)"},
+  };
+  for (const auto& [kind, more] : saves) {
+    const auto save = run_save(driver, id++, request(clip, kind, more));
+    EXPECT_EQ(save.state(), "done") << kind << save.error();
+    EXPECT_EQ(holds(pid), Names{}) << "after a " << kind;
+  }
+  EXPECT_EQ(driver.close(), 0);
+}
+
 }  // namespace
 }  // namespace zuvan

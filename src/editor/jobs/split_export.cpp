@@ -167,7 +167,7 @@ std::vector<std::string> split_notes(const SplitSave& save, const WorkFolder& fo
 Result<EditResult> export_split(const EditTools& tools, EditJob& job, const ExportRequest& request,
                                 const MediaInfo& source) {
   ZUVAN_TAKE(save, prepare_split(request, source));
-  ZUVAN_TAKE(folder, create_work_folder(request.path));
+  ZUVAN_TAKE(folder, open_work_folder(job, request.path));
   ZUVAN_TAKE(plan, plan_parts(tools, job, source, save));
   const auto pieces = split_piece_container(save, source);
   auto runs = part_runs(save, source, plan, folder.work_dir(), pieces);
