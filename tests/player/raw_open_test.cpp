@@ -79,7 +79,7 @@ TEST(FinishRawIndex, OnlyTheOpenThatStartedTheBuildIsTold) {
     state->app.set(std::make_shared<HeadlessApp>(recorder.sink()));
     const auto index = finished_index();
     if (c.slot != Slot::Empty) {
-      RawStream stream{"/v/a.h264", {}, std::nullopt, index, FrameRate{25, 1}, 0, 0, nullptr, {}};
+      RawStream stream{"/v/a.h264", {}, std::nullopt, index, FrameRate{25, 1}, 0, 0, nullptr, {}, false};
       if (c.slot == Slot::Other) stream.index = finished_index();
       state->raw.set(std::move(stream));
     }
@@ -102,7 +102,7 @@ TEST(RawStreamDurationValue, NullUntilTheIndexIsComplete) {
   auto index = finished_index();
   index->data.complete = false;
   state->raw.set(
-      RawStream{"/v/a.h264", {}, std::nullopt, index, FrameRate{25, 1}, 0, 0, nullptr, {}});
+      RawStream{"/v/a.h264", {}, std::nullopt, index, FrameRate{25, 1}, 0, 0, nullptr, {}, false});
   EXPECT_EQ(json::to_json(*raw_stream_duration_value(*state)), "null");
   index->data.complete = true;
   EXPECT_EQ(json::to_json(*raw_stream_duration_value(*state)), "4.0");
