@@ -123,8 +123,11 @@ class InputProbe {
   explicit InputProbe(const testing::ChildProcess& process)
       : fd_(::open(("/proc/self/fd/" + std::to_string(process.input_fd())).c_str(),
                    O_WRONLY | O_NONBLOCK | O_CLOEXEC)) {}
-  ~InputProbe() {
+  ~InputProbe() { close(); }
+  // Lets go of the pipe: the program sees the end of its input only once every writer has.
+  void close() {
     if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
   }
   InputProbe(const InputProbe&) = delete;
   InputProbe& operator=(const InputProbe&) = delete;
@@ -224,6 +227,7 @@ TEST(HeadlessLoad, AReaderThatStopsReadingHoldsTheProgramAtTheOutputsBound) {
 
   // Reading again: every request is answered, once.
   const auto asked = static_cast<std::size_t>(kRequests + probe.written());
+  probe.close();
   const auto answered = read_answers(driver, asked, [](const json::Value&) {});
   sender.join();
   EXPECT_EQ(answered.size(), asked);
