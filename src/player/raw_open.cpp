@@ -155,16 +155,18 @@ std::optional<std::vector<std::string>> finish_raw_index(PlayerState& state,
       props.set(property::kDuration, duration);
       const std::shared_ptr<AppHandle> app = state.app.get();
       if (app) emit_prop(*app, property::kDuration, duration);
-      // The position never stays past the end of the stream as it is now.
+      nothing_left = raw_stream_emptied(*raw);
+      if (nothing_left) waiting_seek.clear();
+      // The position never stays past the end of the stream as it is now; a seek that waited
+      // for the index moves it from where it was asked (a relative one from the old position).
       const auto position = props.time_pos();
-      if (duration.is_number() && position && *position > duration.number_as_double()) {
+      if (waiting_seek.empty() && duration.is_number() && position &&
+          *position > duration.number_as_double()) {
         props.set(property::kTimePos, duration);
         if (app) emit_prop(*app, property::kTimePos, duration);
       }
       emit_raw_locked(state, raw);
       told = true;
-      nothing_left = raw_stream_emptied(*raw);
-      if (nothing_left) waiting_seek.clear();
     });
   });
   if (told) update_launcher_progress(state, false);
