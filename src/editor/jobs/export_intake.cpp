@@ -164,6 +164,7 @@ void run_edit_job(const std::shared_ptr<AppHandle>& app, const std::shared_ptr<P
     }
   }
   const EditEvent event = final_event(request.kind, outcome, job->cancel.load());
+  job->work.set(nullptr);
   use.end();  // the source is let go before the page hears that the save ended
   if (auto state = app->states().edit.copy()) state->job.set(nullptr);
   emit_edit_event(*app, event);

@@ -54,6 +54,9 @@ void WorkFolderRemoval::remove() {
   } else {
     record_.leave();
   }
+  // Nothing of the folder that held it stays open (`where` may name it through the descriptor),
+  // so that its disk can be unmounted.
+  out_folder_.reset();
 }
 
 bool WorkFolderRemoval::removed() const {
