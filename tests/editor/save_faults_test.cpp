@@ -59,6 +59,15 @@ std::string holding_tool(const fs::path& dir, const std::string& tool, int hold_
          testing::real_tool(tool) + " \"$@\"\n";
 }
 
+// A tool script that, in each run whose arguments hold `text`, writes its process id to "held"
+// in `dir` and waits until "go" exists; then it becomes the real tool. (Runs side by side can't
+// be told apart by their count.)
+std::string tool_holding_on(const fs::path& dir, const std::string& tool, const std::string& text) {
+  const std::string d = "'" + dir.string() + "'";
+  return "#!/bin/sh\ncase \"$*\" in *'" + text + "'*) echo $$ > " + d + "/held\n  while [ ! -e " +
+         d + "/go ]; do sleep 0.02; done;;\nesac\nexec " + testing::real_tool(tool) + " \"$@\"\n";
+}
+
 class SaveFaults : public testing::SaveFolderTest {
  protected:
   void SetUp() override {
@@ -572,13 +581,15 @@ TEST_F(SaveFaults, AFolderDeletedDuringTheSaveIsSaidInWords) {
   struct Case {
     std::string kind;
     std::string more;
-    int hold_at;  // the run that waits until the work folder was deleted
+    std::string hold_on;  // what the runs that wait until the work folder was deleted are given
   };
   const Case cases[] = {
       // The join of the pieces, which reads their list from the work folder.
-      {"video", R"("ops":[{"type":"keep","from":0,"to":6},{"type":"keep","from":10,"to":16}])", 3},
-      {"video", R"("ops":[{"type":"remove","from":5,"to":10}])", 1},
-      {"split", R"("splitEvery":10)", 1},
+      {"video", R"("ops":[{"type":"keep","from":0,"to":6},{"type":"keep","from":10,"to":16}])",
+       "pieces.ffconcat"},
+      // Every run, which writes into the work folder.
+      {"video", R"("ops":[{"type":"remove","from":5,"to":10}])", ".zuvan-edit-"},
+      {"split", R"("splitEvery":10)", ".zuvan-edit-"},
   };
   int n = 0;
   for (const auto& c : cases) {
@@ -586,9 +597,10 @@ TEST_F(SaveFaults, AFolderDeletedDuringTheSaveIsSaidInWords) {
     const auto run_tools = home / ("tools-" + std::to_string(++n));
     fs::create_directories(run_tools);
     testing::HeadlessOptions options;
-    options.program = testing::program_with_tools(home / ("program-" + std::to_string(n)),
-                                                  holding_tool(run_tools, "ffmpeg", c.hold_at), "")
-                          .string();
+    options.program =
+        testing::program_with_tools(home / ("program-" + std::to_string(n)),
+                                    tool_holding_on(run_tools, "ffmpeg", c.hold_on), "")
+            .string();
     testing::HeadlessDriver driver(home, {}, options);
     const auto sub = folder / "sub";
     fs::create_directories(sub);
