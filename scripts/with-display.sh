@@ -27,6 +27,21 @@ echo "with-display: no display; starting a virtual one (Xvfb) with openbox" >&2
 # test runs side by side each get their own display, and a number left locked by a killed
 # server is skipped.
 work=$(mktemp -d "${TMPDIR:-/tmp}/zuvan-display-XXXXXX")
+# The window manager and the bus started here (and what the bus starts: the accessibility bus,
+# dconf) write their own files in the work folder, not in the home of whoever runs this; the
+# command gets the home and XDG folders it was given.
+given=(env)
+for name in HOME XDG_CONFIG_HOME XDG_CACHE_HOME XDG_DATA_HOME XDG_STATE_HOME XDG_RUNTIME_DIR; do
+  if [ -n "${!name+x}" ]; then
+    given+=("$name=${!name}")
+  else
+    given=(env -u "$name" "${given[@]:1}")  # unsets come before the settings
+  fi
+done
+mkdir -m 700 "$work/home" "$work/runtime"
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache" \
+  XDG_DATA_HOME="$work/home/.local/share" XDG_STATE_HOME="$work/home/.local/state" \
+  XDG_RUNTIME_DIR="$work/runtime"
 wm_pid=""
 Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
@@ -66,6 +81,6 @@ wait_for "the window manager" "$wm_pid" "$work/openbox.log" \
   "DISPLAY=$display xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'"
 export DISPLAY="$display"
 set +e
-dbus-run-session -- "$@"
+dbus-run-session -- "${given[@]}" "$@"
 status=$?
 exit "$status"

@@ -140,11 +140,14 @@ Status raw_seek(const std::shared_ptr<PlayerState>& shared, const std::vector<st
   // No open comes between the choice of the stream and its reopen, which would otherwise
   // replace the newer file.
   std::lock_guard one_open(state.open_lock);
+  bool emptied = false;
   const auto reopen = state.raw.with([&](std::optional<RawStream>& raw) -> std::optional<Reopen> {
     if (!raw) return std::nullopt;
     const auto reopened_now = Clock::now();
     const auto plan = plan_raw_reopen(*raw, base, target, keyframe_jump, reopened_now);
     if (!plan) {
+      // Nothing is left to seek to: the seek is refused in words, not dropped.
+      emptied = raw_stream_emptied(*raw);
       if (changed || !raw->waiting_seek.empty()) raw->waiting_seek = args;
       return std::nullopt;
     }
@@ -159,6 +162,7 @@ Status raw_seek(const std::shared_ptr<PlayerState>& shared, const std::vector<st
     raw->subtitle_shift = shift;
     return Reopen{raw->path, raw_load_options(raw->fps, plan->point), change};
   });
+  if (emptied) return error(std::string(kRawStreamEmptied));
   if (!reopen) return {};
   if (reopen->subtitle_shift_change != 0) {
     const std::vector<std::string> shift = {"add", property::kSubDelay,

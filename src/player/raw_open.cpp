@@ -72,7 +72,7 @@ std::string prepare_raw_stream(const std::shared_ptr<PlayerState>& state, const 
   auto index = std::make_shared<RawIndex>();
   index->data.fps = fps;
   state->raw.with([&](std::optional<RawStream>& raw) {
-    raw = RawStream{path, {}, std::nullopt, index, fps, 0, 0, nullptr, {}};
+    raw = RawStream{path, {}, std::nullopt, index, fps, 0, 0, nullptr, {}, false};
     emit_raw_locked(*state, raw);
   });
 
@@ -80,6 +80,12 @@ std::string prepare_raw_stream(const std::shared_ptr<PlayerState>& state, const 
   // after the first.
   start_index_build(state, path, *kind, std::move(index), generation);
   return raw_load_options(fps, KeyPoint{});
+}
+
+bool raw_stream_emptied(const RawStream& raw) {
+  if (!raw.indexed_again || !raw.index) return false;
+  std::lock_guard lock(raw.index->mutex);
+  return raw.index->data.complete && raw.index->data.keypoints.empty();
 }
 
 bool index_changed_raw_stream_again(const std::shared_ptr<PlayerState>& state) {
@@ -99,6 +105,7 @@ bool index_changed_raw_stream_again(const std::shared_ptr<PlayerState>& state) {
       raw->grown_from = change == RawFileChange::Grown ? raw->index : nullptr;
       raw->index = index;
       raw->waiting_seek.clear();
+      raw->indexed_again = true;
       changed = change == RawFileChange::Other;
       // The length is unknown again until the new index is complete.
       props.set(property::kDuration, json::Value());
@@ -128,12 +135,15 @@ std::optional<std::vector<std::string>> finish_raw_index(PlayerState& state,
                                                          const Result<RawIndexEnd>& end) {
   if (end.ok() && *end == RawIndexEnd::Superseded) return std::nullopt;
   bool told = false;
+  bool nothing_left = false;
+  std::string path;
   std::vector<std::string> waiting_seek;
   // props, then raw: the lock order of the player state. The event loop stores and sends the
   // engine's "duration" under the props lock too, so neither overtakes the other.
   state.props.with([&](PropertyCache& props) {
     state.raw.with([&](std::optional<RawStream>& raw) {
       if (!still_open(state, raw, index, generation)) return;
+      path = raw->path;
       waiting_seek = std::exchange(raw->waiting_seek, {});
       if (!end.ok()) {
         log_stderr("raw index: " + end.error());
@@ -143,14 +153,28 @@ std::optional<std::vector<std::string>> finish_raw_index(PlayerState& state,
       raw->grown_from.reset();  // the new index serves the seeks from now on
       const json::Value duration = raw_index_duration(*index);
       props.set(property::kDuration, duration);
-      if (const std::shared_ptr<AppHandle> app = state.app.get()) {
-        emit_prop(*app, property::kDuration, duration);
+      const std::shared_ptr<AppHandle> app = state.app.get();
+      if (app) emit_prop(*app, property::kDuration, duration);
+      nothing_left = raw_stream_emptied(*raw);
+      if (nothing_left) waiting_seek.clear();
+      // The position never stays past the end of the stream as it is now; a seek that waited
+      // for the index moves it from where it was asked (a relative one from the old position).
+      const auto position = props.time_pos();
+      if (waiting_seek.empty() && duration.is_number() && position &&
+          *position > duration.number_as_double()) {
+        props.set(property::kTimePos, duration);
+        if (app) emit_prop(*app, property::kTimePos, duration);
       }
       emit_raw_locked(state, raw);
       told = true;
     });
   });
   if (told) update_launcher_progress(state, false);
+  if (nothing_left) {
+    if (const std::shared_ptr<AppHandle> app = state.app.get()) {
+      emit_error(*app, PlaybackError{path, std::string(kRawStreamEmptied), ""});
+    }
+  }
   if (waiting_seek.empty()) return std::nullopt;
   return waiting_seek;
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/json_value.h"
@@ -44,14 +45,24 @@ std::vector<std::string> loadfile_command(const std::string& path, const std::st
 // file changed otherwise than by growing: the key points of its old index no longer hold.
 bool index_changed_raw_stream_again(const std::shared_ptr<PlayerState>& state);
 
+// Said when a stream's file changed after it was opened and its new index found nothing to
+// play (it was emptied, say).
+inline constexpr std::string_view kRawStreamEmptied =
+    "This file can no longer be played: it was emptied or changed after it was opened.";
+
+// Whether the stream's file changed since its open and its new index, complete, holds no key
+// point. Takes the index's lock.
+bool raw_stream_emptied(const RawStream& raw);
+
 // Tells the outcome of the index build of `index`, started by the open with `generation`.
 // Only while that open is still the current one and its stream still holds `index`: a
 // complete index gives the "duration" property (stored and sent) and "player://raw" with the
-// final summary, and gives the seek that waited for it (RawStream::waiting_seek), to be carried
-// out now; a failed read gives the line "raw index: {error}" on the standard error stream, and
-// the waiting seek is dropped. Anything else is dropped without a trace. The props and
-// raw-stream locks are held across the check and the sending, so that no open can come between
-// them.
+// final summary (a position past the new end becomes the end; one of a stream that has nothing
+// left, raw_stream_emptied, 0 with the error event kRawStreamEmptied), and gives the seek that
+// waited for it (RawStream::waiting_seek), to be carried out now; a failed read gives the line "raw
+// index: {error}" on the standard error stream, and the waiting seek is dropped. Anything else is
+// dropped without a trace. The props and raw-stream locks are held across the check and the
+// sending, so that no open can come between them.
 std::optional<std::vector<std::string>> finish_raw_index(PlayerState& state,
                                                          const std::shared_ptr<RawIndex>& index,
                                                          std::uint64_t generation,

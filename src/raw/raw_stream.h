@@ -67,6 +67,8 @@ struct RawStream {
   // last seek that no key point found so far could serve (the page's engine command), carried
   // out once `index` is complete. Empty otherwise.
   std::vector<std::string> waiting_seek;
+  // The file changed since the stream was opened and is indexed again (or was).
+  bool indexed_again = false;
 };
 
 }  // namespace zuvan

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -112,23 +113,56 @@ TEST(HeadlessLoad, RequestsSentTogetherAreAllAnsweredOnBoundedThreadsAndTools) {
   EXPECT_EQ(driver.close(), 0);
 }
 
+// A line written to the program's input beside the requests of another thread, on a
+// descriptor of its own that never waits: it tells whether the input pipe still takes a whole
+// request. The kernel fills a pipe a page at a time, so its free bytes don't tell: a pipe with
+// no room for another line may still show some. A line that fits is a request like the others
+// (its id from 300000 on), which the program answers too.
+class InputProbe {
+ public:
+  explicit InputProbe(const testing::ChildProcess& process)
+      : fd_(::open(("/proc/self/fd/" + std::to_string(process.input_fd())).c_str(),
+                   O_WRONLY | O_NONBLOCK | O_CLOEXEC)) {}
+  ~InputProbe() { close(); }
+  // Lets go of the pipe: the program sees the end of its input only once every writer has.
+  void close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+  InputProbe(const InputProbe&) = delete;
+  InputProbe& operator=(const InputProbe&) = delete;
+
+  // True when the pipe took no more room for one request line; false when it took the line.
+  bool full() {
+    const std::string line = R"({"id":)" + std::to_string(300000 + written_) +
+                             R"(,"cmd":"get_snapshot","args":{}})" + "\n";
+    // At most PIPE_BUF bytes: written whole or not at all, never between another writer's.
+    const ssize_t n = ::write(fd_, line.data(), line.size());
+    if (n == static_cast<ssize_t>(line.size())) {
+      ++written_;
+      return false;
+    }
+    return n < 0 && errno == EAGAIN;
+  }
+  bool valid() const { return fd_ >= 0; }
+  int written() const { return written_; }
+
+ private:
+  int fd_;
+  int written_ = 0;
+};
+
 // What keeps the program from having stopped reading its input while nothing reads its output
 // (empty once it has): its output writer waits for the output to take more (in poll, which it
-// calls only to write), the input pipe has no room for another request, and the program's
-// reader waits (for answers to be taken) instead of reading.
-std::string still_reading(const testing::ChildProcess& process, std::size_t line_size) {
+// calls only to write), the input pipe takes no other request line, and the program's reader
+// waits (for answers to be taken) instead of reading.
+std::string still_reading(const testing::ChildProcess& process, InputProbe& probe) {
   const auto writer = testing::waiting_calls(process.pid(), "stdout-writer");
   if (writer.empty() || !writer.front().starts_with("7 ")) {
     return "the output writer is not waiting in poll: " +
            (writer.empty() ? "none" : writer.front());
   }
-  int queued = 0;
-  if (::ioctl(process.input_fd(), FIONREAD, &queued) != 0) return "the input pipe can't be read";
-  const int capacity = ::fcntl(process.input_fd(), F_GETPIPE_SZ);
-  if (capacity <= 0 || static_cast<std::size_t>(capacity - queued) >= line_size) {
-    return "the input pipe holds " + std::to_string(queued) + " of " + std::to_string(capacity) +
-           " bytes";
-  }
+  if (!probe.full()) return "the input pipe took another request";
   // The reader is the program's main thread, whose id is the process's.
   const std::string main = std::to_string(process.pid());
   const std::string call = testing::first_line("/proc/" + main + "/task/" + main + "/syscall");
@@ -165,14 +199,19 @@ TEST(HeadlessLoad, AReaderThatStopsReadingHoldsTheProgramAtTheOutputsBound) {
   // Nothing is read: the answers fill the output's queue up to its bound, the requests waiting
   // for them up to theirs, and then the program reads no more input.
   // A failure here goes on to read the answers, so that the sender ends and is joined.
+  InputProbe probe(process);
+  ASSERT_TRUE(probe.valid());
   int queued = 0;
   std::string reading;
   EXPECT_TRUE(testing::wait_until([&] {
-    reading = still_reading(process, request.size());
+    reading = still_reading(process, probe);
     return reading.empty() && ::ioctl(process.input_fd(), FIONREAD, &queued) == 0;
   })) << "the program went on reading its input while nothing read its output: "
       << reading;
-  const std::size_t taken = (written.load() - static_cast<std::size_t>(queued)) / request.size();
+  // The probe's lines, each as long as a request or shorter, count as requests taken.
+  const std::size_t taken =
+      (written.load() + probe.written() * request.size() - static_cast<std::size_t>(queued)) /
+      request.size();
   const auto output_pipe = static_cast<std::size_t>(::fcntl(process.output_fd(), F_GETPIPE_SZ));
   EXPECT_LE(taken, kRequestsInFlight + (kStdoutBound + output_pipe) / answer_size + 1)
       << "requests taken while nothing read the answers";
@@ -187,9 +226,11 @@ TEST(HeadlessLoad, AReaderThatStopsReadingHoldsTheProgramAtTheOutputsBound) {
 #endif
 
   // Reading again: every request is answered, once.
-  const auto answered = read_answers(driver, kRequests, [](const json::Value&) {});
+  const auto asked = static_cast<std::size_t>(kRequests + probe.written());
+  probe.close();
+  const auto answered = read_answers(driver, asked, [](const json::Value&) {});
   sender.join();
-  EXPECT_EQ(answered.size(), static_cast<std::size_t>(kRequests));
+  EXPECT_EQ(answered.size(), asked);
   EXPECT_EQ(driver.close(), 0);
 }
 

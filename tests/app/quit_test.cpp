@@ -19,6 +19,7 @@
 #include "support/media.h"
 #include "support/player.h"
 #include "support/temp_dir.h"
+#include "support/test_home.h"
 #include "support/threads.h"
 #include "support/waits.h"
 
@@ -39,7 +40,8 @@ TEST(CloseRequest, TheFirstIsHeldBackLaterOnesPass) {
   auto bare = std::make_shared<HeadlessApp>(nullptr);
   EXPECT_FALSE(handle_close_request(bare));  // setup never finished: the window just closes
 
-  auto app = app_with_player(new_player_state(error("no engine"), {}, "/nonexistent", Settings{}));
+  auto app = app_with_player(
+      new_player_state(error("no engine"), {}, testing::unusable_folder(), Settings{}));
   ASSERT_TRUE(app->main_window()->set_fullscreen(true).ok());
   EXPECT_TRUE(handle_close_request(app));
   EXPECT_EQ(app->wait_for_exit(testing::kStuckLimit), 0);
@@ -78,7 +80,7 @@ TEST(QuitApp, WaitsForACancelledEditJobAtMostAWhile) {
   for (const auto& c : {Case{"no job", std::nullopt, testing::kStuckLimit},
                         Case{"a job that ends", 100ms, testing::kStuckLimit},
                         Case{"a job that never ends", std::nullopt, 1000ms}}) {
-    auto player = new_player_state(error("no engine"), {}, "/nonexistent", Settings{});
+    auto player = new_player_state(error("no engine"), {}, testing::unusable_folder(), Settings{});
     auto app = app_with_player(player);
     auto edit = app->states().edit.copy();
     auto job = std::make_shared<EditJob>();
@@ -111,7 +113,7 @@ TEST(QuitApp, WaitsForACancelledEditJobAtMostAWhile) {
 // An export holds the job slot while it probes its file, which can take long: the quit goes
 // on without it.
 TEST(QuitApp, DoesNotWaitForASaveStillCheckingItsRequest) {
-  auto player = new_player_state(error("no engine"), {}, "/nonexistent", Settings{});
+  auto player = new_player_state(error("no engine"), {}, testing::unusable_folder(), Settings{});
   auto app = app_with_player(player);
   auto edit = app->states().edit.copy();
   std::promise<void> held;

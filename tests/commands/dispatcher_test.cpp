@@ -17,6 +17,7 @@
 #include "engine/player_state.h"
 #include "headless/headless_shell.h"
 #include "settings/settings.h"
+#include "support/test_home.h"
 #include "support/threads.h"
 #include "support/waits.h"
 
@@ -38,7 +39,7 @@ class Dispatcher : public ::testing::Test {
     app->states().edit.set(std::make_shared<EditState>());
     // A player whose engine failed to load: every engine command answers that text.
     app->states().player.set(
-        new_player_state(error("engine load failed"), {}, "/nonexistent", Settings{}));
+        new_player_state(error("engine load failed"), {}, testing::unusable_folder(), Settings{}));
   }
 
   Answer run(const std::string& name, const char* args = "{}") {

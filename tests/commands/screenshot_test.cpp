@@ -18,6 +18,7 @@
 #include "support/media.h"
 #include "support/player.h"
 #include "support/temp_dir.h"
+#include "support/test_home.h"
 #include "support/waits.h"
 
 namespace zuvan {
@@ -112,7 +113,7 @@ TEST(Screenshot, WithoutAVideoOrAnEngine) {
 
   auto app = std::make_shared<HeadlessApp>(nullptr);
   app->states().player.set(
-      new_player_state(error("could not load x"), {}, "/nonexistent", Settings{}));
+      new_player_state(error("could not load x"), {}, testing::unusable_folder(), Settings{}));
   const auto a = run_command_body(
       Call{"screenshot", *json::parse(R"({"withSubtitles": true})"), app, nullptr});
   EXPECT_EQ(a.error(), "could not load x");

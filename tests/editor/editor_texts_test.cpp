@@ -35,6 +35,10 @@ TEST(ToolFailure, KnownCausesComeFirstThenTheLastLine) {
       {"[mov,mp4,m4a,3gp,3g2,mj2 @ 0x1] stream 0, missing mandatory atoms, broken header\n"
        "file:/v/.zuvan-edit-1-0/pieces.ffconcat: Operation not permitted",
        "This file couldn't be read for editing (it may be damaged)."},
+      // A file that ends before its own index says it does (an MP4 whose index was cut short).
+      {"[mov,mp4,m4a,3gp,3g2,mj2 @ 0x1] stream 1, offset 0x30: partial file\n"
+       "file:/v/a.mp4: End of file",
+       "This file couldn't be read for editing (it may be damaged)."},
       // The table's order decides when several causes are named.
       {"Permission denied\nNo space left", "The disk is full."},
       {"", "The editing tool stopped unexpectedly."},

@@ -29,6 +29,8 @@ struct Lister {
   EditTools by_ffprobe;
   // In this process, each listing on the file that the last probe through it opened.
   HeldInput held;
+  // As an answer or a save that probes and lists holds it: the opening is kept meanwhile.
+  HeldInput::Use use{held};
   EditTools on_probes_opening;
 
   Lister() {

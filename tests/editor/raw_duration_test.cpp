@@ -3,6 +3,7 @@
 
 #include "editor/run/raw_duration.h"
 #include "engine/player_state.h"
+#include "support/test_home.h"
 
 namespace zuvan {
 namespace {
@@ -32,7 +33,7 @@ TEST(RawStreamDuration, OnlyACompleteIndexOfThisFileGivesALength) {
       {"no declared rate: 25 frames a second", stream("/v/a.h264", 250, std::nullopt, true), 10},
   };
   for (const auto& c : cases) {
-    auto player = new_player_state(error("no engine"), {}, "/nonexistent", Settings{});
+    auto player = new_player_state(error("no engine"), {}, testing::unusable_folder(), Settings{});
     player->raw.set(c.open);
     const auto duration = raw_stream_duration(*player, "/v/a.h264");
     EXPECT_NEAR(duration.value_or(-1), c.duration.value_or(-1), 1e-9) << c.what;

@@ -59,6 +59,15 @@ std::string holding_tool(const fs::path& dir, const std::string& tool, int hold_
          testing::real_tool(tool) + " \"$@\"\n";
 }
 
+// A tool script that, in each run whose arguments hold `text`, writes its process id to "held"
+// in `dir` and waits until "go" exists; then it becomes the real tool. (Runs side by side can't
+// be told apart by their count.)
+std::string tool_holding_on(const fs::path& dir, const std::string& tool, const std::string& text) {
+  const std::string d = "'" + dir.string() + "'";
+  return "#!/bin/sh\ncase \"$*\" in *'" + text + "'*) echo $$ > " + d + "/held\n  while [ ! -e " +
+         d + "/go ]; do sleep 0.02; done;;\nesac\nexec " + testing::real_tool(tool) + " \"$@\"\n";
+}
+
 class SaveFaults : public testing::SaveFolderTest {
  protected:
   void SetUp() override {
@@ -290,6 +299,12 @@ TEST_F(SaveFaults, AFolderMadeReadOnlyDuringTheSaveIsSaidAndItsWorkFolderGoesLat
       EXPECT_EQ(driver.close(), 0);
       EXPECT_EQ(work_folders(), left);
       EXPECT_EQ(testing::names_in(records), Names{left.front().substr(12)});
+      // A start while the folder is still read-only can't remove it: the record stays.
+      testing::HeadlessDriver early(home, args, options);
+      EXPECT_EQ(answer_text(early.call(1, "edit_cancel")), "ok: null");
+      EXPECT_EQ(work_folders(), left);
+      EXPECT_EQ(testing::names_in(records), Names{left.front().substr(12)});
+      EXPECT_EQ(early.close(), 0);
     }
     ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
     testing::HeadlessDriver next(home, args, options);
@@ -466,6 +481,185 @@ TEST_F(SaveFaults, ACancelIsAnsweredAtOnceWhileTheChecksProbe) {
     ::kill(probe, SIGKILL);
   }
   EXPECT_LT(fastest, 100ms);
+  EXPECT_EQ(driver.close(), 0);
+}
+
+// A split whose parts are being named meets a fault from outside, forced through the name_fault
+// library right after a given part took its name.
+class PartNaming : public SaveFaults {
+ protected:
+  testing::HeadlessOptions faulty(const std::string& fault, int at) const {
+    testing::HeadlessOptions options;
+    options.env = {"LD_PRELOAD=" + std::string(NAME_FAULT_PRELOAD), "ZUVAN_NAME_FAULT=" + fault,
+                   "ZUVAN_NAME_FAULT_AT=" + std::to_string(at),
+                   "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"};
+    return options;
+  }
+  std::string part(const std::string& name) const { return (folder / name).string(); }
+  // Each of three parts of 10 s.
+  void expect_parts(const Names& outputs) const {
+    ASSERT_EQ(outputs.size(), 3u);
+    for (const auto& output : outputs)
+      EXPECT_NEAR(testing::duration_of(output), 10, 0.2) << output;
+  }
+
+  const fs::path records = home / "config" / kAppIdentifier / ".edit-work";
+  // Three parts (`clip` is set up after the members).
+  std::string split() const { return request(clip, "split", R"("splitEvery":10)"); }
+  const Names second_set{part("clip (2, part 1).mp4"), part("clip (2, part 2).mp4"),
+                         part("clip (2, part 3).mp4")};
+  const std::string taken_note =
+      "Other files took the parts' names while they were being saved, so the parts have the "
+      "next free names.";
+};
+
+// Another program takes a later name of the set as the first part takes its own: the whole
+// set takes the next free names, which the save says, and nothing of the first set stays.
+TEST_F(PartNaming, ANameTakenOnTheWayGivesTheWholeSetTheNextNames) {
+  testing::HeadlessDriver driver(home, {}, faulty(part("clip (part 3).mp4"), 1));
+  const auto save = run_save(driver, 1, split());
+  ASSERT_EQ(save.state(), "done") << save.answer << save.error();
+  EXPECT_EQ(save.list("outputs"), second_set);
+  EXPECT_EQ(save.list("notes"), Names{taken_note});
+  expect_parts(save.list("outputs"));
+  EXPECT_EQ(testing::names_in(folder),
+            (Names{"clip (2, part 1).mp4", "clip (2, part 2).mp4", "clip (2, part 3).mp4",
+                   "clip (part 3).mp4", "clip.mp4"}));
+  EXPECT_EQ(testing::names_in(records), Names{});
+  EXPECT_EQ(driver.close(), 0);
+}
+
+// Two programs split the same video at once: the second names its parts while the first, which
+// chose the same names, is about to name its first part. Both save their parts, each under a
+// set of names of its own.
+TEST_F(PartNaming, TwoProgramsSplittingOneVideoAtOnceBothSaveTheirParts) {
+  const auto go = home / "go";
+  testing::HeadlessDriver first(home, {}, faulty("wait:" + go.string(), 1));
+  ASSERT_EQ(answer_text(first.call(1, "edit_export", R"({"request":)" + split() + "}")),
+            "ok: null");
+  ASSERT_TRUE(testing::wait_until([&] { return fs::exists(home / "go.held"); }, 60s));
+  testing::HeadlessDriver second(home);
+  const auto earlier = run_save(second, 1, split());
+  testing::write_file(go, "");
+  const auto later = testing::collect(first, {});
+  ASSERT_EQ(earlier.state(), "done") << earlier.error();
+  ASSERT_EQ(later.state(), "done") << later.error();
+  EXPECT_EQ(earlier.list("outputs"), (Names{part("clip (part 1).mp4"), part("clip (part 2).mp4"),
+                                            part("clip (part 3).mp4")}));
+  EXPECT_EQ(later.list("outputs"), second_set);
+  EXPECT_EQ(later.list("notes"), Names{taken_note});
+  expect_parts(earlier.list("outputs"));
+  expect_parts(later.list("outputs"));
+  EXPECT_EQ(testing::names_in(folder).size(), 7u);
+  EXPECT_EQ(testing::names_in(records), Names{});
+  EXPECT_EQ(first.close(), 0);
+  EXPECT_EQ(second.close(), 0);
+}
+
+// The program killed after two of three parts took their names: the next start removes those
+// two, which the work record lists, and the work folder with the third.
+TEST_F(PartNaming, AKillOnTheWayLeavesNoPartAfterTheNextStart) {
+  {
+    testing::HeadlessDriver killed(home, {}, faulty("kill", 2));
+    EXPECT_EQ(answer_text(killed.call(1, "edit_export", R"({"request":)" + split() + "}")),
+              "ok: null");
+    ASSERT_TRUE(killed.process().wait(testing::kStuckLimit).has_value());
+    EXPECT_EQ(testing::names_in(folder).size(), 4u);  // two parts, the work folder, the video
+    EXPECT_EQ(testing::names_in(records).size(), 1u);
+  }
+  testing::HeadlessDriver next(home);
+  EXPECT_EQ(answer_text(next.call(1, "edit_cancel")), "ok: null");
+  EXPECT_EQ(testing::names_in(folder), Names{"clip.mp4"});
+  EXPECT_EQ(testing::names_in(records), Names{});
+  EXPECT_EQ(next.close(), 0);
+}
+
+// The folder of the video deleted while a save runs, as `rm -r` deletes it: the save's work
+// folder first, the video only after the tool met the loss. The save says that the video was
+// moved or deleted, not what the tool or the program's own list writing met.
+TEST_F(SaveFaults, AFolderDeletedDuringTheSaveIsSaidInWords) {
+  struct Case {
+    std::string kind;
+    std::string more;
+    std::string hold_on;  // what the runs that wait until the work folder was deleted are given
+  };
+  const Case cases[] = {
+      // The join of the pieces, which reads their list from the work folder.
+      {"video", R"("ops":[{"type":"keep","from":0,"to":6},{"type":"keep","from":10,"to":16}])",
+       "pieces.ffconcat"},
+      // Every run, which writes into the work folder.
+      {"video", R"("ops":[{"type":"remove","from":5,"to":10}])", ".zuvan-edit-"},
+      {"split", R"("splitEvery":10)", ".zuvan-edit-"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string what = c.kind + " " + c.more;
+    const auto run_tools = home / ("tools-" + std::to_string(++n));
+    fs::create_directories(run_tools);
+    testing::HeadlessOptions options;
+    options.program =
+        testing::program_with_tools(home / ("program-" + std::to_string(n)),
+                                    tool_holding_on(run_tools, "ffmpeg", c.hold_on), "")
+            .string();
+    testing::HeadlessDriver driver(home, {}, options);
+    const auto sub = folder / "sub";
+    fs::create_directories(sub);
+    fs::copy_file(clip, sub / "v.mp4");
+    ASSERT_EQ(
+        answer_text(driver.call(1, "edit_export",
+                                R"({"request":)" + request(sub / "v.mp4", c.kind, c.more) + "}")),
+        "ok: null")
+        << what;
+    ASSERT_TRUE(testing::wait_until([&] { return pid_in(run_tools / "held") > 0; }, 20s)) << what;
+    for (const auto& name : testing::names_in(sub)) {
+      if (name.starts_with(".zuvan-edit-")) fs::remove_all(sub / name);
+    }
+    testing::write_file(run_tools / "go", "");
+    const auto save = testing::collect(driver, {});
+    fs::remove_all(sub);
+    EXPECT_EQ(save.state(), "failed") << what;
+    EXPECT_EQ(save.error(),
+              "\u201cv.mp4\u201d was moved or deleted while it was being saved, so nothing was "
+              "saved.")
+        << what;
+    EXPECT_EQ(driver.close(), 0);
+  }
+}
+
+// What the program holds open of the file last asked about (its descriptors in /proc): nothing
+// once the answer (edit_info, edit_plan) or the save (a cut, a split) has ended, so that the
+// disk it is on can be unmounted.
+TEST_F(SaveFaults, AFileIsLetGoOnceItsAnswerOrSaveEnds) {
+  const auto holds = [&](pid_t pid) {
+    Names open;
+    std::error_code ec;
+    for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+      std::error_code gone;
+      const auto target = fs::read_symlink(fd.path(), gone);
+      if (!gone && target.string().starts_with(folder.string())) open.push_back(target.string());
+    }
+    return open;
+  };
+  testing::HeadlessDriver driver(home);
+  const pid_t pid = driver.process().pid();
+  int id = 1;
+  EXPECT_TRUE(driver.call(id++, "edit_info", R"({"path":)" + text(clip) + "}").find("ok"));
+  EXPECT_EQ(holds(pid), Names{}) << "after edit_info";
+  EXPECT_TRUE(driver
+                  .call(id++, "edit_plan",
+                        R"({"path":)" + text(clip) +
+                            R"(,"ops":[{"type":"remove","from":5,"to":10}],"soundOnly":false})")
+                  .find("ok"));
+  EXPECT_EQ(holds(pid), Names{}) << "after edit_plan";
+  const std::pair<std::string, std::string> saves[] = {
+      {"video", R"("ops":[{"type":"remove","from":5,"to":10}])"},
+      {"split", R"("splitEvery":10)"},
+  };
+  for (const auto& [kind, more] : saves) {
+    const auto save = run_save(driver, id++, request(clip, kind, more));
+    EXPECT_EQ(save.state(), "done") << kind << save.error();
+    EXPECT_EQ(holds(pid), Names{}) << "after a " << kind;
+  }
   EXPECT_EQ(driver.close(), 0);
 }
 

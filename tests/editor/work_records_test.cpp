@@ -1,6 +1,7 @@
 // The record of open work folders in the data folder, and what a start removes by it.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -91,6 +92,54 @@ TEST(WorkRecords, AWorkFolderIsRecordedUntilItIsRemoved) {
   EXPECT_FALSE(fs::exists(work_dir));
   EXPECT_TRUE(testing::names_in(data / ".edit-work").empty());
   keep_work_folder_records({});
+}
+
+// The names a save's files take are listed in its record while they are taken: a start after
+// the process was killed removes each name that still stands for the listed file (not one that
+// another file took since), with the folder, then the record.
+TEST(WorkRecords, AStartRemovesTheNamesAKilledSaveListed) {
+  testing::TempDir home;
+  const auto data = home / "data";
+  const auto videos = home / "videos";
+  fs::create_directories(videos);
+  keep_work_folder_records(data);
+  fs::path work_dir;
+  fs::path record;
+  {
+    auto folder = create_work_folder((videos / "trip.mp4").string());
+    ASSERT_TRUE(folder) << folder.error();
+    work_dir = folder->work_dir();
+    const auto name = work_dir.filename().string().substr(std::string(".zuvan-edit-").size());
+    record = data / ".edit-work" / name;
+    std::vector<ListedName> listed;
+    for (const char* part : {"trip (part 1).mp4", "trip (part 2).mp4", "trip (part 3).mp4"}) {
+      testing::write_file(videos / part, "part");
+      struct stat st {};
+      ASSERT_EQ(::stat((videos / part).c_str(), &st), 0);
+      listed.push_back({static_cast<std::uint64_t>(st.st_dev),
+                        static_cast<std::uint64_t>(st.st_ino), videos / part});
+    }
+    ASSERT_TRUE(folder->removal()->list_names(listed));
+    // Another file took the third name since: it stays.
+    fs::remove(videos / "trip (part 3).mp4");
+    testing::write_file(videos / "other", "another file");
+    fs::rename(videos / "other", videos / "trip (part 3).mp4");
+    // As a killed process leaves it: the record without its lock, the folder and the names.
+    const int copy = ::open((home / "record").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(copy, 0);
+    const std::string text = testing::read_file(record);
+    ASSERT_EQ(::write(copy, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    ::close(copy);
+    keep_work_folder_records({});
+  }
+  // The folder went with its value; the record is put back as the killed process left it.
+  fs::create_directories(work_dir);
+  fs::create_directories(record.parent_path());
+  fs::rename(home / "record", record);
+  EXPECT_EQ(remove_abandoned_work_folders(data), 1);
+  EXPECT_EQ(testing::names_in(videos), std::vector<std::string>{"trip (part 3).mp4"});
+  EXPECT_EQ(testing::read_file(videos / "trip (part 3).mp4"), "another file");
+  EXPECT_TRUE(testing::names_in(data / ".edit-work").empty());
 }
 
 }  // namespace

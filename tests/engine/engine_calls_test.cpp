@@ -12,6 +12,7 @@
 #include "engine/player_state.h"
 #include "support/engine.h"
 #include "support/stderr_capture.h"
+#include "support/test_home.h"
 
 namespace zuvan {
 namespace {
@@ -29,7 +30,7 @@ std::shared_ptr<EngineApi> started_engine() {
 }
 
 std::shared_ptr<PlayerState> running_player() {
-  auto state = new_player_state(started_engine(), {}, "/nonexistent", Settings{});
+  auto state = new_player_state(started_engine(), {}, testing::unusable_folder(), Settings{});
   state->engine_initialized = true;
   return state;
 }

@@ -18,6 +18,7 @@
 #include "engine/player_state.h"
 #include "player/notice.h"
 #include "support/temp_dir.h"
+#include "support/test_home.h"
 #include "support/waits.h"
 
 namespace zuvan {
@@ -302,8 +303,8 @@ class NeighborScan : public NeighborFolder {
         << "the scan thread did not end";
   }
 
-  std::shared_ptr<PlayerState> state =
-      new_player_state(error("no engine in these tests"), {}, "/nonexistent", Settings{});
+  std::shared_ptr<PlayerState> state = new_player_state(error("no engine in these tests"), {},
+                                                        testing::unusable_folder(), Settings{});
   std::shared_ptr<RecordingApp> app = std::make_shared<RecordingApp>();
 };
 
@@ -378,7 +379,8 @@ TEST_F(NeighborScan, TakesTheReadAheadsNeighboursOnlyForTheSamePath) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     auto recorder = std::make_shared<RecordingApp>();
-    state = new_player_state(error("no engine in these tests"), {}, "/nonexistent", Settings{});
+    state = new_player_state(error("no engine in these tests"), {}, testing::unusable_folder(),
+                             Settings{});
     state->app.set(recorder);
     auto read_ahead = spawn_joinable<ReadAheadResult>(c.body);
     ASSERT_TRUE(read_ahead.ok());
@@ -429,7 +431,8 @@ TEST_F(NeighborScan, RescanSendsOnlyWhenThePairChanged) {
 }
 
 TEST(NeighborEvents, PayloadsAndNothingBeforeTheApplicationHandle) {
-  auto state = new_player_state(error("no engine in these tests"), {}, "/nonexistent", Settings{});
+  auto state = new_player_state(error("no engine in these tests"), {}, testing::unusable_folder(),
+                                Settings{});
   const Neighbors n{"/v/a\xff.mkv", std::nullopt};
   emit_notice(*state, "dropped");
   emit_neighbors(*state, n);

@@ -28,6 +28,7 @@
 #include "support/media.h"
 #include "support/player.h"
 #include "support/stderr_capture.h"
+#include "support/test_home.h"
 #include "support/waits.h"
 
 namespace zuvan {
@@ -318,7 +319,7 @@ TEST(CachedTimeAndDuration, NumbersOnly) {
       {json::Value::string("12"), json::Value::string("60"), 0, std::nullopt},
   };
   for (const auto& c : cases) {
-    auto state = new_player_state(error("none"), {}, "/nonexistent", Settings{});
+    auto state = new_player_state(error("none"), {}, testing::unusable_folder(), Settings{});
     state->props.with([&](auto& props) {
       if (c.time_pos) props.set("time-pos", *c.time_pos);
       if (c.duration) props.set("duration", *c.duration);

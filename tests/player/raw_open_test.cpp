@@ -19,6 +19,7 @@
 #include "support/recorder.h"
 #include "support/stderr_capture.h"
 #include "support/temp_dir.h"
+#include "support/test_home.h"
 #include "support/waits.h"
 
 namespace zuvan {
@@ -75,11 +76,12 @@ TEST(FinishRawIndex, OnlyTheOpenThatStartedTheBuildIsTold) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     testing::EventRecorder recorder;
-    auto state = new_player_state(error("no engine"), {}, "/nonexistent", Settings{});
+    auto state = new_player_state(error("no engine"), {}, testing::unusable_folder(), Settings{});
     state->app.set(std::make_shared<HeadlessApp>(recorder.sink()));
     const auto index = finished_index();
     if (c.slot != Slot::Empty) {
-      RawStream stream{"/v/a.h264", {}, std::nullopt, index, FrameRate{25, 1}, 0, 0, nullptr, {}};
+      RawStream stream{"/v/a.h264", {}, std::nullopt, index, FrameRate{25, 1},
+                       0,           0,  nullptr,      {},    false};
       if (c.slot == Slot::Other) stream.index = finished_index();
       state->raw.set(std::move(stream));
     }
@@ -97,12 +99,12 @@ TEST(FinishRawIndex, OnlyTheOpenThatStartedTheBuildIsTold) {
 }
 
 TEST(RawStreamDurationValue, NullUntilTheIndexIsComplete) {
-  auto state = new_player_state(error("no engine"), {}, "/nonexistent", Settings{});
+  auto state = new_player_state(error("no engine"), {}, testing::unusable_folder(), Settings{});
   EXPECT_FALSE(raw_stream_duration_value(*state));
   auto index = finished_index();
   index->data.complete = false;
   state->raw.set(
-      RawStream{"/v/a.h264", {}, std::nullopt, index, FrameRate{25, 1}, 0, 0, nullptr, {}});
+      RawStream{"/v/a.h264", {}, std::nullopt, index, FrameRate{25, 1}, 0, 0, nullptr, {}, false});
   EXPECT_EQ(json::to_json(*raw_stream_duration_value(*state)), "null");
   index->data.complete = true;
   EXPECT_EQ(json::to_json(*raw_stream_duration_value(*state)), "4.0");

@@ -21,6 +21,7 @@
 #include "player/open_file.h"
 #include "player/player_reactions.h"
 #include "support/recorder.h"
+#include "support/test_home.h"
 #include "support/waits.h"
 
 namespace zuvan::testing {
@@ -49,7 +50,7 @@ class FakeEngine {
     clear_log_ = reinterpret_cast<decltype(clear_log_)>(::dlsym(library, "fake_mpv_clear_log"));
     push_event_ = reinterpret_cast<decltype(push_event_)>(::dlsym(library, "fake_mpv_push_event"));
     ::dlclose(library);
-    state = new_player_state(std::move(api).value(), {}, "/nonexistent", Settings{});
+    state = new_player_state(std::move(api).value(), {}, testing::unusable_folder(), Settings{});
     state->engine_initialized = true;
     register_player_reactions(*state);
     app = std::make_shared<HeadlessApp>(recorder.sink());

@@ -50,7 +50,7 @@ Result<EditResult> export_clip(const EditTools& tools, EditJob& job, const Expor
   const auto library =
       std::find_if(engines.libraries.begin(), engines.libraries.end(), usable_engine_candidate);
   if (library == engines.libraries.end()) return error("The playback engine is missing.");
-  ZUVAN_TAKE(folder, create_work_folder(request.path));
+  ZUVAN_TAKE(folder, open_work_folder(job, request.path));
   RemovedOnCancel removable(job, folder);
   std::vector<std::string> notes;
   if (folder.fallback()) notes.push_back(fallback_note(folder.out_dir().string(), false));

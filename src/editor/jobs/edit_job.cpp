@@ -50,4 +50,10 @@ bool cancel_edit_job(EditJob& job) {
   });
 }
 
+Result<WorkFolder> open_work_folder(EditJob& job, std::string_view video_path) {
+  ZUVAN_TAKE(folder, create_work_folder(video_path));
+  job.work.set(folder.removal());
+  return folder;
+}
+
 }  // namespace zuvan

@@ -81,7 +81,13 @@ struct EditJob {
   // once (the engine of a GIF or clip ends its run before it stops): set by the flow while
   // such a run may write there, emptied before its result is moved out.
   Guarded<std::shared_ptr<WorkFolderRemoval>> removed_on_cancel;
+  // The save's work folder once it was made (open_work_folder): a failed save whose folder
+  // someone deleted on the way says so, whatever step met the loss first.
+  Guarded<std::shared_ptr<WorkFolderRemoval>> work;
 };
+
+// create_work_folder for the job's save, kept in `job.work`.
+Result<WorkFolder> open_work_folder(EditJob& job, std::string_view video_path);
 
 // Asks a job to stop: sets its cancel flag, kills its running tools and removes the work
 // folder in `removed_on_cancel`. Does not wait. True when it removed that folder: then nothing

@@ -1,13 +1,18 @@
 #include "editor/jobs/export_intake.h"
 
 #include <chrono>
+#include <filesystem>
+#include <optional>
 #include <system_error>
 #include <thread>
 
 #include "core/caught.h"
+#include "core/paths.h"
 #include "editor/jobs/execute_edit.h"
 #include "editor/model/clip_encoding.h"
+#include "editor/model/edit_path.h"
 #include "editor/model/join_check.h"
+#include "editor/model/output_names.h"
 #include "editor/model/split_save.h"
 #include "editor/model/tool_failure.h"
 #include "editor/run/edit_tools.h"
@@ -116,11 +121,24 @@ EditEvent final_event(ExportKind kind, const Result<EditResult>& outcome, bool c
   return {EditJobState::Failed, kind, 0, std::nullopt, outcome.error()};
 }
 
+// A save whose work folder was gone before it removed it: its folder was deleted (a folder
+// being deleted loses its entries one by one, so the source may still be there a moment after
+// the tools failed). The source's sentence when the folder was beside it; the folder's when it
+// was the fallback folder.
+std::optional<std::string> vanished_work_folder_error(EditJob& job, const ExportRequest& request) {
+  const auto work = job.work.copy();
+  if (!work || !work->vanished()) return std::nullopt;
+  const auto out = work->work_dir().parent_path();
+  const auto source_folder = std::filesystem::path(absolute_path(request.path)).parent_path();
+  if (out == source_folder) return source_changed_error(request.path, true);
+  return moved_folder_error(out.string());
+}
+
 // The job thread's body: the work, the folder's file list when something was written, the
-// slot emptied, then the final event.
+// file held for the save closed, the slot emptied, then the final event.
 void run_edit_job(const std::shared_ptr<AppHandle>& app, const std::shared_ptr<PlayerState>& player,
                   const std::shared_ptr<EditJob>& job, const ExportRequest& request,
-                  const Checked& checked, const EditTools& tools) {
+                  const Checked& checked, const EditTools& tools, HeldInput::Use& use) {
   Result<EditResult> outcome = error("the save stopped");
   try {
     outcome = execute_edit(tools, *job, request, checked.source, checked.plan, checked.inputs);
@@ -136,7 +154,18 @@ void run_edit_job(const std::shared_ptr<AppHandle>& app, const std::shared_ptr<P
       log_caught("the files beside the saved one were not listed again");
     }
   }
+  // A source moved or deleted on the way (its folder deleted with the work folder in it) is the
+  // cause of any failure, whatever step met it first: a list the program writes, a probe.
+  if (!outcome && outcome.error_kind() != ErrorKind::Cancelled) {
+    if (Status sources = check_sources(job->sources); !sources) {
+      outcome = std::move(sources).take_error();
+    } else if (auto lost = vanished_work_folder_error(*job, request)) {
+      outcome = error(std::move(*lost));
+    }
+  }
   const EditEvent event = final_event(request.kind, outcome, job->cancel.load());
+  job->work.set(nullptr);
+  use.end();  // the source is let go before the page hears that the save ended
   if (auto state = app->states().edit.copy()) state->job.set(nullptr);
   emit_edit_event(*app, event);
 }
@@ -145,6 +174,8 @@ void run_edit_job(const std::shared_ptr<AppHandle>& app, const std::shared_ptr<P
 
 Status start_export(const std::shared_ptr<AppHandle>& app, EditState& state,
                     const std::shared_ptr<PlayerState>& player, ExportRequest request) {
+  // The file the checks open is held for the save's listings until the save ends.
+  auto use = std::make_shared<HeldInput::Use>(state.held_input);
   ZUVAN_TAKE(tools, find_edit_tools(state.held_input));
   const ExportKind kind = request.kind;
   auto job = std::make_shared<EditJob>(app, kind, 0);
@@ -176,16 +207,18 @@ Status start_export(const std::shared_ptr<AppHandle>& app, EditState& state,
                          std::nullopt, std::nullopt});
   const Status started = state.threads.start(
       "edit-job", [app, player, job, request = std::move(request), checked = std::move(*checked),
-                   tools, state = &state](std::stop_token) {
+                   tools, state = &state, use](std::stop_token) {
         try {
-          run_edit_job(app, player, job, request, checked, tools);
+          run_edit_job(app, player, job, request, checked, tools, *use);
         } catch (...) {
           log_caught("the save's thread failed");
-          // Whatever went wrong, the slot must not keep the job.
+          // Whatever went wrong, the slot must not keep the job, nor the file its source.
+          use->end();
           state->job.set(nullptr);
         }
       });
   if (!started) {
+    use->end();
     state.job.set(nullptr);
     emit_edit_event(*app, {EditJobState::Failed, kind, 0, std::nullopt,
                            "could not start the save: " + started.error()});

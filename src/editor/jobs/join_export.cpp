@@ -20,7 +20,7 @@ Result<EditResult> export_join(const EditTools& tools, EditJob& job, const Expor
   if (!layout) return error(join_incompatible_error(layout.error()));
   const MediaInfo& first = inputs.front();
   const OutputContainer& container = layout->container;
-  ZUVAN_TAKE(folder, create_work_folder(first.path));
+  ZUVAN_TAKE(folder, open_work_folder(job, first.path));
   std::vector<std::string> notes;
   if (folder.fallback()) notes.push_back(fallback_note(folder.out_dir().string(), false));
 

@@ -19,7 +19,7 @@ Result<EditResult> export_audio(const EditTools& tools, EditJob& job, const Expo
   if (plan.segments.empty()) return error("no plan");
   const auto result_mutes = map_mutes_to_output(plan.mutes, plan.segments, {});
   const OutputContainer container = sound_container(track, !result_mutes.empty());
-  ZUVAN_TAKE(folder, create_work_folder(request.path));
+  ZUVAN_TAKE(folder, open_work_folder(job, request.path));
   std::vector<std::string> notes;
   if (folder.fallback()) notes.push_back(fallback_note(folder.out_dir().string(), false));
   const auto result_path = folder.work_dir() / ("result." + container.ext);

@@ -5,9 +5,9 @@
 
 #include "core/file_identity.h"
 #include "core/numbers.h"
-#include "core/system_error.h"
 #include "core/utf8.h"
 #include "editor/jobs/ffmpeg_run.h"
+#include "editor/jobs/split_delivery.h"
 #include "editor/jobs/work_folder.h"
 #include "editor/model/output_names.h"
 #include "editor/model/request_check.h"
@@ -18,8 +18,28 @@
 
 namespace zuvan {
 
-Result<EditResult> export_split(const EditTools& tools, EditJob& job, const ExportRequest& request,
-                                const MediaInfo& source) {
+namespace {
+
+// What the parts are written with: each part's file in the work folder, the run that cuts it
+// (or, where the subtitles change codec, its piece), the run that converts its piece, and its
+// length.
+struct PartRuns {
+  std::vector<std::filesystem::path> parts;
+  std::vector<std::vector<std::string>> cuts;
+  std::vector<std::vector<std::string>> conversions;  // only where there are pieces
+  std::vector<double> lengths;
+};
+
+// Where the parts can't be read out of the source in one pass, a few parts of a small source
+// are written in one run, each from inputs of its own; many parts, long ones and those of a
+// large source are cut in runs side by side (bench/README.md has the figures).
+constexpr std::size_t kPartsInOneReading = 64;
+constexpr std::size_t kPartsInOneRun = 8;
+constexpr double kLongestOneRun = 120;                     // seconds of parts in all
+constexpr std::int64_t kLargestOneRun = 16 * 1024 * 1024;  // bytes of the source
+
+// The request checked and its points, file type and tracks chosen.
+Result<SplitSave> prepare_split(const ExportRequest& request, const MediaInfo& source) {
   ZUVAN_CHECK(check_export_request(request, source.streams));
   ZUVAN_CHECK(check_splittable(source));
   SplitSave save;
@@ -28,87 +48,98 @@ Result<EditResult> export_split(const EditTools& tools, EditJob& job, const Expo
   save.sound_only = sound_only_split(source);
   save.container = choose_output_container(source, request.format);
   save.selection = select_tracks(request, source.streams, save.container.family);
-  std::vector<std::string> notes;
-  if (!save.sound_only) notes = save.selection.notes;
-  ZUVAN_TAKE(folder, create_work_folder(request.path));
-  if (folder.fallback()) notes.push_back(fallback_note(folder.out_dir().string(), true));
   save.source = tool_path_argument(request.path);
-  // Each part is cut out as a run of its own would cut it, held to its stretch as a cut is. The
-  // packets around the points are listed side by side first; a cancel stops the listings.
+  return save;
+}
+
+// Each part is cut out as a run of its own would cut it, held to its stretch as a cut is. The
+// packets around the points are listed side by side first; a cancel stops the listings.
+Result<EditPlan> plan_parts(const EditTools& tools, EditJob& job, const MediaInfo& source,
+                            const SplitSave& save) {
   ToolLimits limits;
   limits.cancel = &job.cancel;
   ZUVAN_TAKE(packets, list_ahead(tools, source, split_point_windows(source, save.points), limits,
                                  split_listing(source)));
   ZUVAN_TAKE(plan, plan_split_parts(source, save.points, packets));
   ZUVAN_CHECK(check_counted_fits(plan, save.container));
-  const auto pieces = split_piece_container(save, source);
-  // The parts are cut side by side; where the subtitles change codec, each is cut into a
-  // piece first and the pieces are converted side by side after.
-  std::vector<std::filesystem::path> parts;
-  std::vector<std::vector<std::string>> cuts;
-  std::vector<std::vector<std::string>> conversions;
-  std::vector<double> lengths;
+  return plan;
+}
+
+PartRuns part_runs(const SplitSave& save, const MediaInfo& source, const EditPlan& plan,
+                   const std::filesystem::path& work_dir,
+                   const std::optional<OutputContainer>& pieces) {
+  PartRuns runs;
   for (std::size_t n = 0; n < plan.segments.size(); ++n) {
-    const auto part = folder.work_dir() /
-                      ("part-" + numbers::integer(std::uint64_t{n}) + "." + save.container.ext);
+    const std::string number = numbers::integer(std::uint64_t{n});
+    const auto part = work_dir / ("part-" + number + "." + save.container.ext);
+    const std::string part_argument = tool_path_argument(part.string());
     const CutStretch stretch = cut_stretch(source, plan, n);
-    lengths.push_back(stretch.end - stretch.start);
+    runs.lengths.push_back(stretch.end - stretch.start);
     if (pieces) {
-      const auto piece = tool_path_argument(
-          (folder.work_dir() / ("piece-" + numbers::integer(std::uint64_t{n}) + "." + pieces->ext))
-              .string());
-      cuts.push_back(split_piece_args(save, source, stretch, piece));
-      conversions.push_back(
-          split_conversion_args(save, source, piece, tool_path_argument(part.string())));
+      const auto piece =
+          tool_path_argument((work_dir / ("piece-" + number + "." + pieces->ext)).string());
+      runs.cuts.push_back(split_piece_args(save, source, stretch, piece));
+      runs.conversions.push_back(split_conversion_args(save, source, piece, part_argument));
     } else {
-      cuts.push_back(split_part_args(save, source, stretch, tool_path_argument(part.string())));
+      runs.cuts.push_back(split_part_args(save, source, stretch, part_argument));
     }
-    parts.push_back(part);
+    runs.parts.push_back(part);
   }
-  // Where the parts can be read out of the source in one pass (see parts_from_one_reading),
-  // one run reads it once and writes them in turn, as the segment muxer does: the tool starts
-  // (and loads its many libraries, about 0.08 s of CPU) once, and a busy machine lends no
-  // CPU to runs side by side (100 MB, 40 s of 1080p, into three: 0.20 s in one reading, 0.15 s
-  // in three runs side by side at load 10 but three times their CPU, 0.45 s against 0.19 s; at
-  // load 13-25 beside busy loops 0.61-1.7 s in one reading, 0.62-3.2 s side by side).
-  // Otherwise a few parts of a small source are written in one run, each from inputs of its
-  // own with the options it had in a run of its own. In such a run the inputs are opened one
-  // after the other, and every packet passes from the thread that reads its input to the one
-  // that writes all the parts; runs side by side do all of that at once, which past a few
-  // megabytes of copying costs less than the starts of more runs (a split of 100 MB into three
-  // took 0.48 s in one such run and 0.31 s in three on a quiet machine). Many parts (each an
-  // input of the run, with a thread of its own) and long ones are cut in runs side by side too.
-  constexpr std::size_t kPartsInOneReading = 64;
-  constexpr std::size_t kPartsInOneRun = 8;
-  constexpr double kLongestOneRun = 120;                     // seconds of parts in all
-  constexpr std::int64_t kLargestOneRun = 16 * 1024 * 1024;  // bytes of the source
+  return runs;
+}
+
+// The one run that writes every part, where one suits: one reading of the source, else a few
+// short parts of a small source each from inputs of its own.
+struct OneRun {
+  std::vector<std::string> args;
+  bool one_reading = false;
+};
+
+std::optional<OneRun> one_run_for(const ExportRequest& request, const MediaInfo& source,
+                                  const EditPlan& plan, const PartRuns& runs, bool pieces) {
+  if (pieces) return std::nullopt;
+  if (runs.cuts.size() <= kPartsInOneReading) {
+    if (auto reading = parts_from_one_reading(source, plan, runs.cuts)) {
+      return OneRun{std::move(*reading), true};
+    }
+  }
+  double whole = 0;
+  for (const double length : runs.lengths)
+    whole += length;
+  const auto identity = file_identity(request.path);
+  const bool small = identity && identity->size <= kLargestOneRun;
+  if (!small || runs.cuts.size() < 2 || runs.cuts.size() > kPartsInOneRun ||
+      whole > kLongestOneRun) {
+    return std::nullopt;
+  }
+  if (auto run = parts_in_one_run(runs.cuts)) return OneRun{std::move(*run), false};
+  return std::nullopt;
+}
+
+Status cut_parts(const EditTools& tools, EditJob& job, const ExportRequest& request,
+                 const MediaInfo& source, const EditPlan& plan, PartRuns& runs, bool pieces) {
   double whole = 0, longest = 0;
-  for (const double length : lengths) {
+  for (const double length : runs.lengths) {
     whole += length;
     longest = std::max(longest, length);
   }
-  const auto one_reading = pieces || cuts.size() > kPartsInOneReading
-                               ? std::nullopt
-                               : parts_from_one_reading(source, plan, cuts);
-  const auto identity = file_identity(request.path);
-  const bool small = identity && identity->size <= kLargestOneRun;
-  const auto one_run = one_reading || pieces || !small || cuts.size() < 2 ||
-                               cuts.size() > kPartsInOneRun || whole > kLongestOneRun
-                           ? std::nullopt
-                           : parts_in_one_run(cuts);
-  if (one_reading) {
-    // Its progress follows the source's time line, which the parts cover from end to end.
-    ZUVAN_CHECK(run_ffmpeg(job, tools.ffmpeg, *one_reading, whole));
-  } else if (one_run) {
-    ZUVAN_CHECK(run_ffmpeg_outputs(job, tools.ffmpeg, *one_run, whole, longest));
-  } else {
-    ZUVAN_CHECK(run_ffmpeg_together(job, tools.ffmpeg, std::move(cuts), lengths));
-  }
-  if (pieces) {
-    // The conversions add nothing to the progress: the pieces already covered the parts.
-    ZUVAN_CHECK(run_ffmpeg_together(job, tools.ffmpeg, std::move(conversions),
-                                    std::vector<double>(lengths.size(), 0.0)));
-  }
+  auto one = one_run_for(request, source, plan, runs, pieces);
+  // One reading's progress follows the source's time line, which the parts cover end to end.
+  if (one && one->one_reading) return run_ffmpeg(job, tools.ffmpeg, std::move(one->args), whole);
+  if (one) return run_ffmpeg_outputs(job, tools.ffmpeg, std::move(one->args), whole, longest);
+  return run_ffmpeg_together(job, tools.ffmpeg, std::move(runs.cuts), runs.lengths);
+}
+
+// The pieces converted into the parts side by side. They add nothing to the progress: the
+// pieces already covered the parts.
+Status convert_pieces(const EditTools& tools, EditJob& job, PartRuns& runs) {
+  const std::vector<double> none(runs.lengths.size(), 0.0);
+  return run_ffmpeg_together(job, tools.ffmpeg, std::move(runs.conversions), none);
+}
+
+// Every part written, with the tracks it was to keep.
+Status check_parts(const EditTools& tools, const SplitSave& save, const MediaInfo& source,
+                   const std::vector<std::filesystem::path>& parts) {
   const TrackCount expected = save.sound_only
                                   ? TrackCount{0, count_tracks(source.streams).audio}
                                   : count_kept_tracks(save.selection.kept, source.streams);
@@ -117,25 +148,38 @@ Result<EditResult> export_split(const EditTools& tools, EditJob& job, const Expo
     if (!std::filesystem::is_regular_file(part, ec)) return error(no_parts_error());
     ZUVAN_CHECK(check_result_tracks(tools, part, expected));
   }
+  return {};
+}
 
-  const auto names = name_split_parts(folder.out_dir(), split_file_name(request.path),
-                                      save.container.ext, parts.size());
-  EditResult result;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    const auto moved = move_if_free(parts[i], names[i]);
-    if (!moved) {
-      // Before the first part moved, nothing was saved.
-      return error(i == 0 && refuses_new_entries(folder.out_dir())
-                       ? unwritable_folder_error(folder.out_dir().string())
-                       : part_save_error(moved.error()));
-    }
-    // Someone took the name since it was chosen: it is never replaced.
-    if (!*moved) return error(part_save_error(system_error_text(EEXIST)));
-    result.outputs.push_back(utf8::to_valid(names[i].string()));
-  }
-  if (parts.size() <= save.points.size()) notes.push_back(fewer_parts_note());
+std::vector<std::string> split_notes(const SplitSave& save, const WorkFolder& folder,
+                                     const EditPlan& plan, std::size_t parts, bool names_taken) {
+  std::vector<std::string> notes;
+  if (!save.sound_only) notes = save.selection.notes;
+  if (folder.fallback()) notes.push_back(fallback_note(folder.out_dir().string(), true));
+  if (names_taken) notes.push_back(taken_part_names_note());
+  if (parts <= save.points.size()) notes.push_back(fewer_parts_note());
   if (plan.left_out > 0) notes.push_back(left_out_pictures_note());
-  result.notes = std::move(notes);
+  return notes;
+}
+
+}  // namespace
+
+Result<EditResult> export_split(const EditTools& tools, EditJob& job, const ExportRequest& request,
+                                const MediaInfo& source) {
+  ZUVAN_TAKE(save, prepare_split(request, source));
+  ZUVAN_TAKE(folder, open_work_folder(job, request.path));
+  ZUVAN_TAKE(plan, plan_parts(tools, job, source, save));
+  const auto pieces = split_piece_container(save, source);
+  auto runs = part_runs(save, source, plan, folder.work_dir(), pieces);
+  ZUVAN_CHECK(cut_parts(tools, job, request, source, plan, runs, pieces.has_value()));
+  if (pieces) ZUVAN_CHECK(convert_pieces(tools, job, runs));
+  ZUVAN_CHECK(check_parts(tools, save, source, runs.parts));
+  ZUVAN_TAKE(delivered, deliver_split_parts(folder, runs.parts, split_file_name(request.path),
+                                            save.container.ext));
+  EditResult result;
+  for (const auto& name : delivered.names)
+    result.outputs.push_back(utf8::to_valid(name.string()));
+  result.notes = split_notes(save, folder, plan, runs.parts.size(), delivered.names_taken);
   return result;
 }
 

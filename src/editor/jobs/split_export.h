@@ -11,8 +11,7 @@
 namespace zuvan {
 
 // Failures: the request's checks, a raw stream, the split points, the work folder, the tool's
-// run, a run that wrote no part, and a part that can't be moved to its name ("could not save
-// a part: {}").
+// run, a run that wrote no part, and the parts' names (deliver_split_parts).
 Result<EditResult> export_split(const EditTools& tools, EditJob& job, const ExportRequest& request,
                                 const MediaInfo& source);
 

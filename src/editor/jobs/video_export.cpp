@@ -47,7 +47,7 @@ Result<EditResult> export_video(const EditTools& tools, EditJob& job, const Expo
                                 const MediaInfo& media, const EditPlan& plan) {
   ZUVAN_TAKE(save, prepare_video_save(request, media, plan));
   if (plan.segments.empty()) return error("no plan");
-  ZUVAN_TAKE(folder, create_work_folder(request.path));
+  ZUVAN_TAKE(folder, open_work_folder(job, request.path));
   if (folder.fallback()) save.notes.push_back(fallback_note(folder.out_dir().string(), false));
   ZUVAN_TAKE(copies, add_subtitle_files(request.add_subs, folder.work_dir()));
   ZUVAN_CHECK(check_subtitles_fit(save.container, copies.files.size()));

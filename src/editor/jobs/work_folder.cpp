@@ -44,19 +44,39 @@ void WorkFolderRemoval::remove() {
   removed_ = true;
   const auto where =
       out_folder_.valid() ? descriptor_path(out_folder_.get()) / work_dir_.filename() : work_dir_;
+  struct stat st {};
+  vanished_ = ::lstat(where.c_str(), &st) != 0 && errno == ENOENT;
   std::error_code ignored;
   std::filesystem::remove_all(where, ignored);
-  struct stat st {};
-  if (::lstat(where.c_str(), &st) != 0 && errno == ENOENT) {
+  // Names still listed stand for files of this save that could not be taken back.
+  if (::lstat(where.c_str(), &st) != 0 && errno == ENOENT && !record_.lists_names()) {
     record_ = WorkFolderRecord();
   } else {
     record_.leave();
   }
+  // Nothing of the folder that held it stays open (`where` may name it through the descriptor),
+  // so that its disk can be unmounted.
+  out_folder_.reset();
 }
 
 bool WorkFolderRemoval::removed() const {
   std::lock_guard lock(mutex_);
   return removed_;
+}
+
+bool WorkFolderRemoval::vanished() const {
+  std::lock_guard lock(mutex_);
+  return vanished_;
+}
+
+bool WorkFolderRemoval::list_names(const std::vector<ListedName>& names) {
+  std::lock_guard lock(mutex_);
+  return record_.list_names(names);
+}
+
+void WorkFolderRemoval::clear_names() {
+  std::lock_guard lock(mutex_);
+  record_.clear_names();
 }
 
 WorkFolder::~WorkFolder() {
@@ -141,8 +161,6 @@ bool volume_nearly_full(const std::filesystem::path& folder) {
   return static_cast<unsigned long long>(blocks) * disk.f_frsize < kRoom;
 }
 
-namespace {
-
 Result<bool> rename_if_free(const std::filesystem::path& from, const std::filesystem::path& to) {
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
   if (errno == EEXIST) return false;
@@ -158,8 +176,6 @@ Result<bool> rename_if_free(const std::filesystem::path& from, const std::filesy
   if (::rename(from.c_str(), to.c_str()) == 0) return true;
   return error(system_error_text(errno));
 }
-
-}  // namespace
 
 Result<bool> move_if_free(const std::filesystem::path& from, const std::filesystem::path& to) {
   // The file reaches the disk before it takes its name, and the name after: a crash of the

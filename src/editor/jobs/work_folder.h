@@ -36,6 +36,16 @@ class WorkFolderRemoval {
   // start removes it.
   void remove();
   bool removed() const;
+  // Whether the folder was gone when it was to be removed: someone else deleted it (or the
+  // folder that held it) while the save ran.
+  bool vanished() const;
+  const std::filesystem::path& work_dir() const { return work_dir_; }
+
+  // The names the save's files are about to take in the output folder, listed in the folder's
+  // record until clear_names (work_records.h); false when nothing could be listed. While names
+  // are listed, remove() leaves the record for the next start, which removes them.
+  bool list_names(const std::vector<ListedName>& names);
+  void clear_names();
 
  private:
   mutable std::mutex mutex_;
@@ -43,6 +53,7 @@ class WorkFolderRemoval {
   UniqueFd out_folder_;
   WorkFolderRecord record_;  // goes after the folder
   bool removed_ = false;
+  bool vanished_ = false;
 };
 
 // Everything a save writes goes into `work_dir` first; results reach `out_dir` only by a
@@ -112,9 +123,12 @@ bool refuses_new_entries(const std::filesystem::path& folder);
 // this process may use): then a write that failed failed for want of room.
 bool volume_nearly_full(const std::filesystem::path& folder);
 
-// Moves `from` to `to` unless something exists there: true when moved, false when the name is
-// taken; other failures give the system's text. The file is flushed to the disk before the
-// move, and `to`'s folder after it.
+// Renames `from` to `to` unless something exists there: true when renamed, false when the name
+// is taken; other failures give the system's text. Nothing is flushed.
+Result<bool> rename_if_free(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Moves `from` to `to` unless something exists there, as rename_if_free does. The file is
+// flushed to the disk before the move, and `to`'s folder after it.
 Result<bool> move_if_free(const std::filesystem::path& from, const std::filesystem::path& to);
 
 }  // namespace zuvan

@@ -135,4 +135,9 @@ std::string unwritable_folder_error(std::string_view out_dir) {
          " can no longer be written to, so nothing was saved.";
 }
 
+std::string moved_folder_error(std::string_view out_dir) {
+  return "The folder " + shown_path(out_dir) +
+         " was moved or deleted while the file was being saved, so nothing was saved.";
+}
+
 }  // namespace zuvan

@@ -59,5 +59,8 @@ std::string part_save_error(std::string_view system_text);
 // "The folder {out_dir} can no longer be written to, so nothing was saved.": a save whose output
 // folder stopped taking new files while it ran.
 std::string unwritable_folder_error(std::string_view out_dir);
+// "The folder {out_dir} was moved or deleted while the file was being saved, so nothing was
+// saved.": a save whose work folder someone removed while it ran.
+std::string moved_folder_error(std::string_view out_dir);
 
 }  // namespace zuvan

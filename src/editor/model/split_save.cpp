@@ -381,6 +381,16 @@ std::optional<std::vector<std::string>> parts_from_one_reading(
   return one;
 }
 
+std::string taken_part_names_note() {
+  return "Other files took the parts' names while they were being saved, so the parts have "
+         "the next free names.";
+}
+
+std::string taken_part_names_error() {
+  return "Other files kept taking the parts' names while they were being saved, so nothing was "
+         "saved.";
+}
+
 std::string fewer_parts_note() {
   return "Some split points were too close together for this video's key frames, so there are "
          "fewer parts.";

@@ -108,6 +108,12 @@ std::vector<std::string> split_conversion_args(const SplitSave& save, const Medi
 // Said when there are no more parts than there were points.
 std::string fewer_parts_note();
 
+// Said when other files took the parts' first names while the parts were being named.
+std::string taken_part_names_note();
+
+// The failure of a split whose parts' names other files kept taking.
+std::string taken_part_names_error();
+
 // Said when pictures before split points were left out (EditPlan's left_out).
 std::string left_out_pictures_note();
 

@@ -24,7 +24,7 @@ constexpr std::string_view kDiskFull = "The disk is full.";
 
 constexpr std::string_view kDamaged = "This file couldn't be read for editing (it may be damaged).";
 
-constexpr std::array<KnownCause, 5> kCauses = {{
+constexpr std::array<KnownCause, 6> kCauses = {{
     {{"could not find tag for codec", "codec not currently supported in container"},
      "One of the tracks can't be stored in this file type. Try saving as MKV."},
     {{"no space left", "disk quota exceeded"}, kDiskFull},
@@ -35,6 +35,9 @@ constexpr std::array<KnownCause, 5> kCauses = {{
     // write only into the save's own work folder and read what the user may read, so a real
     // permission fault says "permission denied" instead.
     {{"operation not permitted", ""}, kDamaged},
+    // A file that ends before its own index says it does (an MP4 whose index was cut short):
+    // the demuxer's end of file in the middle of reading it.
+    {{"end of file", ""}, kDamaged},
 }};
 
 std::string lower_case(const std::string& text) {

@@ -4,13 +4,29 @@
 
 namespace zuvan {
 
+HeldInput::Use::Use(HeldInput& held) : held_(&held) {
+  std::lock_guard lock(held.mutex_);
+  ++held.uses_;
+}
+
+void HeldInput::Use::end() {
+  if (held_ == nullptr) return;
+  std::optional<OpenedFile> closed;
+  {
+    std::lock_guard lock(held_->mutex_);
+    if (--held_->uses_ == 0) closed = std::exchange(held_->held_, std::nullopt);
+  }
+  held_ = nullptr;
+  // The file is closed outside the lock.
+}
+
 void HeldInput::keep(OpenedFile file) {
-  std::optional<OpenedFile> old;
+  std::optional<OpenedFile> old(std::move(file));
   {
     std::lock_guard lock(mutex_);
-    old = std::exchange(held_, std::move(file));
+    if (uses_ > 0) std::swap(held_, old);
   }
-  // The file that was held is closed outside the lock.
+  // The file that was held (or this one, with no use to serve) is closed outside the lock.
 }
 
 std::optional<OpenedFile> HeldInput::take(const std::string& path) {
@@ -31,7 +47,7 @@ std::optional<OpenedFile> HeldInput::take(const std::string& path) {
 void HeldInput::give_back(OpenedFile file) {
   std::optional<OpenedFile> extra(std::move(file));
   std::lock_guard lock(mutex_);
-  if (!held_) std::swap(held_, extra);
+  if (!held_ && uses_ > 0) std::swap(held_, extra);
 }
 
 }  // namespace zuvan

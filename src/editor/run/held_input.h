@@ -4,11 +4,17 @@
 // more than the listing of a short stretch. The listing on the kept opening is the one that
 // ffprobe gives: ffprobe too lists on the file it opened and probed, seeking to each stretch of
 // its read intervals in turn.
+//
+// A file is held only while an answer or a save that may list it runs (each holds a Use): once
+// the last of them ends the file is closed, so that nothing keeps its disk busy (a USB stick
+// can be ejected). The page's questions and the save keep what identifies the file and what was
+// read of it (the probe cache), not the opening.
 #pragma once
 
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "core/file_identity.h"
 #include "editor/run/demux_input.h"
@@ -24,7 +30,23 @@ struct OpenedFile {
 
 class HeldInput {
  public:
-  // Holds `file` in place of the one held.
+  // Held by an answer or a save from its start to its end; the file held is closed when the
+  // last one ends.
+  class Use {
+   public:
+    explicit Use(HeldInput& held);
+    Use(Use&& other) noexcept : held_(std::exchange(other.held_, nullptr)) {}
+    Use& operator=(Use&&) = delete;
+    Use(const Use&) = delete;
+    ~Use() { end(); }
+    // Ends the use now (before the answer or the save's final event is sent).
+    void end();
+
+   private:
+    HeldInput* held_;
+  };
+
+  // Holds `file` in place of the one held; closes it at once when no use runs.
   void keep(OpenedFile file);
   // The file held for `path`, taken out (one reader at a time), when what `path` names still
   // has the identity it had when it was opened; none otherwise.
@@ -35,6 +57,7 @@ class HeldInput {
  private:
   std::mutex mutex_;
   std::optional<OpenedFile> held_;
+  int uses_ = 0;
 };
 
 }  // namespace zuvan
