@@ -19,24 +19,28 @@
 namespace zuvan {
 
 Result<EditResult> export_split(const EditTools& tools, EditJob& job, const ExportRequest& request,
-                                const MediaInfo& source) {
-  ZUVAN_CHECK(check_export_request(request, source.streams));
-  ZUVAN_CHECK(check_splittable(source));
+                                const MediaInfo& probed) {
+  ZUVAN_CHECK(check_export_request(request, probed.streams));
+  ZUVAN_CHECK(check_splittable(probed));
+  ToolLimits limits;
+  limits.cancel = &job.cancel;
+  // A source whose data ends early is split as far as it goes.
+  std::vector<std::string> notes;
+  ZUVAN_TAKE(source, readable_part(tools, probed, notes, limits));
   SplitSave save;
   ZUVAN_TAKE(points, plan_split_points(request, source.duration));
   save.points = std::move(points);
   save.sound_only = sound_only_split(source);
   save.container = choose_output_container(source, request.format);
   save.selection = select_tracks(request, source.streams, save.container.family);
-  std::vector<std::string> notes;
-  if (!save.sound_only) notes = save.selection.notes;
+  if (!save.sound_only) {
+    notes.insert(notes.end(), save.selection.notes.begin(), save.selection.notes.end());
+  }
   ZUVAN_TAKE(folder, create_work_folder(request.path));
   if (folder.fallback()) notes.push_back(fallback_note(folder.out_dir().string(), true));
   save.source = tool_path_argument(request.path);
   // Each part is cut out as a run of its own would cut it, held to its stretch as a cut is. The
   // packets around the points are listed side by side first; a cancel stops the listings.
-  ToolLimits limits;
-  limits.cancel = &job.cancel;
   ZUVAN_TAKE(packets, list_ahead(tools, source, split_point_windows(source, save.points), limits,
                                  split_listing(source)));
   ZUVAN_TAKE(plan, plan_split_parts(source, save.points, packets));
@@ -109,13 +113,15 @@ Result<EditResult> export_split(const EditTools& tools, EditJob& job, const Expo
     ZUVAN_CHECK(run_ffmpeg_together(job, tools.ffmpeg, std::move(conversions),
                                     std::vector<double>(lengths.size(), 0.0)));
   }
-  const TrackCount expected = save.sound_only
-                                  ? TrackCount{0, count_tracks(source.streams).audio}
-                                  : count_kept_tracks(save.selection.kept, source.streams);
-  for (const auto& part : parts) {
+  // Each part holds what its stretch of the source holds.
+  ZUVAN_TAKE(spans, read_track_spans(tools, request.path, source.start, limits));
+  const auto kept = split_kept_tracks(save, source);
+  for (std::size_t n = 0; n < parts.size(); ++n) {
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(part, ec)) return error(no_parts_error());
-    ZUVAN_CHECK(check_result_tracks(tools, part, expected));
+    if (!std::filesystem::is_regular_file(parts[n], ec)) return error(no_parts_error());
+    ZUVAN_CHECK(check_result(tools, parts[n],
+                             planned_tracks(spans, kept, {plan.segments[n]}, source.duration), 1,
+                             limits));
   }
 
   const auto names = name_split_parts(folder.out_dir(), split_file_name(request.path),

@@ -47,6 +47,8 @@ Result<EditResult> export_video(const EditTools& tools, EditJob& job, const Expo
                                 const MediaInfo& media, const EditPlan& plan) {
   ZUVAN_TAKE(save, prepare_video_save(request, media, plan));
   if (plan.segments.empty()) return error("no plan");
+  ToolLimits limits;
+  limits.cancel = &job.cancel;
   ZUVAN_TAKE(folder, create_work_folder(request.path));
   if (folder.fallback()) save.notes.push_back(fallback_note(folder.out_dir().string(), false));
   ZUVAN_TAKE(copies, add_subtitle_files(request.add_subs, folder.work_dir()));
@@ -95,10 +97,17 @@ Result<EditResult> export_video(const EditTools& tools, EditJob& job, const Expo
       break;
     }
   }
-  // A video whose index is damaged can come out of a run that ended well without its picture.
-  ZUVAN_CHECK(check_result_tracks(
-      tools, result_path,
-      media.raw ? TrackCount{1, 0} : count_kept_tracks(save.selection.kept, media.streams)));
+  // A video whose index is damaged can come out of a run that ended well without its picture,
+  // shorter than planned, or starting at a picture that is no key frame.
+  if (media.raw) {
+    ZUVAN_CHECK(check_result_tracks(tools, result_path, TrackCount{1, 0}));
+  } else {
+    ZUVAN_TAKE(spans, read_track_spans(tools, request.path, media.start, limits));
+    ZUVAN_CHECK(
+        check_result(tools, result_path,
+                     planned_tracks(spans, save.selection.kept, plan.segments, plan.duration),
+                     plan.segments.size(), limits));
+  }
   return finish_save(folder, result_path, request.path, "edited", save.container.ext,
                      std::move(save.notes));
 }

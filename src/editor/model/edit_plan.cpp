@@ -346,7 +346,7 @@ constexpr json::RecordShape<TimeRange, 2> kRangeShape{"struct TimeRange",
                                                       }}};
 
 // The key frames stay with the native side.
-constexpr json::RecordShape<EditPlan, 5> kPlanShape{
+constexpr json::RecordShape<EditPlan, 6> kPlanShape{
     "struct EditPlan",
     {{
         json::list_field<&EditPlan::segments, kSegmentShape>("segments"),
@@ -354,6 +354,7 @@ constexpr json::RecordShape<EditPlan, 5> kPlanShape{
         field<&EditPlan::duration>("duration"),
         field<&EditPlan::output_duration>("outputDuration"),
         field<&EditPlan::whole>("whole"),
+        json::custom_field<&EditPlan::notes, nullptr, json::write_texts>("notes"),
     }}};
 
 }  // namespace

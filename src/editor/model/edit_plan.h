@@ -51,6 +51,9 @@ struct EditPlan {
   // from it; of a cut, the stretches left out or started at a later key frame because they
   // could not be joined by copying (open GOPs). Not sent to the page.
   std::size_t left_out = 0;
+  // What the user should know of the plan before saving it (a source whose data ends before
+  // its stated length, tracks a save leaves out); a save says them again with its result.
+  std::vector<std::string> notes = {};
 };
 
 // The stretch of one marked op within [0, duration], its ends in either order; none when an
@@ -104,7 +107,7 @@ Result<std::vector<VideoCut>> plan_video_cuts(std::vector<PlanSegment>& segments
 std::string raw_change_error();
 
 // The `edit_plan` answer: segments, mutes as [from, to] pairs, duration, outputDuration,
-// whole.
+// whole, notes.
 void write_edit_plan(json::Writer& out, const EditPlan& plan);
 
 }  // namespace zuvan

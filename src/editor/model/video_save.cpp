@@ -135,6 +135,7 @@ Result<VideoSave> prepare_video_save(const ExportRequest& request, const MediaIn
     if (!names.empty()) return error(codec_refusal(names, save.container, request.rotate != 0));
   }
   ZUVAN_CHECK(check_counted_fits(plan, save.container));
+  save.notes.insert(save.notes.end(), plan.notes.begin(), plan.notes.end());
   if (plan.left_out > 0) {
     save.notes.push_back(
         "Some of the video kept next to a cut couldn't be joined without re-encoding, so it was "
