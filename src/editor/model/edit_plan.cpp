@@ -320,7 +320,33 @@ Result<EditPlan> plan_cuts(const MediaInfo& info, const std::vector<EditOp>& ops
   }
   plan.mutes = muted_parts(ops, d);
   plan.output_duration = total_length(plan.segments);
+  if (!plan.whole) {
+    for (const auto& s : info.streams) {
+      if (s.kind != StreamKind::Audio || s.attached_pic) continue;
+      if (auto note = packet_cut_note(s.codec);
+          note && std::find(plan.notes.begin(), plan.notes.end(), *note) == plan.notes.end()) {
+        plan.notes.push_back(std::move(*note));
+      }
+    }
+  }
   return plan;
+}
+
+std::optional<std::string> packet_cut_note(std::string_view codec) {
+  struct Off {
+    std::string_view codec;
+    std::string_view name;
+    std::string_view most;  // milliseconds
+  };
+  constexpr Off kOff[] = {{"opus", "Opus", "20"}, {"mp3", "MP3", "90"}, {"vorbis", "Vorbis", "40"}};
+  for (const auto& off : kOff) {
+    if (off.codec != codec) continue;
+    return std::string(off.name) +
+           " sound is copied in whole packets, so the sound of each kept part may be cut up to "
+           "about " +
+           std::string(off.most) + " ms off.";
+  }
+  return std::nullopt;
 }
 
 std::string raw_change_error() {

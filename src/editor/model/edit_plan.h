@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/json_writer.h"
@@ -102,6 +103,11 @@ Result<EditPlan> plan_cuts(const MediaInfo& info, const std::vector<EditOp>& ops
 Result<std::vector<VideoCut>> plan_video_cuts(std::vector<PlanSegment>& segments, double duration,
                                               const std::vector<ListedWindow>& listed,
                                               const PacketSource& packets, bool joined);
+
+// The note of a plan that cuts sound of `codec` whose cuts can't be set to the sample when it
+// is copied (Opus, MP3, Vorbis: stream copy with FFmpeg 5.1 can't set their start trims), with
+// how far off they may be; none for other codecs.
+std::optional<std::string> packet_cut_note(std::string_view codec);
 
 // The refusal of a raw stream's save that asks for any change.
 std::string raw_change_error();
