@@ -229,7 +229,8 @@ TEST(EditCommands, AnswersWithThePagesRecords) {
           R"(,"ops":[{"type":"keep","from":12.3,"to":25},{"type":"mute","from":20,"to":14}],"soundOnly":false})");
   EXPECT_EQ(answer_text(plan),
             R"(ok: {"segments":[{"start":12.0,"end":25.0,"wanted":12.3}],"mutes":[[14.0,20.0]],)"
-            R"("duration":60.0,"outputDuration":13.0,"whole":false,"notes":[]})");
+            R"("duration":60.0,"outputDuration":13.0,"whole":false,)"
+            R"("notes":["The cover picture is left out of the result."]})");
 
   const std::string va = json::to_string_literal(testing::join_clip("va").string());
   const std::string vsa = json::to_string_literal(testing::join_clip("vsa").string());

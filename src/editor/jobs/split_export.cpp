@@ -36,6 +36,8 @@ Result<EditResult> export_split(const EditTools& tools, EditJob& job, const Expo
   if (!save.sound_only) {
     notes.insert(notes.end(), save.selection.notes.begin(), save.selection.notes.end());
   }
+  const auto left_out = left_out_notes(source.streams, save.sound_only);
+  notes.insert(notes.end(), left_out.begin(), left_out.end());
   ZUVAN_TAKE(folder, create_work_folder(request.path));
   if (folder.fallback()) notes.push_back(fallback_note(folder.out_dir().string(), true));
   save.source = tool_path_argument(request.path);

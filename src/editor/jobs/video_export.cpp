@@ -49,6 +49,12 @@ Result<EditResult> export_video(const EditTools& tools, EditJob& job, const Expo
   if (plan.segments.empty()) return error("no plan");
   ToolLimits limits;
   limits.cancel = &job.cancel;
+  // Where the source's tracks begin and end, which the result is checked against.
+  std::vector<TrackSpan> spans;
+  if (!media.raw) {
+    ZUVAN_TAKE(read, read_track_spans(tools, request.path, media.start, limits));
+    spans = std::move(read);
+  }
   ZUVAN_TAKE(folder, create_work_folder(request.path));
   if (folder.fallback()) save.notes.push_back(fallback_note(folder.out_dir().string(), false));
   ZUVAN_TAKE(copies, add_subtitle_files(request.add_subs, folder.work_dir()));
@@ -87,6 +93,14 @@ Result<EditResult> export_video(const EditTools& tools, EditJob& job, const Expo
                          ZUVAN_TAKE(subtitles, cut_copies(copies, n, stretch));
                          return piece_args(save, media, source, stretch, subtitles, piece);
                        }));
+      // Each piece starts at a picture that decodes on its own: the join would hide one that
+      // does not behind the pieces before it.
+      for (std::size_t n = 0; n < pieces.paths.size(); ++n) {
+        ZUVAN_CHECK(check_result(
+            tools, pieces.paths[n],
+            planned_tracks(spans, save.selection.kept, {plan.segments[n]}, plan.duration), 1,
+            limits));
+      }
       const auto ranges = map_mutes_to_output(plan.mutes, plan.segments, pieces.lengths);
       const auto filter = ranges.empty() ? std::nullopt : std::optional(mute_filter(ranges));
       ZUVAN_CHECK(
@@ -102,7 +116,6 @@ Result<EditResult> export_video(const EditTools& tools, EditJob& job, const Expo
   if (media.raw) {
     ZUVAN_CHECK(check_result_tracks(tools, result_path, TrackCount{1, 0}));
   } else {
-    ZUVAN_TAKE(spans, read_track_spans(tools, request.path, media.start, limits));
     ZUVAN_CHECK(
         check_result(tools, result_path,
                      planned_tracks(spans, save.selection.kept, plan.segments, plan.duration),

@@ -5,6 +5,8 @@
 
 #include "core/json_record.h"
 #include "editor/model/key_frames.h"
+#include "editor/model/stream_args.h"
+#include "editor/model/track_selection.h"
 #include "editor/model/video_cuts.h"
 
 namespace zuvan {
@@ -320,6 +322,15 @@ Result<EditPlan> plan_cuts(const MediaInfo& info, const std::vector<EditOp>& ops
   }
   plan.mutes = muted_parts(ops, d);
   plan.output_duration = total_length(plan.segments);
+  plan.notes = left_out_notes(info.streams, sound_only);
+  if (sound_only && !map_mutes_to_output(plan.mutes, plan.segments, {}).empty()) {
+    const auto sound = std::find_if(info.streams.begin(), info.streams.end(), [](const auto& s) {
+      return s.kind == StreamKind::Audio && !s.attached_pic;
+    });
+    if (sound != info.streams.end() && sound->codec != "aac") {
+      plan.notes.push_back("Muting re-encodes the sound as AAC, so the result is an M4A file.");
+    }
+  }
   if (!plan.whole) {
     for (const auto& s : info.streams) {
       if (s.kind != StreamKind::Audio || s.attached_pic) continue;

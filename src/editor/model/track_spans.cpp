@@ -58,12 +58,17 @@ std::vector<PlannedTrack> planned_tracks(const std::vector<TrackSpan>& source,
                                          const std::vector<KeptStream>& kept,
                                          const std::vector<PlanSegment>& segments,
                                          double planned_end) {
+  // A plan that took the source to last past its data (one made without reading it).
+  double data = 0;
+  for (const auto& s : source)
+    data = std::max(data, s.end);
+  const bool past_data = planned_end - data > kEarlyEnd;
   std::vector<PlannedTrack> out;
   for (const auto& k : kept) {
     const TrackSpan* span = span_of(source, k.index);
     if (span == nullptr || !counted(span->kind)) continue;
     double end = span->end;
-    if (span->stated_end && *span->stated_end - end > kEarlyEnd) {
+    if (past_data && span->stated_end && *span->stated_end - end > kEarlyEnd) {
       end = std::max(end, std::min(*span->stated_end, planned_end));
     }
     double length = 0;

@@ -50,9 +50,9 @@ std::string early_end_note(double end, double stated);
 // The tracks of a result that copies `segments` (on the source's time line) of the source's
 // tracks `kept` (in the result's order; other kinds left out): each as long as the segments
 // hold of it where it has data in the source (a track that ends before a stretch has nothing
-// of it). A track whose data ends early counts as far as its index says, up to `planned_end`
-// (the length the plan took the source to have): a plan that did not end where the data does
-// is not met.
+// of it). Where the plan took the source to last past its data (`planned_end`, a plan made
+// without reading it), a track whose data ends early counts as far as its index says, up to
+// that end: such a plan is not met.
 std::vector<PlannedTrack> planned_tracks(const std::vector<TrackSpan>& source,
                                          const std::vector<KeptStream>& kept,
                                          const std::vector<PlanSegment>& segments,
