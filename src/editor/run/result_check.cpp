@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #include "core/json_reader.h"
 #include "core/numbers.h"
@@ -54,6 +56,9 @@ constexpr std::size_t kMostUndecoded = 300;
 // reading further back stops.
 constexpr double kEndWindow = 5;
 constexpr double kWindowOverlap = 5;
+// The same in bytes, for files whose headers give no length.
+constexpr double kEndBytes = 4.0 * 1024 * 1024;
+constexpr double kBytesOverlap = 4.0 * 1024 * 1024;
 
 std::optional<StreamKind> counted_kind(const AVStream& s) {
   if ((s.disposition & AV_DISPOSITION_ATTACHED_PIC) != 0) return std::nullopt;
@@ -98,8 +103,8 @@ class FirstPicture {
     AVCodecContext* context = lib.alloc_codec(codec);
     if (context == nullptr) return;
     context_.reset(context);
-    // One thread: a picture comes out as soon as it is decoded.
     if (lib.codec_parameters(context, stream.codecpar) < 0) return;
+    // One thread: a picture comes out as soon as it is decoded.
     context->thread_count = 1;
     if (lib.open_codec(context, codec, nullptr) < 0) return;
     frame_.reset(lib.frame_alloc());
@@ -188,6 +193,13 @@ TrackSpan from_origin(TrackSpan span, double origin) {
   return span;
 }
 
+Status seek_to_byte(DemuxInput& input, double at) {
+  const auto pos = static_cast<std::int64_t>(at);
+  const int code = input.library().seek_file(input.context(), -1, 0, pos, pos, AVSEEK_FLAG_BYTE);
+  if (code < 0) return input.failed(code);
+  return {};
+}
+
 struct Spans {
   std::vector<TrackSpan> tracks;
   std::optional<bool> first_picture;  // none where the picture was not judged
@@ -271,17 +283,26 @@ Result<Spans> demux_spans(const DemuxLibrary& lib, const std::string& path, doub
       },
       picture ? &*picture : nullptr, video));
   std::map<int, TrackSpan> spans = first_times(firsts);
-  // From the last seconds, further back while a track that has packets has none there.
-  const double length =
-      context.duration == AV_NOPTS_VALUE ? 0.0 : seconds(context.duration, {1, AV_TIME_BASE});
+  // From the last seconds, further back while a track that has packets has none there. An MPEG
+  // stream, whose headers give no length and whose packets carry their own times, is read from
+  // its last bytes; another file without a length from its start.
+  const std::string_view format = context.iformat != nullptr ? context.iformat->name : "";
+  const bool by_bytes =
+      context.duration == AV_NOPTS_VALUE && (format == "mpegts" || format == "mpeg");
+  std::error_code size_error;
+  const double length = by_bytes ? static_cast<double>(std::filesystem::file_size(path, size_error))
+                        : context.duration == AV_NOPTS_VALUE
+                            ? 0.0
+                            : seconds(context.duration, {1, AV_TIME_BASE});
+  const double start = file_start(context);
   std::map<int, std::vector<Timed>> lasts;
-  double window = kEndWindow;
+  double window = by_bytes ? kEndBytes : kEndWindow;
   std::optional<double> later;  // where the reading before began
   while (true) {
-    const double from = std::max(0.0, length - window);
+    const double from = size_error ? 0.0 : std::max(0.0, length - window);
     lasts.clear();
     std::map<int, std::vector<Timed>> read;
-    if (!seek_to(input, from)) {
+    if (!(by_bytes ? seek_to_byte(input, from) : seek_to(input, from))) {
       // A file that can't be sought is read again from its start.
       ZUVAN_TAKE(again, DemuxInput::open(lib, path, limits, true));
       input = std::move(again);
@@ -290,8 +311,9 @@ Result<Spans> demux_spans(const DemuxLibrary& lib, const std::string& path, doub
         input, reading, read,
         [&](const AVPacket& p) {
           if (!later) return false;
+          if (by_bytes) return p.pos >= 0 && static_cast<double>(p.pos) > *later + kBytesOverlap;
           const auto timed = timed_packet(*input.context(), p, reading);
-          return timed && timed->second.at > *later + kWindowOverlap;
+          return timed && timed->second.at - start > *later + kWindowOverlap;
         },
         nullptr, -1));
     for (auto& [index, list] : read) {
