@@ -49,12 +49,12 @@ struct Reading {
 
 // How many packets of each track the reading from the start takes: more than pictures are
 // ever stored ahead of the one shown first.
-constexpr std::size_t kFirstPackets = 32;
+constexpr std::size_t kFirstPackets = 16;
 // How many video packets may go into the decoder before its first picture must come out.
 constexpr std::size_t kMostUndecoded = 300;
 // The last seconds read first for the tracks' ends, and how far past the stretch read before a
 // reading further back stops.
-constexpr double kEndWindow = 5;
+constexpr double kEndWindow = 1;
 constexpr double kWindowOverlap = 5;
 // The same in bytes, for files whose headers give no length.
 constexpr double kEndBytes = 4.0 * 1024 * 1024;
