@@ -229,7 +229,8 @@ TEST(EditCommands, AnswersWithThePagesRecords) {
           R"(,"ops":[{"type":"keep","from":12.3,"to":25},{"type":"mute","from":20,"to":14}],"soundOnly":false})");
   EXPECT_EQ(answer_text(plan),
             R"(ok: {"segments":[{"start":12.0,"end":25.0,"wanted":12.3}],"mutes":[[14.0,20.0]],)"
-            R"("duration":60.0,"outputDuration":13.0,"whole":false})");
+            R"("duration":60.0,"outputDuration":13.0,"whole":false,)"
+            R"("notes":["The cover picture is left out of the result."]})");
 
   const std::string va = json::to_string_literal(testing::join_clip("va").string());
   const std::string vsa = json::to_string_literal(testing::join_clip("vsa").string());
@@ -292,7 +293,7 @@ TEST(EditCommands, NamesLikeOptionsOrProtocolsAreProbedAndPlanned) {
                   R"({"path":)" + path +
                       R"(,"ops":[{"type":"remove","from":0,"to":12}],"soundOnly":false})")),
               R"(ok: {"segments":[{"start":10.0,"end":40.0,"wanted":12.0}],"mutes":[],)"
-              R"("duration":40.0,"outputDuration":30.0,"whole":false})")
+              R"("duration":40.0,"outputDuration":30.0,"whole":false,"notes":[]})")
         << name;
   }
   EXPECT_EQ(answer_text(driver.call(id++, "edit_join_check", R"({"paths":["-x.mp4","a:b.mp4"]})")),

@@ -164,14 +164,16 @@ TEST(EditPlan, PlansWholeFilesWithoutAskingForKeyFrames) {
   ASSERT_TRUE(plan.ok());
   EXPECT_EQ(plan_json(*plan),
             R"({"segments":[{"start":0.0,"end":60.0,"wanted":0.0}],"mutes":[],"duration":60.0,)"
-            R"("outputDuration":60.0,"whole":true})");
+            R"("outputDuration":60.0,"whole":true,)"
+            R"("notes":["The cover picture is left out of the result."]})");
   // A keep past the end counts as none; a mute alone keeps the whole file.
   const auto muted = plan_cuts(
       video_file(), {{EditOpType::Keep, 70, 80}, {EditOpType::Mute, 50, 40}}, false, keys.source());
   ASSERT_TRUE(muted.ok());
   EXPECT_EQ(plan_json(*muted),
             R"({"segments":[{"start":0.0,"end":60.0,"wanted":0.0}],"mutes":[[40.0,50.0]],)"
-            R"("duration":60.0,"outputDuration":60.0,"whole":true})");
+            R"("duration":60.0,"outputDuration":60.0,"whole":true,)"
+            R"("notes":["The cover picture is left out of the result."]})");
   EXPECT_TRUE(keys.asked.empty());
 }
 

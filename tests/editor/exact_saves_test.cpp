@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -79,7 +80,7 @@ struct Track {
   }
   // Sound that is cut to the sample: PCM and FLAC.
   bool lossless_sound() const {
-    return kind == "audio" && (codec.rfind("pcm_", 0) == 0 || codec == "flac");
+    return kind == "audio" && (codec.rfind("pcm_", 0) == 0 || codec == "flac" || codec == "alac");
   }
   double typical_packet() const {
     std::vector<double> d;
@@ -276,6 +277,15 @@ std::optional<Boundary> boundary(const fs::path& file, double start, double poin
     if (found) found->end = std::min(found->end, pts);
   }
   return found;
+}
+
+// The turn of a file's first video stream as ffprobe gives it ("-90"), empty when it has none.
+std::string rotation_of(const fs::path& file) {
+  const std::string out = output_of(
+      "ffprobe -v error -select_streams v:0 -show_entries stream_side_data=rotation -of csv=p=0 "
+      "'file:" +
+      file.string() + "'");
+  return out.substr(0, out.find_first_of("\n,"));
 }
 
 struct Stretch {
@@ -624,7 +634,34 @@ const Row kRows[] = {
     {"AiffKeepOne", "tone.aiff", "audio", "", kKeepOne},
     {"AiffRemoveOne", "tone.aiff", "audio", "", kRemoveOne},
     {"AiffSplit", "tone.aiff", "split", R"("splitAt":[4,8])", "[]"},
-    {"VorbisRemoveOne", "tone.ogg", "audio", "", kRemoveOne},
+    {"VorbisRemoveOne", "tone.ogg", "audio", "", kRemoveOne,
+     "Vorbis sound is copied in whole packets, so the sound of each kept part may be cut up to "
+     "about 40 ms off."},
+    {"Mp3KeepThreeSaysHowFarOff", "tone.mp3", "audio", "", kKeepThree,
+     "MP3 sound is copied in whole packets, so the sound of each kept part may be cut up to "
+     "about 90 ms off."},
+    // What a save leaves out or encodes anew is said: a second video track, a cover picture,
+    // and the sound of a mute, which becomes AAC.
+    {"SecondVideoKeepOne", "covers.mp4", "video", "", kKeepOne,
+     "Only the first video track is saved; the others are left out."},
+    {"CoverSplit", "covers.mp4", "split", R"("splitAt":[4,8])", "[]",
+     "The cover picture is left out of the result."},
+    {"FlacMuteBecomesAac", "tone.flac", "audio", "",
+     R"([{"type":"keep","from":1,"to":9},{"type":"mute","from":2,"to":3}])",
+     "Muting re-encodes the sound as AAC, so the result is an M4A file."},
+    // ALAC is cut to the sample, as FLAC is.
+    {"AlacKeepOne", "alac.m4a", "audio", "", kKeepOne},
+    {"AlacRemoveOne", "alac.m4a", "audio", "", kRemoveOne},
+    {"AlacSplit", "alac.m4a", "split", R"("splitAt":[4,8])", "[]"},
+    // Parts and stretches where the source has no more sound (it ends at 7 s) hold the picture
+    // alone.
+    {"SoundEndsEarlySplit", "shortsound.mp4", "split", R"("splitAt":[4,8])", "[]"},
+    {"SoundEndsEarlyKeepAfterIt", "shortsound.mp4", "video", "",
+     R"([{"type":"keep","from":8.5,"to":11}])"},
+    {"SoundEndsEarlyRemoveOne", "shortsound.mp4", "video", "", kRemoveOne},
+    // A turned MP4 saved as MKV stays an MP4 that keeps its turn.
+    {"TurnedAsMkvStaysMp4", "turned.mp4", "video", R"("format":"mkv")", kKeepOne,
+     "Rotation is stored in MP4 files, so the result is an MP4."},
     {"VorbisSplit", "tone.ogg", "split", R"("splitAt":[4,8])", "[]"},
     // MP2 has no file type of its own: its sound is copied into Matroska.
     {"Mp2KeepThree", "tone.mka", "audio", "", kKeepThree},
@@ -760,6 +797,9 @@ TEST_P(ExactSaves, MatchThePlan) {
   double planned = 0;
   for (std::size_t i = 0; i < outputs.size(); ++i) {
     const Measured m = measure(outputs[i]);
+    if (video) {
+      EXPECT_EQ(rotation_of(outputs[i]), rotation_of(source)) << "the picture's turn";
+    }
     check_result(outputs[i], m, original, expected[i]);
     parts += m.duration;
     planned += original.reach(expected[i]);
@@ -876,6 +916,41 @@ TEST_F(RefusedJoins, VideoEncodedWithOtherSettings) {
   ASSERT_FALSE(first.empty() || second.empty());
   expect_refused(media(first, "a.mp4"), media(second, "b.mkv"),
                  "b.mkv's video was encoded with other settings than a.mp4's.");
+}
+
+// Sets that a join refuses in words before any tool runs: files turned differently, which
+// would be shown under the first file's turn (the other sideways), in either order; and AVIs
+// with B-frames stored differently (at other frame rates), which can't be saved as MP4 first
+// as other files stored differently are told to be.
+TEST_F(RefusedJoins, SetsThatCantBeJoinedAreSaidSo) {
+  struct Case {
+    const char* first;  // exact_media's names
+    const char* second;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"movtext.mp4", "turned.mp4",
+       "a.mp4's video is not turned and b.mp4's is turned by 90 degrees: videos that are turned "
+       "differently can't be joined into one."},
+      {"turned.mp4", "movtext.mp4",
+       "a.mp4's video is turned by 90 degrees and b.mp4's is not turned: videos that are turned "
+       "differently can't be joined into one."},
+      {"bframes.avi", "bframes30.avi",
+       "b.avi and a.avi are stored differently (file type or timing), and AVI video with "
+       "B-frames can't be saved as another file type, so they can't be joined."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.first) + " + " + c.second);
+    const auto first = testing::exact_media(c.first);
+    const auto second = testing::exact_media(c.second);
+    ASSERT_FALSE(first.empty() || second.empty());
+    const std::string ext = fs::path(c.first).extension().string();
+    const auto a = media(first, "a" + ext);
+    const auto b = media(second, "b" + ext);
+    expect_refused(a, b, c.reason);
+    fs::remove(a);
+    fs::remove(b);
+  }
 }
 
 // A later file whose edit list hides pictures at its start would show them in a join (and put
@@ -998,6 +1073,127 @@ TEST_F(UnusableSources, AVideoWhoseIndexIsDamagedIsNotSavedWithoutItsPicture) {
                                   R"(,"kind":"audio","ops":[{"type":"remove","from":1,"to":2}]})");
   ASSERT_EQ(sound.state(), "done") << sound.answer << sound.error();
   EXPECT_NEAR(testing::duration_of(sound.list("outputs").at(0)), 7, 0.1);
+  EXPECT_EQ(driver.close(), 0);
+}
+
+// HEVC whose index is damaged: its key-frame table names pictures that are no key frames,
+// its chunk offsets are zeroed (no picture decodes), or it has no key-frame table (every
+// picture counts as one). The saves copied pictures that are not the source's and ended
+// "done"; the check of the result against the plan fails them and leaves nothing.
+TEST_F(UnusableSources, HevcWhoseIndexIsDamagedIsNotSaved) {
+  const auto made = testing::shared_media(
+      "exact-damage-hevc.mp4", testing::exact_picture() + testing::lavfi_tone(12) +
+                                   "-c:v libx265 -x265-params log-level=error -pix_fmt yuv420p "
+                                   "-g 25 -tag:v hvc1 -c:a aac");
+  ASSERT_FALSE(made.empty());
+  const std::string source = testing::read_file(made);
+  const std::vector<std::string> within = {"moov", "trak", "mdia", "minf", "stbl"};
+  const auto box_count = [&](const std::string& bytes, std::size_t at) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[at + i]); };
+    return std::uint32_t{byte(12)} << 24 | std::uint32_t{byte(13)} << 16 |
+           std::uint32_t{byte(14)} << 8 | byte(15);
+  };
+  struct Damage {
+    std::string name;
+    std::function<bool(std::string&)> apply;
+  };
+  const Damage damages[] = {
+      {"keys.mp4",
+       [&](std::string& bytes) {
+         const auto keys = mp4_box(bytes, 0, bytes.size(), "stss", within);
+         if (!keys) return false;
+         // Every key frame but the first moved ten pictures on.
+         for (std::uint32_t i = 1; i < box_count(bytes, *keys); ++i)
+           put_u32(bytes, *keys + 16 + 4 * i, 1 + 25 * i + 10);
+         return true;
+       }},
+      {"offsets.mp4",
+       [&](std::string& bytes) {
+         const auto offsets = mp4_box(bytes, 0, bytes.size(), "stco", within);
+         if (!offsets) return false;
+         for (std::uint32_t i = 0; i < box_count(bytes, *offsets); ++i)
+           put_u32(bytes, *offsets + 16 + 4 * i, 0);
+         return true;
+       }},
+      {"nokeys.mp4",
+       [&](std::string& bytes) {
+         const auto keys = mp4_box(bytes, 0, bytes.size(), "stss", within);
+         if (!keys) return false;
+         bytes.replace(*keys + 4, 4, "free");
+         return true;
+       }},
+  };
+  fs::create_directories(folder);
+  std::vector<std::string> names;
+  for (const auto& d : damages) {
+    std::string bytes = source;
+    ASSERT_TRUE(d.apply(bytes)) << d.name;
+    testing::write_file(folder / d.name, bytes);
+    names.push_back(d.name);
+  }
+  std::sort(names.begin(), names.end());
+  testing::HeadlessDriver driver(home);
+  int id = 1;
+  for (const auto& d : damages) {
+    for (const std::string ops : {R"([{"type":"keep","from":3.3,"to":8.7}])",
+                                  R"([{"type":"remove","from":4.2,"to":8.3}])"}) {
+      const auto save =
+          run_save(driver, id++,
+                   R"({"path":)" + text(folder / d.name) + R"(,"kind":"video","ops":)" + ops + "}");
+      EXPECT_EQ(save.state(), "failed") << d.name << " " << ops << ": " << save.answer;
+      EXPECT_EQ(save.error(), "This file couldn't be read for editing (it may be damaged).")
+          << d.name << " " << ops;
+    }
+  }
+  EXPECT_EQ(testing::names_in(folder), names);
+  EXPECT_EQ(driver.close(), 0);
+}
+
+// A faststart MP4 cut off at 60% of its bytes (an unfinished download): the plan ends where
+// its data does and says so, and each save holds what the plan says (a keep of 3-7 was saved
+// "done" with 1.84 s of the planned 4 s).
+TEST_F(UnusableSources, ACutOffFileIsPlannedAsFarAsItsDataGoes) {
+  const auto whole = testing::shared_media("exact-cutoff-source.mp4",
+                                           "-f lavfi -i testsrc2=size=320x240:rate=25:duration=8 " +
+                                               testing::lavfi_tone(8) + testing::h264(25) +
+                                               "-c:a aac -movflags +faststart");
+  ASSERT_FALSE(whole.empty());
+  const std::string bytes = testing::read_file(whole);
+  fs::create_directories(folder);
+  const auto cut = folder / "cut.mp4";
+  testing::write_file(cut, bytes.substr(0, bytes.size() * 6 / 10));
+  testing::HeadlessDriver driver(home);
+  const auto answer = driver.call(
+      1, "edit_plan",
+      R"({"path":)" + text(cut) + R"(,"ops":[{"type":"keep","from":3,"to":7}],"soundOnly":false})");
+  const auto* plan = answer.find("ok");
+  ASSERT_NE(plan, nullptr) << testing::answer_text(answer);
+  const double end = number_in(plan->find("duration"));
+  EXPECT_LT(end, 7.0);
+  EXPECT_GT(end, 3.5);
+  const double planned = number_in(plan->find("outputDuration"));
+  EXPECT_NEAR(planned, end - 3, 1e-9);
+  const auto* notes = plan->find("notes");
+  ASSERT_NE(notes, nullptr);
+  ASSERT_EQ(notes->items().size(), 1u);
+  const std::string note = notes->items().front().as_string();
+  EXPECT_TRUE(note.starts_with("This file's data ends at ")) << note;
+  int id = 2;
+  for (const std::string more : {R"("kind":"video","ops":[{"type":"keep","from":3,"to":7}])",
+                                 R"("kind":"video","ops":[{"type":"remove","from":1,"to":2}])",
+                                 R"("kind":"split","splitAt":[2])",
+                                 R"("kind":"audio","ops":[{"type":"keep","from":3,"to":7}])"}) {
+    const auto save = run_save(driver, id++, R"({"path":)" + text(cut) + "," + more + "}");
+    ASSERT_EQ(save.state(), "done") << more << ": " << save.answer << save.error();
+    EXPECT_EQ(save.list("notes"), std::vector<std::string>{note}) << more;
+    for (const auto& output : save.list("outputs"))
+      EXPECT_LT(testing::duration_of(output), end);
+  }
+  const auto kept = run_save(
+      driver, id++,
+      R"({"path":)" + text(cut) + R"(,"kind":"video","ops":[{"type":"keep","from":3,"to":7}]})");
+  ASSERT_EQ(kept.state(), "done");
+  EXPECT_NEAR(testing::duration_of(kept.list("outputs").at(0)), planned, 0.05);
   EXPECT_EQ(driver.close(), 0);
 }
 

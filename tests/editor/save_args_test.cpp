@@ -264,7 +264,8 @@ TEST(VideoSave, RotationIsMetadataOfMp4Results) {
       {upright, 90, ExportFormat::Same, {"-metadata:s:v:0", "rotate=270"}},
       {upright, 180, ExportFormat::Same, {"-metadata:s:v:0", "rotate=180"}},
       {upright, 0, ExportFormat::Same, {}},
-      {turned_mp4, 0, ExportFormat::Mkv, {}},
+      // The source's own turn makes an MKV request an MP4, which keeps it.
+      {turned_mp4, 0, ExportFormat::Mkv, {"-metadata:s:v:0", "rotate=270"}},
       {sound, 90, ExportFormat::Same, {}},
   };
   for (const auto& c : cases) {

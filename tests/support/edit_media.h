@@ -339,6 +339,25 @@ inline std::filesystem::path exact_media(const std::string& name) {
     // MPEG-2 with B-frames in a program stream, which times a picture only where a packet of it
     // begins: some of the video's packets have no presentation time.
     command = exact_picture() + tone + "-c:v mpeg2video -g 12 -bf 2 -c:a mp2 -f vob";
+  } else if (name == "covers.mp4") {
+    // A second video track after the sound, and a cover picture.
+    command = exact_picture() + tone +
+              "-f lavfi -i testsrc=size=160x120:rate=25:duration=12 "
+              "-f lavfi -i color=c=red:size=64x64:duration=0.04 -map 0 -map 1 -map 2 -map 3 " +
+              quick + "-c:v:2 png -disposition:v:2 attached_pic -c:a aac";
+  } else if (name == "alac.m4a") {
+    command = tone + "-c:a alac";
+  } else if (name == "shortsound.mp4") {
+    // The sound ends at 7 s of the picture's 12.
+    command = exact_picture() + lavfi_tone(7) + quick + "-c:a aac";
+  } else if (name == "turned.mp4") {
+    // Shown a quarter turn clockwise.
+    const auto plain = exact_media("movtext.mp4");
+    if (plain.empty()) return {};
+    command = "-i '" + plain.string() + "' -map 0 -c copy -metadata:s:v:0 rotate=270";
+  } else if (name == "bframes30.avi") {
+    command = "-f lavfi -i testsrc2=size=320x240:rate=30:duration=4 " + lavfi_tone(4) +
+              "-c:v libx264 -pix_fmt yuv420p -bf 3 -g 60 -c:a libmp3lame";
   } else if (name == "noise.wav") {
     // Noise, whose samples differ everywhere, so that the sound names where it was cut.
     command =

@@ -17,7 +17,7 @@ Result<EditResult> execute_edit(const EditTools& tools, EditJob& job, const Expo
       return export_video(tools, job, request, source, *plan);
     case ExportKind::Audio:
       if (!plan) return error("no plan");
-      return export_audio(tools, job, request, source.streams, *plan);
+      return export_audio(tools, job, request, source, *plan);
     case ExportKind::Split:
       return export_split(tools, job, request, source);
     case ExportKind::Join:

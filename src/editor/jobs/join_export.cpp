@@ -53,7 +53,18 @@ Result<EditResult> export_join(const EditTools& tools, EditJob& job, const Expor
                          join_args(listed_first, container, tool_path_argument(list.string()),
                                    tool_path_argument(result.string())),
                          total));
-  ZUVAN_CHECK(check_result_tracks(tools, result, count_tracks(first.streams)));
+  // The result lasts what the files last one after the other.
+  ToolLimits limits;
+  limits.cancel = &job.cancel;
+  std::vector<std::vector<TrackSpan>> spans;
+  std::vector<double> durations;
+  for (const auto& input : inputs) {
+    ZUVAN_TAKE(read, read_track_spans(tools, input.path, input.start, limits));
+    spans.push_back(std::move(read));
+    durations.push_back(input.duration);
+  }
+  ZUVAN_CHECK(
+      check_result(tools, result, planned_join_tracks(spans, durations), inputs.size(), limits));
   return finish_save(folder, result, first.path, "joined", container.ext, std::move(notes));
 }
 

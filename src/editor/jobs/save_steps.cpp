@@ -26,6 +26,7 @@ Result<Pieces> write_pieces(const EditTools& tools, EditJob& job, const WorkFold
     runs.push_back(std::move(piece_args));
     spans.push_back(segment.end - segment.start);
     paths.push_back(piece.string());
+    pieces.paths.push_back(piece);
   }
   // Each piece reads its own stretch and writes its own file: they are cut side by side.
   ZUVAN_CHECK(run_ffmpeg_together(job, tools.ffmpeg, std::move(runs), spans));

@@ -19,8 +19,9 @@
 namespace zuvan {
 
 struct Pieces {
-  std::vector<double> lengths;  // each piece's length in the joined result
-  std::filesystem::path list;   // "pieces.ffconcat"
+  std::vector<std::filesystem::path> paths;  // the pieces, in order
+  std::vector<double> lengths;               // each piece's length in the joined result
+  std::filesystem::path list;                // "pieces.ffconcat"
 };
 
 // How the pieces are laid end to end: at the lengths of their segments (the list gives each

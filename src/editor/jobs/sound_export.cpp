@@ -13,14 +13,15 @@
 namespace zuvan {
 
 Result<EditResult> export_audio(const EditTools& tools, EditJob& job, const ExportRequest& request,
-                                const std::vector<StreamInfo>& streams, const EditPlan& plan) {
+                                const MediaInfo& media, const EditPlan& plan) {
+  const std::vector<StreamInfo>& streams = media.streams;
   ZUVAN_CHECK(check_export_request(request, streams));
   ZUVAN_TAKE(track, sound_track(request, streams));
   if (plan.segments.empty()) return error("no plan");
   const auto result_mutes = map_mutes_to_output(plan.mutes, plan.segments, {});
   const OutputContainer container = sound_container(track, !result_mutes.empty());
   ZUVAN_TAKE(folder, open_work_folder(job, request.path));
-  std::vector<std::string> notes;
+  std::vector<std::string> notes = plan.notes;
   if (folder.fallback()) notes.push_back(fallback_note(folder.out_dir().string(), false));
   const auto result_path = folder.work_dir() / ("result." + container.ext);
   const std::string result = tool_path_argument(result_path.string());
@@ -46,7 +47,13 @@ Result<EditResult> export_audio(const EditTools& tools, EditJob& job, const Expo
                                            tool_path_argument(pieces.list.string()), result),
                            plan.output_duration));
   }
-  ZUVAN_CHECK(check_result_tracks(tools, result_path, TrackCount{0, 1}));
+  ToolLimits limits;
+  limits.cancel = &job.cancel;
+  ZUVAN_TAKE(spans, read_track_spans(tools, request.path, media.start, limits));
+  ZUVAN_CHECK(check_result(
+      tools, result_path,
+      planned_tracks(spans, {{track.index, std::nullopt}}, plan.segments, plan.duration),
+      plan.segments.size(), limits));
   return finish_save(folder, result_path, request.path, "sound", container.ext, std::move(notes));
 }
 

@@ -14,6 +14,6 @@
 namespace zuvan {
 
 Result<EditResult> export_audio(const EditTools& tools, EditJob& job, const ExportRequest& request,
-                                const std::vector<StreamInfo>& streams, const EditPlan& plan);
+                                const MediaInfo& source, const EditPlan& plan);
 
 }  // namespace zuvan

@@ -38,10 +38,8 @@ constexpr std::size_t kPartsInOneRun = 8;
 constexpr double kLongestOneRun = 120;                     // seconds of parts in all
 constexpr std::int64_t kLargestOneRun = 16 * 1024 * 1024;  // bytes of the source
 
-// The request checked and its points, file type and tracks chosen.
+// The split's points, file type and tracks chosen.
 Result<SplitSave> prepare_split(const ExportRequest& request, const MediaInfo& source) {
-  ZUVAN_CHECK(check_export_request(request, source.streams));
-  ZUVAN_CHECK(check_splittable(source));
   SplitSave save;
   ZUVAN_TAKE(points, plan_split_points(request, source.duration));
   save.points = std::move(points);
@@ -137,24 +135,33 @@ Status convert_pieces(const EditTools& tools, EditJob& job, PartRuns& runs) {
   return run_ffmpeg_together(job, tools.ffmpeg, std::move(runs.conversions), none);
 }
 
-// Every part written, with the tracks it was to keep.
-Status check_parts(const EditTools& tools, const SplitSave& save, const MediaInfo& source,
+// Every part written, holding what its stretch of the source holds.
+Status check_parts(const EditTools& tools, EditJob& job, const ExportRequest& request,
+                   const SplitSave& save, const MediaInfo& source, const EditPlan& plan,
                    const std::vector<std::filesystem::path>& parts) {
-  const TrackCount expected = save.sound_only
-                                  ? TrackCount{0, count_tracks(source.streams).audio}
-                                  : count_kept_tracks(save.selection.kept, source.streams);
-  for (const auto& part : parts) {
+  ToolLimits limits;
+  limits.cancel = &job.cancel;
+  ZUVAN_TAKE(spans, read_track_spans(tools, request.path, source.start, limits));
+  const auto kept = split_kept_tracks(save, source);
+  for (std::size_t n = 0; n < parts.size(); ++n) {
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(part, ec)) return error(no_parts_error());
-    ZUVAN_CHECK(check_result_tracks(tools, part, expected));
+    if (!std::filesystem::is_regular_file(parts[n], ec)) return error(no_parts_error());
+    ZUVAN_CHECK(check_result(tools, parts[n],
+                             planned_tracks(spans, kept, {plan.segments[n]}, source.duration), 1,
+                             limits));
   }
   return {};
 }
 
-std::vector<std::string> split_notes(const SplitSave& save, const WorkFolder& folder,
+// `notes` first: what was said of the source itself.
+std::vector<std::string> split_notes(std::vector<std::string> notes, const SplitSave& save,
+                                     const MediaInfo& source, const WorkFolder& folder,
                                      const EditPlan& plan, std::size_t parts, bool names_taken) {
-  std::vector<std::string> notes;
-  if (!save.sound_only) notes = save.selection.notes;
+  if (!save.sound_only) {
+    notes.insert(notes.end(), save.selection.notes.begin(), save.selection.notes.end());
+  }
+  const auto left_out = left_out_notes(source.streams, save.sound_only);
+  notes.insert(notes.end(), left_out.begin(), left_out.end());
   if (folder.fallback()) notes.push_back(fallback_note(folder.out_dir().string(), true));
   if (names_taken) notes.push_back(taken_part_names_note());
   if (parts <= save.points.size()) notes.push_back(fewer_parts_note());
@@ -165,7 +172,14 @@ std::vector<std::string> split_notes(const SplitSave& save, const WorkFolder& fo
 }  // namespace
 
 Result<EditResult> export_split(const EditTools& tools, EditJob& job, const ExportRequest& request,
-                                const MediaInfo& source) {
+                                const MediaInfo& probed) {
+  ZUVAN_CHECK(check_export_request(request, probed.streams));
+  ZUVAN_CHECK(check_splittable(probed));
+  // A source whose data ends early is split as far as it goes, and the notes say so.
+  std::vector<std::string> source_notes;
+  ToolLimits limits;
+  limits.cancel = &job.cancel;
+  ZUVAN_TAKE(source, readable_part(tools, probed, source_notes, limits));
   ZUVAN_TAKE(save, prepare_split(request, source));
   ZUVAN_TAKE(folder, open_work_folder(job, request.path));
   ZUVAN_TAKE(plan, plan_parts(tools, job, source, save));
@@ -173,13 +187,14 @@ Result<EditResult> export_split(const EditTools& tools, EditJob& job, const Expo
   auto runs = part_runs(save, source, plan, folder.work_dir(), pieces);
   ZUVAN_CHECK(cut_parts(tools, job, request, source, plan, runs, pieces.has_value()));
   if (pieces) ZUVAN_CHECK(convert_pieces(tools, job, runs));
-  ZUVAN_CHECK(check_parts(tools, save, source, runs.parts));
+  ZUVAN_CHECK(check_parts(tools, job, request, save, source, plan, runs.parts));
   ZUVAN_TAKE(delivered, deliver_split_parts(folder, runs.parts, split_file_name(request.path),
                                             save.container.ext));
   EditResult result;
   for (const auto& name : delivered.names)
     result.outputs.push_back(utf8::to_valid(name.string()));
-  result.notes = split_notes(save, folder, plan, runs.parts.size(), delivered.names_taken);
+  result.notes = split_notes(std::move(source_notes), save, source, folder, plan, runs.parts.size(),
+                             delivered.names_taken);
   return result;
 }
 

@@ -47,6 +47,14 @@ Result<EditResult> export_video(const EditTools& tools, EditJob& job, const Expo
                                 const MediaInfo& media, const EditPlan& plan) {
   ZUVAN_TAKE(save, prepare_video_save(request, media, plan));
   if (plan.segments.empty()) return error("no plan");
+  ToolLimits limits;
+  limits.cancel = &job.cancel;
+  // Where the source's tracks begin and end, which the result is checked against.
+  std::vector<TrackSpan> spans;
+  if (!media.raw) {
+    ZUVAN_TAKE(read, read_track_spans(tools, request.path, media.start, limits));
+    spans = std::move(read);
+  }
   ZUVAN_TAKE(folder, open_work_folder(job, request.path));
   if (folder.fallback()) save.notes.push_back(fallback_note(folder.out_dir().string(), false));
   ZUVAN_TAKE(copies, add_subtitle_files(request.add_subs, folder.work_dir()));
@@ -85,6 +93,14 @@ Result<EditResult> export_video(const EditTools& tools, EditJob& job, const Expo
                          ZUVAN_TAKE(subtitles, cut_copies(copies, n, stretch));
                          return piece_args(save, media, source, stretch, subtitles, piece);
                        }));
+      // Each piece starts at a picture that decodes on its own: the join would hide one that
+      // does not behind the pieces before it.
+      for (std::size_t n = 0; n < pieces.paths.size(); ++n) {
+        ZUVAN_CHECK(check_result(
+            tools, pieces.paths[n],
+            planned_tracks(spans, save.selection.kept, {plan.segments[n]}, plan.duration), 1,
+            limits));
+      }
       const auto ranges = map_mutes_to_output(plan.mutes, plan.segments, pieces.lengths);
       const auto filter = ranges.empty() ? std::nullopt : std::optional(mute_filter(ranges));
       ZUVAN_CHECK(
@@ -95,10 +111,16 @@ Result<EditResult> export_video(const EditTools& tools, EditJob& job, const Expo
       break;
     }
   }
-  // A video whose index is damaged can come out of a run that ended well without its picture.
-  ZUVAN_CHECK(check_result_tracks(
-      tools, result_path,
-      media.raw ? TrackCount{1, 0} : count_kept_tracks(save.selection.kept, media.streams)));
+  // A video whose index is damaged can come out of a run that ended well without its picture,
+  // shorter than planned, or starting at a picture that is no key frame.
+  if (media.raw) {
+    ZUVAN_CHECK(check_result_tracks(tools, result_path, TrackCount{1, 0}));
+  } else {
+    ZUVAN_CHECK(
+        check_result(tools, result_path,
+                     planned_tracks(spans, save.selection.kept, plan.segments, plan.duration),
+                     plan.segments.size(), limits));
+  }
   return finish_save(folder, result_path, request.path, "edited", save.container.ext,
                      std::move(save.notes));
 }

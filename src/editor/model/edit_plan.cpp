@@ -7,6 +7,8 @@
 
 #include "core/json_record.h"
 #include "editor/model/key_frames.h"
+#include "editor/model/stream_args.h"
+#include "editor/model/track_selection.h"
 #include "editor/model/video_cuts.h"
 
 namespace zuvan {
@@ -462,7 +464,42 @@ Result<EditPlan> plan_cuts(const MediaInfo& info, const std::vector<EditOp>& ops
   }
   plan.mutes = muted_parts(ops, d);
   plan.output_duration = total_length(plan.segments);
+  plan.notes = left_out_notes(info.streams, sound_only);
+  if (sound_only && !map_mutes_to_output(plan.mutes, plan.segments, {}).empty()) {
+    const auto sound = std::find_if(info.streams.begin(), info.streams.end(), [](const auto& s) {
+      return s.kind == StreamKind::Audio && !s.attached_pic;
+    });
+    if (sound != info.streams.end() && sound->codec != "aac") {
+      plan.notes.push_back("Muting re-encodes the sound as AAC, so the result is an M4A file.");
+    }
+  }
+  if (!plan.whole) {
+    for (const auto& s : info.streams) {
+      if (s.kind != StreamKind::Audio || s.attached_pic) continue;
+      if (auto note = packet_cut_note(s.codec);
+          note && std::find(plan.notes.begin(), plan.notes.end(), *note) == plan.notes.end()) {
+        plan.notes.push_back(std::move(*note));
+      }
+    }
+  }
   return plan;
+}
+
+std::optional<std::string> packet_cut_note(std::string_view codec) {
+  struct Off {
+    std::string_view codec;
+    std::string_view name;
+    std::string_view most;  // milliseconds
+  };
+  constexpr Off kOff[] = {{"opus", "Opus", "20"}, {"mp3", "MP3", "90"}, {"vorbis", "Vorbis", "40"}};
+  for (const auto& off : kOff) {
+    if (off.codec != codec) continue;
+    return std::string(off.name) +
+           " sound is copied in whole packets, so the sound of each kept part may be cut up to "
+           "about " +
+           std::string(off.most) + " ms off.";
+  }
+  return std::nullopt;
 }
 
 std::string raw_change_error() {
@@ -488,7 +525,7 @@ constexpr json::RecordShape<TimeRange, 2> kRangeShape{"struct TimeRange",
                                                       }}};
 
 // The key frames stay with the native side.
-constexpr json::RecordShape<EditPlan, 5> kPlanShape{
+constexpr json::RecordShape<EditPlan, 6> kPlanShape{
     "struct EditPlan",
     {{
         json::list_field<&EditPlan::segments, kSegmentShape>("segments"),
@@ -496,6 +533,7 @@ constexpr json::RecordShape<EditPlan, 5> kPlanShape{
         field<&EditPlan::duration>("duration"),
         field<&EditPlan::output_duration>("outputDuration"),
         field<&EditPlan::whole>("whole"),
+        json::custom_field<&EditPlan::notes, nullptr, json::write_texts>("notes"),
     }}};
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/json_record.h"
@@ -55,6 +56,9 @@ struct EditPlan {
   // Of a cut: how many seconds of the stretches, as they were moved to key frames, the joins
   // left out. Not sent to the page.
   double left_out_seconds = 0;
+  // What the user should know of the plan before saving it (a source whose data ends before
+  // its stated length, tracks a save leaves out); a save says them again with its result.
+  std::vector<std::string> notes = {};
 };
 
 // The stretch of one marked op within [0, duration], its ends in either order; none when an
@@ -105,11 +109,16 @@ Result<std::vector<VideoCut>> plan_video_cuts(std::vector<PlanSegment>& segments
                                               const std::vector<ListedWindow>& listed,
                                               const PacketSource& packets, bool joined);
 
+// The note of a plan that cuts sound of `codec` whose cuts can't be set to the sample when it
+// is copied (Opus, MP3, Vorbis: stream copy with FFmpeg 5.1 can't set their start trims), with
+// how far off they may be; none for other codecs.
+std::optional<std::string> packet_cut_note(std::string_view codec);
+
 // The refusal of a raw stream's save that asks for any change.
 std::string raw_change_error();
 
 // The `edit_plan` answer: segments, mutes as [from, to] pairs, duration, outputDuration,
-// whole.
+// whole, notes.
 void write_edit_plan(json::Writer& out, const EditPlan& plan);
 
 // The keys of EditPlan and PlanSegment (its mutes are written as pairs), for the native side's

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/numbers.h"
 #include "core/utf8.h"
 
 namespace zuvan {
@@ -129,7 +130,38 @@ std::optional<std::string> settings_difference(const MediaInfo& first,
   return std::nullopt;
 }
 
+// AVI video with B-frames, whose pictures have no times of their own: no other file type takes
+// a copy of it.
+bool untimed_avi_video(const MediaInfo& file) {
+  const StreamInfo* video = real_video_stream(file);
+  return file.format == "avi" && video != nullptr && video->has_b_frames;
+}
+
+// How a file's video is turned, in words.
+std::string turned(const MediaInfo& file) {
+  const StreamInfo* video = real_video_stream(file);
+  const std::int32_t degrees = video != nullptr ? video->rotation_cw : 0;
+  if (degrees == 0) return "is not turned";
+  return "is turned by " + numbers::integer(std::int64_t{degrees}) + " degrees";
+}
+
+// A later file whose video is turned otherwise than the first file's: the result is shown with
+// the first file's turn, so that the other plays sideways or upside down.
+std::optional<std::string> rotation_difference(const MediaInfo& first, const MediaInfo& file) {
+  const StreamInfo* a = real_video_stream(first);
+  const StreamInfo* b = real_video_stream(file);
+  if (a == nullptr || b == nullptr || a->rotation_cw == b->rotation_cw) return std::nullopt;
+  return join_file_name(first.path) + "'s video " + turned(first) + " and " +
+         join_file_name(file.path) + "'s " + turned(file) +
+         ": videos that are turned differently can't be joined into one.";
+}
+
 std::string stored_differently(const MediaInfo& file, const MediaInfo& first) {
+  if (untimed_avi_video(file) || untimed_avi_video(first)) {
+    return join_file_name(file.path) + " and " + join_file_name(first.path) +
+           " are stored differently (file type or timing), and AVI video with B-frames can't be "
+           "saved as another file type, so they can't be joined.";
+  }
   const std::string advice = real_video_stream(first) != nullptr
                                  ? "save both as MP4 first, then join those."
                                  : "save the sound of each on its own first, then join those.";
@@ -161,6 +193,7 @@ Result<JoinLayout> join_layout(const std::vector<MediaInfo>& files, ExportFormat
     if (auto reason = settings_difference(first, first_tracks, file, tracks)) {
       return error(std::move(*reason));
     }
+    if (auto reason = rotation_difference(first, file)) return error(std::move(*reason));
     if (odd == nullptr && (file.format != first.format || !same_time_bases(tracks, first_tracks)))
       odd = &file;
   }

@@ -48,7 +48,7 @@ OutputContainer sound_container(const StreamInfo& track, bool reencoded) {
 
 std::string sound_codec(const StreamInfo& track, const OutputContainer& container, bool whole) {
   if (whole || container != audio_container(track.codec)) return "copy";
-  if (track.codec == "flac") return "flac";
+  if (track.codec == "flac" || track.codec == "alac") return track.codec;
   if (track.codec.starts_with("pcm_")) return track.codec;
   return "copy";
 }

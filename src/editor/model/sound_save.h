@@ -27,8 +27,9 @@ OutputContainer sound_container(const StreamInfo& track, bool reencoded);
 // How the sound of a cut is written: "copy", or the track's own codec where a cut saved in its
 // own file type is encoded again without loss, so that it is cut to the sample: FLAC (copied
 // frames would keep their numbers in the source, so that the result's times would start where
-// the cut did, and the header would keep the source's length) and PCM (copied packets hold
-// thousands of samples each). A save of the whole file copies.
+// the cut did, and the header would keep the source's length), ALAC (copied packets hold 4096
+// samples each) and PCM (copied packets hold thousands of samples each). A save of the whole
+// file copies.
 std::string sound_codec(const StreamInfo& track, const OutputContainer& container, bool whole);
 
 // The copying `args` changed to write the sound with `codec`: the value after their "-c".

@@ -82,6 +82,15 @@ bool sound_only_split(const MediaInfo& source) {
                      [](const StreamInfo& s) { return s.kind == StreamKind::Audio; });
 }
 
+std::vector<KeptStream> split_kept_tracks(const SplitSave& save, const MediaInfo& source) {
+  if (!save.sound_only) return save.selection.kept;
+  std::vector<KeptStream> kept;
+  for (const auto& s : source.streams) {
+    if (s.kind == StreamKind::Audio) kept.push_back({s.index, std::nullopt});
+  }
+  return kept;
+}
+
 std::vector<TimeRange> split_point_windows(const MediaInfo& source,
                                            const std::vector<double>& points) {
   const double d = source.duration;
@@ -184,13 +193,8 @@ std::vector<std::string> split_part_args(const SplitSave& save, const MediaInfo&
   TrackSelection tracks = save.selection;
   const StreamInfo* sound = nullptr;
   if (save.sound_only) {
-    tracks = {};
-    for (const auto& s : source.streams) {
-      if (s.kind != StreamKind::Audio) continue;
-      tracks.kept.push_back({s.index, std::nullopt});
-      sound = &s;
-    }
-    if (tracks.kept.size() > 1) sound = nullptr;
+    tracks = {split_kept_tracks(save, source), {}, false};
+    if (tracks.kept.size() == 1) sound = stream_by_index(source.streams, tracks.kept.front().index);
   }
   auto args = with_generated_times(
       cut_args(tracks, source.streams, save.container, save.source, stretch, {}), source,

@@ -40,6 +40,10 @@ struct SplitSave {
   TrackSelection selection;
 };
 
+// The source's tracks each part holds: every sound track of a sound-only split, else the
+// selection's.
+std::vector<KeptStream> split_kept_tracks(const SplitSave& save, const MediaInfo& source);
+
 // The stretches of a video's packets that plan_split_parts lists first, one around each point
 // (from a little before it to as far after it as a key frame is looked for); none when the
 // source has no real video stream or the windows would hold as much as the whole file, which

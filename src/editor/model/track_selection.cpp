@@ -104,6 +104,22 @@ TrackSelection select_tracks(const ExportRequest& request, const std::vector<Str
   return out;
 }
 
+std::vector<std::string> left_out_notes(const std::vector<StreamInfo>& streams, bool sound_only) {
+  std::size_t videos = 0;
+  bool cover = false;
+  for (const auto& s : streams) {
+    // An image attached to a Matroska file comes as a cover picture too.
+    cover = cover || s.attached_pic;
+    if (s.kind == StreamKind::Video && !s.attached_pic) ++videos;
+  }
+  std::vector<std::string> notes;
+  if (videos > 1 && !sound_only) {
+    notes.push_back("Only the first video track is saved; the others are left out.");
+  }
+  if (cover) notes.push_back("The cover picture is left out of the result.");
+  return notes;
+}
+
 std::vector<KeptStream> matroska_piece_tracks(const std::vector<KeptStream>& kept,
                                               const std::vector<StreamInfo>& streams) {
   std::vector<KeptStream> out;

@@ -45,6 +45,10 @@ std::string subtitle_file_codec(std::string_view path);
 TrackSelection select_tracks(const ExportRequest& request, const std::vector<StreamInfo>& streams,
                              ContainerFamily family);
 
+// What every copied save of `streams` leaves out, in the user's words: video tracks after the
+// first, and cover pictures (with a save of the sound alone, every video track).
+std::vector<std::string> left_out_notes(const std::vector<StreamInfo>& streams, bool sound_only);
+
 // The kept list for the Matroska pieces of a several-segment save: the same streams, subtitles
 // converted only where Matroska needs it.
 std::vector<KeptStream> matroska_piece_tracks(const std::vector<KeptStream>& kept,

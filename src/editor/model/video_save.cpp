@@ -122,7 +122,9 @@ Result<VideoSave> prepare_video_save(const ExportRequest& request, const MediaIn
   save.has_video = video != nullptr;
   if (video != nullptr)
     save.total_rotation = ((video->rotation_cw + request.rotate) % 360 + 360) % 360;
-  if (request.rotate != 0 && save.container.family != Family::Mp4) {
+  // The source's own turn is kept as a changed one is: only MP4 files store it.
+  const bool rotating = request.rotate != 0 || save.total_rotation != 0;
+  if (rotating && save.container.family != Family::Mp4) {
     save.container = mp4_container();
     save.notes.push_back("Rotation is stored in MP4 files, so the result is an MP4.");
   }
@@ -135,9 +137,10 @@ Result<VideoSave> prepare_video_save(const ExportRequest& request, const MediaIn
   }
   if (save.container.family == Family::Mp4 || save.container.family == Family::WebM) {
     const auto names = uncopyable_codecs(save.container, reencoded, request, media.streams);
-    if (!names.empty()) return error(codec_refusal(names, save.container, request.rotate != 0));
+    if (!names.empty()) return error(codec_refusal(names, save.container, rotating));
   }
   ZUVAN_CHECK(check_counted_fits(plan, save.container));
+  save.notes.insert(save.notes.end(), plan.notes.begin(), plan.notes.end());
   if (plan.left_out > 0) {
     save.notes.push_back(
         "Some of the video kept next to a cut couldn't be joined without re-encoding, so " +

@@ -42,13 +42,20 @@ Result<DemuxLibrary> load_demux_library(const DemuxMajors& majors) {
                                   library_symbol("av_stream_get_side_data", lib.stream_side_data),
                               });
   if (!missing) {
-    missing =
-        resolve_symbols(codec, {
-                                   library_symbol("av_packet_alloc", lib.packet_alloc),
-                                   library_symbol("av_packet_unref", lib.packet_unref),
-                                   library_symbol("av_packet_free", lib.packet_free),
-                                   library_symbol("avcodec_descriptor_get", lib.codec_descriptor),
-                               });
+    missing = resolve_symbols(
+        codec, {
+                   library_symbol("av_packet_alloc", lib.packet_alloc),
+                   library_symbol("av_packet_unref", lib.packet_unref),
+                   library_symbol("av_packet_free", lib.packet_free),
+                   library_symbol("avcodec_descriptor_get", lib.codec_descriptor),
+                   library_symbol("avcodec_find_decoder", lib.find_decoder),
+                   library_symbol("avcodec_alloc_context3", lib.alloc_codec),
+                   library_symbol("avcodec_parameters_to_context", lib.codec_parameters),
+                   library_symbol("avcodec_open2", lib.open_codec),
+                   library_symbol("avcodec_send_packet", lib.send_packet),
+                   library_symbol("avcodec_receive_frame", lib.receive_frame),
+                   library_symbol("avcodec_free_context", lib.free_codec),
+               });
   }
   if (!missing) {
     missing =
@@ -66,6 +73,8 @@ Result<DemuxLibrary> load_demux_library(const DemuxMajors& majors) {
                                   library_symbol("av_hash_update", lib.hash_update),
                                   library_symbol("av_hash_final_hex", lib.hash_final_hex),
                                   library_symbol("av_hash_freep", lib.hash_free),
+                                  library_symbol("av_frame_alloc", lib.frame_alloc),
+                                  library_symbol("av_frame_free", lib.frame_free),
                               });
   }
   if (missing) return error("FFmpeg's libraries are missing " + missing->name);

@@ -44,6 +44,16 @@ struct DemuxLibrary {
   decltype(&av_hash_update) hash_update = nullptr;
   decltype(&av_hash_final_hex) hash_final_hex = nullptr;
   decltype(&av_hash_freep) hash_free = nullptr;
+  // Decoding, for the first picture of a saved result.
+  decltype(&avcodec_find_decoder) find_decoder = nullptr;
+  decltype(&avcodec_alloc_context3) alloc_codec = nullptr;
+  decltype(&avcodec_parameters_to_context) codec_parameters = nullptr;
+  decltype(&avcodec_open2) open_codec = nullptr;
+  decltype(&avcodec_send_packet) send_packet = nullptr;
+  decltype(&avcodec_receive_frame) receive_frame = nullptr;
+  decltype(&avcodec_free_context) free_codec = nullptr;
+  decltype(&av_frame_alloc) frame_alloc = nullptr;
+  decltype(&av_frame_free) frame_free = nullptr;
 };
 
 // A packet allocated by the library, which frees it with it.

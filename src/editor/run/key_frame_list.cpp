@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "core/run_together.h"
+#include "editor/model/track_spans.h"
 #include "editor/run/ffprobe_run.h"
 #include "editor/run/held_input.h"
 #include "editor/run/packet_demux.h"
+#include "editor/run/result_check.h"
 
 namespace zuvan {
 
@@ -90,12 +92,29 @@ Result<PacketSource> list_ahead(const EditTools& tools, const MediaInfo& info,
   });
 }
 
+Result<MediaInfo> readable_part(const EditTools& tools, const MediaInfo& info,
+                                std::vector<std::string>& notes, const ToolLimits& limits) {
+  // Read in this process only: ffprobe would list every packet of the file for each plan.
+  if (info.raw || tools.demux == nullptr) return info;
+  ZUVAN_TAKE(spans, read_track_spans(tools, info.path, info.start, limits));
+  const auto end = early_data_end(spans);
+  if (!end || *end >= info.duration) return info;
+  notes.push_back(early_end_note(*end, info.duration));
+  MediaInfo readable = info;
+  readable.duration = *end;
+  return readable;
+}
+
 Result<EditPlan> plan_cuts(EditState& state, const EditTools& tools, const MediaInfo& info,
                            const std::vector<EditOp>& ops, bool sound_only,
                            const ToolLimits& limits) {
-  return plan_cuts(info, ops, sound_only, [&](double from, double to) {
-    return list_video_packets_cached(state, tools, info, from, to, limits);
-  });
+  std::vector<std::string> notes;
+  ZUVAN_TAKE(readable, readable_part(tools, info, notes, limits));
+  ZUVAN_TAKE(plan, plan_cuts(readable, ops, sound_only, [&](double from, double to) {
+               return list_video_packets_cached(state, tools, readable, from, to, limits);
+             }));
+  plan.notes.insert(plan.notes.begin(), notes.begin(), notes.end());
+  return plan;
 }
 
 }  // namespace zuvan

@@ -47,6 +47,11 @@ Result<PacketSource> list_ahead(const EditTools& tools, const MediaInfo& info,
                                 const ToolLimits& limits = {},
                                 ListedPackets kinds = ListedPackets::All);
 
+// `info` as far as its data can be read: where a source's data ends well before its index
+// says (a download cut off), its duration ends where the data does and the note says so.
+Result<MediaInfo> readable_part(const EditTools& tools, const MediaInfo& info,
+                                std::vector<std::string>& notes, const ToolLimits& limits = {});
+
 // plan_cuts with the packets that list_video_packets lists, through the state's store: the plan
 // of a save lists nothing that the page's plan of the same marks listed a moment before.
 Result<EditPlan> plan_cuts(EditState& state, const EditTools& tools, const MediaInfo& info,

@@ -216,6 +216,8 @@ export interface EditPlan {
   duration: number;
   outputDuration: number;
   whole: boolean;
+  /** What the user should know before saving: a source whose data ends early, tracks left out, sound encoded anew. */
+  notes?: string[];
 }
 
 /** A filter of the open-file dialog: its name and the extensions of the files it offers ("*": every file). */

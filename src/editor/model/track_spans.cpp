@@ -1,0 +1,131 @@
+#include "editor/model/track_spans.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/numbers.h"
+#include "editor/model/tool_failure.h"
+
+namespace zuvan {
+
+namespace {
+
+// What a length may be off beyond its packets: the rounding of the times written.
+constexpr double kSlack = 0.002;
+// How far a track's data may end before its stated end: more than its packets can be off.
+constexpr double kEarlyEnd = 0.5;
+
+const TrackSpan* span_of(const std::vector<TrackSpan>& spans, std::uint64_t index) {
+  for (const auto& s : spans) {
+    if (s.index == index) return &s;
+  }
+  return nullptr;
+}
+
+bool counted(StreamKind kind) {
+  return kind == StreamKind::Video || kind == StreamKind::Audio;
+}
+
+// The spans of `kind`, in the file's order.
+std::vector<const TrackSpan*> of_kind(const std::vector<TrackSpan>& spans, StreamKind kind) {
+  std::vector<const TrackSpan*> out;
+  for (const auto& s : spans) {
+    if (s.kind == kind) out.push_back(&s);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::optional<double> early_data_end(const std::vector<TrackSpan>& source) {
+  double end = 0;
+  bool early = false;
+  for (const auto& s : source) {
+    if (s.first) end = std::max(end, s.end);
+    early = early || (s.stated_end && *s.stated_end - (s.first ? s.end : 0.0) > kEarlyEnd);
+  }
+  if (!early) return std::nullopt;
+  return end;
+}
+
+std::string early_end_note(double end, double stated) {
+  return "This file's data ends at " + numbers::fixed_decimals(end, 2) + " s of the " +
+         numbers::fixed_decimals(stated, 2) +
+         " s it says it lasts (it may be an unfinished download), so the plan ends there.";
+}
+
+std::vector<PlannedTrack> planned_tracks(const std::vector<TrackSpan>& source,
+                                         const std::vector<KeptStream>& kept,
+                                         const std::vector<PlanSegment>& segments,
+                                         double planned_end) {
+  // A plan that took the source to last past its data (one made without reading it).
+  double data = 0;
+  for (const auto& s : source)
+    data = std::max(data, s.end);
+  const bool past_data = planned_end - data > kEarlyEnd;
+  std::vector<PlannedTrack> out;
+  for (const auto& k : kept) {
+    const TrackSpan* span = span_of(source, k.index);
+    if (span == nullptr || !counted(span->kind)) continue;
+    double end = span->end;
+    if (past_data && span->stated_end && *span->stated_end - end > kEarlyEnd) {
+      end = std::max(end, std::min(*span->stated_end, planned_end));
+    }
+    double length = 0;
+    if (span->first) {
+      for (const auto& s : segments)
+        length += std::max(0.0, std::min(s.end, end) - std::max(s.start, *span->first));
+    }
+    out.push_back({span->kind, length});
+  }
+  return out;
+}
+
+std::vector<PlannedTrack> planned_join_tracks(const std::vector<std::vector<TrackSpan>>& inputs,
+                                              const std::vector<double>& durations) {
+  std::vector<PlannedTrack> out;
+  if (inputs.empty() || durations.size() != inputs.size()) return out;
+  double before_last = 0;
+  for (std::size_t i = 0; i + 1 < durations.size(); ++i)
+    before_last += durations[i];
+  for (const StreamKind kind : {StreamKind::Video, StreamKind::Audio}) {
+    const auto firsts = of_kind(inputs.front(), kind);
+    const auto lasts = of_kind(inputs.back(), kind);
+    for (std::size_t n = 0; n < firsts.size(); ++n) {
+      const TrackSpan* last = n < lasts.size() ? lasts[n] : nullptr;
+      const double begins = firsts[n]->first.value_or(0.0);
+      const double ends = before_last + (last != nullptr && last->first ? last->end : 0.0);
+      out.push_back({kind, std::max(0.0, ends - begins)});
+    }
+  }
+  return out;
+}
+
+Status check_against_plan(const std::vector<PlannedTrack>& planned,
+                          const std::vector<TrackSpan>& result, std::size_t stretches) {
+  double longest = 0;
+  for (const auto& t : result)
+    longest = std::max(longest, t.longest);
+  const double within =
+      2 * longest * static_cast<double>(std::max<std::size_t>(stretches, 1)) + kSlack;
+  for (const StreamKind kind : {StreamKind::Video, StreamKind::Audio}) {
+    std::vector<double> wanted;
+    for (const auto& p : planned) {
+      if (p.kind == kind) wanted.push_back(p.length);
+    }
+    std::vector<double> held;
+    for (const auto* t : of_kind(result, kind))
+      held.push_back(t->length());
+    // A track with next to nothing to hold may have been left out by the tool.
+    if (held.size() < wanted.size()) {
+      std::erase_if(wanted, [&](double length) { return length <= within; });
+    }
+    if (held.size() < wanted.size()) return error(damaged_file_error());
+    for (std::size_t n = 0; n < wanted.size(); ++n) {
+      if (std::fabs(held[n] - wanted[n]) > within) return error(damaged_file_error());
+    }
+  }
+  return {};
+}
+
+}  // namespace zuvan
