@@ -153,12 +153,18 @@ struct SeekWatchSlot {
   bool running = false;  // the thread runs (it ends when it finds no job)
 };
 
-// The start-up file's ready report in the window program, which waits for both the first
-// frame and the first picture on the screen (player/first_frame.h).
+// The start-up file's ready report in the window program, which waits for the first frame,
+// the first picture on the screen and the page taking the keys (player/first_frame.h).
 struct LaunchReport {
-  bool waits_for_screen = false;    // set before the player starts
-  bool screen_done = false;         // the picture is on the screen, or is no longer waited for
-  std::optional<ReadyReport> held;  // made at the first frame, sent once the picture shows
+  bool waits_for_screen = false;  // set before the player starts
+  bool screen_done = false;       // the picture is on the screen, or is no longer waited for
+  bool waits_for_keys = false;    // set before the player starts
+  bool keys_done = false;         // the page takes the keys, or they are no longer waited for
+  // Whether the report is still held back by the picture or the keys.
+  bool waits() const {
+    return (waits_for_screen && !screen_done) || (waits_for_keys && !keys_done);
+  }
+  std::optional<ReadyReport> held;  // made at the first frame, sent once nothing holds it back
   std::chrono::steady_clock::time_point held_since{};  // when `held` was made
 };
 
