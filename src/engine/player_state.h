@@ -129,6 +129,9 @@ inline constexpr LockRank kLaunchReport{50, "launch_report"};
 inline constexpr LockRank kPreviewSkips{50, "preview_skips"};
 // Held over file writes; an open keeps its file's entry under open_lock.
 inline constexpr LockRank kKeptResumeEntries{50, "kept_resume_entries"};
+inline constexpr LockRank kAddedSubtitles{50, "added_subtitles"};
+// Held across the engine calls that write one resume entry (player/open_file.h).
+inline constexpr LockRank kResumeWrite{50, "resume_write"};
 // The seek watchdog's slot (SeekWatchSlot): taken to hand a seek over and to wait for a newer
 // one, with no other lock taken while held.
 inline constexpr LockRank kSeekWatch{50, "seek_watch"};
@@ -222,6 +225,12 @@ class PlayerState {
   // Copies of the resume entries that opens handed to the engine (file path -> entry text),
   // put back while the engine may have taken them (player/resume_entries.h).
   Guarded<std::map<std::string, std::string>> kept_resume_entries{player_lock::kKeptResumeEntries};
+  // The subtitle files added to the file playing now (add_subtitle), which a later open of
+  // it does not load again.
+  Guarded<std::vector<std::string>> added_subtitles{player_lock::kAddedSubtitles};
+  // Held while a resume entry is written with the engine's list of options to keep changed
+  // for it, so that no other write meets the changed list.
+  RankedMutex resume_write{player_lock::kResumeWrite};
   Guarded<LauncherProgress> launcher_progress{player_lock::kLauncherProgress};
   // The player's reactions to the engine's events (engine/player_hooks.h): none until the
   // player registers its own before the event loop starts.
