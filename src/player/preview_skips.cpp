@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "core/numbers.h"
 #include "core/text.h"
@@ -55,6 +56,15 @@ void set_preview_skips(PlayerState& state, std::string path,
     skips.path = joined.empty() ? std::string() : std::move(path);
     skips.parts = std::move(joined);
     skips.last_position.reset();
+  });
+}
+
+std::optional<double> preview_part_end(PlayerState& state, double position) {
+  const auto [path, duration] = state.props.with(
+      [](const PropertyCache& props) { return std::pair(props.path(), props.duration()); });
+  return state.preview_skips.with([&](const PreviewSkips& skips) -> std::optional<double> {
+    if (skips.parts.empty() || skips.path != path) return std::nullopt;
+    return preview_skip_target(skips.parts, position, 0, duration);
   });
 }
 

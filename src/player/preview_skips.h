@@ -41,6 +41,12 @@ std::optional<double> preview_skip_target(std::span<const std::array<double, 2>>
 void set_preview_skips(PlayerState& state, std::string path,
                        std::vector<std::array<double, 2>> parts);
 
+// The end of the part that `position` falls in (as a jump counts it: from kSkipLead before
+// the part to kSkipTail before its end), while the parts' file is the one open; none outside
+// them. Where the player sends a seek that lands there while the file plays, and where it
+// plays on from there, so that no picture of the part is shown first.
+std::optional<double> preview_part_end(PlayerState& state, double position);
+
 // A new position of the engine while no seek settles (on the engine's event thread): while the
 // parts' file plays, a jump past the part that the next picture would fall in, sent as the
 // page's seeks are (player/player_commands.h).

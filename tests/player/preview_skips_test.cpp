@@ -147,6 +147,65 @@ TEST_F(PreviewSkipsOnTheEngine, PlaysOnFromTheLastKeptPictureToThePartsEnd) {
   EXPECT_EQ(player->recorder.named("player://command-error").size(), 0u);
 }
 
+// While the clip plays, a seek into a part, absolute or relative, shows none of its pictures:
+// it lands at the part's end.
+TEST_F(PreviewSkipsOnTheEngine, ASeekIntoAPartWhilePlayingLandsAtItsEnd) {
+  ASSERT_TRUE(skip(clip(), "[[2, 3], [5, 6]]").ok());
+  seek_to(0.4);
+  ASSERT_TRUE(run_player_command(state(), {"set", "pause", "no"}).ok());
+  ASSERT_TRUE(testing::wait_until([&] { return position().value_or(0) > 0.6; }));
+  // Absolute and relative, each into a part: none of its pictures is shown on the way.
+  const std::vector<std::pair<std::vector<std::string>, double>> seeks = {
+      {{"seek", "2.4", "absolute+exact"}, 3},
+      {{"seek", "1.5", "relative+exact"}, 6},
+  };
+  for (const auto& [seek, end] : seeks) {
+    SCOPED_TRACE(seek[1] + " " + seek[2]);
+    const std::optional<double> from = position();
+    ASSERT_TRUE(run_player_command(state(), seek).ok());
+    std::vector<double> seen;
+    EXPECT_TRUE(testing::wait_until(
+        [&] {
+          const auto now = position();
+          if (now && now != from && (seen.empty() || seen.back() != *now)) seen.push_back(*now);
+          return now && *now >= end + 0.2;
+        },
+        testing::kStuckLimit, 1ms));
+    EXPECT_EQ(inside(seen, end - 1, end), 0) << ::testing::PrintToString(seen);
+    if (seek[2] == "relative+exact") break;
+    // The next seek counts from this part's end.
+    ASSERT_TRUE(run_player_command(state(), {"set", "pause", "yes"}).ok());
+    seek_to(3.6);
+    ASSERT_TRUE(run_player_command(state(), {"set", "pause", "no"}).ok());
+    ASSERT_TRUE(testing::wait_until([&] { return position().value_or(0) > 3.7; }));
+  }
+  EXPECT_EQ(player->recorder.named("player://command-error").size(), 0u);
+}
+
+// Paused inside a part, the picture stays there; playback started there starts at the part's
+// end, with none of its pictures first.
+TEST_F(PreviewSkipsOnTheEngine, PlayStartedInsideAPartStartsAtItsEnd) {
+  ASSERT_TRUE(skip(clip(), "[[2, 3], [5, 6]]").ok());
+  // The player knows it is paused: it jumps past a part only while it plays.
+  ASSERT_TRUE(testing::wait_until([&] {
+    return state()->props.with([](const PropertyCache& props) { return props.paused(); });
+  }));
+  seek_to(5.2);
+  EXPECT_NEAR(position().value_or(-1), 5.2, 0.02);
+  const std::optional<double> paused_at = position();
+  ASSERT_TRUE(run_player_command(state(), {"set", "pause", "no"}).ok());
+  std::vector<double> seen;
+  EXPECT_TRUE(testing::wait_until(
+      [&] {
+        const auto now = position();
+        if (now && now != paused_at && (seen.empty() || seen.back() != *now)) seen.push_back(*now);
+        return now && *now >= 6.4;
+      },
+      testing::kStuckLimit, 1ms));
+  EXPECT_EQ(inside(seen, 5, 6), 0) << ::testing::PrintToString(seen);
+  EXPECT_EQ(player->recorder.named("player://command-error").size(), 0u);
+}
+
 TEST_F(PreviewSkipsOnTheEngine, TheCommandKeepsThePartsInOrderJoined) {
   ASSERT_TRUE(skip(clip(), "[[20, 25], [6, 12], [10, 14], [3, 3], [8, 2], [25, 26]]").ok());
   EXPECT_EQ(state()->preview_skips.copy().path, clip());
