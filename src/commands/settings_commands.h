@@ -1,6 +1,6 @@
 // The page's settings commands: save_settings, set_night_mode, set_sub_style, the editor's
 // preview filter switches edit_preview and edit_preview_mute, and edit_preview_skips, the parts
-// that the preview plays past.
+// that the preview plays past and the stretches it silences.
 #pragma once
 
 #include "commands/command_call.h"

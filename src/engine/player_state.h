@@ -77,12 +77,16 @@ struct LoadTracking {
 };
 
 // The editor's preview: the file whose parts playback jumps over and the parts (from, to in
-// seconds, ascending and apart), as the page gave them, and the position last seen while
-// playing, from which the pace of the positions is read (player/preview_skips.h).
+// seconds, ascending and apart), the stretches of it whose sound is silenced (the same way),
+// as the page gave them, the position last seen while playing, from which the pace of the
+// positions is read, and the audio track that the sound was last silenced for
+// (player/preview_skips.h).
 struct PreviewSkips {
   std::string path;
   std::vector<std::array<double, 2>> parts;
+  std::vector<std::array<double, 2>> muted;
   std::optional<double> last_position;
+  std::optional<std::string> muted_track;
 };
 
 // The engine's own version texts, read once when it has started; none before and after.
