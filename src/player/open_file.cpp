@@ -110,11 +110,11 @@ void save_watch_later(PlayerState& state) {
     }
     return;
   }
-  std::lock_guard writing(state.resume_write);
   // A subtitle track that was added to the file is not there when the file is opened again:
   // its number would name another track or none, so the entry keeps no subtitle track and the
   // next open picks one as a first open does.
   const bool added_track = selected_subtitle_was_added(state, **api);
+  std::lock_guard writing(state.resume_write);
   if (added_track) set_or_log(**api, "watch-later-options", kResumeOptionsWithoutSubtitle);
   if (Status s = engine_command(**api, {"write-watch-later-config"}); !s) {
     log_stderr("write-watch-later-config: " + s.error());
