@@ -2,9 +2,12 @@
 # From a key to the picture changing on screen, as the user sees it: a 1080p30 clip with a key
 # frame every 2 s (as cameras and phones make them; made once under build/bench-media/) plays
 # in Zuvan's window and in the mpv command line's, and keys are typed through the display
-# (XTest) while the display is watched (bench/screen_watch.cpp): Space while paused, to the
-# first moving picture, and Right and Left in turn while paused, to the picture 5 s on or back
-# (the arrow keys of both players skip 5 s). Zuvan skips to the exact time by default; mpv is
+# (XTest) while the display is watched (bench/screen_watch.cpp): Space as soon as the first
+# picture moves, to the picture stopping (nothing else is waited for: a key typed once the
+# picture shows must act), then Space while paused, to the first moving picture, and Right and
+# Left in turn while paused, to the picture 5 s on or back (the arrow keys of both players skip
+# 5 s). A key that changes nothing within 15 s is lost: the table counts the lost keys of all
+# rounds beside those typed, and a lost key is a failure (the script ends with status 1). Zuvan skips to the exact time by default; mpv is
 # run with --hr-seek=yes to do the same (by default it lands on a key frame, other work and
 # another picture). Each run types each key eight times and gives the median; the table gives
 # the median of eight rounds (BENCH_RUNS), each a run of both, the side that goes first
@@ -56,5 +59,18 @@ row() {
 echo
 echo "From a key to the picture changing on screen, 1080p30 (ms, median of $runs); reference: ${reference[*]} --hr-seek=yes"
 table_header rounds
+row "Space at the first moving picture, to the picture stopping (ms)" first_space_ms
 row "Space while paused, to a moving picture (ms)" space_ms
 row "Right / Left while paused, to the picture 5 s on / back (ms)" skip_ms
+
+# total NAME KEY: the sum of KEY over the rounds' runs of NAME ("-" for a run without it).
+total() {
+  key_by_round "$1" "$2" | tr ' ' '\n' | awk '$1 ~ /^[0-9]+$/ { s += $1; n++ } END { print (n ? s : "-") }'
+}
+zuvan_lost=$(total zuvan lost)
+table_row "keys lost (failures), of keys typed" "$zuvan_lost of $(total zuvan typed)" \
+  "$(total mpv lost) of $(total mpv typed)"
+if [ "$zuvan_lost" != 0 ]; then
+  echo "bench: Zuvan lost $zuvan_lost keys" >&2
+  exit 1
+fi

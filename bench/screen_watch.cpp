@@ -14,10 +14,12 @@
 //       not measured). With --pointer-below, the pointer rests PX pixels below the centre of
 //       the screen while it plays (over the players' controls, which stay shown there).
 //   screen_watch keys [--presses N] -- COMMAND...
-//       once the clip plays: N times (4) each, the milliseconds from a key typed to the
+//       Space as soon as the clip's first picture moves, and the milliseconds from it to the
+//       picture stopping; then N times (4) each, the milliseconds from a key typed to the
 //       picture changing at the centre of the clip: Space while paused (to a moving picture),
 //       and Right or Left while paused (a skip forward or back, in turn: to the picture there).
-//       Each key is typed once the picture has stood still for a while.
+//       Each of those is typed once the picture has stood still for a while. A key that
+//       changes nothing within kLostAfter is lost: counted ("lost", of "typed"), not timed.
 // The players' windows are centred on the screen. Output: "key value" lines.
 #include <algorithm>
 #include <chrono>
@@ -221,8 +223,8 @@ void print(const std::string& prefix, const Window& w) {
   }
 }
 
-// Polls the patch until the clip plays: the frame number on screen has moved on a few times.
-Status wait_playing(Spawned& program, Patch& patch) {
+// Polls the patch until the clip plays: the frame number on screen has moved on `moves` times.
+Status wait_playing(Spawned& program, Patch& patch, int wanted_moves = 5) {
   int moves = 0, last = -1;
   return poll_until(
       program,
@@ -230,7 +232,7 @@ Status wait_playing(Spawned& program, Patch& patch) {
         patch.grab();
         if (patch.level() >= 0 && last >= 0 && patch.level() != last) ++moves;
         if (patch.level() >= 0) last = patch.level();
-        return moves >= 5;
+        return moves >= wanted_moves;
       },
       "the clip playing at the centre of the screen");
 }
@@ -283,16 +285,54 @@ Status wait_still(Spawned& program, Patch& patch, std::chrono::milliseconds stil
       "a picture that stands still");
 }
 
+// A key whose effect has not shown this long after it was typed counts as lost: far longer
+// than any player takes to act on a key, also one whose window is still getting ready.
+constexpr auto kLostAfter = 15s;
+
+// Polls until `seen` holds, or `limit` has passed (false); fails when the program ends first.
+Result<bool> seen_within(Spawned& program, const std::function<bool()>& seen,
+                         Clock::duration limit) {
+  const auto start = Clock::now();
+  while (!seen()) {
+    if (program.ended()) return error("the program ended while a key was watched");
+    if (Clock::now() - start > limit) return false;
+    std::this_thread::sleep_for(kPoll);
+  }
+  return true;
+}
+
 // Types `key` and polls the patch until it changes; the milliseconds from the key to the
-// change.
-Result<double> key_to_change(Screen& screen, Spawned& program, Patch& patch,
-                             const std::string& key) {
+// change, or none when nothing changed within kLostAfter (the key was lost).
+Result<std::optional<double>> key_to_change(Screen& screen, Spawned& program, Patch& patch,
+                                            const std::string& key) {
   patch.grab();
   const auto start = Clock::now();
   ZUVAN_CHECK(screen.type_key(key));
-  ZUVAN_CHECK(poll_until(
-      program, [&] { return patch.grab(); }, "the picture changing after " + key));
-  return seconds_since(start) * 1000;
+  ZUVAN_TAKE(changed, seen_within(
+                          program, [&] { return patch.grab(); }, kLostAfter));
+  if (!changed) return std::optional<double>();
+  return std::optional(seconds_since(start) * 1000);
+}
+
+// Types `key` while the clip plays and polls the patch until it has stood still for `still`;
+// the milliseconds from the key to the last change before that (0 when none came after it),
+// or none when it never stood still within kLostAfter (the key was lost).
+Result<std::optional<double>> key_to_still(Screen& screen, Spawned& program, Patch& patch,
+                                           const std::string& key,
+                                           std::chrono::milliseconds still) {
+  patch.grab();
+  const auto start = Clock::now();
+  ZUVAN_CHECK(screen.type_key(key));
+  auto last_change = start;
+  ZUVAN_TAKE(stopped, seen_within(
+                          program,
+                          [&] {
+                            if (patch.grab()) last_change = Clock::now();
+                            return Clock::now() - last_change >= still;
+                          },
+                          kLostAfter + still));
+  if (!stopped) return std::optional<double>();
+  return std::optional(std::chrono::duration<double, std::milli>(last_change - start).count());
 }
 
 std::string joined(const std::vector<double>& values) {
@@ -316,25 +356,46 @@ Status keys(Screen& screen, const std::vector<std::string>& command, int presses
   screen.move_pointer(0, 0);
   ZUVAN_TAKE(program, Spawned::start(command));
   Patch patch(screen, spread);
-  ZUVAN_CHECK(wait_playing(program, patch));
-  std::this_thread::sleep_for(2s);  // past the start's own work
+  // Nothing more than the first moving picture: from then on the window takes keys, as far as
+  // the user can tell.
+  ZUVAN_CHECK(wait_playing(program, patch, 1));
   std::vector<double> space, skip;
-  ZUVAN_CHECK(screen.type_key("space"));
-  ZUVAN_CHECK(wait_still(program, patch, kStill));
-  for (int i = 0; i < presses; ++i) {
-    ZUVAN_TAKE(play, key_to_change(screen, program, patch, "space"));
-    space.push_back(play);
-    std::this_thread::sleep_for(500ms);
+  int typed = 1, lost = 0;
+  ZUVAN_TAKE(first, key_to_still(screen, program, patch, "space", kStill));
+  if (!first) {
+    ++lost;
+    ++typed;
     ZUVAN_CHECK(screen.type_key("space"));
     ZUVAN_CHECK(wait_still(program, patch, kStill));
+  }
+  for (int i = 0; i < presses; ++i) {
+    ++typed;
+    ZUVAN_TAKE(play, key_to_change(screen, program, patch, "space"));
+    if (play) {
+      space.push_back(*play);
+      std::this_thread::sleep_for(500ms);
+      ZUVAN_CHECK(screen.type_key("space"));
+      ZUVAN_CHECK(wait_still(program, patch, kStill));
+    } else {
+      ++lost;
+    }
+    ++typed;
     ZUVAN_TAKE(moved, key_to_change(screen, program, patch, i % 2 == 0 ? "Right" : "Left"));
-    skip.push_back(moved);
+    if (moved) {
+      skip.push_back(*moved);
+    } else {
+      ++lost;
+    }
     ZUVAN_CHECK(wait_still(program, patch, kStill));
   }
   program.stop();
-  std::printf("space_ms %s\n", numbers::fixed_decimals(median_of(space), 1).c_str());
-  std::printf("skip_ms %s\n", numbers::fixed_decimals(median_of(skip), 1).c_str());
+  if (first) std::printf("first_space_ms %s\n", numbers::fixed_decimals(*first, 1).c_str());
+  if (!space.empty())
+    std::printf("space_ms %s\n", numbers::fixed_decimals(median_of(space), 1).c_str());
+  if (!skip.empty())
+    std::printf("skip_ms %s\n", numbers::fixed_decimals(median_of(skip), 1).c_str());
   std::printf("space_each %s\nskip_each %s\n", joined(space).c_str(), joined(skip).c_str());
+  std::printf("typed %d\nlost %d\n", typed, lost);
   return Status::success();
 }
 

@@ -57,8 +57,9 @@ std::shared_ptr<PlayerState> new_launch_state(GtkShell& shell, LaunchInfo& launc
     m.engine_loaded = loaded.loaded_at;
   });
   // The start-up file's ready report ends its time where the picture is on the screen.
-  state->launch_report.with(
-      [&](LaunchReport& l) { l.waits_for_screen = launch.start_file.has_value(); });
+  state->launch_report.with([&](LaunchReport& l) {
+    l.waits_for_screen = l.waits_for_keys = launch.start_file.has_value();
+  });
   shell.states().player.set(state);
   return state;
 }
@@ -113,8 +114,9 @@ void build_page_when_due(const std::shared_ptr<GtkShell>& shell, PlayerState& st
 // came before. A window that was shown but paints nothing (hidden by the window manager) holds
 // the report made at the first frame back no longer than the same delay, counted from the first
 // frame: on a busy machine the first frame itself can come late, and its picture still reaches
-// the screen soon after. Without a first frame (a file that failed) there is nothing to wait
-// for.
+// the screen soon after. Once the picture is there the report waits for the page to take the
+// keys, however long that takes. Without a first frame (a file that failed) there is nothing
+// to wait for.
 void reveal_when_late(const std::shared_ptr<GtkShell>& shell, PlayerState& state,
                       const std::stop_token& stop) {
   if (!wait_unless_stopped(stop, kRevealFallbackDelay)) return;
@@ -124,8 +126,12 @@ void reveal_when_late(const std::shared_ptr<GtkShell>& shell, PlayerState& state
     if (start_failed(state)) return;
     const auto [done, overdue_at] = state.launch_report.with([](const LaunchReport& l) {
       std::optional<std::chrono::steady_clock::time_point> overdue;
-      if (l.held) overdue = l.held_since + kRevealFallbackDelay;
-      return std::pair(!l.waits_for_screen || l.screen_done, overdue);
+      // Only the picture is given up on: the page takes the keys once it is ready, and the
+      // report says when.
+      if (l.held && l.waits_for_screen && !l.screen_done) {
+        overdue = l.held_since + kRevealFallbackDelay;
+      }
+      return std::pair(!l.waits(), overdue);
     });
     if (done) return;
     if (overdue_at && std::chrono::steady_clock::now() >= *overdue_at) {
@@ -152,6 +158,13 @@ Status build_launch_window(const std::shared_ptr<GtkShell>& shell,
     (void)(*main)->set_focus();
   }
   start_session_services(shell, state);
+  // From the moment the page takes the keys a key acts: the start-up file's report says when.
+  shell->set_keys_taken_handler([weak_shell = std::weak_ptr<GtkShell>(shell),
+                                 weak_state = std::weak_ptr<PlayerState>(state)] {
+    const auto shell = weak_shell.lock();
+    const auto state = weak_state.lock();
+    if (shell && state) report_launch_keys(*state, *shell, now_ms());
+  });
 
   // The page's web view takes the UI thread for a few hundred milliseconds: it is built once
   // the window shows something, so that it does not hold that back. With a file to open that

@@ -54,7 +54,7 @@ constexpr auto kCommands = std::to_array<Command>({
     {"edit_preview_mute", edit_preview_mute, {{"muted", ArgKind::Bool}}},
     {"edit_preview_skips",
      edit_preview_skips,
-     {{"path", ArgKind::Text}, {"parts", ArgKind::RangeList}}},
+     {{"path", ArgKind::Text}, {"parts", ArgKind::RangeList}, {"muted", ArgKind::RangeList}}},
     {"screenshot", screenshot, {{"withSubtitles", ArgKind::Bool}}},
     {"reveal_file", reveal_file, kPath},
     {"open_default_apps", open_default_apps},

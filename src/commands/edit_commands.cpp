@@ -82,29 +82,11 @@ Answer edit_preview(CommandCall& call) {
 Answer edit_preview_mute(CommandCall& call) {
   ZUVAN_TAKE(player, call.player());
   ZUVAN_TAKE(args, call.args());
-  const bool muted = args.get<bool>(0);
   if (!player->edit_preview_on) return std::string("null");
   ZUVAN_TAKE(engine, engine_ready(*player));
-  std::lock_guard chain(player->af_chain);
-  if (!player->edit_preview_on) return std::string("null");
-  if (engine->api_minor() == 0) {
-    // This engine applies a running filter's command but reports a failure all the same,
-    // so its answer cannot be trusted: the chain is sent again with the filter silenced or
-    // not, which it answers truthfully.
-    const bool old = player->edit_preview_muted.exchange(muted);
-    if (old == muted) return std::string("null");
-    if (Status sent = send_filter_chain(*player, *engine, night_mode(*player)); !sent) {
-      player->edit_preview_muted = old;
-      return std::move(sent).take_error();
-    }
-    return std::string("null");
-  }
-  if (Status sent = engine_command(
-          *engine, {"af-command", "zuvan-edit", "volume", muted ? "0" : "1", "volume"});
-      !sent) {
+  if (Status sent = set_preview_mute(*player, *engine, args.get<bool>(0)); !sent) {
     return std::move(sent).take_error();
   }
-  player->edit_preview_muted = muted;
   return std::string("null");
 }
 
@@ -112,7 +94,8 @@ Answer edit_preview_skips(CommandCall& call) {
   ZUVAN_TAKE(player, call.player());
   ZUVAN_TAKE(args, call.args());
   set_preview_skips(*player, std::move(args.get<std::string>(0)),
-                    std::move(args.get<std::vector<std::array<double, 2>>>(1)));
+                    std::move(args.get<std::vector<std::array<double, 2>>>(1)),
+                    std::move(args.get<std::vector<std::array<double, 2>>>(2)));
   return std::string("null");
 }
 

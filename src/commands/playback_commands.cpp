@@ -69,6 +69,8 @@ Answer add_subtitle(CommandCall& call) {
         "That file couldn't be loaded as subtitles. Is it a subtitle file (.srt, .ass, .vtt "
         "\u2026)?");
   }
+  // The next open of the file will not have it: its resume entry keeps no track of it.
+  player->added_subtitles.with([&](std::vector<std::string>& added) { added.push_back(path); });
   // A raw stream is reopened to seek; it adds its subtitles again each time.
   player->raw.with([&](std::optional<RawStream>& raw) {
     if (!raw) return;

@@ -23,6 +23,8 @@ class GtkShell;
 
 class GtkMainWindow final : public Window {
  public:
+  ~GtkMainWindow() override;
+
   Status show() override;
   Status hide() override;
   Status set_focus() override;
@@ -50,6 +52,11 @@ class GtkMainWindow final : public Window {
   GtkWidget* web_view() const { return web_view_; }  // a WebKitWebView, once built
   GtkWidget* backdrop() const { return backdrop_; }
 
+  // The page takes the keys from now on: the keys held until now go to it, in the order they
+  // came, as if they came now. Once; later calls do nothing. On the UI thread.
+  void page_takes_keys();
+  bool keys_to_page() const { return keys_to_page_; }
+
  private:
   friend class GtkShell;
   std::weak_ptr<GtkShell> shell_;
@@ -65,6 +72,14 @@ class GtkMainWindow final : public Window {
     int x = 0, y = 0, width = 0, height = 0;
     bool known = false;
   } normal_;
+  // The keys typed before the page could act on them (it was not built, loading, or not yet
+  // set up with the player's state), copies held in order until it takes them; at most
+  // kHeldKeysLimit.
+  std::vector<GdkEvent*> held_keys_;
+  bool keys_to_page_ = false;
+  // Holds a key press or release (a copy) while the page does not take keys yet: whether it
+  // was held. On the UI thread.
+  bool hold_key(const GdkEvent* event);
   // Where the window manager last placed the window, taken on the UI thread from each of its
   // answers (a configure or a state change) for the threads that wait for one.
   std::mutex placed_mutex_;
@@ -78,6 +93,10 @@ class GtkMainWindow final : public Window {
   template <class T>
   Result<T> query(std::function<Result<T>(GtkWindow*)> q);
 };
+
+// The keys held before the page takes them: about a minute of typing, far more than the
+// second or two before the page is ready; later ones are dropped.
+inline constexpr std::size_t kHeldKeysLimit = 512;
 
 // How long a window query from another thread waits for the UI thread.
 inline constexpr auto kQueryLimit = std::chrono::seconds(5);

@@ -107,6 +107,8 @@ Result<std::shared_ptr<GtkMainWindow>> GtkShell::build_main_window(const MainWin
                    this);
   g_signal_connect(window, "focus-in-event", G_CALLBACK(&GtkShell::on_focus), this);
   g_signal_connect(window, "focus-out-event", G_CALLBACK(&GtkShell::on_focus), this);
+  g_signal_connect(window, "key-press-event", G_CALLBACK(&GtkShell::on_key), this);
+  g_signal_connect(window, "key-release-event", G_CALLBACK(&GtkShell::on_key), this);
   g_signal_connect(window, "window-state-event", G_CALLBACK(&GtkShell::on_window_state), this);
   g_signal_connect(window, "configure-event", G_CALLBACK(&GtkShell::on_configure), this);
 

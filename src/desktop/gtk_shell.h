@@ -79,6 +79,11 @@ class GtkShell final : public AppHandle, public std::enable_shared_from_this<Gtk
   void set_page_handler(std::function<bool(cairo_surface_t*, const cairo_region_t*)> handler) {
     on_page_ = std::move(handler);
   }
+  // Told once, on the UI thread, when the page takes the keys (it asked for the keyboard's
+  // focus): the keys typed before it have gone to it.
+  void set_keys_taken_handler(std::function<void()> handler) {
+    on_keys_taken_ = std::move(handler);
+  }
   // Where the main window's size, position and maximised state are kept between runs.
   void set_window_state_folder(std::filesystem::path folder) { state_folder_ = std::move(folder); }
 
@@ -122,6 +127,9 @@ class GtkShell final : public AppHandle, public std::enable_shared_from_this<Gtk
   // The window's events.
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
   static gboolean on_focus(GtkWidget*, GdkEventFocus* event, gpointer self);
+  // A key press or release in the main window, before the widget with the focus sees it
+  // (desktop/main_window_keys.cpp): held while the page does not take keys yet.
+  static gboolean on_key(GtkWidget*, GdkEventKey* event, gpointer self);
   static void on_size_allocate(GtkWidget*, GdkRectangle* allocation, gpointer self);
 
   // The window's state (desktop/main_window_state.cpp): full screen and maximised as the
@@ -136,6 +144,7 @@ class GtkShell final : public AppHandle, public std::enable_shared_from_this<Gtk
   std::function<bool(Call)> commands_;
   std::function<bool()> on_close_;
   std::function<void()> on_resize_;
+  std::function<void()> on_keys_taken_;
   std::function<void(ProgressState, std::optional<std::uint64_t>)> on_launcher_progress_;
   std::function<void(const std::string&)> on_event_;
   std::function<bool(cairo_surface_t*, const cairo_region_t*)> on_page_;

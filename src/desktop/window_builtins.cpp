@@ -88,8 +88,12 @@ void start_resize_dragging(const BuiltinCall& c) {
   c.done();
 }
 
+// The page asks for the focus once its controls are drawn: from then on it takes the keys.
 void focus_web_view(const BuiltinCall& c) {
-  if (c.main.web_view() != nullptr) gtk_widget_grab_focus(c.main.web_view());
+  if (c.main.web_view() != nullptr) {
+    gtk_widget_grab_focus(c.main.web_view());
+    c.main.page_takes_keys();
+  }
   c.done();
 }
 

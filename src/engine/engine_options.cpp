@@ -111,9 +111,7 @@ std::vector<EngineOption> startup_options(const std::filesystem::path& data_dir,
       {"save-position-on-quit", "no"},
       {"resume-playback", yes_no(s.remember_position)},
       {"watch-later-dir", path_text(data_dir / "watch_later")},
-      // The position is always saved; naming "start" here as well makes a later save of a
-      // resumed file write the old resume point after the new one, and the old one wins.
-      {"watch-later-options", "aid,sid,sub-delay,audio-delay"},
+      {"watch-later-options", std::string(kResumeOptions)},
       {"screenshot-format", "png"},
       {"volume-max", "130"},
       {"volume", numbers::plain_decimal(s.volume)},

@@ -77,12 +77,16 @@ struct LoadTracking {
 };
 
 // The editor's preview: the file whose parts playback jumps over and the parts (from, to in
-// seconds, ascending and apart), as the page gave them, and the position last seen while
-// playing, from which the pace of the positions is read (player/preview_skips.h).
+// seconds, ascending and apart), the stretches of it whose sound is silenced (the same way),
+// as the page gave them, the position last seen while playing, from which the pace of the
+// positions is read, and the audio track that the sound was last silenced for
+// (player/preview_skips.h).
 struct PreviewSkips {
   std::string path;
   std::vector<std::array<double, 2>> parts;
+  std::vector<std::array<double, 2>> muted;
   std::optional<double> last_position;
+  std::optional<std::string> muted_track;
 };
 
 // The engine's own version texts, read once when it has started; none before and after.
@@ -129,6 +133,9 @@ inline constexpr LockRank kLaunchReport{50, "launch_report"};
 inline constexpr LockRank kPreviewSkips{50, "preview_skips"};
 // Held over file writes; an open keeps its file's entry under open_lock.
 inline constexpr LockRank kKeptResumeEntries{50, "kept_resume_entries"};
+inline constexpr LockRank kAddedSubtitles{50, "added_subtitles"};
+// Held across the engine calls that write one resume entry (player/open_file.h).
+inline constexpr LockRank kResumeWrite{50, "resume_write"};
 // The seek watchdog's slot (SeekWatchSlot): taken to hand a seek over and to wait for a newer
 // one, with no other lock taken while held.
 inline constexpr LockRank kSeekWatch{50, "seek_watch"};
@@ -153,12 +160,18 @@ struct SeekWatchSlot {
   bool running = false;  // the thread runs (it ends when it finds no job)
 };
 
-// The start-up file's ready report in the window program, which waits for both the first
-// frame and the first picture on the screen (player/first_frame.h).
+// The start-up file's ready report in the window program, which waits for the first frame,
+// the first picture on the screen and the page taking the keys (player/first_frame.h).
 struct LaunchReport {
-  bool waits_for_screen = false;    // set before the player starts
-  bool screen_done = false;         // the picture is on the screen, or is no longer waited for
-  std::optional<ReadyReport> held;  // made at the first frame, sent once the picture shows
+  bool waits_for_screen = false;  // set before the player starts
+  bool screen_done = false;       // the picture is on the screen, or is no longer waited for
+  bool waits_for_keys = false;    // set before the player starts
+  bool keys_done = false;         // the page takes the keys, or they are no longer waited for
+  // Whether the report is still held back by the picture or the keys.
+  bool waits() const {
+    return (waits_for_screen && !screen_done) || (waits_for_keys && !keys_done);
+  }
+  std::optional<ReadyReport> held;  // made at the first frame, sent once nothing holds it back
   std::chrono::steady_clock::time_point held_since{};  // when `held` was made
 };
 
@@ -216,6 +229,12 @@ class PlayerState {
   // Copies of the resume entries that opens handed to the engine (file path -> entry text),
   // put back while the engine may have taken them (player/resume_entries.h).
   Guarded<std::map<std::string, std::string>> kept_resume_entries{player_lock::kKeptResumeEntries};
+  // The subtitle files added to the file playing now (add_subtitle), which a later open of
+  // it does not load again.
+  Guarded<std::vector<std::string>> added_subtitles{player_lock::kAddedSubtitles};
+  // Held while a resume entry is written with the engine's list of options to keep changed
+  // for it, so that no other write meets the changed list.
+  RankedMutex resume_write{player_lock::kResumeWrite};
   Guarded<LauncherProgress> launcher_progress{player_lock::kLauncherProgress};
   // The player's reactions to the engine's events (engine/player_hooks.h): none until the
   // player registers its own before the event loop starts.

@@ -75,6 +75,10 @@ std::optional<StartupTiming> build_startup_timing(const TimingMarks& m) {
     if (m.controls_drawn) {
       t.alongside.push_back({"Controls drawn (from start)", duration(*m.controls_drawn, pc)});
     }
+    // The picture may show before a key acts on it (keys typed meanwhile wait for the page).
+    if (m.keys_taken) {
+      t.alongside.push_back({"Keys act (from start)", duration(*m.keys_taken, pc)});
+    }
     t.total_ms = duration(on_screen, pc);
     return t;
   }

@@ -26,6 +26,9 @@ struct TimingMarks {
   // The start-up file's first picture on the screen (the window program): painted, and the
   // display has drawn it.
   std::optional<double> picture_shown;
+  // The window's page took the keys: from then on a key acts (keys typed before it were held
+  // and handed to it then).
+  std::optional<double> keys_taken;
   double run_started = 0;
   bool launch_open = false;  // the current open is the start-up file's
 };

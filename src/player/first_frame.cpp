@@ -44,6 +44,18 @@ void send_ready_report(PlayerState& state, AppHandle& app, ReadyReport report, b
   app.emit(events::kReady, out.take());
 }
 
+// Notes what no longer holds the start-up file's report back (`done`), and sends the report
+// held when nothing does any more.
+template <class Done>
+void release_launch_report(PlayerState& state, AppHandle& app, Done done) {
+  auto held = state.launch_report.with([&](LaunchReport& l) {
+    done(l);
+    return l.waits() ? std::nullopt : std::exchange(l.held, std::nullopt);
+  });
+  state.launch_changed.notify();
+  if (held) send_ready_report(state, app, std::move(*held), true);
+}
+
 }  // namespace
 
 void report_first_frame(PlayerState& state, AppHandle& app) {
@@ -66,7 +78,7 @@ void report_first_frame(PlayerState& state, AppHandle& app) {
   report.path = state.opening.copy();
   if (launch) {
     const bool held = state.launch_report.with([&](LaunchReport& l) {
-      if (!l.waits_for_screen || l.screen_done) return false;
+      if (!l.waits()) return false;
       l.held = report;
       l.held_since = std::chrono::steady_clock::now();
       return true;
@@ -85,12 +97,20 @@ void report_launch_picture(PlayerState& state, AppHandle& app, std::optional<dou
       if (!m.picture_shown) m.picture_shown = *shown_at;
     });
   }
-  auto held = state.launch_report.with([](LaunchReport& l) {
+  release_launch_report(state, app, [&](LaunchReport& l) {
     l.screen_done = true;
-    return std::exchange(l.held, std::nullopt);
+    // Given up on the picture: the report goes out without waiting for the keys either.
+    if (!shown_at) l.keys_done = true;
   });
-  state.launch_changed.notify();
-  if (held) send_ready_report(state, app, std::move(*held), true);
+}
+
+void report_launch_keys(PlayerState& state, AppHandle& app, std::optional<double> taken_at) {
+  if (taken_at) {
+    state.marks.with([&](TimingMarks& m) {
+      if (!m.keys_taken) m.keys_taken = *taken_at;
+    });
+  }
+  release_launch_report(state, app, [](LaunchReport& l) { l.keys_done = true; });
 }
 
 }  // namespace zuvan

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <utility>
@@ -58,6 +59,14 @@ void set_or_log(const EngineApi& api, std::string_view property, std::string_vie
   if (!s) log_stderr(std::string(property) + ": " + s.error());
 }
 
+// Whether the subtitle track shown now is one of the files added to the file playing.
+bool selected_subtitle_was_added(PlayerState& state, const EngineApi& api) {
+  const auto file = engine_get_property_string(api, "current-tracks/sub/external-filename");
+  if (!file) return false;
+  return state.added_subtitles.with(
+      [&](const std::vector<std::string>& added) { return std::ranges::count(added, *file) > 0; });
+}
+
 }  // namespace
 
 ResumeAction resume_action(const PropertyCache& props, bool remember) {
@@ -94,11 +103,23 @@ void save_watch_later(PlayerState& state) {
   });
   if (action == ResumeAction::None) return;
   forget_resume_entry(state, path);
-  // A deletion names the file, so that it can only ever remove that file's entry.
-  const std::vector<std::string> command =
-      action == ResumeAction::Write ? std::vector<std::string>{"write-watch-later-config"}
-                                    : std::vector<std::string>{"delete-watch-later-config", path};
-  if (Status s = engine_command(**api, command); !s) log_stderr(command[0] + ": " + s.error());
+  if (action == ResumeAction::Delete) {
+    // A deletion names the file, so that it can only ever remove that file's entry.
+    if (Status s = engine_command(**api, {"delete-watch-later-config", path}); !s) {
+      log_stderr("delete-watch-later-config: " + s.error());
+    }
+    return;
+  }
+  // A subtitle track that was added to the file is not there when the file is opened again:
+  // its number would name another track or none, so the entry keeps no subtitle track and the
+  // next open picks one as a first open does.
+  const bool added_track = selected_subtitle_was_added(state, **api);
+  std::lock_guard writing(state.resume_write);
+  if (added_track) set_or_log(**api, "watch-later-options", kResumeOptionsWithoutSubtitle);
+  if (Status s = engine_command(**api, {"write-watch-later-config"}); !s) {
+    log_stderr("write-watch-later-config: " + s.error());
+  }
+  if (added_track) set_or_log(**api, "watch-later-options", kResumeOptions);
 }
 
 Status load_file(const std::shared_ptr<PlayerState>& state, std::string_view requested,
@@ -120,6 +141,7 @@ Status load_file(const std::shared_ptr<PlayerState>& state, std::string_view req
   // From the save of the file being left to the load request, one open at a time.
   std::unique_lock one_open(state->open_lock);
   save_watch_later(*state);
+  state->added_subtitles.set({});
   const std::uint64_t generation = state->load_generation.fetch_add(1) + 1;
   const bool ts_like = is_ts_like(path);
   state->ts_like = ts_like;

@@ -15,6 +15,7 @@
 #include "player/command_allow_list.h"
 #include "player/notice.h"
 #include "player/open_file.h"
+#include "player/preview_skips.h"
 #include "player/raw_open.h"
 #include "player/video_filters.h"
 #include "raw/raw_seek.h"
@@ -78,16 +79,41 @@ void choose_demuxer_offset(PlayerState& state, const EngineApi& api,
   });
 }
 
-Status engine_seek(const std::shared_ptr<PlayerState>& state, const std::vector<std::string>& args,
+// Whether the engine is paused, as it stands after the commands sent before (a pause just
+// asked for has not reached the cached properties yet); the cached state when it can't say.
+bool engine_paused(PlayerState& state) {
+  if (const auto api = engine_ready(state)) {
+    if (const auto pause = engine_get_property_string(**api, property::kPause)) {
+      return *pause == "yes";
+    }
+  }
+  return state.props.with([](const PropertyCache& props) { return props.paused(); });
+}
+
+// An exact seek to `target` seconds.
+std::vector<std::string> exact_seek(double target) {
+  return {"seek", numbers::fixed_decimals(target, 3), "absolute+exact"};
+}
+
+Status engine_seek(const std::shared_ptr<PlayerState>& state, std::vector<std::string> args,
                    SeekSleep watchdog_sleep) {
   const TimeAndDuration now = cached_time_and_duration(*state);
+  const bool playing = !engine_paused(*state);
   // Read and written under one lock: a seek still in flight is the base of the next relative
   // one, so quick repeated seeks add up instead of counting from a stale position.
-  const double target = state->seek_target.with([&](std::optional<double>& in_flight) {
+  double target = state->seek_target.with([&](std::optional<double>& in_flight) {
     const double base = in_flight.value_or(now.time_pos);
     in_flight = compute_seek_target(args, base, now.duration);
     return *in_flight;
   });
+  // While the editor's preview plays, a seek into a removed part lands at the part's end at
+  // once, not on the part's pictures before the jump past it.
+  if (const auto end =
+          args[0] == "seek" && playing ? preview_part_end(*state, target) : std::nullopt) {
+    target = *end;
+    args = exact_seek(target);
+    state->seek_target.set(target);
+  }
 
   if (state->ts_like) {
     if (const auto api = engine_ready(*state)) choose_demuxer_offset(*state, **api, args, target);
@@ -208,6 +234,15 @@ Status run_player_command(const std::shared_ptr<PlayerState>& state,
   if (Status allowed = check_allowed_command(args); !allowed) return allowed;
   if (args[0] == "set" && args[1] == "deinterlace") return set_deinterlace(*state, args[2]);
   if (args[0] == "set" && args[1] == property::kSubDelay) return set_sub_delay(*state, args);
+  if (args.size() == 3 && args[0] == "set" && args[1] == property::kPause && args[2] == "no") {
+    // Playback that starts inside a part the editor's preview removes starts at its end.
+    const bool paused = engine_paused(*state);
+    const double at = state->seek_target.copy().value_or(cached_time_and_duration(*state).time_pos);
+    if (const auto end = paused ? preview_part_end(*state, at) : std::nullopt) {
+      if (Status s = engine_seek(state, exact_seek(*end), watchdog_sleep); !s) return s;
+    }
+    return engine_command_async(*state, args);
+  }
   if (args[0] != "seek" && args[0] != "frame-back-step") return engine_command_async(*state, args);
   const bool raw_open =
       state->raw.with([](const std::optional<RawStream>& raw) { return raw.has_value(); });

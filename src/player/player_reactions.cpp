@@ -94,6 +94,7 @@ class PlayerReactions final : public PlayerHooks {
   void position_reported(const std::shared_ptr<PlayerState>& state,
                          double position) const override {
     skip_removed_part(state, position);
+    follow_preview_mute(*state, position);
   }
 
   // Frames of the last file that the chain of the new open let through unfiltered may have

@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
+#include "core/json_writer.h"
 #include "core/numbers.h"
 #include "core/text.h"
+#include "engine/engine_calls.h"
+#include "engine/engine_options.h"
 #include "engine/player_state.h"
 #include "engine/property_cache.h"
 #include "engine/property_names.h"
@@ -24,6 +28,30 @@ std::optional<double> positive_number(const json::Value& value) {
   return std::isfinite(number) && number > 0 ? std::optional(number) : std::nullopt;
 }
 
+// The ranges with finite ends and from < to, in order, overlapping ones joined.
+std::vector<std::array<double, 2>> joined_ranges(std::vector<std::array<double, 2>> ranges) {
+  std::erase_if(ranges, [](const auto& r) {
+    return !std::isfinite(r[0]) || !std::isfinite(r[1]) || !(r[0] < r[1]);
+  });
+  std::ranges::sort(ranges);
+  std::vector<std::array<double, 2>> joined;
+  for (const auto& r : ranges) {
+    if (!joined.empty() && r[0] <= joined.back()[1]) {
+      joined.back()[1] = std::max(joined.back()[1], r[1]);
+    } else {
+      joined.push_back(r);
+    }
+  }
+  return joined;
+}
+
+// Whether `position` lies in one of the ranges [from, to) (ascending and apart).
+bool in_ranges(std::span<const std::array<double, 2>> ranges, double position) {
+  const auto range = std::partition_point(ranges.begin(), ranges.end(),
+                                          [&](const auto& r) { return !(position < r[1]); });
+  return range != ranges.end() && (*range)[0] <= position;
+}
+
 }  // namespace
 
 std::optional<double> preview_skip_target(std::span<const std::array<double, 2>> parts,
@@ -38,23 +66,77 @@ std::optional<double> preview_skip_target(std::span<const std::array<double, 2>>
 }
 
 void set_preview_skips(PlayerState& state, std::string path,
-                       std::vector<std::array<double, 2>> parts) {
-  std::erase_if(parts, [](const auto& p) {
-    return !std::isfinite(p[0]) || !std::isfinite(p[1]) || !(p[0] < p[1]);
-  });
-  std::ranges::sort(parts);
-  std::vector<std::array<double, 2>> joined;
-  for (const auto& p : parts) {
-    if (!joined.empty() && p[0] <= joined.back()[1]) {
-      joined.back()[1] = std::max(joined.back()[1], p[1]);
-    } else {
-      joined.push_back(p);
-    }
-  }
+                       std::vector<std::array<double, 2>> parts,
+                       std::vector<std::array<double, 2>> muted) {
+  parts = joined_ranges(std::move(parts));
+  muted = joined_ranges(std::move(muted));
   state.preview_skips.with([&](PreviewSkips& skips) {
-    skips.path = joined.empty() ? std::string() : std::move(path);
-    skips.parts = std::move(joined);
+    skips.path = parts.empty() && muted.empty() ? std::string() : std::move(path);
+    skips.parts = std::move(parts);
+    skips.muted = std::move(muted);
     skips.last_position.reset();
+  });
+  const auto position =
+      state.props.with([](const PropertyCache& props) { return props.time_pos(); });
+  if (position) follow_preview_mute(state, *position);
+}
+
+Status set_preview_mute(PlayerState& state, const EngineApi& engine, bool muted) {
+  std::lock_guard chain(state.af_chain);
+  if (!state.edit_preview_on) return Status::success();
+  if (engine.api_minor() == 0) {
+    // This engine applies a running filter's command but reports a failure all the same,
+    // so its answer cannot be trusted: the chain is sent again with the filter silenced or
+    // not, which it answers truthfully.
+    const bool old = state.edit_preview_muted.exchange(muted);
+    if (old == muted) return Status::success();
+    const bool night = state.settings.with([](const Settings& s) { return s.night_mode; });
+    if (Status sent = engine_command(engine, {"set", "af", audio_filter_chain(night, true, muted)});
+        !sent) {
+      state.edit_preview_muted = old;
+      return sent;
+    }
+    return Status::success();
+  }
+  ZUVAN_CHECK(
+      engine_command(engine, {"af-command", "zuvan-edit", "volume", muted ? "0" : "1", "volume"}));
+  state.edit_preview_muted = muted;
+  return Status::success();
+}
+
+void follow_preview_mute(PlayerState& state, double position) {
+  if (!state.edit_preview_on) return;
+  const auto [path, track] = state.props.with([](const PropertyCache& props) {
+    return std::pair(props.path(), json::to_json(props.get(property::kAid)));
+  });
+  const bool muted_now = state.edit_preview_muted;
+  const auto send = state.preview_skips.with([&](PreviewSkips& skips) -> std::optional<bool> {
+    if (!path || skips.path != *path) {
+      // No stretches of this file: the switch is the page's (edit_preview_mute), but a silence
+      // that the stretches put on goes with them.
+      if (!skips.muted_track) return std::nullopt;
+      skips.muted_track.reset();
+      return false;
+    }
+    const bool wanted = in_ranges(skips.muted, position);
+    if (wanted == muted_now && (!wanted || skips.muted_track == track)) return std::nullopt;
+    skips.muted_track = wanted ? std::optional(track) : std::nullopt;
+    return wanted;
+  });
+  if (!send) return;
+  const auto engine = engine_ready(state);
+  if (!engine) return;
+  if (Status sent = set_preview_mute(state, **engine, *send); !sent) {
+    log_stderr("preview: " + sent.error());
+  }
+}
+
+std::optional<double> preview_part_end(PlayerState& state, double position) {
+  const auto [path, duration] = state.props.with(
+      [](const PropertyCache& props) { return std::pair(props.path(), props.duration()); });
+  return state.preview_skips.with([&](const PreviewSkips& skips) -> std::optional<double> {
+    if (skips.parts.empty() || skips.path != path) return std::nullopt;
+    return preview_skip_target(skips.parts, position, 0, duration);
   });
 }
 

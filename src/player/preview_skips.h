@@ -1,4 +1,5 @@
-// The editor's preview plays past the parts that the edit removes. The page gives the parts of
+// The editor's preview plays past the parts that the edit removes, and silences the stretches
+// whose sound the edit mutes. The page gives the parts of
 // its file (edit_preview_skips); while the engine plays that file, the player jumps to a part's
 // end as soon as one of the next two pictures after the one the engine has just put up would
 // belong to the part, so that no picture of the part reaches the screen. The engine hands each
@@ -14,8 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "core/result.h"
+
 namespace zuvan {
 
+class EngineApi;
 class PlayerState;
 struct PreviewSkips;
 
@@ -36,10 +40,27 @@ std::optional<double> preview_skip_target(std::span<const std::array<double, 2>>
                                           double position, double ahead,
                                           std::optional<double> duration);
 
-// Keeps the parts of the file `path` to play past: those with finite ends and from < to, in
-// order, overlapping ones joined. An empty list ends the skipping.
+// Keeps the parts of the file `path` to play past and the stretches of it whose sound is
+// silenced: in each list those with finite ends and from < to, in order, overlapping ones
+// joined. Empty lists end the skipping and the silencing; the sound follows at once.
 void set_preview_skips(PlayerState& state, std::string path,
-                       std::vector<std::array<double, 2>> parts);
+                       std::vector<std::array<double, 2>> parts,
+                       std::vector<std::array<double, 2>> muted = {});
+
+// Silences the preview's sound or lets it through again, while the editor's preview is on.
+Status set_preview_mute(PlayerState& state, const EngineApi& engine, bool muted);
+
+// A new position of the engine (on its event thread): while the editor's preview is on, its
+// sound is silenced inside the muted stretches of the preview's file and let through outside,
+// at once; the page hears the position only ten times a second. Silenced again after a change
+// of audio track, whose filters the engine builds anew.
+void follow_preview_mute(PlayerState& state, double position);
+
+// The end of the part that `position` falls in (as a jump counts it: from kSkipLead before
+// the part to kSkipTail before its end), while the parts' file is the one open; none outside
+// them. Where the player sends a seek that lands there while the file plays, and where it
+// plays on from there, so that no picture of the part is shown first.
+std::optional<double> preview_part_end(PlayerState& state, double position);
 
 // A new position of the engine while no seek settles (on the engine's event thread): while the
 // parts' file plays, a jump past the part that the next picture would fall in, sent as the

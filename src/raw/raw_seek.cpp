@@ -22,29 +22,31 @@ std::optional<RawReopen> choose_key_point(const RawIndexData& index, double base
   if (index.keypoints.empty()) return std::nullopt;
   const double fps = raw_frames_per_second(index);
   const auto time = [fps](const KeyPoint& k) { return static_cast<double>(k.frame) / fps; };
-  const auto last_at_or_before_target = [&]() -> const KeyPoint* {
+  // The key point closest to the target (the earlier on a tie) among those that `eligible`
+  // lets through; null when it lets none through.
+  const auto closest = [&](auto eligible) -> const KeyPoint* {
     const KeyPoint* found = nullptr;
+    double best = std::numeric_limits<double>::infinity();
     for (const auto& k : index.keypoints) {
-      if (time(k) <= target + kKeyPointSlack) found = &k;
+      if (!eligible(time(k))) continue;
+      const double distance = std::abs(time(k) - target);
+      if (distance < best) {
+        best = distance;
+        found = &k;
+      }
     }
     return found;
   };
 
   const KeyPoint* chosen = nullptr;
   if (base > target) {
-    chosen = last_at_or_before_target();
+    // Backwards: the key point behind the position that lies closest to the target.
+    chosen = closest([&](double t) { return t < base - kKeyPointSlack; });
     if (chosen == nullptr) chosen = &index.keypoints.front();
   } else {
-    double best = std::numeric_limits<double>::infinity();
-    for (const auto& k : index.keypoints) {
-      if (time(k) <= base + kKeyPointSlack) continue;
-      const double distance = std::abs(time(k) - target);
-      if (distance < best) {
-        best = distance;
-        chosen = &k;
-      }
-    }
-    if (chosen == nullptr) chosen = last_at_or_before_target();
+    // Forwards: the key point ahead of the position that lies closest to the target.
+    chosen = closest([&](double t) { return t > base + kKeyPointSlack; });
+    if (chosen == nullptr) chosen = closest([&](double t) { return t <= target + kKeyPointSlack; });
     if (chosen == nullptr) return std::nullopt;
   }
   return RawReopen{*chosen, time(*chosen)};

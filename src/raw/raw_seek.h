@@ -18,10 +18,10 @@ struct RawReopen {
   double time = 0;
 };
 
-// The reopen for a seek from `base` to `target` seconds, made at `now`. Backwards, at the
-// last key point at or before the target (else the first); forwards, at the key point ahead of
-// `base` closest to the target (the earlier on a tie). Key points are timed at the index's
-// rate (25 frames/s without one). None, and the seek does nothing, when the stream has no
+// The reopen for a seek from `base` to `target` seconds, made at `now`: at the key point
+// closest to the target (the earlier on a tie) among those behind `base` for a backward seek
+// (else the first), among those ahead of `base` for a forward one. Key points are timed at the
+// index's rate (25 frames/s without one). None, and the seek does nothing, when the stream has no
 // index or the index no key point, when a forward seek finds no key point ahead of `base`,
 // or when a jump to a key frame (`keyframe_jump`) comes less than 250 ms after the last
 // reopen: a dragged seek bar sends a stream of them. While the index of a file that grew is

@@ -4,6 +4,9 @@
 #include <signal.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -81,6 +84,67 @@ TEST_F(ResumeAcrossRuns, AKilledRunKeepsThePositionOfTheRunBefore) {
   EXPECT_FALSE(run(20));
   EXPECT_NEAR(run(30, Leave::Kill).value_or(-1), 20, 0.5);
   EXPECT_NEAR(run(std::nullopt).value_or(-1), 20, 0.5);
+}
+
+// The subtitle track shown now (the snapshot's "sid"), as text: a number, or "no".
+std::string shown_subtitle(HeadlessDriver& driver, int& id) {
+  const json::Value sid = driver.prop(++id, "sid");
+  if (sid.kind() == json::Kind::String) return sid.as_string();
+  if (sid.is_number()) return numbers::plain_decimal(sid.number_as_double());
+  return json::to_json(sid);
+}
+
+// A subtitle file dropped on a video with a track of its own is not there when the video is
+// opened again: the next run shows the video's own track (its default), not none.
+TEST(ResumeAcrossRunsWithSubtitles, ADroppedSubtitleFileGivesWayToTheFilesOwnTrack) {
+  testing::TempDir home;
+  const std::string clip = (home / "clip.mkv").string();
+  ASSERT_TRUE(testing::make_clip_with_subtitle(home / "made.mkv", 40, "Own line"));
+  // Its track is the one to show by default; only the track inside the file counts (the
+  // source of it beside the file would be loaded with it).
+  ASSERT_EQ(std::system(("ffmpeg -nostdin -loglevel error -y -i '" + (home / "made.mkv").string() +
+                         "' -map 0 -c copy -disposition:s:0 default '" + clip + "'")
+                            .c_str()),
+            0);
+  std::filesystem::remove(home / "made-subtitle.srt");
+  std::filesystem::create_directories(home / "dropped");
+  const std::string extra = (home / "dropped" / "extra.srt").string();
+  std::ofstream(extra) << "1\n"
+                       << testing::srt_time(0) << " --> " << testing::srt_time(39000)
+                       << "\nDropped line\n";
+
+  // Each run opens the clip; the first adds the dropped file and leaves the clip at 12 s.
+  for (const bool first : {true, false}) {
+    SCOPED_TRACE(first ? "the run that drops the file" : "the next run");
+    HeadlessDriver driver(home);
+    int id = 0;
+    ASSERT_TRUE(driver.open_when_started(id, clip).find("ok"));
+    const auto ready =
+        driver.event("player://ready", [&](const json::Value& p) { return path_is(p, clip); });
+    ASSERT_TRUE(ready);
+    if (first) {
+      EXPECT_EQ(shown_subtitle(driver, id), "1");
+      ASSERT_TRUE(driver.call(++id, "add_subtitle", R"({"path":")" + extra + R"("})").find("ok"));
+      EXPECT_TRUE(testing::wait_until([&] { return shown_subtitle(driver, id) == "2"; },
+                                      testing::kStuckLimit, 50ms));
+      EXPECT_TRUE(driver.call(++id, "mpv_command", R"({"args":["set","pause","yes"]})").find("ok"));
+      EXPECT_TRUE(driver.call(++id, "mpv_command", R"({"args":["seek","12","absolute+exact"]})")
+                      .find("ok"));
+      EXPECT_TRUE(testing::wait_until(
+          [&] {
+            return std::abs(testing::number_or(driver.prop(++id, "time-pos"), -1) - 12) <= 0.1;
+          },
+          testing::kStuckLimit, 50ms));
+    } else {
+      // Resumed where the first run left, with the clip's own track.
+      EXPECT_NEAR(testing::number_or(*ready->find("resumedFrom"), -1), 12, 0.5);
+      std::string shown;
+      EXPECT_TRUE(testing::wait_until([&] { return (shown = shown_subtitle(driver, id)) == "1"; },
+                                      testing::kStuckLimit, 50ms))
+          << "shown: " << shown;
+    }
+    EXPECT_EQ(driver.close(), 0);
+  }
 }
 
 }  // namespace

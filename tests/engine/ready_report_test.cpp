@@ -114,6 +114,15 @@ TEST(StartupTiming, Examples) {
                      false}},
       {"no first frame", launch_marks(), std::nullopt},
       {"neither launch nor open", {}, std::nullopt},
+      // The picture showed before a key could act on it: the report says when keys act.
+      {"launch whose keys act after the picture", launch_marks(),
+       StartupTiming{"launch",
+                     700.0,
+                     launch_steps({}),
+                     {{"Engine file loaded (alongside the window)", 200.0},
+                      {"Controls drawn (from start)", 1050.0},
+                      {"Keys act (from start)", 1100.0}},
+                     false}},
   };
   cases[1].marks.window_shown = 1750.0;
   cases[2].marks.window_created.reset();
@@ -129,6 +138,8 @@ TEST(StartupTiming, Examples) {
   cases[7].marks.window_shown = 10.0;  // shown long before
   cases[8].marks.first_frame.reset();
   cases[9].marks.first_frame = 10.0;
+  cases[10].marks.controls_drawn = 2050.0;
+  cases[10].marks.keys_taken = 2100.0;
 
   for (auto& c : cases) {
     auto timing = build_startup_timing(c.marks);

@@ -565,11 +565,18 @@ TEST_F(RawSeek, ASeekReopensAtTheChosenKeyPoint) {
       {every_2s, 1, {"seek", "2.9", "absolute"}, 2},
       {every_2s, 1, {"seek", "3", "absolute"}, 2},
       {every_2s, 1, {"seek", "1"}, 2},
-      // Backwards: the last key point at or before the target, else the first.
+      // Backwards: the key point behind the position that lies closest to the target, the
+      // earlier on a tie, else the first.
       {every_2s, 3, {"seek", "2.5", "absolute"}, 2},
-      {every_2s, 3, {"seek", "1.5", "absolute"}, 0},
+      {every_2s, 3, {"seek", "1.5", "absolute"}, 2},
+      {every_2s, 3, {"seek", "1", "absolute"}, 0},
+      {every_2s, 3, {"seek", "0.9", "absolute"}, 0},
       {every_2s, 3, {"seek", "-1"}, 2},
       {{1, 2}, 3, {"seek", "0.5", "absolute"}, 1},
+      {{1, 2}, 1.5, {"seek", "0.5", "absolute"}, 1},
+      {every_2s, 2.5, {"seek", "1.99", "absolute"}, 2},
+      {every_2s, 1.995, {"seek", "1.99", "absolute"}, 0},
+      {every_2s, 4.5, {"seek", "3.9", "absolute"}, 4},
       // Nothing ahead of the position: no reopen.
       {every_2s, 4.5, {"seek", "5", "absolute"}, std::nullopt},
       {every_2s, 4.5, {"seek", "0.5"}, std::nullopt},

@@ -74,8 +74,8 @@ class PreviewSkipsOnTheEngine : public ::testing::Test {
   const std::shared_ptr<PlayerState>& state() { return player->state; }
 
   Answer skip(const std::string& path, const std::string& parts) {
-    return player->command("edit_preview_skips",
-                           R"({"path": ")" + path + R"(", "parts": )" + parts + "}");
+    return player->command("edit_preview_skips", R"({"path": ")" + path + R"(", "parts": )" +
+                                                     parts + R"(, "muted": []})");
   }
 
   std::string clip() { return (media / "clip.mp4").string(); }
@@ -109,7 +109,15 @@ class PreviewSkipsOnTheEngine : public ::testing::Test {
         },
         testing::kStuckLimit, 1ms));
     EXPECT_TRUE(run_player_command(state(), {"set", "pause", "yes"}).ok());
+    wait_paused();
     return seen;
+  }
+
+  // Waits until the player knows that the engine is paused (it skips only while it plays).
+  void wait_paused() {
+    EXPECT_TRUE(testing::wait_until([&] {
+      return state()->props.with([](const PropertyCache& props) { return props.paused(); });
+    }));
   }
 
   static int inside(const std::vector<double>& seen, double from, double to) {
@@ -144,6 +152,109 @@ TEST_F(PreviewSkipsOnTheEngine, PlaysOnFromTheLastKeptPictureToThePartsEnd) {
   // Paused, a seek into a part stays there.
   seek_to(5.6);
   EXPECT_NEAR(position().value_or(-1), 5.6, 0.02);
+  EXPECT_EQ(player->recorder.named("player://command-error").size(), 0u);
+}
+
+// While the clip plays, a seek into a part, absolute or relative, shows none of its pictures:
+// it lands at the part's end.
+TEST_F(PreviewSkipsOnTheEngine, ASeekIntoAPartWhilePlayingLandsAtItsEnd) {
+  ASSERT_TRUE(skip(clip(), "[[2, 3], [5, 6]]").ok());
+  seek_to(0.4);
+  ASSERT_TRUE(run_player_command(state(), {"set", "pause", "no"}).ok());
+  ASSERT_TRUE(testing::wait_until([&] { return position().value_or(0) > 0.6; }));
+  // Absolute and relative, each into a part: none of its pictures is shown on the way.
+  const std::vector<std::pair<std::vector<std::string>, double>> seeks = {
+      {{"seek", "2.4", "absolute+exact"}, 3},
+      {{"seek", "1.5", "relative+exact"}, 6},
+  };
+  for (const auto& [seek, end] : seeks) {
+    SCOPED_TRACE(seek[1] + " " + seek[2]);
+    const std::optional<double> from = position();
+    ASSERT_TRUE(run_player_command(state(), seek).ok());
+    std::vector<double> seen;
+    EXPECT_TRUE(testing::wait_until(
+        [&] {
+          const auto now = position();
+          if (now && now != from && (seen.empty() || seen.back() != *now)) seen.push_back(*now);
+          return now && *now >= end + 0.2;
+        },
+        testing::kStuckLimit, 1ms));
+    EXPECT_EQ(inside(seen, end - 1, end), 0) << ::testing::PrintToString(seen);
+    if (seek[2] == "relative+exact") break;
+    // The next seek counts from this part's end.
+    ASSERT_TRUE(run_player_command(state(), {"set", "pause", "yes"}).ok());
+    seek_to(3.6);
+    ASSERT_TRUE(run_player_command(state(), {"set", "pause", "no"}).ok());
+    ASSERT_TRUE(testing::wait_until([&] { return position().value_or(0) > 3.7; }));
+  }
+  EXPECT_EQ(player->recorder.named("player://command-error").size(), 0u);
+}
+
+// Paused inside a part, the picture stays there; playback started there starts at the part's
+// end, with none of its pictures first.
+TEST_F(PreviewSkipsOnTheEngine, PlayStartedInsideAPartStartsAtItsEnd) {
+  ASSERT_TRUE(skip(clip(), "[[2, 3], [5, 6]]").ok());
+  wait_paused();
+  seek_to(5.2);
+  EXPECT_NEAR(position().value_or(-1), 5.2, 0.02);
+  const std::optional<double> paused_at = position();
+  ASSERT_TRUE(run_player_command(state(), {"set", "pause", "no"}).ok());
+  std::vector<double> seen;
+  EXPECT_TRUE(testing::wait_until(
+      [&] {
+        const auto now = position();
+        if (now && now != paused_at && (seen.empty() || seen.back() != *now)) seen.push_back(*now);
+        return now && *now >= 6.4;
+      },
+      testing::kStuckLimit, 1ms));
+  EXPECT_EQ(inside(seen, 5, 6), 0) << ::testing::PrintToString(seen);
+  EXPECT_EQ(player->recorder.named("player://command-error").size(), 0u);
+}
+
+// The sound of a muted stretch is silenced by the player itself as the engine reports the
+// position: from the stretch's first picture to its last, and let through again after it.
+TEST_F(PreviewSkipsOnTheEngine, TheSoundIsSilencedInsideAMutedStretchAsItPlays) {
+  ASSERT_TRUE(player->command("edit_preview", R"({"on": true})").ok());
+  ASSERT_TRUE(player
+                  ->command("edit_preview_skips",
+                            R"({"path": ")" + clip() + R"(", "parts": [], "muted": [[2, 3]]})")
+                  .ok());
+  seek_to(1.6);
+  std::vector<std::pair<double, bool>> seen;  // each position with the switch as it was then
+  ASSERT_TRUE(run_player_command(state(), {"set", "pause", "no"}).ok());
+  EXPECT_TRUE(testing::wait_until(
+      [&] {
+        const auto now = position();
+        if (now && (seen.empty() || seen.back().first != *now)) {
+          seen.emplace_back(*now, state()->edit_preview_muted.load());
+        }
+        return now && *now >= 3.6;
+      },
+      testing::kStuckLimit, 1ms));
+  ASSERT_TRUE(run_player_command(state(), {"set", "pause", "yes"}).ok());
+  // The switch follows each position within a picture (40 ms) of the stretch's ends.
+  std::vector<double> wrong;
+  for (const auto& [at, muted] : seen) {
+    const bool inside = at >= 2.04 && at < 2.96, outside = at < 1.96 || at >= 3.04;
+    if ((inside && !muted) || (outside && muted)) wrong.push_back(at);
+  }
+  EXPECT_GT(seen.size(), 20u);
+  EXPECT_EQ(wrong, std::vector<double>{}) << ::testing::PrintToString(seen);
+
+  // Given or taken while the position is inside, a stretch silences the sound or lets it
+  // through at once.
+  seek_to(2.4);
+  for (const bool muted : {true, false, true}) {
+    ASSERT_TRUE(player
+                    ->command("edit_preview_skips", R"({"path": ")" + clip() +
+                                                        R"(", "parts": [], "muted": )" +
+                                                        (muted ? "[[2, 3]]" : "[]") + "}")
+                    .ok());
+    EXPECT_EQ(state()->edit_preview_muted.load(), muted);
+  }
+  // Leaving the preview lets it through.
+  ASSERT_TRUE(player->command("edit_preview", R"({"on": false})").ok());
+  EXPECT_FALSE(state()->edit_preview_muted.load());
   EXPECT_EQ(player->recorder.named("player://command-error").size(), 0u);
 }
 

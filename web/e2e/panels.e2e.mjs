@@ -120,6 +120,50 @@ export const tests = [
     },
   },
   {
+    name: "panels: the arrow, page and end keys scroll File info and Keyboard shortcuts, from the box and from Close",
+    async run({ openPage }) {
+      const opened = await openFile(openPage);
+      const { page, consoleErrors } = opened;
+      // Low enough that both panels' bodies scroll.
+      await page.setViewportSize({ width: 900, height: 420 });
+      const scroll = () =>
+        page.evaluate(() => {
+          const body = document.querySelector(".panel .body");
+          return { top: Math.round(body.scrollTop), end: body.scrollHeight - body.clientHeight, page: body.clientHeight };
+        });
+      for (const key of ["i", "?"]) {
+        await page.keyboard.press(key);
+        await dialog(page).waitFor();
+        const start = await scroll();
+        assert.ok(start.end > 100, `${key}: the body can scroll (${start.end} px)`);
+        assert.equal(start.top, 0, key);
+        await page.keyboard.press("ArrowDown");
+        assert.equal((await scroll()).top, 40, `${key}: ArrowDown`);
+        await page.keyboard.press("ArrowUp");
+        assert.equal((await scroll()).top, 0, `${key}: ArrowUp`);
+        await page.keyboard.press("PageDown");
+        const paged = Math.min(start.end, start.page - 40);
+        assert.ok(Math.abs((await scroll()).top - paged) <= 1, `${key}: PageDown to ${paged}`);
+        await page.keyboard.press("End");
+        assert.ok(Math.abs((await scroll()).top - start.end) <= 1, `${key}: End`);
+        await page.keyboard.press("PageUp");
+        assert.ok((await scroll()).top < start.end - 1, `${key}: PageUp`);
+        await page.keyboard.press("Home");
+        assert.equal((await scroll()).top, 0, `${key}: Home`);
+        // With the focus on Close (the box's one Tab stop) the keys scroll all the same.
+        await page.keyboard.press("Tab");
+        assert.equal(await page.evaluate(() => document.activeElement?.className.includes("close")), true);
+        await page.keyboard.press("End");
+        assert.ok(Math.abs((await scroll()).top - start.end) <= 1, `${key}: End from Close`);
+        // The player took none of them: nothing was sent to the engine.
+        assert.deepEqual(await opened.callsOf("mpv_command"), []);
+        await page.keyboard.press("Escape");
+        await dialog(page).waitFor({ state: "detached" });
+      }
+      assert.deepEqual(consoleErrors, []);
+    },
+  },
+  {
     name: "panels: a changed skip amount is saved once, 400 ms after the typing, and the arrow key uses it",
     async run({ openPage }) {
       const saved = { ...defaults(), skip: { ...defaults().skip, arrowForward: 7.5 } };

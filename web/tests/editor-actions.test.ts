@@ -410,16 +410,16 @@ describe("the preview while playing", () => {
     mark(5, 10);
     actions.previewTick(2);
     actions.previewTick(2.1);
-    expect(skips()).toEqual([{ path: FILM, parts: [[5, 10]] }]);
+    expect(skips()).toEqual([{ path: FILM, parts: [[5, 10]], muted: [] }]);
     // The native plan moves the cut to the key frame at 12 s.
     native.answer("edit_plan", plan([[0, 5, 0], [12, 60, 10]]));
     vi.advanceTimersByTime(1000);
     await settle();
     actions.previewTick(2.2);
-    expect(skips().at(-1)).toEqual({ path: FILM, parts: [[5, 12]] });
+    expect(skips().at(-1)).toEqual({ path: FILM, parts: [[5, 12]], muted: [] });
     store.preview = false;
     actions.previewTick(2.3);
-    expect(skips().at(-1)).toEqual({ path: FILM, parts: [] });
+    expect(skips().at(-1)).toEqual({ path: FILM, parts: [], muted: [] });
     store.preview = true;
     actions.previewTick(2.4);
     await actions.setEditMode(false);
@@ -438,33 +438,27 @@ describe("the preview while playing", () => {
     expect(commands("edit_preview_skips")).toHaveLength(2);
   });
 
-  it("sends the mute only when it changes, and again after the sound filters were rebuilt", async () => {
+  it("has the native side silence the muted stretches, beside the removed parts, never by the position", async () => {
     await editing();
     mark(20, 30, "mute");
-    const mutes = () => commands("edit_preview_mute").map((args) => args.muted);
+    const skips = () => commands("edit_preview_skips");
     actions.previewTick(19);
-    actions.previewTick(20);
     actions.previewTick(25);
-    expect(mutes()).toEqual([true]);
-    actions.reapplyPreviewMute();
-    expect(mutes()).toEqual([true, true]);
     actions.previewTick(30);
-    actions.reapplyPreviewMute();
-    expect(mutes()).toEqual([true, true, false]);
-    actions.previewTick(25);
+    // Told once; the page sends no mute of its own as the position moves.
+    expect(skips()).toEqual([{ path: FILM, parts: [], muted: [[20, 30]] }]);
+    mark(40, 45);
+    actions.previewTick(31);
+    expect(skips().at(-1)).toEqual({ path: FILM, parts: [[40, 45]], muted: [[20, 30]] });
     store.preview = false;
     actions.previewTick(25);
-    expect(mutes()).toEqual([true, true, false, true, false]);
-  });
-
-  it("unmutes when edit mode ends or the position is lost", async () => {
-    await editing();
-    mark(20, 30, "mute");
-    actions.previewTick(25);
-    actions.previewTick(null);
+    expect(skips().at(-1)).toEqual({ path: FILM, parts: [], muted: [] });
+    store.preview = true;
     actions.previewTick(25);
     await actions.setEditMode(false);
-    expect(commands("edit_preview_mute").map((args) => args.muted)).toEqual([true, false, true, false]);
+    actions.previewTick(25);
+    expect(skips().map((args) => args.muted)).toEqual([[[20, 30]], [[20, 30]], [], [[20, 30]], []]);
+    expect(commands("edit_preview_mute")).toEqual([]);
   });
 });
 

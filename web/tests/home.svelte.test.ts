@@ -15,6 +15,7 @@ let component: ReturnType<typeof mount> | null = null;
 beforeEach(() => {
   native = installFakeNative(new FakeNative());
   ui.engineError = null;
+  ui.error = null;
   ui.opening = null;
   ui.toast = null;
   player.apply("path", null);
@@ -63,6 +64,19 @@ describe("HomeScreen", () => {
     ui.engineError = null;
     flushSync();
     expect(document.querySelector(".engine-error")).toBeNull();
+    expect(document.querySelector("button.open")).not.toBeNull();
+  });
+
+  it("leaves the middle to a failed open's card, and shows its own card again once that closes", () => {
+    ui.error = { path: "/v/broken.mkv", message: "That file isn't there any more.", detail: "" };
+    component = mount(HomeScreen, { target: document.body });
+    flushSync();
+    expect(document.querySelector(".home")).not.toBeNull();
+    expect(document.querySelector(".home .card")).toBeNull();
+    expect(document.querySelector(".logo")).toBeNull();
+    ui.error = null;
+    flushSync();
+    expect(document.querySelector(".home .logo")).not.toBeNull();
     expect(document.querySelector("button.open")).not.toBeNull();
   });
 

@@ -31,7 +31,6 @@ function fakeEditor(): EditorLink {
     undoOp: vi.fn(),
     followPlayerPath: vi.fn(),
     previewTick: vi.fn(),
-    reapplyPreviewMute: vi.fn(),
   };
 }
 

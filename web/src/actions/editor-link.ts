@@ -29,6 +29,4 @@ export interface EditorLink {
   followPlayerPath(path: string | null): void;
   /** The position changed. */
   previewTick(position: number | null): void;
-  /** The engine's audio filters were rebuilt (audio track or night mode changed). */
-  reapplyPreviewMute(): void;
 }

@@ -66,7 +66,7 @@ export const Commands = {
   set_sub_style: { style: "SubStyle" },
   edit_preview: { on: "bool" },
   edit_preview_mute: { muted: "bool" },
-  edit_preview_skips: { path: "text", parts: "range list" },
+  edit_preview_skips: { path: "text", parts: "range list", muted: "range list" },
   screenshot: { withSubtitles: "bool" },
   reveal_file: { path: "text" },
   open_default_apps: {},
@@ -90,6 +90,11 @@ const call = callerOf(Commands);
 /** A plain copy of a record: no proxies, only JSON values. */
 function plain<T>(value: T): T {
   return JSON.parse(JSON.stringify(value)) as T;
+}
+
+/** A plain copy of a list of ranges, as pairs. */
+function plainRanges(ranges: readonly (readonly [number, number])[]): [number, number][] {
+  return ranges.map(([from, to]): [number, number] => [from, to]);
 }
 
 export const Api = {
@@ -121,9 +126,16 @@ export const Api = {
   editCancel: (): Promise<null> => call("edit_cancel"),
   editPreview: (on: boolean): Promise<null> => call("edit_preview", { on }),
   editPreviewMute: (muted: boolean): Promise<null> => call("edit_preview_mute", { muted }),
-  /** The parts of the file at `path` that the preview plays past; none ends it. */
-  editPreviewSkips: (path: string, parts: readonly (readonly [number, number])[]): Promise<null> =>
-    call("edit_preview_skips", { path, parts: parts.map(([from, to]): [number, number] => [from, to]) }),
+  /**
+   * The parts of the file at `path` that the preview plays past and the stretches of it whose
+   * sound the preview silences; none of either ends both.
+   */
+  editPreviewSkips: (
+    path: string,
+    parts: readonly (readonly [number, number])[],
+    muted: readonly (readonly [number, number])[] = [],
+  ): Promise<null> =>
+    call("edit_preview_skips", { path, parts: plainRanges(parts), muted: plainRanges(muted) }),
 } as const;
 
 export type ApiTable = typeof Api;

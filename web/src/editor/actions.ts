@@ -14,7 +14,7 @@ import { keyHint } from "../input/key-hints";
 import type { PlayerMirror, UiState } from "../stores";
 import { Timeout } from "../stores/clock";
 import { formatEditTime } from "./edit-texts";
-import { inRanges, keptRanges, MIN_PIECE, mutedRanges, type Range } from "./ranges";
+import { keptRanges, MIN_PIECE, mutedRanges, type Range } from "./ranges";
 import { HISTORY_LIMIT, type EditorStore, type ExportTab } from "./store.svelte";
 
 /** Changes within this long of each other cost one native plan. */
@@ -57,10 +57,11 @@ export interface EditorActions {
   undoOp(): void;
   commitOps(list: EditOp[]): void;
   requestPlan(): void;
-  setPreviewMute(muted: boolean): void;
-  /** The preview at a new position: the mute of muted parts, the removed parts to play past. */
+  /**
+   * The preview at a new position, or with other edits: the removed parts to play past and the
+   * muted stretches to silence, told to the native side when they changed.
+   */
   previewTick(position: number | null): void;
-  reapplyPreviewMute(): void;
   /** Opens the save dialog on a tab, with a file type to preselect once when one is given. */
   openSaveTab(tab: ExportTab, wantFormat?: "mp4" | null): void;
 }
@@ -69,7 +70,7 @@ export interface EditorActionDeps {
   store: EditorStore;
   player: Pick<PlayerMirror, "hasFile" | "path" | "timePos">;
   ui: Pick<UiState, "locked" | "menu">;
-  api: Pick<ApiTable, "editInfo" | "editPlan" | "editPreview" | "editPreviewMute" | "editPreviewSkips">;
+  api: Pick<ApiTable, "editInfo" | "editPlan" | "editPreview" | "editPreviewSkips">;
   messages: Pick<Messages, "showOsd" | "showToast">;
 }
 
@@ -87,8 +88,6 @@ export function createEditorActions(deps: EditorActionDeps): EditorActions {
   let infoRequestedPath: string | null = null;
   const planTimer = new Timeout();
   let planSequence = 0;
-  /** The mute state last sent to the native side. */
-  let previewMuted = false;
   /** The file and parts last given to the native side to play past (none: nothing given yet). */
   let sentSkips: string | null = "[]";
 
@@ -112,7 +111,6 @@ export function createEditorActions(deps: EditorActionDeps): EditorActions {
       void loadEditInfo();
     } else {
       leaveEditMode();
-      setPreviewMute(false);
       api.editPreview(false).catch(ignore);
       showOsd(Texts.editModeOff, "scissors");
     }
@@ -144,7 +142,6 @@ export function createEditorActions(deps: EditorActionDeps): EditorActions {
     if (store.active) {
       // Opening another file ends the native preview by itself.
       leaveEditMode();
-      previewMuted = false;
     }
     resetEditor(null);
   }
@@ -306,41 +303,27 @@ export function createEditorActions(deps: EditorActionDeps): EditorActions {
     });
   }
 
-  function setPreviewMute(muted: boolean) {
-    if (muted === previewMuted) return;
-    previewMuted = muted;
-    api.editPreviewMute(muted).catch(ignore);
-  }
-
   /**
-   * Gives the native side the removed parts to play past while the preview is on, and none
-   * otherwise, whenever they change; a failed send is tried again at the next tick.
+   * Gives the native side the removed parts to play past and the muted stretches to silence
+   * while the preview is on, and none otherwise, whenever they change; a failed send is tried
+   * again at the next tick. The native side follows every picture's time: it skips and
+   * silences at once, where the page hears the position only ten times a second.
    */
   function sendPreviewSkips() {
     const path = store.path;
-    const parts: readonly Range[] =
-      store.active && store.preview && store.hasChanges && path !== null ? store.removed : [];
-    const key = parts.length === 0 ? "[]" : JSON.stringify([path, parts]);
+    const on = store.active && store.preview && store.hasChanges && path !== null;
+    const parts: readonly Range[] = on ? store.removed : [];
+    const muted: readonly Range[] = on ? store.muted : [];
+    const key = parts.length === 0 && muted.length === 0 ? "[]" : JSON.stringify([path, parts, muted]);
     if (key === sentSkips) return;
     sentSkips = key;
-    api.editPreviewSkips(path ?? "", parts).catch(() => {
+    api.editPreviewSkips(path ?? "", parts, muted).catch(() => {
       if (sentSkips === key) sentSkips = null;
     });
   }
 
-  function previewTick(position: number | null) {
+  function previewTick() {
     sendPreviewSkips();
-    if (!store.active || position === null) {
-      setPreviewMute(false);
-      return;
-    }
-    setPreviewMute(store.preview && inRanges(position, store.muted));
-  }
-
-  function reapplyPreviewMute() {
-    if (!previewMuted) return;
-    previewMuted = false;
-    setPreviewMute(true);
   }
 
   function openSaveTab(tab: ExportTab, wantFormat?: "mp4" | null) {
@@ -363,9 +346,7 @@ export function createEditorActions(deps: EditorActionDeps): EditorActions {
     undoOp,
     commitOps,
     requestPlan,
-    setPreviewMute,
     previewTick,
-    reapplyPreviewMute,
     openSaveTab,
   };
 }

@@ -28,5 +28,4 @@ export const editorLink: EditorLink = {
   undoOp: editorActions.undoOp,
   followPlayerPath: editorActions.followPlayerPath,
   previewTick: editorActions.previewTick,
-  reapplyPreviewMute: editorActions.reapplyPreviewMute,
 };
