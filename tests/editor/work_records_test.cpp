@@ -120,8 +120,8 @@ TEST(WorkRecords, AStartRemovesTheNamesAKilledSaveListed) {
                         static_cast<std::uint64_t>(st.st_ino), videos / part});
     }
     ASSERT_TRUE(folder->removal()->list_names(listed));
-    // Another file took the third name since: it stays.
-    fs::remove(videos / "trip (part 3).mp4");
+    // Another file took the third name since: it stays. It is written while the part still
+    // exists, so that it can't be given the part's freed inode number.
     testing::write_file(videos / "other", "another file");
     fs::rename(videos / "other", videos / "trip (part 3).mp4");
     // As a killed process leaves it: the record without its lock, the folder and the names.

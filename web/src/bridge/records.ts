@@ -300,7 +300,7 @@ export const RecordKeys: Readonly<Record<string, readonly string[]>> = {
     "attachedPic",
     "rotationCw",
   ]),
-  EditPlan: keysOf<EditPlan>()(["segments", "mutes", "duration", "outputDuration", "whole"]),
+  EditPlan: keysOf<EditPlan>()(["segments", "mutes", "duration", "outputDuration", "whole", "notes"]),
   PlanSegment: keysOf<PlanSegment>()(["start", "end", "wanted"]),
   EditEvent: keysOf<EditEvent>()(["state", "kind", "progress", "result", "error"]),
   EditResult: keysOf<EditResult>()(["outputs", "notes"]),
