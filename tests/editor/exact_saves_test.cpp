@@ -532,6 +532,22 @@ void check_result(const fs::path& result, const Measured& m, const Source& sourc
   EXPECT_EQ(got, wanted);
 }
 
+// What the results of saves of `file` (measured as `whole`) are checked against.
+Source source_of(const fs::path& file, const Measured& whole, bool video) {
+  Source original{file, video ? pictures(file, whole.start) : Pictures(), {}, 0};
+  for (const auto& t : whole.tracks) {
+    if (t.kind == "subtitle" && original.cues.empty()) original.cues = t.cues();
+    if (t.kind == "attachment") ++original.attachments;
+    if ((t.kind == "video" || t.kind == "audio") && !t.packets.empty()) {
+      original.spans.emplace(t.kind, Stretch{t.first() - whole.start, t.end() - whole.start});
+    }
+  }
+  if (const auto sound = original.spans.find("audio"); sound != original.spans.end()) {
+    original.beeps = beeps(file, sound->second.from);
+  }
+  return original;
+}
+
 struct Row {
   const char* name;       // the test's name
   const char* media;      // exact_media's name
@@ -677,6 +693,11 @@ const Row kRows[] = {
     {"Mpeg2PsKeepOne", "mpeg2.mpg", "video", "", kKeepOne},
     {"Mpeg2PsRemoveTwo", "mpeg2.mpg", "video", "", kRemoveTwo},
     {"Mpeg2PsSplit", "mpeg2.mpg", "split", R"("splitAt":[4,8])", "[]"},
+    // Intra refresh: the key frames each second that only start a refresh are no places to
+    // start a stretch; it starts at an IDR picture (0 and 6 s), and one that none can start
+    // (9.1-11 s) is left out and said.
+    {"IntraRefreshRemoveOne", "refresh.mp4", "video", "", kRemoveOne},
+    {"IntraRefreshKeepThree", "refresh.mp4", "video", "", kKeepThree, LEFT_OUT("1.9")},
     // Sound that begins before the first picture (at 0.7 s) is kept with a stretch or part from
     // the start: one stretch, pieces, a split and the sound alone.
     {"LateKeepStart", "late.mp4", "video", "", kKeepStart},
@@ -689,6 +710,8 @@ const Row kRows[] = {
 #undef LEFT_OUT
 
 class ExactSaves : public testing::SaveFolderTest, public ::testing::WithParamInterface<Row> {};
+
+class HardSourceSplits : public testing::SaveFolderTest {};
 
 TEST_P(ExactSaves, MatchThePlan) {
   const Row& row = GetParam();
@@ -745,17 +768,7 @@ TEST_P(ExactSaves, MatchThePlan) {
     const auto notes = save.list("notes");
     EXPECT_EQ(std::count(notes.begin(), notes.end(), std::string(row.note)), 1) << row.note;
   }
-  Source original{source, video ? pictures(source, whole.start) : Pictures(), {}, 0};
-  for (const auto& t : whole.tracks) {
-    if (t.kind == "subtitle" && original.cues.empty()) original.cues = t.cues();
-    if (t.kind == "attachment") ++original.attachments;
-    if ((t.kind == "video" || t.kind == "audio") && !t.packets.empty()) {
-      original.spans.emplace(t.kind, Stretch{t.first() - whole.start, t.end() - whole.start});
-    }
-  }
-  if (const auto sound = original.spans.find("audio"); sound != original.spans.end()) {
-    original.beeps = beeps(source, sound->second.from);
-  }
+  const Source original = source_of(source, whole, video);
   double parts = 0;
   double planned = 0;
   for (std::size_t i = 0; i < outputs.size(); ++i) {
@@ -780,6 +793,29 @@ INSTANTIATE_TEST_SUITE_P(Table, ExactSaves, ::testing::ValuesIn(kRows),
                          [](const ::testing::TestParamInfo<Row>& info) {
                            return std::string(info.param.name);
                          });
+
+// A split of intra refresh at 2.5, 5.1 and 6.3 s: a part starts at an IDR picture, not at the
+// key frames between, which only start a refresh that a decoder shows once it is whole (the
+// parts held back 18 of their pictures); the points meet at 6 s and the note says so.
+TEST_F(HardSourceSplits, IntraRefreshStartsEachPartAtAnIdrPicture) {
+  const auto made = testing::exact_media("refresh.mp4");
+  ASSERT_FALSE(made.empty());
+  const auto source = media(made, "refresh.mp4");
+  const Measured whole = measure(source);
+  testing::HeadlessDriver driver(home);
+  const auto save = run_save(
+      driver, 1, R"({"path":)" + text(source) + R"(,"kind":"split","splitAt":[2.5,5.1,6.3]})");
+  ASSERT_EQ(save.state(), "done") << save.answer << save.error();
+  const auto outputs = save.list("outputs");
+  ASSERT_EQ(outputs.size(), 2u);
+  EXPECT_EQ(save.list("notes"),
+            std::vector<std::string>{"Some split points were too close together for this "
+                                     "video's key frames, so there are fewer parts."});
+  const Source original = source_of(source, whole, true);
+  check_result(outputs[0], measure(outputs[0]), original, Expected{{{0, 6}}});
+  check_result(outputs[1], measure(outputs[1]), original, Expected{{{6, whole.duration}}});
+  EXPECT_EQ(driver.close(), 0);
+}
 
 // Joins of files stored otherwise (another container, time base, start or frame rate): the
 // result holds each file whole, one after the other, every picture once and in order, each

@@ -242,7 +242,7 @@ inline std::filesystem::path exact_cues() {
 // "fonts.mkv": ASS cues and a font; "noise.wav": PCM noise; "late.mp4": the sound begins
 // before the picture; "bframes.avi", "mpeg4.avi", "xvid.avi" and "xvid-packed.avi": video with
 // B-frames in AVI, which gives its packets no presentation times; "mpeg2.mpg": MPEG-2 in a
-// program stream, some of whose packets have none, ...).
+// program stream, some of whose packets have none; "refresh.mp4": x264's intra refresh, ...).
 // Empty for a name it does not know, or when ffmpeg failed.
 inline std::filesystem::path exact_media(const std::string& name) {
   const std::string tone = lavfi_tone(12, "stereo");
@@ -299,6 +299,13 @@ inline std::filesystem::path exact_media(const std::string& name) {
     // before.
     command = exact_picture() + tone +
               "-c:v libx264 -pix_fmt yuv420p -g 50 -x264-params open-gop=1 -c:a aac";
+  } else if (name == "refresh.mp4") {
+    // x264's intra refresh: the picture is renewed a column at a time, each refresh starting
+    // at a key frame that is no IDR (a recovery point of 8 pictures) every second; the only
+    // IDR pictures are the first and one forced at 6 s.
+    command = exact_picture() + tone +
+              "-c:v libx264 -pix_fmt yuv420p -x264-params intra-refresh=1:keyint=25:bframes=0 "
+              "-force_key_frames 6 -c:a aac";
   } else if (name == "opengop-long.mp4" || name == "opengop-long.mkv") {
     // 20 s with key frames every 4 s.
     command = "-f lavfi -i testsrc2=size=320x240:rate=25:duration=20 " + lavfi_tone(20) +

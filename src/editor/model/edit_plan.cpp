@@ -306,12 +306,22 @@ Result<EditPlan> plan_cuts(const MediaInfo& info, const std::vector<EditOp>& ops
     if (plan.segments.empty()) {
       return error(kTooShort);
     }
+    // A part that no key frame can start (each one before it lies in the part before, as in a
+    // video that refreshes its pictures gradually and has no key frame after its first) is
+    // left out.
+    for (const auto& p : parts) {
+      if (std::none_of(plan.segments.begin(), plan.segments.end(),
+                       [&](const PlanSegment& s) { return s.wanted == p.start; })) {
+        ++plan.left_out;
+        plan.left_out_seconds += p.end - p.start;
+      }
+    }
     if (video->has_b_frames) {
       const std::vector<PlanSegment> snapped = plan.segments;
       ZUVAN_TAKE(cuts, plan_video_cuts(plan.segments, d, listed, packets, true));
       plan.cuts = std::move(cuts);
       // Stretches left out, or started at a later key frame, where they could not be joined.
-      plan.left_out_seconds = std::max(total_length(snapped) - total_length(plan.segments), 0.0);
+      plan.left_out_seconds += std::max(total_length(snapped) - total_length(plan.segments), 0.0);
       for (const auto& s : snapped) {
         if (std::none_of(plan.segments.begin(), plan.segments.end(),
                          [&](const PlanSegment& kept) { return kept.start == s.start; })) {
