@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/json_record.h"
+#include "editor/model/join_check.h"
 #include "editor/model/key_frames.h"
 #include "editor/model/video_cuts.h"
 
@@ -330,9 +331,21 @@ Result<EditPlan> plan_cuts(const MediaInfo& info, const std::vector<EditOp>& ops
       }
     }
   }
+  // A copy of the video's start would show the pictures the file hides there.
+  if (const auto refusal = late_hidden_video_refusal(info);
+      refusal && video != nullptr && !sound_only && plan.segments.front().start <= kSameInstant) {
+    return error(*refusal);
+  }
   plan.mutes = muted_parts(ops, d);
   plan.output_duration = total_length(plan.segments);
   return plan;
+}
+
+std::optional<std::string> late_hidden_video_refusal(const MediaInfo& info) {
+  if (!info.late_hidden_video) return std::nullopt;
+  return join_file_name(info.path) +
+         " starts its picture late and hides pictures before it, which a save can't keep "
+         "exactly.";
 }
 
 std::string raw_change_error() {
