@@ -28,7 +28,57 @@ std::optional<Bytes> next_listed_set(Bytes header, std::size_t& at) {
   return set;
 }
 
+// The SEI payload type of a recovery point.
+constexpr std::uint64_t kRecoveryPoint = 6;
+
+// One SEI number (payload type or size): bytes of 255 added up to the first byte below it.
+std::optional<std::uint64_t> sei_number(Bytes rbsp, std::size_t& at) {
+  std::uint64_t value = 0;
+  while (at < rbsp.size()) {
+    const std::uint8_t byte = rbsp[at++];
+    value += byte;
+    if (byte != 0xFF) return value;
+  }
+  return std::nullopt;
+}
+
+// The recovery_frame_cnt of the recovery point among the messages of SEI NAL unit `nal`.
+std::optional<std::uint64_t> recovery_frames(Bytes nal) {
+  if (nal.size() < 2) return std::nullopt;
+  const std::vector<std::uint8_t> rbsp = strip_emulation_prevention(nal.subspan(1));
+  std::size_t at = 0;
+  // The trailing bits (0x80) end the messages.
+  while (at < rbsp.size() && rbsp[at] != 0x80) {
+    const auto type = sei_number(rbsp, at);
+    const auto size = type ? sei_number(rbsp, at) : std::nullopt;
+    if (!size || *size > rbsp.size() - at) return std::nullopt;
+    if (*type == kRecoveryPoint) {
+      BitReader r(Bytes(rbsp).subspan(at, static_cast<std::size_t>(*size)));
+      return r.read_ue();
+    }
+    at += static_cast<std::size_t>(*size);
+  }
+  return std::nullopt;
+}
+
 }  // namespace
+
+std::size_t h264_length_size(Bytes extradata) {
+  if (extradata.size() > kAvcCHead && extradata[0] == kAvcCVersion) {
+    return static_cast<std::size_t>(extradata[4] & 3) + 1;
+  }
+  return 0;
+}
+
+bool h264_gradual_refresh(Bytes data, std::size_t length_size) {
+  bool refresh = false;
+  for (const Bytes nal : nal_units_of(data, length_size)) {
+    const std::uint8_t type = h264_nal_type(nal);
+    if (type == kH264IdrSlice) return false;
+    if (type == kH264Sei && !refresh) refresh = recovery_frames(nal).value_or(0) > 0;
+  }
+  return refresh;
+}
 
 std::vector<Bytes> nal_units_of(Bytes data, std::size_t length_size) {
   std::vector<Bytes> units;
@@ -57,7 +107,7 @@ std::vector<Bytes> nal_units_of(Bytes data, std::size_t length_size) {
 
 H264OrderReader::H264OrderReader(Bytes extradata) {
   if (extradata.size() > kAvcCHead && extradata[0] == kAvcCVersion) {
-    length_size_ = (extradata[4] & 3) + 1;
+    length_size_ = h264_length_size(extradata);
     const std::size_t sets = extradata[5] & 0x1F;
     std::size_t at = kAvcCHead;
     for (std::size_t i = 0; i < sets; ++i) {

@@ -70,6 +70,16 @@ class HevcOrderReader {
   std::vector<std::uint8_t> rbsp_;  // reused for every slice header
 };
 
+// The bytes of each NAL unit's length in the H.264 packets of a stream whose codec header is
+// `extradata`: an avcC record's (1 to 4), else 0 (start codes).
+std::size_t h264_length_size(Bytes extradata);
+
+// Whether the H.264 picture whose packet is `data` starts a gradual refresh: the packet has no
+// IDR slice and a recovery point SEI whose recovery_frame_cnt is not 0 (an intra-refresh
+// stream's key frames), so a decoder that starts there shows whole pictures only some pictures
+// later, and holds back those before. A stretch copied from it can't start there.
+bool h264_gradual_refresh(Bytes data, std::size_t length_size);
+
 // The NAL units of `data`, each preceded by its length in `length_size` bytes (big-endian), or,
 // when `length_size` is 0, separated by start codes. A length that runs past the data ends the
 // list.

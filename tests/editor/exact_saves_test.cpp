@@ -16,6 +16,7 @@
 #include "support/edit_media.h"
 #include "support/edit_saves.h"
 #include "support/headless.h"
+#include "support/mp4_boxes.h"
 
 namespace zuvan {
 namespace {
@@ -542,6 +543,22 @@ void check_result(const fs::path& result, const Measured& m, const Source& sourc
   EXPECT_EQ(got, wanted);
 }
 
+// What the results of saves of `file` (measured as `whole`) are checked against.
+Source source_of(const fs::path& file, const Measured& whole, bool video) {
+  Source original{file, video ? pictures(file, whole.start) : Pictures(), {}, 0};
+  for (const auto& t : whole.tracks) {
+    if (t.kind == "subtitle" && original.cues.empty()) original.cues = t.cues();
+    if (t.kind == "attachment") ++original.attachments;
+    if ((t.kind == "video" || t.kind == "audio") && !t.packets.empty()) {
+      original.spans.emplace(t.kind, Stretch{t.first() - whole.start, t.end() - whole.start});
+    }
+  }
+  if (const auto sound = original.spans.find("audio"); sound != original.spans.end()) {
+    original.beeps = beeps(file, sound->second.from);
+  }
+  return original;
+}
+
 struct Row {
   const char* name;       // the test's name
   const char* media;      // exact_media's name
@@ -714,6 +731,14 @@ const Row kRows[] = {
     {"Mpeg2PsKeepOne", "mpeg2.mpg", "video", "", kKeepOne},
     {"Mpeg2PsRemoveTwo", "mpeg2.mpg", "video", "", kRemoveTwo},
     {"Mpeg2PsSplit", "mpeg2.mpg", "split", R"("splitAt":[4,8])", "[]"},
+    // Intra refresh: the key frames each second that only start a refresh are no places to
+    // start a stretch; it starts at an IDR picture (0 and 6 s), and one that none can start
+    // (9.1-11 s) is left out and said.
+    {"IntraRefreshRemoveOne", "refresh.mp4", "video", "", kRemoveOne},
+    {"IntraRefreshKeepThree", "refresh.mp4", "video", "", kKeepThree, LEFT_OUT("1.9")},
+    // An edit list that starts the picture at 1 s and hides pictures before it: a stretch that
+    // starts at a later key frame is copied exactly (one from the start is refused, below).
+    {"LateHiddenKeepOne", "late-hidden.mp4", "video", "", kKeepOne},
     // Sound that begins before the first picture (at 0.7 s) is kept with a stretch or part from
     // the start: one stretch, pieces, a split and the sound alone.
     {"LateKeepStart", "late.mp4", "video", "", kKeepStart},
@@ -726,6 +751,8 @@ const Row kRows[] = {
 #undef LEFT_OUT
 
 class ExactSaves : public testing::SaveFolderTest, public ::testing::WithParamInterface<Row> {};
+
+class HardSourceSplits : public testing::SaveFolderTest {};
 
 TEST_P(ExactSaves, MatchThePlan) {
   const Row& row = GetParam();
@@ -782,17 +809,7 @@ TEST_P(ExactSaves, MatchThePlan) {
     const auto notes = save.list("notes");
     EXPECT_EQ(std::count(notes.begin(), notes.end(), std::string(row.note)), 1) << row.note;
   }
-  Source original{source, video ? pictures(source, whole.start) : Pictures(), {}, 0};
-  for (const auto& t : whole.tracks) {
-    if (t.kind == "subtitle" && original.cues.empty()) original.cues = t.cues();
-    if (t.kind == "attachment") ++original.attachments;
-    if ((t.kind == "video" || t.kind == "audio") && !t.packets.empty()) {
-      original.spans.emplace(t.kind, Stretch{t.first() - whole.start, t.end() - whole.start});
-    }
-  }
-  if (const auto sound = original.spans.find("audio"); sound != original.spans.end()) {
-    original.beeps = beeps(source, sound->second.from);
-  }
+  const Source original = source_of(source, whole, video);
   double parts = 0;
   double planned = 0;
   for (std::size_t i = 0; i < outputs.size(); ++i) {
@@ -820,6 +837,29 @@ INSTANTIATE_TEST_SUITE_P(Table, ExactSaves, ::testing::ValuesIn(kRows),
                          [](const ::testing::TestParamInfo<Row>& info) {
                            return std::string(info.param.name);
                          });
+
+// A split of intra refresh at 2.5, 5.1 and 6.3 s: a part starts at an IDR picture, not at the
+// key frames between, which only start a refresh that a decoder shows once it is whole (the
+// parts held back 18 of their pictures); the points meet at 6 s and the note says so.
+TEST_F(HardSourceSplits, IntraRefreshStartsEachPartAtAnIdrPicture) {
+  const auto made = testing::exact_media("refresh.mp4");
+  ASSERT_FALSE(made.empty());
+  const auto source = media(made, "refresh.mp4");
+  const Measured whole = measure(source);
+  testing::HeadlessDriver driver(home);
+  const auto save = run_save(
+      driver, 1, R"({"path":)" + text(source) + R"(,"kind":"split","splitAt":[2.5,5.1,6.3]})");
+  ASSERT_EQ(save.state(), "done") << save.answer << save.error();
+  const auto outputs = save.list("outputs");
+  ASSERT_EQ(outputs.size(), 2u);
+  EXPECT_EQ(save.list("notes"),
+            std::vector<std::string>{"Some split points were too close together for this "
+                                     "video's key frames, so there are fewer parts."});
+  const Source original = source_of(source, whole, true);
+  check_result(outputs[0], measure(outputs[0]), original, Expected{{{0, 6}}});
+  check_result(outputs[1], measure(outputs[1]), original, Expected{{{6, whole.duration}}});
+  EXPECT_EQ(driver.close(), 0);
+}
 
 // Joins of files stored otherwise (another container, time base, start or frame rate): the
 // result holds each file whole, one after the other, every picture once and in order, each
@@ -1009,31 +1049,6 @@ TEST_F(UnusableSources, AviVideoWithBFramesIsCutOnlyIntoAvi) {
   EXPECT_EQ(driver.close(), 0);
 }
 
-// The offset of the first box of `type` among the boxes of an MP4 file's bytes in [from, to),
-// looking into the boxes named in `within` (their children follow their 8-byte heads).
-std::optional<std::size_t> mp4_box(const std::string& bytes, std::size_t from, std::size_t to,
-                                   const std::string& type,
-                                   const std::vector<std::string>& within) {
-  while (from + 8 <= to) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[from + i]); };
-    const std::size_t size = std::size_t{byte(0)} << 24 | std::size_t{byte(1)} << 16 |
-                             std::size_t{byte(2)} << 8 | byte(3);
-    if (size < 8 || from + size > to) return std::nullopt;
-    const std::string name = bytes.substr(from + 4, 4);
-    if (name == type) return from;
-    if (std::find(within.begin(), within.end(), name) != within.end()) {
-      if (auto inner = mp4_box(bytes, from + 8, from + size, type, within)) return inner;
-    }
-    from += size;
-  }
-  return std::nullopt;
-}
-
-void put_u32(std::string& bytes, std::size_t at, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i)
-    bytes[at + static_cast<std::size_t>(i)] = static_cast<char>(value >> (24 - 8 * i));
-}
-
 // A video save of an MP4 whose video index is damaged (its sample sizes and chunks claim 150
 // one-byte samples in one chunk) fails with the damaged-file text and writes nothing: the tool
 // read no picture and wrote a result of sound alone, which was saved as done. The sound, which
@@ -1046,14 +1061,14 @@ TEST_F(UnusableSources, AVideoWhoseIndexIsDamagedIsNotSavedWithoutItsPicture) {
   std::string bytes = testing::read_file(sound_and_picture);
   // The video track comes first: its sample sizes, then its chunks.
   const std::vector<std::string> within = {"moov", "trak", "mdia", "minf", "stbl"};
-  const auto sizes = mp4_box(bytes, 0, bytes.size(), "stsz", within);
-  const auto chunks = mp4_box(bytes, 0, bytes.size(), "stsc", within);
+  const auto sizes = testing::mp4_box(bytes, 0, bytes.size(), "stsz", within);
+  const auto chunks = testing::mp4_box(bytes, 0, bytes.size(), "stsc", within);
   ASSERT_TRUE(sizes && chunks);
-  put_u32(bytes, *sizes + 12, 1);     // every sample one byte
-  put_u32(bytes, *sizes + 16, 150);   // 150 of them
-  put_u32(bytes, *chunks + 12, 1);    // one run of chunks
-  put_u32(bytes, *chunks + 16, 1);    // from the first chunk
-  put_u32(bytes, *chunks + 20, 150);  // 150 samples a chunk
+  testing::put_u32(bytes, *sizes + 12, 1);     // every sample one byte
+  testing::put_u32(bytes, *sizes + 16, 150);   // 150 of them
+  testing::put_u32(bytes, *chunks + 12, 1);    // one run of chunks
+  testing::put_u32(bytes, *chunks + 16, 1);    // from the first chunk
+  testing::put_u32(bytes, *chunks + 20, 150);  // 150 samples a chunk
   const auto damaged = folder / "damaged.mp4";
   fs::create_directories(folder);
   testing::write_file(damaged, bytes);
@@ -1100,24 +1115,24 @@ TEST_F(UnusableSources, HevcWhoseIndexIsDamagedIsNotSaved) {
   const Damage damages[] = {
       {"keys.mp4",
        [&](std::string& bytes) {
-         const auto keys = mp4_box(bytes, 0, bytes.size(), "stss", within);
+         const auto keys = testing::mp4_box(bytes, 0, bytes.size(), "stss", within);
          if (!keys) return false;
          // Every key frame but the first moved ten pictures on.
          for (std::uint32_t i = 1; i < box_count(bytes, *keys); ++i)
-           put_u32(bytes, *keys + 16 + 4 * i, 1 + 25 * i + 10);
+           testing::put_u32(bytes, *keys + 16 + 4 * i, 1 + 25 * i + 10);
          return true;
        }},
       {"offsets.mp4",
        [&](std::string& bytes) {
-         const auto offsets = mp4_box(bytes, 0, bytes.size(), "stco", within);
+         const auto offsets = testing::mp4_box(bytes, 0, bytes.size(), "stco", within);
          if (!offsets) return false;
          for (std::uint32_t i = 0; i < box_count(bytes, *offsets); ++i)
-           put_u32(bytes, *offsets + 16 + 4 * i, 0);
+           testing::put_u32(bytes, *offsets + 16 + 4 * i, 0);
          return true;
        }},
       {"nokeys.mp4",
        [&](std::string& bytes) {
-         const auto keys = mp4_box(bytes, 0, bytes.size(), "stss", within);
+         const auto keys = testing::mp4_box(bytes, 0, bytes.size(), "stss", within);
          if (!keys) return false;
          bytes.replace(*keys + 4, 4, "free");
          return true;
@@ -1194,6 +1209,56 @@ TEST_F(UnusableSources, ACutOffFileIsPlannedAsFarAsItsDataGoes) {
       R"({"path":)" + text(cut) + R"(,"kind":"video","ops":[{"type":"keep","from":3,"to":7}]})");
   ASSERT_EQ(kept.state(), "done");
   EXPECT_NEAR(testing::duration_of(kept.list("outputs").at(0)), planned, 0.05);
+}
+
+// An MP4 whose edit list both starts its picture late (an empty edit of 1 s: its sound from 0,
+// its first picture at 1 s) and hides the pictures it holds before the picture's start: every
+// save that copied its start showed the hidden second of pictures (the tool's MP4 muxer writes
+// an empty edit or a hidden start, never both). Each is refused before any tool runs, the
+// page's plan too; the sound alone, and a stretch from a later key frame (the table above),
+// still save.
+TEST_F(UnusableSources, AVideoThatStartsLateAndHidesPicturesIsNotCopiedFromItsStart) {
+  const auto made = testing::exact_media("late-hidden.mp4");
+  const auto other = testing::exact_join_media("other.mp4");
+  ASSERT_FALSE(made.empty() || other.empty());
+  const auto late = media(made, "late.mp4");
+  const auto joined = media(other, "other.mp4");
+  ASSERT_NEAR(std::stod(output_of("ffprobe -v error -select_streams v:0 -show_entries "
+                                  "stream=start_time -of csv=p=0 'file:" +
+                                  late.string() + "'")),
+              1.0, 0.001);
+  const std::string refusal =
+      "late.mp4 starts its picture late and hides pictures before it, which a save can't keep "
+      "exactly.";
+  testing::HeadlessDriver driver(home);
+  struct Case {
+    std::string what;  // the request's members after the path
+    std::string answer;
+  };
+  const Case cases[] = {
+      {R"("kind":"video","ops":[{"type":"keep","from":0,"to":5}])", "err: " + refusal},
+      {R"("kind":"video","ops":[{"type":"remove","from":4.2,"to":8.3}])", "err: " + refusal},
+      {R"("kind":"video","ops":[{"type":"mute","from":2,"to":3}])", "err: " + refusal},
+      {R"("kind":"split","splitAt":[4])", "err: " + refusal},
+      {R"("kind":"join","join":[)" + text(joined) + "]",
+       "err: These videos can't be joined without re-encoding: " + refusal},
+  };
+  int id = 1;
+  for (const auto& c : cases) {
+    const auto save = run_save(driver, id++, R"({"path":)" + text(late) + "," + c.what + "}", -1);
+    EXPECT_EQ(save.answer, c.answer) << c.what;
+  }
+  EXPECT_EQ(testing::answer_text(
+                driver.call(id++, "edit_plan",
+                            R"({"path":)" + text(late) +
+                                R"(,"ops":[{"type":"keep","from":0,"to":5}],"soundOnly":false})")),
+            "err: " + refusal);
+  EXPECT_EQ(testing::names_in(folder), (std::vector<std::string>{"late.mp4", "other.mp4"}));
+  const auto sound = run_save(
+      driver, id++,
+      R"({"path":)" + text(late) + R"(,"kind":"audio","ops":[{"type":"keep","from":0,"to":5}]})");
+  ASSERT_EQ(sound.state(), "done") << sound.answer << sound.error();
+  EXPECT_NEAR(testing::duration_of(sound.list("outputs").at(0)), 5, 0.1);
   EXPECT_EQ(driver.close(), 0);
 }
 

@@ -7,9 +7,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "editor/jobs/work_folder.h"
+#include "support/mp4_boxes.h"
 
 namespace zuvan::testing {
 
@@ -237,18 +239,35 @@ inline std::filesystem::path exact_cues() {
 // One file of the exact saves' table by its name: the extension says the container, the stem
 // what it holds ("movtext.mp4": H.264, AAC and a text track; "bframes.mp4": x264's defaults
 // with key frames every 2 s; "hevc.mkv": x265's defaults; "tone.flac": sound alone;
-// "editlist.mp4": a copy that begins with an edit list; "opengop.mp4": x264's open GOPs
+// "editlist.mp4": a copy that begins with an edit list ("editlist-sound-before.mp4" its
+// sound from a second before; "late-hidden.mp4" that with its picture started at 1 s);
+// "opengop.mp4": x264's open GOPs
 // ("opengop-long.mp4" 20 s of them with key frames every 4 s);
 // "fonts.mkv": ASS cues and a font; "noise.wav": PCM noise; "late.mp4": the sound begins
 // before the picture; "bframes.avi", "mpeg4.avi", "xvid.avi" and "xvid-packed.avi": video with
 // B-frames in AVI, which gives its packets no presentation times; "mpeg2.mpg": MPEG-2 in a
-// program stream, some of whose packets have none, ...).
+// program stream, some of whose packets have none; "refresh.mp4": x264's intra refresh, ...).
 // Empty for a name it does not know, or when ffmpeg failed.
 inline std::filesystem::path exact_media(const std::string& name) {
   const std::string tone = lavfi_tone(12, "stereo");
   const std::string cues = "-i '" + exact_cues().string() + "' ";
   const std::string quick = h264(25);
   std::string command;
+  if (name == "late-hidden.mp4") {
+    // "editlist-sound-before.mp4" with an empty edit of 1 s put in front of its video's edit
+    // list (which ffmpeg can't write): its picture starts at 1 s, after pictures it hides.
+    const auto path = edit_media_dir() / name;
+    if (std::filesystem::exists(path)) return path;
+    const auto hidden = exact_media("editlist-sound-before.mp4");
+    if (hidden.empty()) return {};
+    std::ifstream in(hidden, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!insert_empty_edit(bytes, 1.0)) return {};
+    const auto partial = edit_media_dir() / (".part-" + std::to_string(::getpid()) + "-" + name);
+    std::ofstream(partial, std::ios::binary) << bytes;
+    publish_shared(partial, path);
+    return std::filesystem::exists(path) ? path : std::filesystem::path{};
+  }
   if (name == "movtext.mp4") {
     command =
         exact_picture() + tone + cues + "-map 0 -map 1 -map 2 " + quick + "-c:a aac -c:s mov_text";
@@ -286,19 +305,29 @@ inline std::filesystem::path exact_media(const std::string& name) {
     command = tone + "-c:a mp2";
   } else if (name == "stream.h264") {
     command = exact_picture() + quick + "-f h264";
-  } else if (name == "editlist.mp4") {
+  } else if (name == "editlist.mp4" || name == "editlist-sound-before.mp4") {
     // Copied from 3.3 s of a longer file: it begins at the key frame of 2 s, and its edit
-    // list hides the pictures and sound before 3.3 s.
+    // list hides the pictures and sound before 3.3 s; or with the sound from 2.3 s.
     const auto longer = shared_media(
         "exact-longer.mp4", "-f lavfi -i testsrc2=size=320x240:rate=25:duration=16 " +
                                 lavfi_tone(16) + "-c:v libx264 -pix_fmt yuv420p -g 50 -c:a aac");
     if (longer.empty()) return {};
-    command = "-ss 3.3 -i '" + longer.string() + "' -c copy";
+    command = "-ss 3.3 -i '" + longer.string() + "' ";
+    if (name != "editlist.mp4")
+      command += "-ss 2.3 -i '" + longer.string() + "' -map 0:v -map 1:a ";
+    command += "-c copy";
   } else if (name == "opengop.mp4") {
     // Key frames after the first are no fresh starts: pictures after them refer to the ones
     // before.
     command = exact_picture() + tone +
               "-c:v libx264 -pix_fmt yuv420p -g 50 -x264-params open-gop=1 -c:a aac";
+  } else if (name == "refresh.mp4") {
+    // x264's intra refresh: the picture is renewed a column at a time, each refresh starting
+    // at a key frame that is no IDR (a recovery point of 8 pictures) every second; the only
+    // IDR pictures are the first and one forced at 6 s.
+    command = exact_picture() + tone +
+              "-c:v libx264 -pix_fmt yuv420p -x264-params intra-refresh=1:keyint=25:bframes=0 "
+              "-force_key_frames 6 -c:a aac";
   } else if (name == "opengop-long.mp4" || name == "opengop-long.mkv") {
     // 20 s with key frames every 4 s.
     command = "-f lavfi -i testsrc2=size=320x240:rate=25:duration=20 " + lavfi_tone(20) +

@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "core/json_record.h"
+#include "editor/model/join_check.h"
 #include "editor/model/key_frames.h"
 #include "editor/model/stream_args.h"
 #include "editor/model/track_selection.h"
@@ -447,12 +448,22 @@ Result<EditPlan> plan_cuts(const MediaInfo& info, const std::vector<EditOp>& ops
     if (plan.segments.empty()) {
       return error(kTooShort);
     }
+    // A part that no key frame can start (each one before it lies in the part before, as in a
+    // video that refreshes its pictures gradually and has no key frame after its first) is
+    // left out.
+    for (const auto& p : parts) {
+      if (std::none_of(plan.segments.begin(), plan.segments.end(),
+                       [&](const PlanSegment& s) { return s.wanted == p.start; })) {
+        ++plan.left_out;
+        plan.left_out_seconds += p.end - p.start;
+      }
+    }
     if (video->has_b_frames) {
       const std::vector<PlanSegment> snapped = plan.segments;
       ZUVAN_TAKE(cuts, plan_video_cuts(plan.segments, d, listed, packets, true));
       plan.cuts = std::move(cuts);
       // Stretches left out, or started at a later key frame, where they could not be joined.
-      plan.left_out_seconds = std::max(total_length(snapped) - total_length(plan.segments), 0.0);
+      plan.left_out_seconds += std::max(total_length(snapped) - total_length(plan.segments), 0.0);
       std::vector<double> kept_starts;
       for (const auto& kept : plan.segments)
         kept_starts.push_back(kept.start);
@@ -461,6 +472,11 @@ Result<EditPlan> plan_cuts(const MediaInfo& info, const std::vector<EditOp>& ops
         if (!std::binary_search(kept_starts.begin(), kept_starts.end(), s.start)) ++plan.left_out;
       }
     }
+  }
+  // A copy of the video's start would show the pictures the file hides there.
+  if (const auto refusal = late_hidden_video_refusal(info);
+      refusal && video != nullptr && !sound_only && plan.segments.front().start <= kSameInstant) {
+    return error(*refusal);
   }
   plan.mutes = muted_parts(ops, d);
   plan.output_duration = total_length(plan.segments);
@@ -500,6 +516,13 @@ std::optional<std::string> packet_cut_note(std::string_view codec) {
            std::string(off.most) + " ms off.";
   }
   return std::nullopt;
+}
+
+std::optional<std::string> late_hidden_video_refusal(const MediaInfo& info) {
+  if (!info.late_hidden_video) return std::nullopt;
+  return join_file_name(info.path) +
+         " starts its picture late and hides pictures before it, which a save can't keep "
+         "exactly.";
 }
 
 std::string raw_change_error() {

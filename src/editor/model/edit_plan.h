@@ -114,6 +114,11 @@ Result<std::vector<VideoCut>> plan_video_cuts(std::vector<PlanSegment>& segments
 // how far off they may be; none for other codecs.
 std::optional<std::string> packet_cut_note(std::string_view codec);
 
+// The refusal of a save that copies the start of a video that starts late and hides pictures
+// before it (MediaInfo's late_hidden_video): the copy would show the hidden pictures. None for
+// any other file.
+std::optional<std::string> late_hidden_video_refusal(const MediaInfo& info);
+
 // The refusal of a raw stream's save that asks for any change.
 std::string raw_change_error();
 

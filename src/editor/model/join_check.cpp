@@ -4,6 +4,7 @@
 
 #include "core/numbers.h"
 #include "core/utf8.h"
+#include "editor/model/edit_plan.h"
 
 namespace zuvan {
 
@@ -243,6 +244,10 @@ bool join_asks_hidden_start(const std::vector<MediaInfo>& files, const JoinLayou
 std::optional<std::string> hidden_start_refusal(const std::vector<MediaInfo>& files,
                                                 const JoinLayout& layout,
                                                 const std::vector<bool>& hides) {
+  // The join copies the first file's start (a later file's hidden pictures are refused below).
+  if (!files.empty()) {
+    if (auto refusal = late_hidden_video_refusal(files.front())) return refusal;
+  }
   for (std::size_t i = 0; i < files.size() && i < hides.size(); ++i) {
     if (hides[i] && join_asks_hidden_start(files, layout, i)) {
       return join_file_name(files[i].path) +

@@ -86,7 +86,8 @@ bool join_asks_hidden_start(const std::vector<MediaInfo>& files, const JoinLayou
 // The refusal of a join whose files `hides` (by file; a file not asked about counts as hiding
 // nothing) hide pictures at their start where the join can't keep them hidden: the tool lays
 // a file end to end whole, so its hidden pictures would show (and put every later picture
-// behind its sound); only an MP4 result that begins with the file hides them again.
+// behind its sound); only an MP4 result that begins with the file hides them again. A first
+// file that also starts its picture late is refused (late_hidden_video_refusal).
 std::optional<std::string> hidden_start_refusal(const std::vector<MediaInfo>& files,
                                                 const JoinLayout& layout,
                                                 const std::vector<bool>& hides);

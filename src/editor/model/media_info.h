@@ -60,6 +60,11 @@ struct MediaInfo {
   // (an MP4 edit list that begins after the key frame they are decoded from); none where the
   // probe did not tell (ffprobe's report). Not sent to the page.
   std::optional<bool> hides_video_start = std::nullopt;
+  // Whether that video also starts after the file's start (an MP4 edit list with an empty edit
+  // before the one that hides its first pictures): no copy of its start keeps both, the tool's
+  // MP4 muxer writes one or the other. Told by the probe in this process alone. Not sent to
+  // the page.
+  bool late_hidden_video = false;
 
   friend bool operator==(const MediaInfo&, const MediaInfo&) = default;
 };

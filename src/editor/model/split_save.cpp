@@ -44,6 +44,8 @@ constexpr double kListBefore = 5;
 
 Status check_splittable(const MediaInfo& source) {
   if (source.raw) return error("Convert this raw stream to MP4 first; then it can be split.");
+  // The first part copies the video's start.
+  if (const auto refusal = late_hidden_video_refusal(source)) return error(*refusal);
   return {};
 }
 

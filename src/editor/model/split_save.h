@@ -24,6 +24,7 @@ namespace zuvan {
 Result<std::vector<double>> plan_split_points(const ExportRequest& request, double duration);
 
 // A raw stream is never split: "Convert this raw stream to MP4 first; then it can be split."
+// Nor is a video whose first part would show the pictures it hides (late_hidden_video_refusal).
 // Its length is not known (0), so this comes before plan_split_points, whose sentence about the
 // points would not say what to do.
 Status check_splittable(const MediaInfo& source);

@@ -93,6 +93,9 @@ Result<std::vector<VideoPacket>> read_video_packets(DemuxInput& input, const Med
   std::optional<H264OrderReader> h264;
   std::optional<HevcOrderReader> hevc;
   const bool mpeg4 = codec->codec_id == AV_CODEC_ID_MPEG4;
+  // The bytes of each NAL unit's length in an H.264 stream's packets.
+  std::optional<std::size_t> h264_nals;
+  if (codec->codec_id == AV_CODEC_ID_H264) h264_nals = h264_length_size(extradata);
   if (!keys_only && codec->codec_id == AV_CODEC_ID_H264) h264.emplace(extradata);
   if (!keys_only && codec->codec_id == AV_CODEC_ID_HEVC) hevc.emplace(extradata);
   // The position of the listing: the container's start until a packet of the stream gives
@@ -108,7 +111,15 @@ Result<std::vector<VideoPacket>> read_video_packets(DemuxInput& input, const Med
       position = lib.rescale_q(time, base, AVRational{1, AV_TIME_BASE});
     }
     if (ours && position != AV_NOPTS_VALUE && position >= end) break;
-    if (ours && keys_only && (packet->flags & AV_PKT_FLAG_KEY) == 0) ours = false;
+    // A picture that starts a gradual refresh is flagged as a key frame, but a copy that
+    // starts there shows its first pictures broken or not at all: it is no key frame here.
+    bool key = (packet->flags & AV_PKT_FLAG_KEY) != 0;
+    if (ours && key && h264_nals && packet->data != nullptr && packet->size > 0 &&
+        h264_gradual_refresh(Bytes(packet->data, static_cast<std::size_t>(packet->size)),
+                             *h264_nals)) {
+      key = false;
+    }
+    if (ours && keys_only && !key) ours = false;
     if (ours) {
       std::optional<SliceOrder> picture;
       if (packet->data != nullptr && packet->size > 0) {
@@ -118,7 +129,7 @@ Result<std::vector<VideoPacket>> read_video_packets(DemuxInput& input, const Med
       }
       if (!first_dts) first_dts = packet->dts;
       reader.line(ffprobe_time(packet->pts, base) + "," + ffprobe_time(packet->dts, base) + "," +
-                      ((packet->flags & AV_PKT_FLAG_KEY) != 0 ? "K" : "_"),
+                      (key ? "K" : "_"),
                   picture, mpeg4 && packet->size <= kPlaceholderBytes);
     }
     lib.packet_unref(packet.get());

@@ -166,6 +166,15 @@ Result<MediaInfo> demux_media_info(DemuxInput& input, const std::string& path) {
                                             {"format", Value::object(std::move(format))}}),
                              path);
   info.hides_video_start = hides_video_start(input, info);
+  if (info.hides_video_start.value_or(false)) {
+    const StreamInfo* video = real_video_stream(info);
+    const AVStream* stream = context.streams[video->index];
+    constexpr std::int64_t kLater = 1000;  // a millisecond, in AV_TIME_BASE units
+    info.late_hidden_video =
+        stream->start_time != AV_NOPTS_VALUE && context.start_time != AV_NOPTS_VALUE &&
+        lib.rescale_q(stream->start_time, stream->time_base, AVRational{1, AV_TIME_BASE}) >
+            context.start_time + kLater;
+  }
   return info;
 }
 
