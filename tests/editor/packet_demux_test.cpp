@@ -396,5 +396,24 @@ TEST(PacketDemux, MeasuresUntimedVideoByThePicturesItShows) {
   }
 }
 
+// A file whose edit list hides the pictures it starts decoding from (the key frame among them)
+// passes the check of a result by its tracks' lengths and first picture, in this process and
+// by ffprobe alike: the hidden pictures are decoded all the same.
+TEST(PacketDemux, ChecksAFileThatHidesItsKeyFrameAsItIs) {
+  Lister lister;
+  const auto file = testing::exact_media("editlist.mp4");
+  ASSERT_FALSE(file.empty());
+  for (const EditTools* tools : {&lister.in_process, &lister.by_ffprobe}) {
+    SCOPED_TRACE(tools->demux != nullptr ? "in this process" : "by ffprobe");
+    const auto spans = read_track_spans(*tools, file.string(), 0);
+    ASSERT_TRUE(spans.ok()) << spans.error();
+    std::vector<PlannedTrack> planned;
+    for (const auto& s : *spans)
+      planned.push_back({s.kind, s.length()});
+    const auto checked = check_result(*tools, file, planned, 1);
+    EXPECT_TRUE(checked.ok()) << checked.error();
+  }
+}
+
 }  // namespace
 }  // namespace zuvan

@@ -440,8 +440,12 @@ Result<Spans> ffprobe_spans(const std::filesystem::path& ffprobe, const std::str
   add_ends(spans, packets);
   Spans out{listed_spans(reading, spans, stated, packets, origin), std::nullopt};
   if (judge_picture && video) {
+    // Pictures an MP4 edit list hides are decoded all the same, as in this process: the first
+    // of them is the key frame the others are decoded from (other file types pass the option
+    // over).
     ZUVAN_TAKE(frames, run_ffprobe_tool(ffprobe,
-                                        {"-v", "error", "-select_streams", "v:0", "-read_intervals",
+                                        {"-v", "error", "-ignore_editlist", "1", "-select_streams",
+                                         "v:0", "-read_intervals",
                                          "%+#" + numbers::integer(std::uint64_t{kMostUndecoded}),
                                          "-show_entries", "frame=key_frame,pict_type", "-of",
                                          "csv=p=0", tool_path_argument(path)},
