@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -15,6 +16,7 @@
 #include "editor/run/media_probe.h"
 #include "editor/run/packet_demux.h"
 #include "editor/run/probe_demux.h"
+#include "editor/run/result_check.h"
 #include "support/edit_media.h"
 #include "support/edit_saves.h"
 #include "support/temp_dir.h"
@@ -362,6 +364,55 @@ TEST(PacketDemux, FailsAsTheToolFails) {
                                         ToolLimits(std::chrono::milliseconds(0)));
   ASSERT_FALSE(late.ok());
   EXPECT_EQ(late.error(), "The editing tool took too long and was stopped.");
+}
+
+// Video that an AVI gives no presentation times shows its pictures one after the other from its
+// first: its span, read in this process and by ffprobe alike, lasts as many frames as the
+// decoder gives pictures. An Xvid AVI's packets pass over three empty places after the first,
+// which no picture fills.
+TEST(PacketDemux, MeasuresUntimedVideoByThePicturesItShows) {
+  Lister lister;
+  for (const char* name : {"xvid-packed.avi", "xvid.avi", "mpeg4.avi", "bframes.avi"}) {
+    SCOPED_TRACE(name);
+    const auto file = testing::exact_media(name);
+    ASSERT_FALSE(file.empty());
+    const double pictures = std::atof(
+        testing::output_of("ffprobe -v error -select_streams v:0 -count_frames -show_entries "
+                           "stream=nb_read_frames -of csv=p=0 'file:" +
+                           file.string() + "'")
+            .c_str());
+    ASSERT_GT(pictures, 0);
+    for (const EditTools* tools : {&lister.in_process, &lister.by_ffprobe}) {
+      SCOPED_TRACE(tools->demux != nullptr ? "in this process" : "by ffprobe");
+      const auto spans = read_track_spans(*tools, file.string(), 0);
+      ASSERT_TRUE(spans.ok()) << spans.error();
+      ASSERT_FALSE(spans->empty());
+      const TrackSpan& video = spans->front();
+      ASSERT_EQ(video.kind, StreamKind::Video);
+      ASSERT_TRUE(video.first.has_value());
+      EXPECT_NEAR(*video.first, 0, 0.001);
+      EXPECT_NEAR(video.length(), pictures * 0.04, 0.001);
+    }
+  }
+}
+
+// A file whose edit list hides the pictures it starts decoding from (the key frame among them)
+// passes the check of a result by its tracks' lengths and first picture, in this process and
+// by ffprobe alike: the hidden pictures are decoded all the same.
+TEST(PacketDemux, ChecksAFileThatHidesItsKeyFrameAsItIs) {
+  Lister lister;
+  const auto file = testing::exact_media("editlist.mp4");
+  ASSERT_FALSE(file.empty());
+  for (const EditTools* tools : {&lister.in_process, &lister.by_ffprobe}) {
+    SCOPED_TRACE(tools->demux != nullptr ? "in this process" : "by ffprobe");
+    const auto spans = read_track_spans(*tools, file.string(), 0);
+    ASSERT_TRUE(spans.ok()) << spans.error();
+    std::vector<PlannedTrack> planned;
+    for (const auto& s : *spans)
+      planned.push_back({s.kind, s.length()});
+    const auto checked = check_result(*tools, file, planned, 1);
+    EXPECT_TRUE(checked.ok()) << checked.error();
+  }
 }
 
 }  // namespace

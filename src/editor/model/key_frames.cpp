@@ -122,6 +122,10 @@ std::vector<VideoPacket> PacketReader::take() {
   return place_untimed_packets(std::move(packets_), timed, counted_orders_, skipped_);
 }
 
+double passed_over_at_start(double first, double second, double third) {
+  return std::max((second - first) - (third - second), 0.0);
+}
+
 double decoding_step(const std::vector<VideoPacket>& packets) {
   double step = 0;
   for (std::size_t i = 1; i < packets.size(); ++i) {

@@ -81,6 +81,11 @@ std::vector<VideoPacket> place_untimed_packets(std::vector<VideoPacket> packets,
                                                const std::vector<bool>& timed, bool counted_orders,
                                                double skipped = 0);
 
+// The decoding times a stream passes over after its first packet, from its first three
+// decoding times (in any one unit): the empty places an encoder's delay leaves at the start of
+// an Xvid AVI (0, 0.16, 0.20, ... passes over 0.12 s). 0 where they show no such gap.
+double passed_over_at_start(double first, double second, double third);
+
 // Sorts the times and drops each one within half a millisecond of the last one kept.
 void sort_key_frames(std::vector<double>& times);
 

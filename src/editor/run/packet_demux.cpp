@@ -41,7 +41,8 @@ std::int64_t skipped_at_start(const DemuxLibrary& lib, AVFormatContext* context,
     lib.packet_unref(packet.get());
   }
   if (times.size() < 3 || listed_first <= times[0]) return 0;
-  return std::max<std::int64_t>((times[1] - times[0]) - (times[2] - times[1]), 0);
+  return std::llround(passed_over_at_start(
+      static_cast<double>(times[0]), static_cast<double>(times[1]), static_cast<double>(times[2])));
 }
 
 }  // namespace

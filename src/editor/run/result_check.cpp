@@ -6,11 +6,13 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string_view>
 
 #include "core/json_reader.h"
 #include "core/numbers.h"
 #include "core/utf8.h"
+#include "editor/model/key_frames.h"
 #include "editor/model/tool_failure.h"
 #include "editor/run/demux_input.h"
 #include "editor/run/ffprobe_run.h"
@@ -42,16 +44,19 @@ Result<TrackCount> declared_tracks(const DemuxLibrary& lib, const std::string& p
   return count;
 }
 
-// One packet of a track: its time and length in seconds.
+// One packet of a track: its time and length in seconds, and whether that time is its decoding
+// time (the file gives it no presentation time).
 struct Timed {
   double at = 0;
   double length = 0;
+  bool untimed = false;
 };
 
-// The packets read of each track, by stream index.
+// The packets read of each track, by stream index, and which tracks are MPEG-4 Part 2.
 struct Reading {
   std::map<int, StreamKind> kinds;
   std::map<int, std::vector<Timed>> packets;
+  std::set<int> mpeg4;
 };
 
 // How many packets of each track the reading from the start takes: more than pictures are
@@ -97,7 +102,8 @@ std::optional<std::pair<int, Timed>> timed_packet(const AVFormatContext& context
   reading.kinds[packet.stream_index] = *kind;
   return std::pair{packet.stream_index,
                    Timed{seconds(ts, s.time_base),
-                         packet.duration > 0 ? seconds(packet.duration, s.time_base) : 0.0}};
+                         packet.duration > 0 ? seconds(packet.duration, s.time_base) : 0.0,
+                         packet.pts == AV_NOPTS_VALUE}};
 }
 
 // The first picture of a video track put through its decoder: it must come out, whole, as a
@@ -213,16 +219,32 @@ struct Spans {
 };
 
 // The spans of every counted track in stream order, with the ends their index states, on the
-// time line from `origin`.
+// time line from `origin`. `firsts` holds each track's first packets in the file's order.
+// An MPEG-4 video that the file gives no presentation times (an AVI's) shows its pictures one
+// after the other from its first: the decoding times its packets pass over after the first (the
+// empty places an Xvid encoder's delay leaves) hold no picture, and are taken off its ends.
 std::vector<TrackSpan> listed_spans(const Reading& reading, std::map<int, TrackSpan>& spans,
-                                    const std::map<int, double>& stated, double origin) {
+                                    const std::map<int, double>& stated,
+                                    const std::map<int, std::vector<Timed>>& firsts,
+                                    double origin) {
   std::vector<TrackSpan> out;
   for (const auto& [index, kind] : reading.kinds) {
     TrackSpan span = spans[index];
     span.index = static_cast<std::uint64_t>(index);
     span.kind = kind;
+    double gap = 0;
+    if (const auto packets = firsts.find(index);
+        reading.mpeg4.contains(index) && packets != firsts.end()) {
+      const auto& p = packets->second;
+      if (p.size() >= 3 && (p[0].untimed || p[1].untimed || p[2].untimed)) {
+        gap = passed_over_at_start(p[0].at, p[1].at, p[2].at);
+      }
+    }
+    span.end -= gap;
     if (span.first && span.end < *span.first) span.end = *span.first;
-    if (const auto end = stated.find(index); end != stated.end()) span.stated_end = end->second;
+    if (const auto end = stated.find(index); end != stated.end()) {
+      span.stated_end = end->second - gap;
+    }
     out.push_back(from_origin(span, origin));
   }
   return out;
@@ -271,6 +293,9 @@ Result<Spans> demux_spans(const DemuxLibrary& lib, const std::string& path, doub
   for (unsigned i = 0; i < context.nb_streams; ++i) {
     if (const auto kind = counted_kind(*context.streams[i])) {
       reading.kinds[static_cast<int>(i)] = *kind;
+      if (context.streams[i]->codecpar->codec_id == AV_CODEC_ID_MPEG4) {
+        reading.mpeg4.insert(static_cast<int>(i));
+      }
       if (*kind == StreamKind::Video && video < 0) video = static_cast<int>(i);
     }
   }
@@ -345,7 +370,7 @@ Result<Spans> demux_spans(const DemuxLibrary& lib, const std::string& path, doub
       stated[index] = seconds(start + s.duration, s.time_base);
     }
   }
-  Spans out{listed_spans(reading, spans, stated, origin), std::nullopt};
+  Spans out{listed_spans(reading, spans, stated, firsts, origin), std::nullopt};
   if (picture && picture->judged()) out.first_picture = picture->verdict().value_or(false);
   return out;
 }
@@ -363,9 +388,9 @@ Result<Spans> ffprobe_spans(const std::filesystem::path& ffprobe, const std::str
   ZUVAN_TAKE(report,
              run_ffprobe_tool(ffprobe,
                               {"-v", "error", "-show_entries",
-                               "stream=index,codec_type,start_time,duration:stream_disposition="
-                               "attached_pic:packet=stream_index,pts_time,dts_time,duration_"
-                               "time,flags",
+                               "stream=index,codec_type,codec_name,start_time,duration:"
+                               "stream_disposition=attached_pic:packet=stream_index,pts_time,"
+                               "dts_time,duration_time,flags",
                                "-of", "json", tool_path_argument(path)},
                               nullptr, limits));
   const auto parsed = json::parse(report);
@@ -390,6 +415,8 @@ Result<Spans> ffprobe_spans(const std::filesystem::path& ffprobe, const std::str
       }
       if (type->as_string() == "video") reading.kinds[index] = StreamKind::Video;
       if (type->as_string() == "audio") reading.kinds[index] = StreamKind::Audio;
+      const auto* codec = s.find("codec_name");
+      if (codec != nullptr && codec->as_string() == "mpeg4") reading.mpeg4.insert(index);
       video = video || type->as_string() == "video";
     }
   }
@@ -402,18 +429,23 @@ Result<Spans> ffprobe_spans(const std::filesystem::path& ffprobe, const std::str
         continue;
       }
       double at = number_in(p.find("pts_time"));
-      if (!std::isfinite(at)) at = number_in(p.find("dts_time"));
+      const bool untimed = !std::isfinite(at);
+      if (untimed) at = number_in(p.find("dts_time"));
       if (!std::isfinite(at)) continue;
       const double length = number_in(p.find("duration_time"));
-      packets[index].push_back({at, std::isfinite(length) ? length : 0.0});
+      packets[index].push_back({at, std::isfinite(length) ? length : 0.0, untimed});
     }
   }
   std::map<int, TrackSpan> spans = first_times(packets);
   add_ends(spans, packets);
-  Spans out{listed_spans(reading, spans, stated, origin), std::nullopt};
+  Spans out{listed_spans(reading, spans, stated, packets, origin), std::nullopt};
   if (judge_picture && video) {
+    // Pictures an MP4 edit list hides are decoded all the same, as in this process: the first
+    // of them is the key frame the others are decoded from (other file types pass the option
+    // over).
     ZUVAN_TAKE(frames, run_ffprobe_tool(ffprobe,
-                                        {"-v", "error", "-select_streams", "v:0", "-read_intervals",
+                                        {"-v", "error", "-ignore_editlist", "1", "-select_streams",
+                                         "v:0", "-read_intervals",
                                          "%+#" + numbers::integer(std::uint64_t{kMostUndecoded}),
                                          "-show_entries", "frame=key_frame,pict_type", "-of",
                                          "csv=p=0", tool_path_argument(path)},
