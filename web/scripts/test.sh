@@ -27,4 +27,9 @@ echo "-- build (vite)"
 npx --no-install vite build
 
 echo "-- end-to-end tests (chromium)"
-node e2e/run.mjs
+# Chromium writes its crash reporter's settings and GTK's settings cache into the home of whoever
+# runs it: it gets a home of its own, removed after the tests.
+e2e_home=$(mktemp -d "${TMPDIR:-/tmp}/zuvan-e2e-home-XXXXXX")
+trap 'rm -rf "$e2e_home"' EXIT
+HOME="$e2e_home" XDG_CONFIG_HOME="$e2e_home/.config" XDG_CACHE_HOME="$e2e_home/.cache" \
+  XDG_DATA_HOME="$e2e_home/.local/share" XDG_STATE_HOME="$e2e_home/.local/state" node e2e/run.mjs
