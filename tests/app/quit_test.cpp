@@ -60,7 +60,7 @@ TEST(CloseRequest, AFailedSetUpQuitsWithItsExitCode) {
   quit_after_failed_setup(bare, 101);
   EXPECT_EQ(bare->wait_for_exit(testing::kStuckLimit), 101);
 
-  auto player = new_player_state(error("no engine"), {}, "/nonexistent", Settings{});
+  auto player = new_player_state(error("no engine"), {}, testing::unusable_folder(), Settings{});
   auto app = app_with_player(player);
   quit_after_failed_setup(app, 101);
   EXPECT_EQ(app->wait_for_exit(testing::kStuckLimit), 101);
