@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "commands/audio_filter_chain.h"
 #include "core/json_writer.h"
 #include "editor/jobs/export_intake.h"
 #include "editor/run/edit_queries.h"
+#include "engine/audio_filter_chain.h"
 #include "engine/engine_calls.h"
 #include "engine/player_state.h"
 #include "player/preview_skips.h"

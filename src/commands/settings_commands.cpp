@@ -1,7 +1,7 @@
 #include "commands/settings_commands.h"
 
-#include "commands/audio_filter_chain.h"
 #include "core/text.h"
+#include "engine/audio_filter_chain.h"
 #include "engine/engine_calls.h"
 #include "engine/engine_options.h"
 #include "engine/player_state.h"

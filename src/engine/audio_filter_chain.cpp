@@ -1,4 +1,4 @@
-#include "commands/audio_filter_chain.h"
+#include "engine/audio_filter_chain.h"
 
 #include <string>
 

@@ -8,8 +8,8 @@
 #include "core/json_writer.h"
 #include "core/numbers.h"
 #include "core/text.h"
+#include "engine/audio_filter_chain.h"
 #include "engine/engine_calls.h"
-#include "engine/engine_options.h"
 #include "engine/player_state.h"
 #include "engine/property_cache.h"
 #include "engine/property_names.h"
@@ -90,9 +90,7 @@ Status set_preview_mute(PlayerState& state, const EngineApi& engine, bool muted)
     // not, which it answers truthfully.
     const bool old = state.edit_preview_muted.exchange(muted);
     if (old == muted) return Status::success();
-    const bool night = state.settings.with([](const Settings& s) { return s.night_mode; });
-    if (Status sent = engine_command(engine, {"set", "af", audio_filter_chain(night, true, muted)});
-        !sent) {
+    if (Status sent = send_filter_chain(state, engine, night_mode(state)); !sent) {
       state.edit_preview_muted = old;
       return sent;
     }
