@@ -135,13 +135,12 @@ Status convert_pieces(const EditTools& tools, EditJob& job, PartRuns& runs) {
   return run_ffmpeg_together(job, tools.ffmpeg, std::move(runs.conversions), none);
 }
 
-// Every part written, holding what its stretch of the source holds.
-Status check_parts(const EditTools& tools, EditJob& job, const ExportRequest& request,
+// Every part written, holding what its stretch of the source holds (by the source's `spans`).
+Status check_parts(const EditTools& tools, EditJob& job, const std::vector<TrackSpan>& spans,
                    const SplitSave& save, const MediaInfo& source, const EditPlan& plan,
                    const std::vector<std::filesystem::path>& parts) {
   ToolLimits limits;
   limits.cancel = &job.cancel;
-  ZUVAN_TAKE(spans, read_track_spans(tools, request.path, source.start, limits));
   const auto kept = split_kept_tracks(save, source);
   for (std::size_t n = 0; n < parts.size(); ++n) {
     std::error_code ec;
@@ -179,7 +178,10 @@ Result<EditResult> export_split(const EditTools& tools, EditJob& job, const Expo
   std::vector<std::string> source_notes;
   ToolLimits limits;
   limits.cancel = &job.cancel;
-  ZUVAN_TAKE(source, readable_part(tools, probed, source_notes, limits));
+  // The source's tracks are read once: where its data ends, and what each part is checked
+  // against.
+  ZUVAN_TAKE(spans, read_track_spans(tools, request.path, probed.start, limits));
+  const MediaInfo source = readable_part(tools, probed, spans, source_notes);
   ZUVAN_TAKE(save, prepare_split(request, source));
   ZUVAN_TAKE(folder, open_work_folder(job, request.path));
   ZUVAN_TAKE(plan, plan_parts(tools, job, source, save));
@@ -187,7 +189,7 @@ Result<EditResult> export_split(const EditTools& tools, EditJob& job, const Expo
   auto runs = part_runs(save, source, plan, folder.work_dir(), pieces);
   ZUVAN_CHECK(cut_parts(tools, job, request, source, plan, runs, pieces.has_value()));
   if (pieces) ZUVAN_CHECK(convert_pieces(tools, job, runs));
-  ZUVAN_CHECK(check_parts(tools, job, request, save, source, plan, runs.parts));
+  ZUVAN_CHECK(check_parts(tools, job, spans, save, source, plan, runs.parts));
   ZUVAN_TAKE(delivered, deliver_split_parts(folder, runs.parts, split_file_name(request.path),
                                             save.container.ext));
   EditResult result;

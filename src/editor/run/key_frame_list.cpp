@@ -97,6 +97,13 @@ Result<MediaInfo> readable_part(const EditTools& tools, const MediaInfo& info,
   // Read in this process only: ffprobe would list every packet of the file for each plan.
   if (info.raw || tools.demux == nullptr) return info;
   ZUVAN_TAKE(spans, read_track_spans(tools, info.path, info.start, limits));
+  return readable_part(tools, info, spans, notes);
+}
+
+MediaInfo readable_part(const EditTools& tools, const MediaInfo& info,
+                        const std::vector<TrackSpan>& spans, std::vector<std::string>& notes) {
+  // As above: only spans read in this process shorten the plan.
+  if (info.raw || tools.demux == nullptr) return info;
   const auto end = early_data_end(spans);
   if (!end || *end >= info.duration) return info;
   notes.push_back(early_end_note(*end, info.duration));

@@ -9,6 +9,7 @@
 #include "editor/model/edit_plan.h"
 #include "editor/model/key_frames.h"
 #include "editor/model/media_info.h"
+#include "editor/model/track_spans.h"
 #include "editor/run/edit_tools.h"
 #include "editor/run/media_probe.h"
 
@@ -51,6 +52,10 @@ Result<PacketSource> list_ahead(const EditTools& tools, const MediaInfo& info,
 // says (a download cut off), its duration ends where the data does and the note says so.
 Result<MediaInfo> readable_part(const EditTools& tools, const MediaInfo& info,
                                 std::vector<std::string>& notes, const ToolLimits& limits = {});
+// The same from the source's `spans` already read (read_track_spans), for a save that also
+// checks its result against them.
+MediaInfo readable_part(const EditTools& tools, const MediaInfo& info,
+                        const std::vector<TrackSpan>& spans, std::vector<std::string>& notes);
 
 // plan_cuts with the packets that list_video_packets lists, through the state's store: the plan
 // of a save lists nothing that the page's plan of the same marks listed a moment before.
