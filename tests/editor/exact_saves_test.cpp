@@ -99,9 +99,11 @@ struct Measured {
   std::vector<Track> tracks;
 };
 
+// The tools' messages are left out of what they list (they come on the same pipe, and a source
+// cut off has the tool say so in the middle of its listing).
 Measured measure(const fs::path& file) {
   const auto parsed = json::parse(output_of(
-      "ffprobe -v error -show_entries format=duration,start_time:stream=index,codec_type,"
+      "ffprobe -v fatal -show_entries format=duration,start_time:stream=index,codec_type,"
       "codec_name,duration:packet=stream_index,pts_time,dts_time,duration_time,size,flags -of "
       "json 'file:" +
       file.string() + "'"));
@@ -175,7 +177,7 @@ std::optional<double> untimed_video_start(const fs::path& file) {
 // decoder shows each picture a few frames after its place (its delay): the times are taken
 // back so that the first picture, the first key frame, shows at its decoding time.
 std::vector<std::pair<double, std::string>> pictures(const fs::path& file, double start) {
-  std::istringstream lines(output_of("ffmpeg -nostdin -v error -copyts -i 'file:" + file.string() +
+  std::istringstream lines(output_of("ffmpeg -nostdin -v fatal -copyts -i 'file:" + file.string() +
                                      "' -map 0:v:0 -fps_mode passthrough -enc_time_base -1 -f "
                                      "framemd5 -"));
   double tb = kFrame;
@@ -746,6 +748,20 @@ const Row kRows[] = {
     {"LateRemoveOne", "late.mkv", "video", "", R"([{"type":"remove","from":2,"to":4}])"},
     {"LateSplit", "late.mp4", "split", R"("splitAt":[4,8])", "[]"},
     {"LateSound", "late.mp4", "audio", "", kKeepStart},
+    // Recordings written live, whose header gives no length: measured by their packets.
+    {"LiveWebmKeepOne", "live.webm", "video", "", kKeepOne},
+    {"LiveWebmRemoveTwo", "live.webm", "video", "", kRemoveTwo},
+    {"LiveWebmSplit", "live.webm", "split", R"("splitAt":[4,8])", "[]"},
+    {"LiveMkvRemoveOne", "live.mkv", "video", "", kRemoveOne},
+    {"LiveMkvMute", "live.mkv", "video", "",
+     R"([{"type":"keep","from":1,"to":9},{"type":"mute","from":2,"to":3}])"},
+    {"LiveMkvSound", "live.mkv", "audio", "", kKeepThree},
+    // Downloads cut off at 60 % of their bytes (about 7 s of the 12 their header gives): planned
+    // to where their data ends, and saved as planned.
+    {"CutOffMkvKeepOne", "cutoff.mkv", "video", "", kKeepOne},
+    {"CutOffMkvRemoveOne", "cutoff.mkv", "video", "", R"([{"type":"remove","from":1,"to":2}])"},
+    {"CutOffWebmKeepOne", "cutoff.webm", "video", "", kKeepOne},
+    {"CutOffWebmSound", "cutoff.webm", "audio", "", R"([{"type":"keep","from":2,"to":11}])"},
 };
 
 #undef LEFT_OUT
@@ -810,6 +826,12 @@ TEST_P(ExactSaves, MatchThePlan) {
     EXPECT_EQ(std::count(notes.begin(), notes.end(), std::string(row.note)), 1) << row.note;
   }
   const Source original = source_of(source, whole, video);
+  if (kind != "split") {
+    // The plan holds no more than the source's data (a file cut off says more than it holds):
+    // within a few frames, which the measure of an AVI's untimed pictures may be off by.
+    EXPECT_NEAR(original.reach(expected.front()), expected.front().length(), 5 * kFrame)
+        << "the plan reaches past the source's data";
+  }
   double parts = 0;
   double planned = 0;
   for (std::size_t i = 0; i < outputs.size(); ++i) {

@@ -246,7 +246,9 @@ inline std::filesystem::path exact_cues() {
 // "fonts.mkv": ASS cues and a font; "noise.wav": PCM noise; "late.mp4": the sound begins
 // before the picture; "bframes.avi", "mpeg4.avi", "xvid.avi" and "xvid-packed.avi": video with
 // B-frames in AVI, which gives its packets no presentation times; "mpeg2.mpg": MPEG-2 in a
-// program stream, some of whose packets have none; "refresh.mp4": x264's intra refresh, ...).
+// program stream, some of whose packets have none; "refresh.mp4": x264's intra refresh;
+// "live.webm" and "live.mkv": recordings whose header gives no length; "cutoff.mkv" and
+// "cutoff.webm": downloads cut off, whose header gives more than their data holds, ...).
 // Empty for a name it does not know, or when ffmpeg failed.
 inline std::filesystem::path exact_media(const std::string& name) {
   const std::string tone = lavfi_tone(12, "stereo");
@@ -265,6 +267,24 @@ inline std::filesystem::path exact_media(const std::string& name) {
     if (!insert_empty_edit(bytes, 1.0)) return {};
     const auto partial = edit_media_dir() / (".part-" + std::to_string(::getpid()) + "-" + name);
     std::ofstream(partial, std::ios::binary) << bytes;
+    publish_shared(partial, path);
+    return std::filesystem::exists(path) ? path : std::filesystem::path{};
+  }
+  if (name == "cutoff.mkv" || name == "cutoff.webm") {
+    // An unfinished download: the Matroska copy of "bframes.mp4" or "vp9.webm" cut off at 60 %
+    // of its bytes, its header still giving the whole length.
+    const auto path = edit_media_dir() / name;
+    if (std::filesystem::exists(path)) return path;
+    const auto whole =
+        name == "cutoff.mkv"
+            ? shared_media("exact-whole-copy.mkv",
+                           "-i '" + exact_media("bframes.mp4").string() + "' -map 0 -c copy")
+            : exact_media("vp9.webm");
+    if (whole.empty()) return {};
+    std::ifstream in(whole, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto partial = edit_media_dir() / (".part-" + std::to_string(::getpid()) + "-" + name);
+    std::ofstream(partial, std::ios::binary) << bytes.substr(0, bytes.size() * 6 / 10);
     publish_shared(partial, path);
     return std::filesystem::exists(path) ? path : std::filesystem::path{};
   }
@@ -387,6 +407,13 @@ inline std::filesystem::path exact_media(const std::string& name) {
   } else if (name == "bframes30.avi") {
     command = "-f lavfi -i testsrc2=size=320x240:rate=30:duration=4 " + lavfi_tone(4) +
               "-c:v libx264 -pix_fmt yuv420p -bf 3 -g 60 -c:a libmp3lame";
+  } else if (name == "live.webm" || name == "live.mkv") {
+    // A recording written as it was made (a browser's recorder, a stream saved live): written
+    // through a pipe, its header holds no length and it has no index.
+    const auto made = exact_media(name == "live.webm" ? "vp9.webm" : "bframes.mp4");
+    if (made.empty()) return {};
+    command = "-i '" + made.string() + "' -map 0 -c copy -f " +
+              (name == "live.webm" ? "webm" : "matroska") + " pipe:1 >";
   } else if (name == "noise.wav") {
     // Noise, whose samples differ everywhere, so that the sound names where it was cut.
     command =

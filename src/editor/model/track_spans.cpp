@@ -39,12 +39,14 @@ std::vector<const TrackSpan*> of_kind(const std::vector<TrackSpan>& spans, Strea
 
 std::optional<double> early_data_end(const std::vector<TrackSpan>& source) {
   double end = 0;
-  bool early = false;
+  double stated = 0;
   for (const auto& s : source) {
     if (s.first) end = std::max(end, s.end);
-    early = early || (s.stated_end && *s.stated_end - (s.first ? s.end : 0.0) > kEarlyEnd);
+    if (s.stated_end) stated = std::max(stated, *s.stated_end);
   }
-  if (!early) return std::nullopt;
+  // A file whose tracks end apart (sound that stops before the picture) is whole while its
+  // longest track lasts what the file says.
+  if (stated - end <= kEarlyEnd) return std::nullopt;
   return end;
 }
 

@@ -40,8 +40,9 @@ struct PlannedTrack {
   friend bool operator==(const PlannedTrack&, const PlannedTrack&) = default;
 };
 
-// Where the data of `source` ends when a track's data stops well before the end its index
-// states (a download cut off): the end of its longest track; none otherwise.
+// Where the data of `source` ends when it stops well before the end its index states (a
+// download cut off): the end of its longest track, when that falls short of the latest stated
+// end; none otherwise.
 std::optional<double> early_data_end(const std::vector<TrackSpan>& source);
 
 // The note of a plan of a source whose data ends at `end` seconds of the `stated` ones.

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "core/files.h"
 #include "core/run_together.h"
 #include "core/utf8.h"
@@ -11,6 +13,7 @@
 #include "editor/run/ffprobe_run.h"
 #include "editor/run/held_input.h"
 #include "editor/run/probe_demux.h"
+#include "editor/run/result_check.h"
 #include "raw/frame_rate_probe.h"
 #include "raw/raw_kind.h"
 
@@ -70,18 +73,37 @@ Result<MediaInfo> run_ffprobe(const std::filesystem::path& ffprobe, const std::s
   });
 }
 
+namespace {
+
+// A file whose header gives no length (a recording written live, as a browser's recorder
+// leaves a WebM) lasts as far as its packets go.
+Result<MediaInfo> measured_by_packets(const EditTools& tools, MediaInfo info,
+                                      const ToolLimits& limits) {
+  if (info.raw || info.duration > 0) return info;
+  ZUVAN_TAKE(spans, read_track_spans(tools, info.path, info.start, limits));
+  for (const auto& span : spans) {
+    if (span.first) info.duration = std::max(info.duration, span.end);
+  }
+  return info;
+}
+
+}  // namespace
+
 Result<MediaInfo> probe_file(const EditTools& tools, const std::string& path,
                              const ToolLimits& limits) {
   if (tools.demux == nullptr) return run_ffprobe(tools.ffprobe, path, limits);
   return probe_with(path, [&]() -> Result<MediaInfo> {
-    if (tools.held == nullptr) return demux_media_info(*tools.demux, path, limits);
+    if (tools.held == nullptr) {
+      ZUVAN_TAKE(info, demux_media_info(*tools.demux, path, limits));
+      return measured_by_packets(tools, std::move(info), limits);
+    }
     // The identity is read before the file is opened: a file changed after that has another
     // identity by the time its opening is asked for, and is not taken for the file as it is.
     const auto identity = file_identity(path);
     ZUVAN_TAKE(input, DemuxInput::open(*tools.demux, path, limits));
     ZUVAN_TAKE(info, demux_media_info(input, path));
     if (identity) tools.held->keep({path, *identity, std::move(input)});
-    return info;
+    return measured_by_packets(tools, std::move(info), limits);
   });
 }
 
