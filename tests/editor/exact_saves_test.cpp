@@ -1071,45 +1071,87 @@ TEST_F(UnusableSources, AviVideoWithBFramesIsCutOnlyIntoAvi) {
   EXPECT_EQ(driver.close(), 0);
 }
 
-// A video save of an MP4 whose video index is damaged (its sample sizes and chunks claim 150
-// one-byte samples in one chunk) fails with the damaged-file text and writes nothing: the tool
-// read no picture and wrote a result of sound alone, which was saved as done. The sound, which
-// is whole, still saves.
+// Video saves of an MP4 whose video index is damaged fail with the damaged-file text and
+// write nothing: its sample sizes and chunks claim 150 one-byte samples in one chunk, or its
+// time-to-sample table is emptied (no packet of its picture can be read at all). The tool read
+// no picture and wrote a result of sound alone, which was saved as done (a whole-file save and
+// a mute of the emptied table did so still). The sound, which is whole, still saves where the
+// tool can seek in the file.
 TEST_F(UnusableSources, AVideoWhoseIndexIsDamagedIsNotSavedWithoutItsPicture) {
   const auto sound_and_picture = testing::shared_media(
       "exact-damage-source.mp4", "-f lavfi -i testsrc2=size=320x240:rate=25:duration=8 " +
                                      testing::lavfi_tone(8) + testing::h264(50) + "-c:a aac");
   ASSERT_FALSE(sound_and_picture.empty());
-  std::string bytes = testing::read_file(sound_and_picture);
-  // The video track comes first: its sample sizes, then its chunks.
+  const std::string source = testing::read_file(sound_and_picture);
+  // The video track comes first.
   const std::vector<std::string> within = {"moov", "trak", "mdia", "minf", "stbl"};
-  const auto sizes = testing::mp4_box(bytes, 0, bytes.size(), "stsz", within);
-  const auto chunks = testing::mp4_box(bytes, 0, bytes.size(), "stsc", within);
-  ASSERT_TRUE(sizes && chunks);
-  testing::put_u32(bytes, *sizes + 12, 1);     // every sample one byte
-  testing::put_u32(bytes, *sizes + 16, 150);   // 150 of them
-  testing::put_u32(bytes, *chunks + 12, 1);    // one run of chunks
-  testing::put_u32(bytes, *chunks + 16, 1);    // from the first chunk
-  testing::put_u32(bytes, *chunks + 20, 150);  // 150 samples a chunk
-  const auto damaged = folder / "damaged.mp4";
+  struct Damage {
+    std::string name;
+    std::function<bool(std::string&)> apply;
+    bool sound_saves = true;
+  };
+  const Damage damages[] = {
+      {"sizes.mp4",
+       [&](std::string& bytes) {
+         const auto sizes = testing::mp4_box(bytes, 0, bytes.size(), "stsz", within);
+         const auto chunks = testing::mp4_box(bytes, 0, bytes.size(), "stsc", within);
+         if (!sizes || !chunks) return false;
+         testing::put_u32(bytes, *sizes + 12, 1);     // every sample one byte
+         testing::put_u32(bytes, *sizes + 16, 150);   // 150 of them
+         testing::put_u32(bytes, *chunks + 12, 1);    // one run of chunks
+         testing::put_u32(bytes, *chunks + 16, 1);    // from the first chunk
+         testing::put_u32(bytes, *chunks + 20, 150);  // 150 samples a chunk
+         return true;
+       }},
+      {"times.mp4",
+       [&](std::string& bytes) {
+         const auto times = testing::mp4_box(bytes, 0, bytes.size(), "stts", within);
+         if (!times) return false;
+         testing::put_u32(bytes, *times, 0);  // the box's size: one word
+         return true;
+       },
+       false},
+  };
   fs::create_directories(folder);
-  testing::write_file(damaged, bytes);
+  std::vector<std::string> names;
+  for (const auto& d : damages) {
+    std::string bytes = source;
+    ASSERT_TRUE(d.apply(bytes)) << d.name;
+    testing::write_file(folder / d.name, bytes);
+    names.push_back(d.name);
+  }
+  std::sort(names.begin(), names.end());
   testing::HeadlessDriver driver(home);
   const std::string damaged_text = "This file couldn't be read for editing (it may be damaged).";
   int id = 1;
-  for (const std::string more : {R"("kind":"video","ops":[{"type":"keep","from":3,"to":7}])",
-                                 R"("kind":"video","ops":[{"type":"remove","from":1,"to":2}])",
-                                 R"("kind":"split","splitAt":[4])"}) {
-    const auto save = run_save(driver, id++, R"({"path":)" + text(damaged) + "," + more + "}");
-    EXPECT_EQ(save.state(), "failed") << more << ": " << save.answer;
-    EXPECT_EQ(save.error(), damaged_text) << more;
+  for (const auto& d : damages) {
+    const std::string path = text(folder / d.name);
+    for (const std::string more :
+         {R"("kind":"video","ops":[])", R"("kind":"video","ops":[{"type":"keep","from":3,"to":7}])",
+          R"("kind":"video","ops":[{"type":"remove","from":1,"to":2}])",
+          R"("kind":"video","ops":[{"type":"mute","from":1,"to":2}])",
+          R"("kind":"split","splitAt":[4])"}) {
+      // Refused as it is asked for, or failed once its tool ran.
+      const auto save = run_save(driver, id++, R"({"path":)" + path + "," + more + "}");
+      const std::string said = save.state() == "failed" ? save.error() : save.answer;
+      EXPECT_TRUE(said == damaged_text || said == "err: " + damaged_text)
+          << d.name << " " << more << ": " << save.state() << " " << said;
+    }
+    EXPECT_EQ(testing::names_in(folder), names) << d.name;
+    const auto sound = run_save(
+        driver, id++,
+        R"({"path":)" + path + R"(,"kind":"audio","ops":[{"type":"remove","from":1,"to":2}]})");
+    if (!d.sound_saves) {
+      // The tool can't seek in such a file at all: its result, which holds nothing, is not
+      // saved.
+      EXPECT_EQ(sound.error(), damaged_text) << d.name << ": " << sound.answer;
+      continue;
+    }
+    ASSERT_EQ(sound.state(), "done") << d.name << ": " << sound.answer << sound.error();
+    const auto output = sound.list("outputs").at(0);
+    EXPECT_NEAR(testing::duration_of(output), 7, 0.1) << d.name;
+    fs::remove(output);
   }
-  EXPECT_EQ(testing::names_in(folder), std::vector<std::string>{"damaged.mp4"});
-  const auto sound = run_save(driver, id++,
-                              R"({"path":)" + text(damaged) +
-                                  R"(,"kind":"audio","ops":[{"type":"remove","from":1,"to":2}]})");
-  ASSERT_EQ(sound.state(), "done") << sound.answer << sound.error();
-  EXPECT_NEAR(testing::duration_of(sound.list("outputs").at(0)), 7, 0.1);
   EXPECT_EQ(driver.close(), 0);
 }
 

@@ -35,6 +35,12 @@ TEST(TrackSpans, ATrackHoldsWhatTheStretchesHoldOfItsData) {
   for (const auto& c : cases) {
     EXPECT_EQ(planned_tracks(source(), kBoth, c.segments, 20), c.planned) << c.name;
   }
+  // A track the source declares but whose packets can't be read at all is planned whole: a
+  // result without it is not the save asked for.
+  const std::vector<TrackSpan> unreadable = {{0, kVideo, std::nullopt, 0, 0, 8.0},
+                                             {1, kSound, 0.0, 8.0, 0.021, 8.0}};
+  EXPECT_EQ(planned_tracks(unreadable, kBoth, {{0, 8, 0}}, 8),
+            (std::vector<PlannedTrack>{{kVideo, 8}, {kSound, 8}}));
   // Only the kept tracks, in the kept order.
   EXPECT_EQ(planned_tracks(source(), {{1, std::nullopt}}, {{3, 7, 3}}, 20),
             (std::vector<PlannedTrack>{{kSound, 4}}));

@@ -74,9 +74,11 @@ std::vector<PlannedTrack> planned_tracks(const std::vector<TrackSpan>& source,
       end = std::max(end, std::min(*span->stated_end, planned_end));
     }
     double length = 0;
-    if (span->first) {
-      for (const auto& s : segments)
-        length += std::max(0.0, std::min(s.end, end) - std::max(s.start, *span->first));
+    for (const auto& s : segments) {
+      // A track that holds no packet that can be read (its index damaged) is still the
+      // source's: the result must hold it whole, which its tool can't give.
+      const double from = span->first ? *span->first : s.start;
+      length += std::max(0.0, std::min(s.end, span->first ? end : s.end) - std::max(s.start, from));
     }
     out.push_back({span->kind, length});
   }

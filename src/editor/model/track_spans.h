@@ -51,7 +51,8 @@ std::string early_end_note(double end, double stated);
 // The tracks of a result that copies `segments` (on the source's time line) of the source's
 // tracks `kept` (in the result's order; other kinds left out): each as long as the segments
 // hold of it where it has data in the source (a track that ends before a stretch has nothing
-// of it). Where the plan took the source to last past its data (`planned_end`, a plan made
+// of it; one without any packet that can be read counts whole, which no result meets). Where
+// the plan took the source to last past its data (`planned_end`, a plan made
 // without reading it), a track whose data ends early counts as far as its index says, up to
 // that end: such a plan is not met.
 std::vector<PlannedTrack> planned_tracks(const std::vector<TrackSpan>& source,

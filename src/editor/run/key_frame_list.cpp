@@ -1,11 +1,13 @@
 #include "editor/run/key_frame_list.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <utility>
 #include <vector>
 
 #include "core/run_together.h"
+#include "editor/model/tool_failure.h"
 #include "editor/model/track_spans.h"
 #include "editor/run/ffprobe_run.h"
 #include "editor/run/held_input.h"
@@ -92,11 +94,18 @@ Result<PacketSource> list_ahead(const EditTools& tools, const MediaInfo& info,
   });
 }
 
-Result<MediaInfo> readable_part(const EditTools& tools, const MediaInfo& info,
+Result<MediaInfo> readable_part(const EditTools& tools, const MediaInfo& info, bool sound_only,
                                 std::vector<std::string>& notes, const ToolLimits& limits) {
   // Read in this process only: ffprobe would list every packet of the file for each plan.
   if (info.raw || tools.demux == nullptr) return info;
   ZUVAN_TAKE(spans, read_track_spans(tools, info.path, info.start, limits));
+  // A picture whose packets can't be read at all (its index is damaged) would leave a save
+  // of the sound alone.
+  if (const StreamInfo* video = real_video_stream(info); video != nullptr && !sound_only) {
+    const auto span = std::find_if(spans.begin(), spans.end(),
+                                   [&](const TrackSpan& s) { return s.index == video->index; });
+    if (span != spans.end() && !span->first) return error(damaged_file_error());
+  }
   return readable_part(tools, info, spans, notes);
 }
 
@@ -116,7 +125,7 @@ Result<EditPlan> plan_cuts(EditState& state, const EditTools& tools, const Media
                            const std::vector<EditOp>& ops, bool sound_only,
                            const ToolLimits& limits) {
   std::vector<std::string> notes;
-  ZUVAN_TAKE(readable, readable_part(tools, info, notes, limits));
+  ZUVAN_TAKE(readable, readable_part(tools, info, sound_only, notes, limits));
   ZUVAN_TAKE(plan, plan_cuts(readable, ops, sound_only, [&](double from, double to) {
                return list_video_packets_cached(state, tools, readable, from, to, limits);
              }));
