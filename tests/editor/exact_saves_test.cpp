@@ -1055,6 +1055,29 @@ class UnusableSources : public testing::SaveFolderTest {};
 // A cut of AVI video with B-frames is held to its stretch by counting its packets, which only
 // an AVI file times by their places: a cut of it into another file type is refused, where the
 // tool could not time its pictures.
+// A copy of a source with a few bytes changed, named `name`.
+struct Damage {
+  std::string name;
+  std::function<bool(std::string&)> apply;  // false where the file lacks what it changes
+  bool sound_saves = true;                  // whether its sound alone can still be saved
+};
+
+// Writes each damaged copy of `source` into `folder`: their names in order, none where one
+// could not be made.
+std::vector<std::string> write_damaged(const fs::path& folder, const std::string& source,
+                                       const std::vector<Damage>& damages) {
+  fs::create_directories(folder);
+  std::vector<std::string> names;
+  for (const auto& d : damages) {
+    std::string bytes = source;
+    if (!d.apply(bytes)) return {};
+    testing::write_file(folder / d.name, bytes);
+    names.push_back(d.name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 TEST_F(UnusableSources, AviVideoWithBFramesIsCutOnlyIntoAvi) {
   const auto made = testing::exact_media("bframes.avi");
   ASSERT_FALSE(made.empty());
@@ -1085,12 +1108,7 @@ TEST_F(UnusableSources, AVideoWhoseIndexIsDamagedIsNotSavedWithoutItsPicture) {
   const std::string source = testing::read_file(sound_and_picture);
   // The video track comes first.
   const std::vector<std::string> within = {"moov", "trak", "mdia", "minf", "stbl"};
-  struct Damage {
-    std::string name;
-    std::function<bool(std::string&)> apply;
-    bool sound_saves = true;
-  };
-  const Damage damages[] = {
+  const std::vector<Damage> damages = {
       {"sizes.mp4",
        [&](std::string& bytes) {
          const auto sizes = testing::mp4_box(bytes, 0, bytes.size(), "stsz", within);
@@ -1112,15 +1130,8 @@ TEST_F(UnusableSources, AVideoWhoseIndexIsDamagedIsNotSavedWithoutItsPicture) {
        },
        false},
   };
-  fs::create_directories(folder);
-  std::vector<std::string> names;
-  for (const auto& d : damages) {
-    std::string bytes = source;
-    ASSERT_TRUE(d.apply(bytes)) << d.name;
-    testing::write_file(folder / d.name, bytes);
-    names.push_back(d.name);
-  }
-  std::sort(names.begin(), names.end());
+  const auto names = write_damaged(folder, source, damages);
+  ASSERT_EQ(names.size(), damages.size());
   testing::HeadlessDriver driver(home);
   const std::string damaged_text = "This file couldn't be read for editing (it may be damaged).";
   int id = 1;
@@ -1172,11 +1183,7 @@ TEST_F(UnusableSources, HevcWhoseIndexIsDamagedIsNotSaved) {
     return std::uint32_t{byte(12)} << 24 | std::uint32_t{byte(13)} << 16 |
            std::uint32_t{byte(14)} << 8 | byte(15);
   };
-  struct Damage {
-    std::string name;
-    std::function<bool(std::string&)> apply;
-  };
-  const Damage damages[] = {
+  const std::vector<Damage> damages = {
       {"keys.mp4",
        [&](std::string& bytes) {
          const auto keys = testing::mp4_box(bytes, 0, bytes.size(), "stss", within);
@@ -1202,15 +1209,8 @@ TEST_F(UnusableSources, HevcWhoseIndexIsDamagedIsNotSaved) {
          return true;
        }},
   };
-  fs::create_directories(folder);
-  std::vector<std::string> names;
-  for (const auto& d : damages) {
-    std::string bytes = source;
-    ASSERT_TRUE(d.apply(bytes)) << d.name;
-    testing::write_file(folder / d.name, bytes);
-    names.push_back(d.name);
-  }
-  std::sort(names.begin(), names.end());
+  const auto names = write_damaged(folder, source, damages);
+  ASSERT_EQ(names.size(), damages.size());
   testing::HeadlessDriver driver(home);
   int id = 1;
   for (const auto& d : damages) {
