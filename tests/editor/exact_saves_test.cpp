@@ -299,6 +299,9 @@ struct Stretch {
 // What one result should be: the source's stretches it holds, in order.
 struct Expected {
   std::vector<Stretch> stretches;
+  // A raw stream gives its pictures only the times they are decoded at, which a copy keeps:
+  // only their count and order are checked, not when each shows.
+  bool decode_times = false;
   double length() const {
     double sum = 0;
     for (const auto& s : stretches)
@@ -533,8 +536,10 @@ void check_result(const fs::path& result, const Measured& m, const Source& sourc
     for (const auto& s : expected.stretches) {
       if (at->second >= s.from - 0.0001 && at->second < s.to - 0.0001) {
         kept = true;
-        EXPECT_NEAR(t, offset + at->second - s.from, within)
-            << "the picture of " << at->second << " shows at " << t;
+        if (!expected.decode_times) {
+          EXPECT_NEAR(t, offset + at->second - s.from, within)
+              << "the picture of " << at->second << " shows at " << t;
+        }
         break;
       }
       offset += s.to - s.from;
@@ -688,6 +693,10 @@ const Row kRows[] = {
     {"Mp2Split", "tone.mka", "split", R"("splitAt":[4,8])", "[]"},
     // A raw stream is wrapped whole.
     {"RawStream", "stream.h264", "video", "", "[]"},
+    // Raw streams with B-frames, whose first pictures are decoded before the one shown first:
+    // every picture is kept, from the first.
+    {"RawStreamWithBFrames", "bframes.h264", "video", "", "[]"},
+    {"RawHevcStream", "stream.hevc", "video", "", "[]"},
     // A file whose edit list hides what it holds before its start, saved in pieces.
     {"EditListRemoveTwo", "editlist.mp4", "video", "",
      R"([{"type":"remove","from":3.1,"to":6.4},{"type":"remove","from":9.1,"to":10.5}])"},
@@ -777,6 +786,7 @@ TEST_P(ExactSaves, MatchThePlan) {
   const auto source = media(made, row.media);
   testing::HeadlessDriver driver(home);
   const std::string kind = row.kind;
+  const bool raw = source.extension() == ".h264" || source.extension() == ".hevc";
   const Measured whole = measure(source);
   const bool video = std::any_of(whole.tracks.begin(), whole.tracks.end(),
                                  [](const Track& t) { return t.kind == "video"; });
@@ -797,8 +807,8 @@ TEST_P(ExactSaves, MatchThePlan) {
       from = at.start;
     }
     expected.push_back({{{from, whole.duration}}});
-  } else if (std::string(row.media) == "stream.h264") {
-    expected.push_back({{{0, 12}}});
+  } else if (raw) {
+    expected.push_back({{{0, 12}}, true});
   } else {
     // The plan as the page asks for it.
     const auto answer =
@@ -817,7 +827,7 @@ TEST_P(ExactSaves, MatchThePlan) {
       R"({"path":)" + text(source) + R"(,"kind":")" + kind + R"(","ops":)" + row.ops;
   if (*row.more != '\0') request += std::string(",") + row.more;
   request += "}";
-  const auto save = run_save(driver, 2, request, std::string(row.media) == "stream.h264" ? -1 : 0);
+  const auto save = run_save(driver, 2, request, raw ? -1 : 0);
   ASSERT_EQ(save.state(), "done") << save.answer << save.error();
   const auto outputs = save.list("outputs");
   ASSERT_EQ(outputs.size(), expected.size());

@@ -437,7 +437,8 @@ TEST(VideoSave, CommandLinesOfEachShape) {
 
   EXPECT_EQ(raw_conversion_args(RawKind::Hevc, {30000, 1001}, "file:/v/s.hevc", "file:/w/r.mp4"),
             (Args{"-f", "hevc", "-framerate", "30000/1001", "-i", "file:/v/s.hevc", "-map", "0:v:0",
-                  "-c", "copy", "-movflags", "+faststart", "-f", "mp4", "file:/w/r.mp4"}));
+                  "-c", "copy", "-bsf:v", "setts=ts=TS-STARTDTS", "-movflags", "+faststart", "-f",
+                  "mp4", "file:/w/r.mp4"}));
   EXPECT_TRUE(check_subtitles_fit(video_container("/v/a.mkv", ExportFormat::Same), 1).ok());
   EXPECT_EQ(check_subtitles_fit(video_container("/v/a.ts", ExportFormat::Same), 1).error(),
             "TS files can't hold subtitles. Choose MP4 or MKV.");

@@ -247,6 +247,7 @@ inline std::filesystem::path exact_cues() {
 // before the picture; "bframes.avi", "mpeg4.avi", "xvid.avi" and "xvid-packed.avi": video with
 // B-frames in AVI, which gives its packets no presentation times; "mpeg2.mpg": MPEG-2 in a
 // program stream, some of whose packets have none; "refresh.mp4": x264's intra refresh;
+// "bframes.h264" and "stream.hevc": raw streams with B-frames;
 // "live.webm" and "live.mkv": recordings whose header gives no length; "cutoff.mkv" and
 // "cutoff.webm": downloads cut off, whose header gives more than their data holds, ...).
 // Empty for a name it does not know, or when ffmpeg failed.
@@ -325,6 +326,11 @@ inline std::filesystem::path exact_media(const std::string& name) {
     command = tone + "-c:a mp2";
   } else if (name == "stream.h264") {
     command = exact_picture() + quick + "-f h264";
+  } else if (name == "bframes.h264") {
+    command = exact_picture() + "-c:v libx264 -pix_fmt yuv420p -g 50 -f h264";
+  } else if (name == "stream.hevc") {
+    command = exact_picture() +
+              "-c:v libx265 -x265-params log-level=error -pix_fmt yuv420p -g 25 -f hevc";
   } else if (name == "editlist.mp4" || name == "editlist-sound-before.mp4") {
     // Copied from 3.3 s of a longer file: it begins at the key frame of 2 s, and its edit
     // list hides the pictures and sound before 3.3 s; or with the sound from 2.3 s.

@@ -432,21 +432,13 @@ std::vector<std::string> rotation_args(const VideoSave& save, const ExportReques
 std::vector<std::string> raw_conversion_args(RawKind kind, FrameRate rate,
                                              const std::string& source, const std::string& result) {
   return {
-      "-f",
-      kind == RawKind::H264 ? "h264" : "hevc",
-      "-framerate",
+      "-f", kind == RawKind::H264 ? "h264" : "hevc", "-framerate",
       numbers::integer(std::uint64_t{rate.num}) + "/" + numbers::integer(std::uint64_t{rate.den}),
-      "-i",
-      source,
-      "-map",
-      "0:v:0",
-      "-c",
-      "copy",
-      "-movflags",
-      "+faststart",
-      "-f",
-      "mp4",
-      result};
+      "-i", source, "-map", "0:v:0", "-c", "copy",
+      // The stream's demuxer times its packets from where they are decoded, so pictures decoded
+      // before the first one shown (B-frames) start before 0, where the MP4 writer's edit list
+      // hides them, the first key frame among them: the times start at the first packet.
+      "-bsf:v", "setts=ts=TS-STARTDTS", "-movflags", "+faststart", "-f", "mp4", result};
 }
 
 std::vector<std::string> whole_file_args(const VideoSave& save, const ExportRequest& request,
