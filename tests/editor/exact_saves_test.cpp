@@ -1176,6 +1176,74 @@ TEST_F(UnusableSources, AVideoWhoseIndexIsDamagedIsNotSavedWithoutItsPicture) {
   EXPECT_EQ(driver.close(), 0);
 }
 
+// An MP4 whose index points pictures at no bytes (sample sizes zeroed, pictures 100-149: 4 to
+// 6 s) or at bytes that are not theirs (chunk offsets zeroed in the middle of the index): the
+// plan says how many pictures of the kept parts the source can't give whole, before any tool
+// runs, and a save that ends says the same; a stretch clear of the damage says nothing. The
+// saves were "done" with no word (a keep held 289 packets of which 168 decode).
+TEST_F(UnusableSources, PicturesTheSourceCantGiveAreSaidInThePlan) {
+  const auto made = testing::shared_media(
+      "exact-damage-source.mp4", "-f lavfi -i testsrc2=size=320x240:rate=25:duration=8 " +
+                                     testing::lavfi_tone(8) + testing::h264(50) + "-c:a aac");
+  ASSERT_FALSE(made.empty());
+  const std::vector<std::string> within = {"moov", "trak", "mdia", "minf", "stbl"};
+  const std::vector<Damage> damages = {
+      {"sizes.mp4",
+       [&](std::string& bytes) {
+         const auto sizes = testing::mp4_box(bytes, 0, bytes.size(), "stsz", within);
+         if (!sizes) return false;
+         for (std::size_t i = 100; i < 150; ++i)
+           testing::put_u32(bytes, *sizes + 20 + 4 * i, 0);
+         return true;
+       }},
+      {"offsets.mp4",
+       [&](std::string& bytes) {
+         const auto offsets = testing::mp4_box(bytes, 0, bytes.size(), "stco", within);
+         if (!offsets) return false;
+         for (std::size_t i = 90; i < 110; ++i)
+           testing::put_u32(bytes, *offsets + 16 + 4 * i, 0);
+         return true;
+       }},
+  };
+  ASSERT_EQ(write_damaged(folder, testing::read_file(made), damages).size(), damages.size());
+  testing::HeadlessDriver driver(home);
+  const std::string damaged_text = "This file couldn't be read for editing (it may be damaged).";
+  int id = 1;
+  for (const auto& d : damages) {
+    const std::string path = text(folder / d.name);
+    const auto notes_of = [&](const std::string& ops) {
+      const auto answer = driver.call(
+          id++, "edit_plan", R"({"path":)" + path + R"(,"ops":)" + ops + R"(,"soundOnly":false})");
+      std::vector<std::string> notes;
+      if (const auto* plan = answer.find("ok")) {
+        for (const auto& n : plan->find("notes")->items())
+          notes.push_back(n.as_string());
+      }
+      return notes;
+    };
+    EXPECT_EQ(notes_of(R"([{"type":"keep","from":0,"to":2}])"), std::vector<std::string>{})
+        << d.name;
+    const std::string ops = R"([{"type":"keep","from":1,"to":7}])";
+    const auto planned = notes_of(ops);
+    ASSERT_EQ(planned.size(), 1u) << d.name;
+    if (d.name == "sizes.mp4") {
+      EXPECT_EQ(planned[0], "50 pictures of the kept video are damaged in the source.");
+    }
+    EXPECT_TRUE(planned[0].ends_with(" pictures of the kept video are damaged in the source."))
+        << planned[0];
+    const auto save =
+        run_save(driver, id++, R"({"path":)" + path + R"(,"kind":"video","ops":)" + ops + "}");
+    // A save that ends says what its plan said; one whose result can't be what it planned
+    // fails in words.
+    if (save.state() == "done") {
+      EXPECT_EQ(save.list("notes"), planned) << d.name;
+    } else {
+      EXPECT_EQ(save.error(), damaged_text) << d.name << ": " << save.answer;
+    }
+  }
+  EXPECT_EQ(driver.close(), 0);
+}
+
 // HEVC whose index is damaged: its key-frame table names pictures that are no key frames,
 // its chunk offsets are zeroed (no picture decodes), or it has no key-frame table (every
 // picture counts as one). The saves copied pictures that are not the source's and ended

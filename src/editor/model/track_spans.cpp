@@ -56,6 +56,23 @@ std::string early_end_note(double end, double stated) {
          " s it says it lasts (it may be an unfinished download), so the plan ends there.";
 }
 
+std::vector<std::string> damaged_source_notes(std::size_t pictures, std::size_t sound) {
+  std::vector<std::string> notes;
+  const auto count = [](std::size_t n, const char* one, const char* many) {
+    return numbers::integer(std::uint64_t{n}) + " " + (n == 1 ? one : many);
+  };
+  if (pictures > 0) {
+    notes.push_back(
+        count(pictures, "picture of the kept video is", "pictures of the kept video are") +
+        " damaged in the source.");
+  }
+  if (sound > 0) {
+    notes.push_back(count(sound, "packet of the kept sound is", "packets of the kept sound are") +
+                    " damaged in the source.");
+  }
+  return notes;
+}
+
 std::vector<PlannedTrack> planned_tracks(const std::vector<TrackSpan>& source,
                                          const std::vector<KeptStream>& kept,
                                          const std::vector<PlanSegment>& segments,

@@ -48,6 +48,10 @@ std::optional<double> early_data_end(const std::vector<TrackSpan>& source);
 // The note of a plan of a source whose data ends at `end` seconds of the `stated` ones.
 std::string early_end_note(double end, double stated);
 
+// The notes of a plan whose kept parts hold `pictures` pictures and `sound` sound packets that
+// the source's index points at but can't give whole: none for none.
+std::vector<std::string> damaged_source_notes(std::size_t pictures, std::size_t sound);
+
 // The tracks of a result that copies `segments` (on the source's time line) of the source's
 // tracks `kept` (in the result's order; other kinds left out): each as long as the segments
 // hold of it where it has data in the source (a track that ends before a stretch has nothing

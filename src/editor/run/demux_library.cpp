@@ -31,16 +31,18 @@ Result<DemuxLibrary> load_demux_library(const DemuxMajors& majors) {
   ZUVAN_CHECK(open(soname("avcodec", majors.codec), codec));
   ZUVAN_CHECK(open(soname("avformat", majors.format), format));
   DemuxLibrary lib;
-  auto missing =
-      resolve_symbols(format, {
-                                  library_symbol("avformat_alloc_context", lib.alloc_context),
-                                  library_symbol("avformat_open_input", lib.open_input),
-                                  library_symbol("avformat_find_stream_info", lib.find_stream_info),
-                                  library_symbol("avformat_seek_file", lib.seek_file),
-                                  library_symbol("av_read_frame", lib.read_frame),
-                                  library_symbol("avformat_close_input", lib.close_input),
-                                  library_symbol("av_stream_get_side_data", lib.stream_side_data),
-                              });
+  auto missing = resolve_symbols(
+      format, {
+                  library_symbol("avformat_alloc_context", lib.alloc_context),
+                  library_symbol("avformat_open_input", lib.open_input),
+                  library_symbol("avformat_find_stream_info", lib.find_stream_info),
+                  library_symbol("avformat_seek_file", lib.seek_file),
+                  library_symbol("av_read_frame", lib.read_frame),
+                  library_symbol("avformat_close_input", lib.close_input),
+                  library_symbol("av_stream_get_side_data", lib.stream_side_data),
+                  library_symbol("avformat_index_get_entries_count", lib.index_entries_count),
+                  library_symbol("avformat_index_get_entry", lib.index_entry),
+              });
   if (!missing) {
     missing = resolve_symbols(
         codec, {

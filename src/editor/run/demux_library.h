@@ -37,6 +37,8 @@ struct DemuxLibrary {
   decltype(&av_get_media_type_string) media_type_name = nullptr;
   decltype(&avcodec_descriptor_get) codec_descriptor = nullptr;
   decltype(&av_stream_get_side_data) stream_side_data = nullptr;
+  decltype(&avformat_index_get_entries_count) index_entries_count = nullptr;
+  decltype(&avformat_index_get_entry) index_entry = nullptr;
   decltype(&av_display_rotation_get) display_rotation = nullptr;
   decltype(&av_hash_alloc) hash_alloc = nullptr;
   decltype(&av_hash_get_name) hash_name = nullptr;

@@ -11,6 +11,7 @@
 #include "editor/model/track_spans.h"
 #include "editor/run/ffprobe_run.h"
 #include "editor/run/held_input.h"
+#include "editor/run/index_damage.h"
 #include "editor/run/packet_demux.h"
 #include "editor/run/result_check.h"
 
@@ -130,6 +131,10 @@ Result<EditPlan> plan_cuts(EditState& state, const EditTools& tools, const Media
                return list_video_packets_cached(state, tools, readable, from, to, limits);
              }));
   plan.notes.insert(plan.notes.begin(), notes.begin(), notes.end());
+  // What of the kept parts the source's own index can't give is said before any tool runs.
+  ZUVAN_TAKE(damage, damaged_index_entries(tools, readable, plan.segments, limits));
+  const auto damaged = damaged_source_notes(sound_only ? 0 : damage.pictures, damage.sound);
+  plan.notes.insert(plan.notes.end(), damaged.begin(), damaged.end());
   return plan;
 }
 

@@ -1,0 +1,86 @@
+#include "editor/run/index_damage.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <string_view>
+
+#include "editor/run/demux_input.h"
+
+namespace zuvan {
+
+namespace {
+
+// One entry of the index: where its bytes lie, whose it is and when it is decoded.
+struct Entry {
+  std::int64_t pos = 0;
+  std::int64_t size = 0;
+  unsigned stream = 0;
+  double at = 0;  // seconds on the file's own time line
+  bool damaged = false;
+};
+
+// The smallest box an MP4 file starts with: no packet's bytes lie before its end.
+constexpr std::int64_t kFirstBox = 8;
+
+bool in_segments(double at, const std::vector<PlanSegment>& segments) {
+  return std::any_of(segments.begin(), segments.end(),
+                     [&](const PlanSegment& s) { return at >= s.start && at < s.end; });
+}
+
+}  // namespace
+
+Result<IndexDamage> damaged_index_entries(const EditTools& tools, const MediaInfo& info,
+                                          const std::vector<PlanSegment>& segments,
+                                          const ToolLimits& limits) {
+  if (tools.demux == nullptr || info.raw || !std::string_view(info.format).starts_with("mov")) {
+    return IndexDamage{};
+  }
+  const StreamInfo* video = real_video_stream(info);
+  std::error_code size_error;
+  const auto file_size = std::filesystem::file_size(info.path, size_error);
+  if (size_error) return IndexDamage{};
+  ZUVAN_TAKE(input, DemuxInput::open(*tools.demux, info.path, limits, true));
+  const DemuxLibrary& lib = input.library();
+  const AVFormatContext& context = *input.context();
+  std::vector<Entry> entries;
+  for (unsigned i = 0; i < context.nb_streams; ++i) {
+    const AVStream* stream = context.streams[i];
+    const bool picture = video != nullptr && i == video->index;
+    if (!picture && stream->codecpar->codec_type != AVMEDIA_TYPE_AUDIO) continue;
+    const int count = lib.index_entries_count(stream);
+    for (int n = 0; n < count; ++n) {
+      const AVIndexEntry* e = lib.index_entry(const_cast<AVStream*>(stream), n);
+      if (e == nullptr || (e->flags & AVINDEX_DISCARD_FRAME) != 0) continue;
+      const double at =
+          static_cast<double>(e->timestamp) * stream->time_base.num / stream->time_base.den -
+          info.start;
+      entries.push_back({e->pos, e->size, i, at, false});
+    }
+  }
+  if (input.stop_asked()) return input.stopped();
+  // Sorted by where their bytes lie: each entry's bytes end before the next one's begin.
+  std::sort(entries.begin(), entries.end(),
+            [](const Entry& a, const Entry& b) { return a.pos < b.pos; });
+  const auto size = static_cast<std::int64_t>(file_size);
+  Entry* before = nullptr;  // the last entry whose bytes lie in the file
+  for (auto& e : entries) {
+    if (e.size <= 0 || e.pos < kFirstBox || e.pos + e.size > size) {
+      e.damaged = true;
+      continue;
+    }
+    if (before != nullptr && before->pos + before->size > e.pos) {
+      e.damaged = true;
+      before->damaged = true;
+    }
+    if (before == nullptr || e.pos + e.size > before->pos + before->size) before = &e;
+  }
+  IndexDamage damage;
+  for (const auto& e : entries) {
+    if (!e.damaged || !in_segments(e.at, segments)) continue;
+    const bool picture = video != nullptr && e.stream == video->index;
+    ++(picture ? damage.pictures : damage.sound);
+  }
+  return damage;
+}
+
+}  // namespace zuvan
