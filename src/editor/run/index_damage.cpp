@@ -61,10 +61,13 @@ Result<IndexDamage> damaged_index_entries(const EditTools& tools, const MediaInf
   // Sorted by where their bytes lie: each entry's bytes end before the next one's begin.
   std::sort(entries.begin(), entries.end(),
             [](const Entry& a, const Entry& b) { return a.pos < b.pos; });
+  // Packets whose bytes run past the file's end are those of a file cut off, whose plan ends
+  // where its data does (readable_part), not damage.
   const auto size = static_cast<std::int64_t>(file_size);
   Entry* before = nullptr;  // the last entry whose bytes lie in the file
   for (auto& e : entries) {
-    if (e.size <= 0 || e.pos < kFirstBox || e.pos + e.size > size) {
+    if (e.pos + e.size > size) continue;
+    if (e.size <= 0 || e.pos < kFirstBox) {
       e.damaged = true;
       continue;
     }

@@ -1,7 +1,8 @@
 // Packets that an MP4 file's index points at but that can't hold what it says: entries of no
-// bytes, or whose bytes lie outside the file or are claimed by another entry too (a damaged
-// sample size or chunk offset table). Read from the index alone, without reading the media
-// data, so that a plan can say what of the kept parts the source itself can't give whole.
+// bytes, or whose bytes lie before any packet can or are claimed by another entry too (a damaged
+// sample size or chunk offset table). Bytes past the file's end are a file cut off, not counted.
+// Read from the index alone, without reading the media data, so that a plan can say what of the
+// kept parts the source itself can't give whole.
 #pragma once
 
 #include <cstddef>
