@@ -91,7 +91,10 @@ Result<MediaInfo> measured_by_packets(const EditTools& tools, MediaInfo info,
 
 Result<MediaInfo> probe_file(const EditTools& tools, const std::string& path,
                              const ToolLimits& limits) {
-  if (tools.demux == nullptr) return run_ffprobe(tools.ffprobe, path, limits);
+  if (tools.demux == nullptr) {
+    ZUVAN_TAKE(info, run_ffprobe(tools.ffprobe, path, limits));
+    return measured_by_packets(tools, std::move(info), limits);
+  }
   return probe_with(path, [&]() -> Result<MediaInfo> {
     if (tools.held == nullptr) {
       ZUVAN_TAKE(info, demux_media_info(*tools.demux, path, limits));

@@ -33,8 +33,8 @@ Result<MediaInfo> run_ffprobe(const std::filesystem::path& ffprobe, const std::s
                               const ToolLimits& limits = {});
 
 // One probe of `path`, no cache: read in this process through `tools.demux` when the tools have
-// it (demux_media_info, the same answers; a file whose header gives no length is measured by
-// its packets), else by ffprobe (run_ffprobe).
+// it (demux_media_info, the same answers), else by ffprobe (run_ffprobe). A file whose header
+// gives no length is measured by its packets (read_track_spans).
 Result<MediaInfo> probe_file(const EditTools& tools, const std::string& path,
                              const ToolLimits& limits = {});
 
