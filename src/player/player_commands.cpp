@@ -157,9 +157,11 @@ Status raw_seek(const std::shared_ptr<PlayerState>& shared, const std::vector<st
   // Until the open's first picture the cached position may still be the file left's; a raw
   // stream starts at 0.
   const double position = state.awaiting_first_frame ? 0.0 : now.time_pos;
-  const double base = state.seek_target.copy().value_or(position);
+  const std::optional<double> in_flight = state.seek_target.copy();
+  const double base = in_flight.value_or(position);
   const double target = compute_seek_target(args, base, now.duration);
-  const bool keyframe_jump = contains_text(mode, "keyframes") && mode.starts_with("absolute");
+  const bool absolute = mode.starts_with("absolute");
+  const bool keyframe_jump = contains_text(mode, "keyframes") && absolute;
 
   const auto api = engine_ready(state);
   if (!api) return error(api.error());
@@ -170,7 +172,7 @@ Status raw_seek(const std::shared_ptr<PlayerState>& shared, const std::vector<st
   const auto reopen = state.raw.with([&](std::optional<RawStream>& raw) -> std::optional<Reopen> {
     if (!raw) return std::nullopt;
     const auto reopened_now = Clock::now();
-    const auto plan = plan_raw_reopen(*raw, base, target, keyframe_jump, reopened_now);
+    const auto plan = plan_raw_reopen(*raw, base, target, absolute, keyframe_jump, reopened_now);
     if (!plan) {
       // Nothing is left to seek to: the seek is refused in words, not dropped.
       emptied = raw_stream_emptied(*raw);
@@ -178,6 +180,11 @@ Status raw_seek(const std::shared_ptr<PlayerState>& shared, const std::vector<st
       return std::nullopt;
     }
     raw->waiting_seek.clear();
+    // The reopen still on its way already starts there (a click's press and its release ask
+    // for the same point): it is not made again.
+    if (absolute && in_flight && !changed && plan->point.frame == raw->start_frame) {
+      return std::nullopt;
+    }
     state.seek_target.set(plan->time);
     raw->start_frame = plan->point.frame;
     raw->reloaded_at = reopened_now;

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -560,25 +561,28 @@ TEST_F(RawSeek, ASeekReopensAtTheChosenKeyPoint) {
   };
   const std::vector<double> every_2s = {0, 2, 4};
   const Case cases[] = {
-      // Forwards: the key point ahead that lies closest to the target, the earlier on a tie.
+      // To a point: the key point closest to it, the earlier on a tie, whichever side of the
+      // position it lies.
       {every_2s, 1, {"seek", "3.5", "absolute"}, 4},
       {every_2s, 1, {"seek", "2.9", "absolute"}, 2},
       {every_2s, 1, {"seek", "3", "absolute"}, 2},
-      {every_2s, 1, {"seek", "1"}, 2},
-      // Backwards: the key point behind the position that lies closest to the target, the
-      // earlier on a tie, else the first.
       {every_2s, 3, {"seek", "2.5", "absolute"}, 2},
       {every_2s, 3, {"seek", "1.5", "absolute"}, 2},
       {every_2s, 3, {"seek", "1", "absolute"}, 0},
       {every_2s, 3, {"seek", "0.9", "absolute"}, 0},
-      {every_2s, 3, {"seek", "-1"}, 2},
       {{1, 2}, 3, {"seek", "0.5", "absolute"}, 1},
       {{1, 2}, 1.5, {"seek", "0.5", "absolute"}, 1},
       {every_2s, 2.5, {"seek", "1.99", "absolute"}, 2},
-      {every_2s, 1.995, {"seek", "1.99", "absolute"}, 0},
+      {every_2s, 1.995, {"seek", "1.99", "absolute"}, 2},
       {every_2s, 4.5, {"seek", "3.9", "absolute"}, 4},
-      // Nothing ahead of the position: no reopen.
-      {every_2s, 4.5, {"seek", "5", "absolute"}, std::nullopt},
+      {every_2s, 4.5, {"seek", "5", "absolute"}, 4},
+      // Skips forwards: the key point ahead that lies closest to the target.
+      {every_2s, 1, {"seek", "1"}, 2},
+      // Skips backwards: the key point behind the position that lies closest to the target,
+      // else the first.
+      {every_2s, 3, {"seek", "-1"}, 2},
+      {every_2s, 1.995, {"seek", "-0.005"}, 0},
+      // A forward skip with nothing ahead of the position: no reopen.
       {every_2s, 4.5, {"seek", "0.5"}, std::nullopt},
       // No key points yet.
       {{}, 1, {"seek", "3", "absolute"}, std::nullopt},
@@ -703,6 +707,27 @@ TEST_F(RawSeek, AKeyFrameJumpRightAfterAReopenIsDropped) {
     ASSERT_TRUE(run({"seek", c.amount, c.mode}).ok());
     EXPECT_EQ(!fake.log().empty(), c.reopens);
     EXPECT_EQ(raw().reloaded_at != reopened, c.reopens);
+  }
+}
+
+// A click on the seek bar seeks to key frames at its press and exactly at its release, both to
+// the point clicked: the stream is reopened once, at the key point nearest that point.
+TEST_F(RawSeek, AClickOnTheSeekBarReopensOnceAtTheKeyPointNearestIt) {
+  const std::pair<const char*, double> clicks[] = {
+      {"1.990", 2}, {"5.200", 6}, {"9.400", 10}, {"10.800", 10}, {"13.900", 14}};
+  for (const auto& [clicked, nearest] : clicks) {
+    SCOPED_TRACE(clicked);
+    open_raw({0, 2, 4, 6, 8, 10, 12, 14, 16});
+    position(0, 18);
+    ASSERT_TRUE(run({"seek", clicked, "absolute+keyframes"}).ok());
+    ASSERT_TRUE(run({"seek", clicked, "absolute+exact"}).ok());
+    EXPECT_EQ(raw().start_frame, static_cast<std::uint64_t>(nearest * 25));
+    EXPECT_EQ(state().seek_target.copy(), nearest);
+    EXPECT_EQ(std::ranges::count_if(fake.log(),
+                                    [](const std::string& line) {
+                                      return line.find("loadfile") != std::string::npos;
+                                    }),
+              1);
   }
 }
 
