@@ -135,6 +135,24 @@ Status engine_seek(const std::shared_ptr<PlayerState>& state, std::vector<std::s
   return start_seek_watchdog(state, generation, target, std::move(watchdog_sleep));
 }
 
+// One frame back: sent at once unless a back step or a seek is still on its way (its restart
+// has not come), else it waits for the restarts (send_waiting_back_step).
+Status frame_back_step(const std::shared_ptr<PlayerState>& state,
+                       const std::vector<std::string>& args, SeekSleep watchdog_sleep) {
+  const bool queued = state->back_steps.with([&](BackSteps& steps) {
+    if (steps.running || steps.waiting > 0 || state->restart_generation.load() != 0) {
+      ++steps.waiting;
+      return true;
+    }
+    steps.running = true;
+    return false;
+  });
+  if (queued) return {};
+  Status sent = engine_seek(state, args, std::move(watchdog_sleep));
+  if (!sent) state->back_steps.set({});
+  return sent;
+}
+
 struct Reopen {
   std::string path;
   std::string load_options;          // the engine's per-file options that start at the key point
@@ -254,7 +272,29 @@ Status run_player_command(const std::shared_ptr<PlayerState>& state,
   const bool raw_open =
       state->raw.with([](const std::optional<RawStream>& raw) { return raw.has_value(); });
   if (raw_open) return raw_seek(state, args);
+  if (args[0] == "frame-back-step") return frame_back_step(state, args, std::move(watchdog_sleep));
+  // A seek leaves the back steps still waiting undone: they would go on from where it lands.
+  state->back_steps.with([](BackSteps& steps) { steps.waiting = 0; });
   return engine_seek(state, args, std::move(watchdog_sleep));
+}
+
+void send_waiting_back_step(const std::shared_ptr<PlayerState>& state) {
+  const bool next = state->back_steps.with([&](BackSteps& steps) {
+    // A seek sent since the restart is still on its way: its own restart decides.
+    if (state->restart_generation.load() != 0) return false;
+    if (steps.waiting == 0) {
+      steps.running = false;
+      return false;
+    }
+    --steps.waiting;
+    steps.running = true;
+    return true;
+  });
+  if (!next) return;
+  if (Status sent = engine_seek(state, {"frame-back-step"}, {}); !sent) {
+    state->back_steps.set({});
+    log_stderr("frame-back-step: " + sent.error());
+  }
 }
 
 TimeAndDuration cached_time_and_duration(const PlayerState& state) {

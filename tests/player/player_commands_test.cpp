@@ -354,8 +354,10 @@ TEST_F(PageCommands, ASeekIsSentUnchangedAndKeepsItsBookkeeping) {
   ASSERT_TRUE(run({"seek", "5"}).ok());
   EXPECT_EQ(state().seek_target.copy(), 105);
 
-  // After the restart (the event loop clears the target) seeks count from time-pos again.
+  // After the restart (the event loop clears the target and the generation in flight) seeks
+  // count from time-pos again.
   state().seek_target.set(std::nullopt);
+  state().restart_generation = 0;
   ASSERT_TRUE(run({"frame-back-step"}).ok());
   EXPECT_DOUBLE_EQ(*state().seek_target.copy(), 19.9);
   EXPECT_EQ(fake.log().back(), "async: frame-back-step");
@@ -485,7 +487,10 @@ TEST_F(PageCommands, TransportStreamsSeekExactlyWithAnOffsetOutsideTheCachedRang
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     position(10, 100);
+    // As after the restart of the case before.
     state().seek_target.set(std::nullopt);
+    state().restart_generation = 0;
+    state().back_steps.set({});
     state().hr_seek_offset.set(c.stored);
     if (c.cache_state) {
       fake.set_property("demuxer-cache-state", *c.cache_state);
@@ -761,21 +766,24 @@ TEST_F(RawSeek, AReopenTheEngineRefusesClearsTheReloadState) {
   EXPECT_FALSE(state().seek_started.copy());
 }
 
-// The whole player on the real engine.
-TEST(PageSeeksOnTheEngine, TwoQuickRelativeSeeksAddUp) {
-  testing::TempDir media;
-  ASSERT_TRUE(testing::make_clip(media / "clip.mp4", 20));
-  testing::TestPlayer player((media / "clip.mp4").string());
-  ASSERT_TRUE(player.recorder.wait_for("player://ready"));
-  ASSERT_TRUE(run_player_command(player.state, {"set", "pause", "yes"}).ok());
-  // Sends the seeks and waits for the position the page is told once they have settled at
-  // `target` (at the restart the event loop clears the seek state, then tells the position the
-  // engine came to); false when that never comes.
-  const auto settles_at = [&](const std::vector<std::vector<std::string>>& seeks, double target) {
+// The whole player on the real engine: a 20 s clip at 25 pictures a second, paused.
+class PageSeeksOnTheEngine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(testing::make_clip(media / "clip.mp4", 20));
+    player.emplace((media / "clip.mp4").string());
+    ASSERT_TRUE(player->recorder.wait_for("player://ready"));
+    ASSERT_TRUE(run_player_command(player->state, {"set", "pause", "yes"}).ok());
+  }
+
+  // Sends the commands at once and waits for the position the page is told once they have
+  // settled at `target` (at the restart the event loop clears the seek state, then tells the
+  // position the engine came to); false when that never comes.
+  bool settles_at(const std::vector<std::vector<std::string>>& commands, double target) {
     const auto sent = std::chrono::steady_clock::now();
-    for (const auto& seek : seeks)
-      EXPECT_TRUE(run_player_command(player.state, seek).ok());
-    return player.recorder
+    for (const auto& command : commands)
+      EXPECT_TRUE(run_player_command(player->state, command).ok());
+    return player->recorder
         .wait_for("player://prop",
                   [&](const testing::RecordedEvent& e) {
                     const json::Value value = e.value();
@@ -787,10 +795,31 @@ TEST(PageSeeksOnTheEngine, TwoQuickRelativeSeeksAddUp) {
                            std::abs(position->number_as_double() - target) < 0.02;
                   })
         .has_value();
-  };
+  }
+
+  testing::TempDir media;
+  std::optional<testing::TestPlayer> player;
+};
+
+TEST_F(PageSeeksOnTheEngine, TwoQuickRelativeSeeksAddUp) {
   ASSERT_TRUE(settles_at({{"seek", "0", "absolute+exact"}}, 0));
   EXPECT_TRUE(settles_at({{"seek", "5", "relative+exact"}, {"seek", "5", "relative+exact"}}, 10));
-  EXPECT_EQ(player.recorder.named("player://command-error").size(), 0u);
+  EXPECT_EQ(player->recorder.named("player://command-error").size(), 0u);
+}
+
+// The engine drops a step back that comes while it still decodes the one before: each of quick
+// presses of "," moves one picture all the same, and a seek drops the steps still waiting.
+TEST_F(PageSeeksOnTheEngine, EachOfQuickStepsBackMovesOnePicture) {
+  constexpr double kFrame = 0.04;
+  ASSERT_TRUE(settles_at({{"seek", "10", "absolute+exact"}}, 10));
+  const std::vector<std::string> back = {"frame-back-step"};
+  EXPECT_TRUE(settles_at({back, back, back}, 10 - 3 * kFrame));
+  EXPECT_TRUE(settles_at({back}, 10 - 4 * kFrame));
+  EXPECT_TRUE(settles_at({back, back, back, {"seek", "5", "absolute+exact"}}, 5));
+  // The steps after the seek step from where it landed.
+  EXPECT_TRUE(settles_at({back, back}, 5 - 2 * kFrame));
+  EXPECT_NEAR(cached_time_and_duration(*player->state).time_pos, 5 - 2 * kFrame, 0.02);
+  EXPECT_EQ(player->recorder.named("player://command-error").size(), 0u);
 }
 
 }  // namespace
