@@ -507,6 +507,50 @@ TEST_F(PageCommands, TransportStreamsSeekExactlyWithAnOffsetOutsideTheCachedRang
   }
 }
 
+// Steps one frame back go to the engine one at a time: each waits until no seek or back step is
+// on its way (its restart has come), and a seek drops those still waiting.
+TEST_F(PageCommands, StepsBackGoOneAtATimeOnceNoSeekIsOnItsWay) {
+  position(20, 100);
+  const auto back_steps_sent = [&] {
+    return std::ranges::count(fake.log(), std::string("async: frame-back-step"));
+  };
+  // The restart of what was sent last: the event loop clears the generation in flight.
+  const auto restart = [&] {
+    state().restart_generation = 0;
+    send_waiting_back_step(fake.state);
+  };
+  ASSERT_TRUE(run({"seek", "5", "relative+exact"}).ok());
+  for (int i = 0; i < 3; ++i)
+    ASSERT_TRUE(run({"frame-back-step"}).ok());
+  EXPECT_EQ(back_steps_sent(), 0);  // the seek is on its way
+  send_waiting_back_step(fake.state);
+  EXPECT_EQ(back_steps_sent(), 0);  // a restart that came before the seek's own
+  for (int sent = 1; sent <= 3; ++sent) {
+    restart();
+    EXPECT_EQ(back_steps_sent(), sent);
+    EXPECT_TRUE(state().back_steps.copy().running);
+  }
+  restart();
+  EXPECT_EQ(back_steps_sent(), 3);
+  EXPECT_FALSE(state().back_steps.copy().running);
+
+  // Sent at once when nothing is on its way; a seek drops the steps that wait.
+  ASSERT_TRUE(run({"frame-back-step"}).ok());
+  EXPECT_EQ(back_steps_sent(), 4);
+  ASSERT_TRUE(run({"frame-back-step"}).ok());
+  ASSERT_TRUE(run({"frame-back-step"}).ok());
+  ASSERT_TRUE(run({"seek", "5", "absolute"}).ok());
+  EXPECT_EQ(state().back_steps.copy().waiting, 0u);
+  restart();
+  EXPECT_EQ(back_steps_sent(), 4);
+  EXPECT_FALSE(state().back_steps.copy().running);
+
+  // A back step the engine refuses leaves none waiting for a restart that never comes.
+  fake.fail_commands("frame-back-step");
+  EXPECT_FALSE(run({"frame-back-step"}).ok());
+  EXPECT_FALSE(state().back_steps.copy().running);
+}
+
 TEST_F(PageCommands, OtherFilesNeverChangeTheDemuxerOffset) {
   state().hr_seek_offset.set("10");
   ASSERT_TRUE(run({"seek", "5", "relative+exact"}).ok());
