@@ -4,6 +4,8 @@
 # it starts a virtual one (Xvfb) and says so.
 #   scripts/run.sh [FILE]
 set -euo pipefail
+# A relative FILE names a file in the folder where the command was typed.
+typed_in=$PWD
 cd "$(dirname "$0")/.."
 source scripts/args.sh
 # A file whose name begins with "-" is given with its folder ("./-name").
@@ -17,7 +19,9 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$(nproc)" --target installable
 
 file="${1:-}"
-if [ -z "$file" ]; then
+if [ -n "$file" ] && [[ $file != /* ]]; then
+  file="$typed_in/$file"
+elif [ -z "$file" ]; then
   file=build/demo.mp4
   if [ ! -f "$file" ]; then
     echo "run: making a 30-second demo clip ($file)"

@@ -17,6 +17,7 @@ namespace zuvan {
 
 std::optional<std::string> file_from_args(const std::vector<std::string>& args,
                                           const std::filesystem::path& working_folder) {
+  std::optional<std::string> first;
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string& arg = args[i];
     // A name that is not UTF-8 could not reach the page intact: it is skipped rather than
@@ -26,8 +27,9 @@ std::optional<std::string> file_from_args(const std::vector<std::string>& args,
     if (path.is_relative() && !working_folder.empty()) path = working_folder / path;
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return path.string();
+    if (!first) first = path.string();
   }
-  return std::nullopt;
+  return first;
 }
 
 }  // namespace zuvan
@@ -61,7 +63,11 @@ ReadAheadResult read_ahead(const std::string& path) {
   const auto ext = path_extension(path);
   if (ext && ext->size() == 3 && equals_ignore_ascii_case(*ext, "lnk")) return std::nullopt;
 
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  // Only a regular file is opened: a start-up name may name a pipe or a device, which an open
+  // alone can block or set going.
+  struct stat named {};
+  const bool regular = ::stat(path.c_str(), &named) == 0 && S_ISREG(named.st_mode);
+  const int fd = regular ? ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK) : -1;
   if (fd >= 0) {
     struct stat st {};
     if (!on_network_file_system(fd) && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {

@@ -12,7 +12,10 @@ namespace zuvan {
 
 // The first argument after the program's path that does not begin with "-", is UTF-8 text and
 // names an existing regular file (links followed), joined to `working_folder` when relative
-// (an empty working folder leaves it relative). None when no argument qualifies.
+// (an empty working folder leaves it relative). When no argument names one, the first such
+// argument all the same, so that its open says what is wrong with it ("File not found: ...")
+// as an open from the window does, instead of showing the empty window without a word. None
+// when no argument qualifies.
 std::optional<std::string> file_from_args(const std::vector<std::string>& args,
                                           const std::filesystem::path& working_folder);
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <string_view>
 
+#include "core/build.h"
 #include "core/clock.h"
 #include "core/files.h"
 #include "core/numbers.h"
@@ -113,6 +114,10 @@ std::vector<EngineOption> startup_options(const std::filesystem::path& data_dir,
       {"watch-later-dir", path_text(data_dir / "watch_later")},
       {"watch-later-options", std::string(kResumeOptions)},
       {"screenshot-format", "png"},
+      // The sound server (and the desktop's volume mixer) names the player by its own name,
+      // and its stream by the file's name (the engine's title is its sound stream's title).
+      {"audio-client-name", std::string(kProductName)},
+      {"title", "${filename}"},
       {"volume-max", "130"},
       {"volume", numbers::plain_decimal(s.volume)},
       {"mute", yes_no(s.muted)},

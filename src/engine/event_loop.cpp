@@ -181,6 +181,8 @@ class Loop {
       state_.seek_started.set(std::nullopt);
       state_.seek_target.set(std::nullopt);
     }
+    // No restart comes for a back step the engine refused: the steps waiting for it go too.
+    if (name == "frame-back-step") state_.back_steps.set({});
     if (name == "loadfile") return;  // reported by the end of the file
     json::Writer out;
     out.begin_object();
@@ -258,6 +260,7 @@ class Loop {
         state_.awaiting_first_frame.exchange(false)) {
       hooks().first_frame(state_, app_);
     }
+    hooks().restart_taken(owner_);
   }
 
   const std::shared_ptr<PlayerState> owner_;

@@ -16,6 +16,7 @@ void PlayerHooks::file_started(PlayerState&) const {}
 void PlayerHooks::file_loaded(PlayerState&) const {}
 void PlayerHooks::resume_entries_taken(PlayerState&) const {}
 void PlayerHooks::playback_restarted(PlayerState&) const {}
+void PlayerHooks::restart_taken(const std::shared_ptr<PlayerState>&) const {}
 void PlayerHooks::first_frame(PlayerState&, AppHandle&) const {}
 void PlayerHooks::open_failed(PlayerState&, AppHandle&) const {}
 void PlayerHooks::files_written(PlayerState&) const {}

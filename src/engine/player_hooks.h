@@ -49,6 +49,8 @@ class PlayerHooks {
   virtual void resume_entries_taken(PlayerState& state) const;
   // The engine plays again after a file start or a seek.
   virtual void playback_restarted(PlayerState& state) const;
+  // The restart has been taken in: the seek it ended is no longer in flight.
+  virtual void restart_taken(const std::shared_ptr<PlayerState>& state) const;
   // The newest open showed its first frame.
   virtual void first_frame(PlayerState& state, AppHandle& app) const;
   // The newest open failed; its error is recorded and about to be sent.

@@ -127,6 +127,7 @@ inline constexpr LockRank kPendingCommands{50, "pending_commands"};
 inline constexpr LockRank kEventThreadDone{50, "event_thread_done"};
 inline constexpr LockRank kHrSeekOffset{50, "hr_seek_offset"};
 inline constexpr LockRank kSeekStarted{50, "seek_started"};
+inline constexpr LockRank kBackSteps{50, "back_steps"};
 inline constexpr LockRank kLoadTracking{50, "load_tracking"};
 inline constexpr LockRank kLauncherProgress{50, "launcher_progress"};
 inline constexpr LockRank kLaunchReport{50, "launch_report"};
@@ -144,6 +145,14 @@ inline constexpr LockRank kSeekWatch{50, "seek_watch"};
 static_assert(kSettingsSaveLock.order < kOpen.order);
 static_assert(kRawIndexLock.order > kRaw.order && kRawIndexLock.order > kSeekWatch.order);
 }  // namespace player_lock
+
+// The page's steps one frame back. The engine drops a back step that comes while it is still
+// seeking (a seek's, or the back step's before it), so one goes to it at a time, once no seek
+// is on its way, and the others wait for the restarts.
+struct BackSteps {
+  bool running = false;       // one was sent and its restart has not come yet
+  std::uint32_t waiting = 0;  // asked for since, to be sent one after the other
+};
 
 // The seek watchdog's one thread and the newest seek it has still to watch (a newer seek
 // replaces an older one that was not taken yet; a taken one ends at its next check).
@@ -218,6 +227,7 @@ class PlayerState {
   Guarded<std::optional<double>> seek_target{player_lock::kSeekTarget};
   Guarded<std::optional<std::chrono::steady_clock::time_point>> seek_started{
       player_lock::kSeekStarted};
+  Guarded<BackSteps> back_steps{player_lock::kBackSteps};
   std::atomic<std::uint64_t> seek_generation{0};
   std::atomic<std::uint64_t> restart_generation{0};
   SeekWatchSlot seek_watch;

@@ -135,6 +135,24 @@ Status engine_seek(const std::shared_ptr<PlayerState>& state, std::vector<std::s
   return start_seek_watchdog(state, generation, target, std::move(watchdog_sleep));
 }
 
+// One frame back: sent at once unless a back step or a seek is still on its way (its restart
+// has not come), else it waits for the restarts (send_waiting_back_step).
+Status frame_back_step(const std::shared_ptr<PlayerState>& state,
+                       const std::vector<std::string>& args, SeekSleep watchdog_sleep) {
+  const bool queued = state->back_steps.with([&](BackSteps& steps) {
+    if (steps.running || steps.waiting > 0 || state->restart_generation.load() != 0) {
+      ++steps.waiting;
+      return true;
+    }
+    steps.running = true;
+    return false;
+  });
+  if (queued) return {};
+  Status sent = engine_seek(state, args, std::move(watchdog_sleep));
+  if (!sent) state->back_steps.set({});
+  return sent;
+}
+
 struct Reopen {
   std::string path;
   std::string load_options;          // the engine's per-file options that start at the key point
@@ -157,9 +175,11 @@ Status raw_seek(const std::shared_ptr<PlayerState>& shared, const std::vector<st
   // Until the open's first picture the cached position may still be the file left's; a raw
   // stream starts at 0.
   const double position = state.awaiting_first_frame ? 0.0 : now.time_pos;
-  const double base = state.seek_target.copy().value_or(position);
+  const std::optional<double> in_flight = state.seek_target.copy();
+  const double base = in_flight.value_or(position);
   const double target = compute_seek_target(args, base, now.duration);
-  const bool keyframe_jump = contains_text(mode, "keyframes") && mode.starts_with("absolute");
+  const bool absolute = mode.starts_with("absolute");
+  const bool keyframe_jump = contains_text(mode, "keyframes") && absolute;
 
   const auto api = engine_ready(state);
   if (!api) return error(api.error());
@@ -170,7 +190,7 @@ Status raw_seek(const std::shared_ptr<PlayerState>& shared, const std::vector<st
   const auto reopen = state.raw.with([&](std::optional<RawStream>& raw) -> std::optional<Reopen> {
     if (!raw) return std::nullopt;
     const auto reopened_now = Clock::now();
-    const auto plan = plan_raw_reopen(*raw, base, target, keyframe_jump, reopened_now);
+    const auto plan = plan_raw_reopen(*raw, base, target, absolute, keyframe_jump, reopened_now);
     if (!plan) {
       // Nothing is left to seek to: the seek is refused in words, not dropped.
       emptied = raw_stream_emptied(*raw);
@@ -178,6 +198,11 @@ Status raw_seek(const std::shared_ptr<PlayerState>& shared, const std::vector<st
       return std::nullopt;
     }
     raw->waiting_seek.clear();
+    // The reopen still on its way already starts there (a click's press and its release ask
+    // for the same point): it is not made again.
+    if (absolute && in_flight && !changed && plan->point.frame == raw->start_frame) {
+      return std::nullopt;
+    }
     state.seek_target.set(plan->time);
     raw->start_frame = plan->point.frame;
     raw->reloaded_at = reopened_now;
@@ -247,7 +272,29 @@ Status run_player_command(const std::shared_ptr<PlayerState>& state,
   const bool raw_open =
       state->raw.with([](const std::optional<RawStream>& raw) { return raw.has_value(); });
   if (raw_open) return raw_seek(state, args);
+  if (args[0] == "frame-back-step") return frame_back_step(state, args, std::move(watchdog_sleep));
+  // A seek leaves the back steps still waiting undone: they would go on from where it lands.
+  state->back_steps.with([](BackSteps& steps) { steps.waiting = 0; });
   return engine_seek(state, args, std::move(watchdog_sleep));
+}
+
+void send_waiting_back_step(const std::shared_ptr<PlayerState>& state) {
+  const bool next = state->back_steps.with([&](BackSteps& steps) {
+    // A seek sent since the restart is still on its way: its own restart decides.
+    if (state->restart_generation.load() != 0) return false;
+    if (steps.waiting == 0) {
+      steps.running = false;
+      return false;
+    }
+    --steps.waiting;
+    steps.running = true;
+    return true;
+  });
+  if (!next) return;
+  if (Status sent = engine_seek(state, {"frame-back-step"}, {}); !sent) {
+    state->back_steps.set({});
+    log_stderr("frame-back-step: " + sent.error());
+  }
 }
 
 TimeAndDuration cached_time_and_duration(const PlayerState& state) {

@@ -3,7 +3,8 @@
 // (the target, as base of the next relative seek; when it was sent; its generation), choose
 // the demuxer seek offset of transport-stream-like files and start a seek watchdog. In a
 // container-less H.264/HEVC stream, which the engine cannot seek, a seek reopens the file at
-// a key point of the stream's index instead.
+// a key point of the stream's index instead. Steps one frame back go to the engine one at a
+// time, each once the one before has restarted, so that none is lost.
 #pragma once
 
 #include <memory>
@@ -29,6 +30,10 @@ struct TimeAndDuration {
   double time_pos = 0;  // 0 when unknown
   std::optional<double> duration;
 };
+
+// At the engine's restart, once no seek is on its way: the next step one frame back that waited
+// is sent; with none waiting, no back step is on its way any more.
+void send_waiting_back_step(const std::shared_ptr<PlayerState>& state);
 
 // The cached "time-pos" and "duration".
 TimeAndDuration cached_time_and_duration(const PlayerState& state);

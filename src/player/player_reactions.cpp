@@ -14,6 +14,7 @@
 #include "player/first_frame.h"
 #include "player/launcher_progress.h"
 #include "player/neighbors.h"
+#include "player/player_commands.h"
 #include "player/player_start.h"
 #include "player/preview_skips.h"
 #include "player/resume_entries.h"
@@ -111,6 +112,11 @@ class PlayerReactions final : public PlayerHooks {
   // observed flag: the frame on screen is asked for.
   void playback_restarted(PlayerState& state) const override {
     log_filter_failure(check_interlaced_frame(state, *state.engine));
+  }
+
+  // A frame-back-step that waited for the one before it goes now.
+  void restart_taken(const std::shared_ptr<PlayerState>& state) const override {
+    send_waiting_back_step(state);
   }
 
   void first_frame(PlayerState& state, AppHandle& app) const override {

@@ -18,7 +18,8 @@ constexpr auto kReloadGuard = 250ms;
 // Key-point times within this of a position count as at the position.
 constexpr double kKeyPointSlack = 0.000001;
 
-std::optional<RawReopen> choose_key_point(const RawIndexData& index, double base, double target) {
+std::optional<RawReopen> choose_key_point(const RawIndexData& index, double base, double target,
+                                          bool absolute) {
   if (index.keypoints.empty()) return std::nullopt;
   const double fps = raw_frames_per_second(index);
   const auto time = [fps](const KeyPoint& k) { return static_cast<double>(k.frame) / fps; };
@@ -39,7 +40,10 @@ std::optional<RawReopen> choose_key_point(const RawIndexData& index, double base
   };
 
   const KeyPoint* chosen = nullptr;
-  if (base > target) {
+  if (absolute) {
+    // To a point of the stream: the key point nearest it, whichever side of the position.
+    chosen = closest([](double) { return true; });
+  } else if (base > target) {
     // Backwards: the key point behind the position that lies closest to the target.
     chosen = closest([&](double t) { return t < base - kKeyPointSlack; });
     if (chosen == nullptr) chosen = &index.keypoints.front();
@@ -55,7 +59,7 @@ std::optional<RawReopen> choose_key_point(const RawIndexData& index, double base
 }  // namespace
 
 std::optional<RawReopen> plan_raw_reopen(const RawStream& stream, double base, double target,
-                                         bool keyframe_jump,
+                                         bool absolute, bool keyframe_jump,
                                          std::chrono::steady_clock::time_point now) {
   if (!stream.index) return std::nullopt;
   if (keyframe_jump && stream.reloaded_at && now - *stream.reloaded_at < kReloadGuard) {
@@ -67,13 +71,13 @@ std::optional<RawReopen> plan_raw_reopen(const RawStream& stream, double base, d
     if (stream.grown_from && !stream.index->data.complete) {
       lock.unlock();
       std::lock_guard before(stream.grown_from->mutex);
-      return choose_key_point(stream.grown_from->data, base, target);
+      return choose_key_point(stream.grown_from->data, base, target, absolute);
     }
-    return choose_key_point(stream.index->data, base, target);
+    return choose_key_point(stream.index->data, base, target, absolute);
   }();
   if (!chosen) return std::nullopt;
-  // A forward seek must land ahead of where playback is.
-  if (base < target && chosen->time <= base + kKeyPointSlack) return std::nullopt;
+  // A forward skip must land ahead of where playback is.
+  if (!absolute && base < target && chosen->time <= base + kKeyPointSlack) return std::nullopt;
   return chosen;
 }
 

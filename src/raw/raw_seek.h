@@ -19,15 +19,17 @@ struct RawReopen {
 };
 
 // The reopen for a seek from `base` to `target` seconds, made at `now`: at the key point
-// closest to the target (the earlier on a tie) among those behind `base` for a backward seek
-// (else the first), among those ahead of `base` for a forward one. Key points are timed at the
-// index's rate (25 frames/s without one). None, and the seek does nothing, when the stream has no
-// index or the index no key point, when a forward seek finds no key point ahead of `base`,
-// or when a jump to a key frame (`keyframe_jump`) comes less than 250 ms after the last
-// reopen: a dragged seek bar sends a stream of them. While the index of a file that grew is
-// built again, the key points of the file as it was serve. Takes the index's lock.
+// closest to the target (the earlier on a tie); for an `absolute` seek (to a point of the
+// stream: a click on the seek bar, a jump to a percentage) among them all, for a relative one
+// (a skip) among those behind `base` for a backward skip (else the first), among those ahead of
+// `base` for a forward one. Key points are timed at the index's rate (25 frames/s without one).
+// None, and the seek does nothing, when the stream has no index or the index no key point, when
+// a forward skip finds no key point ahead of `base`, or when a jump to a key frame
+// (`keyframe_jump`) comes less than 250 ms after the last reopen: a dragged seek bar sends a
+// stream of them. While the index of a file that grew is built again, the key points of the
+// file as it was serve. Takes the index's lock.
 std::optional<RawReopen> plan_raw_reopen(const RawStream& stream, double base, double target,
-                                         bool keyframe_jump,
+                                         bool absolute, bool keyframe_jump,
                                          std::chrono::steady_clock::time_point now);
 
 // The demuxer options that open the stream at a key point: the stream's rate, and the bytes

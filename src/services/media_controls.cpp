@@ -162,26 +162,35 @@ void MediaControls::call(const std::string& interface, const std::string& method
   const auto press = [&](std::uint32_t button) {
     if (handlers_.press) handlers_.press(button);
   };
+  // A call that is not offered answers so, rather than a success that changed nothing.
+  const auto not_offered = [&](const char* text) {
+    g_dbus_method_invocation_return_dbus_error(invocation,
+                                               "org.freedesktop.DBus.Error.NotSupported", text);
+  };
   if (interface == kRoot) {
+    if (method == "Quit") {
+      not_offered("Zuvan is closed from its own window.");  // CanQuit is false
+      return;
+    }
     if (method == "Raise" && handlers_.raise) handlers_.raise();
-    // Quit: the program is not ended from outside (CanQuit is false).
   } else if (method == "Previous") {
     press(1);
   } else if (method == "PlayPause") {
     press(2);
   } else if (method == "Next") {
     press(3);
-  } else if (method == "Play" || method == "Pause") {
-    // Each only where it changes something: the button toggles.
+  } else if (method == "Play" || method == "Pause" || method == "Stop") {
+    // Each only where it changes something: the button toggles. Stop pauses, as the window's
+    // Stop key does.
     const bool playing = handlers_.status().playback == MediaStatus::Playback::Playing;
-    if (playing == (method == "Pause")) press(2);
+    if (playing == (method != "Play")) press(2);
   } else if (method == "OpenUri") {
-    g_dbus_method_invocation_return_dbus_error(invocation,
-                                               "org.freedesktop.DBus.Error.NotSupported",
-                                               "Zuvan opens files from its own window.");
+    not_offered("Zuvan opens files from its own window.");
+    return;
+  } else if (method == "Seek" || method == "SetPosition") {
+    not_offered("Zuvan seeks from its own window.");  // CanSeek is false
     return;
   }
-  // Stop, Seek and SetPosition change nothing: CanSeek is false, and stopping is not offered.
   g_dbus_method_invocation_return_value(invocation, nullptr);
 }
 

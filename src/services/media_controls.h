@@ -1,8 +1,9 @@
 // The player's media controls on the session bus (MPRIS: org.mpris.MediaPlayer2 and its
 // Player interface), which desktops show beside their media keys and panels. Previous,
-// PlayPause and Next (and Play or Pause where they change something) press the player's
-// media buttons; Raise brings the window forward. The playback status, the title and whether
-// there is a previous or next video follow the player through refresh().
+// PlayPause and Next (and Play, Pause or Stop, which pauses, where they change something) press
+// the player's media buttons; Raise brings the window forward. Seek, SetPosition, OpenUri and
+// Quit are not offered and answer org.freedesktop.DBus.Error.NotSupported. The playback status, the
+// title and whether there is a previous or next video follow the player through refresh().
 #pragma once
 
 #include <gio/gio.h>

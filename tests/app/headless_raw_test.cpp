@@ -174,6 +174,45 @@ TEST(HeadlessRawStream, OpensWithItsLengthAndSeeksToTheFrameAsked) {
   EXPECT_EQ(driver.close(), 0);
 }
 
+// A click on the seek bar sends a key-frame seek at the press and an exact one at the release,
+// both to the point clicked: the stream lands on the key point nearest it, once.
+TEST(HeadlessRawStream, AClickOnTheSeekBarLandsOnTheKeyPointNearestIt) {
+  testing::TempDir home;
+  const fs::path stream = home / "clip.h264";
+  // A key frame every 2 s.
+  ASSERT_TRUE(testing::make_raw_stream(stream, "25", 20, "-g 50 -keyint_min 50 -sc_threshold 0"));
+
+  HeadlessDriver driver(home);
+  ASSERT_TRUE(driver.process().started());
+  int id = 0;
+  ASSERT_TRUE(driver.open_when_started(id, stream.string()).find("ok"));
+  const auto indexed = driver.event("player://raw", is_complete);
+  ASSERT_TRUE(indexed);
+  ASSERT_EQ(keypoints(*indexed), 10u) << json::to_json(*indexed);
+  ASSERT_TRUE(
+      driver.event("player://ready", [&](const json::Value& p) { return path_is(p, stream); }));
+  ASSERT_TRUE(driver.call(++id, "mpv_command", R"({"args":["set","pause","yes"]})").find("ok"));
+
+  const std::pair<const char*, double> clicks[] = {
+      {"1.990", 2}, {"5.200", 6}, {"9.400", 10}, {"13.900", 14}, {"10.800", 10}};
+  for (const auto& [clicked, nearest] : clicks) {
+    SCOPED_TRACE(clicked);
+    for (const char* mode : {"absolute+keyframes", "absolute+exact"}) {
+      const auto sent =
+          driver.call(++id, "mpv_command",
+                      std::string(R"({"args":["seek",")") + clicked + R"(",")" + mode + R"("]})");
+      ASSERT_TRUE(sent.find("ok")) << json::to_json(sent);
+    }
+    const auto landed = driver.event("player://prop", [&](const json::Value& p) {
+      return names(p, "time-pos") && p.find("value")->is_number() &&
+             std::abs(p.find("value")->number_as_double() - nearest) < kOneFrame;
+    });
+    ASSERT_TRUE(landed);
+    EXPECT_NEAR(testing::number_or(driver.prop(++id, "time-pos"), -1), nearest, kOneFrame);
+  }
+  EXPECT_EQ(driver.close(), 0);
+}
+
 // The mean difference of two 320x240 grey pictures over rows `from` to `to`.
 double rows_difference(const std::string& a, const std::string& b, int from, int to) {
   constexpr int kWidth = 320;

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "support/temp_dir.h"
@@ -15,7 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(FileFromArgs, TheFirstArgumentThatNamesARegularFile) {
+TEST(FileFromArgs, TheFirstArgumentThatNamesARegularFileElseTheFirstName) {
   testing::TempDir tmp;
   testing::write_file(tmp / "clip.mp4", "x");
   testing::write_file(tmp / "-dash.mp4", "x");
@@ -37,6 +38,11 @@ TEST(FileFromArgs, TheFirstArgumentThatNamesARegularFile) {
       {{"zuvan", "clip.mp4"}, dir, dir + "/clip.mp4"},               // relative: joined
       {{"zuvan", "-dash.mp4", "clip.mp4"}, dir, dir + "/clip.mp4"},  // options skipped
       {{"zuvan", "folder.mp4", "fifo.mp4", "dangling.mp4", "link.mp4"}, dir, dir + "/link.mp4"},
+      // None names a regular file: the first name all the same, whose open says what is wrong.
+      {{"zuvan", "-x", "missing.mp4", "folder.mp4"}, dir, dir + "/missing.mp4"},
+      {{"zuvan", "folder.mp4", "fifo.mp4"}, dir, dir + "/folder.mp4"},
+      {{"zuvan", "fifo.mp4"}, dir, dir + "/fifo.mp4"},
+      {{"zuvan", "dangling.mp4"}, dir, dir + "/dangling.mp4"},
       {{"zuvan", "caf\xE9.mp4"}, dir, std::nullopt},
       {{"zuvan", "", "clip.mp4"}, dir, dir + "/clip.mp4"},
       {{dir + "/clip.mp4"}, dir, std::nullopt},  // the program's own path is never chosen
@@ -49,6 +55,48 @@ TEST(FileFromArgs, TheFirstArgumentThatNamesARegularFile) {
   fs::current_path(tmp.path());
   EXPECT_EQ(file_from_args({"zuvan", "clip.mp4"}, {}), "clip.mp4");
   fs::current_path(cwd);
+}
+
+// scripts/run.sh takes a relative FILE from the folder where it was typed, not from the project's
+// folder it changes to: run here with its set-up, build and display steps stood in for, it starts
+// the player with the file's full path.
+TEST(RunScript, TakesARelativeFileFromTheFolderItWasTypedIn) {
+  testing::TempDir tmp;
+  const auto project = tmp / "project";
+  fs::create_directories(project / "scripts");
+  for (const char* script : {"run.sh", "args.sh"}) {
+    fs::copy_file(fs::path(ZUVAN_SOURCE_DIR) / "scripts" / script, project / "scripts" / script);
+  }
+  const auto started = tmp / "started.txt";
+  testing::write_file(project / "scripts" / "setup.sh", "#!/bin/sh\n");
+  testing::write_file(project / "scripts" / "with-display.sh",
+                      "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + started.string() + "'\n");
+  fs::create_directories(tmp / "bin");
+  testing::write_file(tmp / "bin" / "cmake", "#!/bin/sh\n");
+  for (const auto& stand_in : {project / "scripts" / "setup.sh",
+                               project / "scripts" / "with-display.sh", tmp / "bin" / "cmake"}) {
+    fs::permissions(stand_in, fs::perms::owner_all);
+  }
+  fs::create_directories(tmp / "videos" / "Trip 1");
+  const std::string typed_in = (tmp / "videos").string();
+
+  struct Case {
+    std::string file;
+    std::string opened;
+  };
+  const Case cases[] = {
+      {"'Trip 1/clip.mp4'", typed_in + "/Trip 1/clip.mp4"},
+      {"./-dash.mp4", typed_in + "/./-dash.mp4"},
+      {"/media/clip.mp4", "/media/clip.mp4"},
+  };
+  for (const auto& c : cases) {
+    fs::remove(started);
+    const std::string command = "cd '" + typed_in + "' && PATH='" + (tmp / "bin").string() +
+                                ":'\"$PATH\" bash '" + (project / "scripts" / "run.sh").string() +
+                                "' " + c.file + " >/dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << c.file;
+    EXPECT_EQ(testing::read_file(started), "build/src/zuvan\n" + c.opened + "\n") << c.file;
+  }
 }
 
 TEST(ReadAhead, ReadsTheEndsOfALargeSparseFileAndFindsItsNeighbours) {
@@ -69,6 +117,7 @@ TEST(ReadAhead, ReadsTheEndsOfALargeSparseFileAndFindsItsNeighbours) {
   EXPECT_EQ(result->neighbors.next, (tmp / "c.mkv").string());
 
   EXPECT_FALSE(read_ahead((tmp / "Movie.LNK").string()));
+
   // A file that cannot be opened still gets its neighbours.
   const auto missing = read_ahead((tmp / "b2.mkv").string());
   ASSERT_TRUE(missing);

@@ -191,6 +191,26 @@ TEST_F(SoundOutputs, TheChosenOutputGoesAwayWhilePlayingAndComesBack) {
   EXPECT_TRUE(player.recorder.named(std::string(events::kError)).empty());
 }
 
+// The sound server, and the desktop's volume mixer with it, sees the player by its own name and
+// its stream by the name of the file playing.
+TEST_F(SoundOutputs, TheServerSeesThePlayerByItsNameAndTheStreamByTheFilesName) {
+  TestPlayer player(std::nullopt, Settings{}, {}, sound_server_profile());
+  ASSERT_TRUE(player.command("open_file", R"({"path": ")" + clip() + R"("})").ok());
+  ASSERT_TRUE(player.recorder.wait_for(std::string(events::kReady)));
+  std::string clients, streams;
+  EXPECT_TRUE(testing::wait_until(
+      [&] {
+        clients = server_.pactl("list clients");
+        streams = server_.pactl("list sink-inputs");
+        return streams.find("media.name = \"clip.mp4\"") != std::string::npos;
+      },
+      testing::kStuckLimit, 50ms))
+      << streams;
+  EXPECT_NE(clients.find("application.name = \"Zuvan\""), std::string::npos) << clients;
+  EXPECT_EQ(clients.find("application.name = \"mpv\""), std::string::npos) << clients;
+  EXPECT_NE(streams.find("application.name = \"Zuvan\""), std::string::npos) << streams;
+}
+
 // The engine keeps listing the outputs of a server that was killed and sends no change: the
 // list the page asks for follows the server instead, as without a server.
 TEST_F(SoundOutputs, TheOutputsOfAServerThatWasKilledAreNoLongerListed) {

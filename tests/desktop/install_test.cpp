@@ -49,8 +49,18 @@ TEST(DesktopInstall, AnInstallOfTheBuildStartsWithItsPage) {
         << tool << ": " << testing::read_file(log);
   }
   EXPECT_EQ(run(quoted(bin / "zuvan-headless") + " --report", log), 0) << testing::read_file(log);
-  EXPECT_TRUE(std::filesystem::is_regular_file(prefix / "share" / "applications" /
-                                               "com.brenic.zuvan.desktop"));
+  const auto entry = prefix / "share" / "applications" / "com.brenic.zuvan.desktop";
+  EXPECT_TRUE(std::filesystem::is_regular_file(entry));
+  // The desktop entry offers the player for the sound files it plays as well as for videos.
+  const std::string text = testing::read_file(entry);
+  const auto line = text.find("\nMimeType=");
+  ASSERT_NE(line, std::string::npos) << text;
+  const std::string types =
+      ";" + text.substr(line + 10, text.find('\n', line + 1) - (line + 10)) + ";";
+  for (const char* type : {"video/mp4", "video/x-matroska", "audio/mpeg", "audio/mp4", "audio/flac",
+                           "audio/x-wav", "audio/ogg", "audio/x-ms-wma"}) {
+    EXPECT_NE(types.find(std::string(";") + type + ";"), std::string::npos) << type;
+  }
   EXPECT_TRUE(std::filesystem::is_regular_file(prefix / "share" / "icons" / "hicolor" / "32x32" /
                                                "apps" / "com.brenic.zuvan.png"));
 

@@ -1,13 +1,21 @@
 // The player screen in the real window: keys pressed on the keyboard (through the X server's
-// test extension) reach the page and drive the engine; the title names the file.
+// test extension) reach the page and drive the engine; the title names the file; a file named
+// at the start that cannot be opened is said.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <string>
+#include <sys/stat.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <utility>
+
+#include "app/start_file.h"
+#include "core/files.h"
 #include "core/json_reader.h"
 #include "support/desktop.h"
 #include "support/media.h"
+#include "support/page_dom.h"
 #include "support/temp_dir.h"
 
 namespace zuvan {
@@ -72,6 +80,32 @@ TEST_F(DesktopPlayerScreen, KeysDriveThePlayerAndTheTitleNamesTheFile) {
   pump_for(500ms);
   EXPECT_TRUE(testing::save_window_png(main->window(), "player-screen.png"));
   stop_engine();
+}
+
+// A file named on the command line that can't be opened is said on the error card, in the words
+// an open from the window would use, instead of the empty window showing without a word.
+TEST_F(DesktopPlayerScreen, AFileOnTheCommandLineThatCannotBeOpenedIsSaid) {
+  testing::TempDir tmp;
+  std::filesystem::create_directory(tmp / "folder.mp4");
+  ASSERT_EQ(::mkfifo((tmp / "pipe.mp4").c_str(), 0600), 0);
+  const std::string dir = tmp.path().string();
+  const std::pair<const char*, std::string> cases[] = {
+      {"missing.mp4", "File not found: " + dir + "/missing.mp4"},
+      {"folder.mp4", "That's a folder. Please choose a video file inside it."},
+      {"pipe.mp4", not_regular_file_error(dir + "/pipe.mp4")},
+  };
+  for (const auto& [name, message] : cases) {
+    SCOPED_TRACE(name);
+    ASSERT_NO_FATAL_FAILURE(start(tmp / "data", file_from_args({"zuvan", name}, tmp.path())));
+    ASSERT_TRUE(page_ready());
+    std::string shown;
+    EXPECT_TRUE(pump_until([&] {
+      shown = testing::text_of(testing::page_view(*main), ".error-card .message");
+      return shown == testing::js_text(message);
+    })) << shown;
+    EXPECT_TRUE(gtk_widget_get_visible(main->window()));
+    stop_engine();
+  }
 }
 
 }  // namespace

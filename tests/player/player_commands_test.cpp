@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -353,8 +354,10 @@ TEST_F(PageCommands, ASeekIsSentUnchangedAndKeepsItsBookkeeping) {
   ASSERT_TRUE(run({"seek", "5"}).ok());
   EXPECT_EQ(state().seek_target.copy(), 105);
 
-  // After the restart (the event loop clears the target) seeks count from time-pos again.
+  // After the restart (the event loop clears the target and the generation in flight) seeks
+  // count from time-pos again.
   state().seek_target.set(std::nullopt);
+  state().restart_generation = 0;
   ASSERT_TRUE(run({"frame-back-step"}).ok());
   EXPECT_DOUBLE_EQ(*state().seek_target.copy(), 19.9);
   EXPECT_EQ(fake.log().back(), "async: frame-back-step");
@@ -484,7 +487,10 @@ TEST_F(PageCommands, TransportStreamsSeekExactlyWithAnOffsetOutsideTheCachedRang
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     position(10, 100);
+    // As after the restart of the case before.
     state().seek_target.set(std::nullopt);
+    state().restart_generation = 0;
+    state().back_steps.set({});
     state().hr_seek_offset.set(c.stored);
     if (c.cache_state) {
       fake.set_property("demuxer-cache-state", *c.cache_state);
@@ -499,6 +505,50 @@ TEST_F(PageCommands, TransportStreamsSeekExactlyWithAnOffsetOutsideTheCachedRang
     EXPECT_EQ(fake.log(), expected);
     EXPECT_EQ(state().hr_seek_offset.copy(), c.sent.value_or(c.stored));
   }
+}
+
+// Steps one frame back go to the engine one at a time: each waits until no seek or back step is
+// on its way (its restart has come), and a seek drops those still waiting.
+TEST_F(PageCommands, StepsBackGoOneAtATimeOnceNoSeekIsOnItsWay) {
+  position(20, 100);
+  const auto back_steps_sent = [&] {
+    return std::ranges::count(fake.log(), std::string("async: frame-back-step"));
+  };
+  // The restart of what was sent last: the event loop clears the generation in flight.
+  const auto restart = [&] {
+    state().restart_generation = 0;
+    send_waiting_back_step(fake.state);
+  };
+  ASSERT_TRUE(run({"seek", "5", "relative+exact"}).ok());
+  for (int i = 0; i < 3; ++i)
+    ASSERT_TRUE(run({"frame-back-step"}).ok());
+  EXPECT_EQ(back_steps_sent(), 0);  // the seek is on its way
+  send_waiting_back_step(fake.state);
+  EXPECT_EQ(back_steps_sent(), 0);  // a restart that came before the seek's own
+  for (int sent = 1; sent <= 3; ++sent) {
+    restart();
+    EXPECT_EQ(back_steps_sent(), sent);
+    EXPECT_TRUE(state().back_steps.copy().running);
+  }
+  restart();
+  EXPECT_EQ(back_steps_sent(), 3);
+  EXPECT_FALSE(state().back_steps.copy().running);
+
+  // Sent at once when nothing is on its way; a seek drops the steps that wait.
+  ASSERT_TRUE(run({"frame-back-step"}).ok());
+  EXPECT_EQ(back_steps_sent(), 4);
+  ASSERT_TRUE(run({"frame-back-step"}).ok());
+  ASSERT_TRUE(run({"frame-back-step"}).ok());
+  ASSERT_TRUE(run({"seek", "5", "absolute"}).ok());
+  EXPECT_EQ(state().back_steps.copy().waiting, 0u);
+  restart();
+  EXPECT_EQ(back_steps_sent(), 4);
+  EXPECT_FALSE(state().back_steps.copy().running);
+
+  // A back step the engine refuses leaves none waiting for a restart that never comes.
+  fake.fail_commands("frame-back-step");
+  EXPECT_FALSE(run({"frame-back-step"}).ok());
+  EXPECT_FALSE(state().back_steps.copy().running);
 }
 
 TEST_F(PageCommands, OtherFilesNeverChangeTheDemuxerOffset) {
@@ -560,25 +610,28 @@ TEST_F(RawSeek, ASeekReopensAtTheChosenKeyPoint) {
   };
   const std::vector<double> every_2s = {0, 2, 4};
   const Case cases[] = {
-      // Forwards: the key point ahead that lies closest to the target, the earlier on a tie.
+      // To a point: the key point closest to it, the earlier on a tie, whichever side of the
+      // position it lies.
       {every_2s, 1, {"seek", "3.5", "absolute"}, 4},
       {every_2s, 1, {"seek", "2.9", "absolute"}, 2},
       {every_2s, 1, {"seek", "3", "absolute"}, 2},
-      {every_2s, 1, {"seek", "1"}, 2},
-      // Backwards: the key point behind the position that lies closest to the target, the
-      // earlier on a tie, else the first.
       {every_2s, 3, {"seek", "2.5", "absolute"}, 2},
       {every_2s, 3, {"seek", "1.5", "absolute"}, 2},
       {every_2s, 3, {"seek", "1", "absolute"}, 0},
       {every_2s, 3, {"seek", "0.9", "absolute"}, 0},
-      {every_2s, 3, {"seek", "-1"}, 2},
       {{1, 2}, 3, {"seek", "0.5", "absolute"}, 1},
       {{1, 2}, 1.5, {"seek", "0.5", "absolute"}, 1},
       {every_2s, 2.5, {"seek", "1.99", "absolute"}, 2},
-      {every_2s, 1.995, {"seek", "1.99", "absolute"}, 0},
+      {every_2s, 1.995, {"seek", "1.99", "absolute"}, 2},
       {every_2s, 4.5, {"seek", "3.9", "absolute"}, 4},
-      // Nothing ahead of the position: no reopen.
-      {every_2s, 4.5, {"seek", "5", "absolute"}, std::nullopt},
+      {every_2s, 4.5, {"seek", "5", "absolute"}, 4},
+      // Skips forwards: the key point ahead that lies closest to the target.
+      {every_2s, 1, {"seek", "1"}, 2},
+      // Skips backwards: the key point behind the position that lies closest to the target,
+      // else the first.
+      {every_2s, 3, {"seek", "-1"}, 2},
+      {every_2s, 1.995, {"seek", "-0.005"}, 0},
+      // A forward skip with nothing ahead of the position: no reopen.
       {every_2s, 4.5, {"seek", "0.5"}, std::nullopt},
       // No key points yet.
       {{}, 1, {"seek", "3", "absolute"}, std::nullopt},
@@ -706,6 +759,27 @@ TEST_F(RawSeek, AKeyFrameJumpRightAfterAReopenIsDropped) {
   }
 }
 
+// A click on the seek bar seeks to key frames at its press and exactly at its release, both to
+// the point clicked: the stream is reopened once, at the key point nearest that point.
+TEST_F(RawSeek, AClickOnTheSeekBarReopensOnceAtTheKeyPointNearestIt) {
+  const std::pair<const char*, double> clicks[] = {
+      {"1.990", 2}, {"5.200", 6}, {"9.400", 10}, {"10.800", 10}, {"13.900", 14}};
+  for (const auto& [clicked, nearest] : clicks) {
+    SCOPED_TRACE(clicked);
+    open_raw({0, 2, 4, 6, 8, 10, 12, 14, 16});
+    position(0, 18);
+    ASSERT_TRUE(run({"seek", clicked, "absolute+keyframes"}).ok());
+    ASSERT_TRUE(run({"seek", clicked, "absolute+exact"}).ok());
+    EXPECT_EQ(raw().start_frame, static_cast<std::uint64_t>(nearest * 25));
+    EXPECT_EQ(state().seek_target.copy(), nearest);
+    EXPECT_EQ(std::ranges::count_if(fake.log(),
+                                    [](const std::string& line) {
+                                      return line.find("loadfile") != std::string::npos;
+                                    }),
+              1);
+  }
+}
+
 TEST_F(RawSeek, AFrameBackStepSendsNothingAndTellsTheUser) {
   open_raw({0, 2, 4});
   position(3, std::nullopt);
@@ -736,21 +810,24 @@ TEST_F(RawSeek, AReopenTheEngineRefusesClearsTheReloadState) {
   EXPECT_FALSE(state().seek_started.copy());
 }
 
-// The whole player on the real engine.
-TEST(PageSeeksOnTheEngine, TwoQuickRelativeSeeksAddUp) {
-  testing::TempDir media;
-  ASSERT_TRUE(testing::make_clip(media / "clip.mp4", 20));
-  testing::TestPlayer player((media / "clip.mp4").string());
-  ASSERT_TRUE(player.recorder.wait_for("player://ready"));
-  ASSERT_TRUE(run_player_command(player.state, {"set", "pause", "yes"}).ok());
-  // Sends the seeks and waits for the position the page is told once they have settled at
-  // `target` (at the restart the event loop clears the seek state, then tells the position the
-  // engine came to); false when that never comes.
-  const auto settles_at = [&](const std::vector<std::vector<std::string>>& seeks, double target) {
+// The whole player on the real engine: a 20 s clip at 25 pictures a second, paused.
+class PageSeeksOnTheEngine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(testing::make_clip(media / "clip.mp4", 20));
+    player.emplace((media / "clip.mp4").string());
+    ASSERT_TRUE(player->recorder.wait_for("player://ready"));
+    ASSERT_TRUE(run_player_command(player->state, {"set", "pause", "yes"}).ok());
+  }
+
+  // Sends the commands at once and waits for the position the page is told once they have
+  // settled at `target` (at the restart the event loop clears the seek state, then tells the
+  // position the engine came to); false when that never comes.
+  bool settles_at(const std::vector<std::vector<std::string>>& commands, double target) {
     const auto sent = std::chrono::steady_clock::now();
-    for (const auto& seek : seeks)
-      EXPECT_TRUE(run_player_command(player.state, seek).ok());
-    return player.recorder
+    for (const auto& command : commands)
+      EXPECT_TRUE(run_player_command(player->state, command).ok());
+    return player->recorder
         .wait_for("player://prop",
                   [&](const testing::RecordedEvent& e) {
                     const json::Value value = e.value();
@@ -762,10 +839,31 @@ TEST(PageSeeksOnTheEngine, TwoQuickRelativeSeeksAddUp) {
                            std::abs(position->number_as_double() - target) < 0.02;
                   })
         .has_value();
-  };
+  }
+
+  testing::TempDir media;
+  std::optional<testing::TestPlayer> player;
+};
+
+TEST_F(PageSeeksOnTheEngine, TwoQuickRelativeSeeksAddUp) {
   ASSERT_TRUE(settles_at({{"seek", "0", "absolute+exact"}}, 0));
   EXPECT_TRUE(settles_at({{"seek", "5", "relative+exact"}, {"seek", "5", "relative+exact"}}, 10));
-  EXPECT_EQ(player.recorder.named("player://command-error").size(), 0u);
+  EXPECT_EQ(player->recorder.named("player://command-error").size(), 0u);
+}
+
+// The engine drops a step back that comes while it still decodes the one before: each of quick
+// presses of "," moves one picture all the same, and a seek drops the steps still waiting.
+TEST_F(PageSeeksOnTheEngine, EachOfQuickStepsBackMovesOnePicture) {
+  constexpr double kFrame = 0.04;
+  ASSERT_TRUE(settles_at({{"seek", "10", "absolute+exact"}}, 10));
+  const std::vector<std::string> back = {"frame-back-step"};
+  EXPECT_TRUE(settles_at({back, back, back}, 10 - 3 * kFrame));
+  EXPECT_TRUE(settles_at({back}, 10 - 4 * kFrame));
+  EXPECT_TRUE(settles_at({back, back, back, {"seek", "5", "absolute+exact"}}, 5));
+  // The steps after the seek step from where it landed.
+  EXPECT_TRUE(settles_at({back, back}, 5 - 2 * kFrame));
+  EXPECT_NEAR(cached_time_and_duration(*player->state).time_pos, 5 - 2 * kFrame, 0.02);
+  EXPECT_EQ(player->recorder.named("player://command-error").size(), 0u);
 }
 
 }  // namespace

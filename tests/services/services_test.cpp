@@ -268,7 +268,10 @@ TEST_F(MediaControlsOnBus, ButtonsPressTheRightActionOnlyWhereTheyChangeSomethin
       {"Play", MediaStatus::Playback::Paused, "2"},
       {"Play", MediaStatus::Playback::Stopped, "2"},
       {"Play", MediaStatus::Playback::Playing, ""},
-      {"Stop", MediaStatus::Playback::Playing, ""},
+      // Stop pauses, as the window's Stop key does.
+      {"Stop", MediaStatus::Playback::Playing, "2"},
+      {"Stop", MediaStatus::Playback::Paused, ""},
+      {"Stop", MediaStatus::Playback::Stopped, ""},
   };
   for (const auto& c : cases) {
     MediaStatus s;
@@ -286,9 +289,19 @@ TEST_F(MediaControlsOnBus, ButtonsPressTheRightActionOnlyWhereTheyChangeSomethin
   }
   EXPECT_EQ(call("org.mpris.MediaPlayer2.Raise"), "()");
   EXPECT_EQ(pressed.texts().back(), "raise");
-  EXPECT_NE(call("org.mpris.MediaPlayer2.Player.OpenUri", "\"'file:///tmp/a.mp4'\"")
-                .find("org.freedesktop.DBus.Error.NotSupported"),
-            std::string::npos);
+  // What is not offered (CanSeek and CanQuit are false) answers an error and presses nothing.
+  const std::size_t before = pressed.texts().size();
+  const std::pair<const char*, const char*> not_offered[] = {
+      {"org.mpris.MediaPlayer2.Player.OpenUri", "\"'file:///tmp/a.mp4'\""},
+      {"org.mpris.MediaPlayer2.Player.Seek", "5000000"},
+      {"org.mpris.MediaPlayer2.Player.SetPosition", "\"'/com/brenic/zuvan/track/0'\" 5000000"},
+      {"org.mpris.MediaPlayer2.Quit", ""},
+  };
+  for (const auto& [method, args] : not_offered) {
+    EXPECT_NE(call(method, args).find("org.freedesktop.DBus.Error.NotSupported"), std::string::npos)
+        << method;
+  }
+  EXPECT_EQ(pressed.texts().size(), before);
 }
 
 TEST_F(MediaControlsOnBus, PropertiesFollowThePlayerAndChangesAreSignalled) {

@@ -71,7 +71,7 @@ export const tests = [
       assert.deepEqual(Object.keys(dialog.args).sort(), ["filters", "multiple", "title"]);
       assert.equal(dialog.args.title, "Open a video");
       assert.equal(dialog.args.multiple, false);
-      assert.deepEqual(dialog.args.filters.map((filter) => filter.name), ["Videos", "All files"]);
+      assert.deepEqual(dialog.args.filters.map((filter) => filter.name), ["Videos and sound files", "All files"]);
       assert.deepEqual((await opened.callsOf("open_file"))[0].args, { path: "/home/ann/Videos/Trip 2024.mkv" });
       // The file is opening: the home screen gives way.
       await opened.page.locator(".home").waitFor({ state: "detached" });

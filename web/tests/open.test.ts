@@ -26,8 +26,8 @@ describe("openFileDialog", () => {
     const dialog = native.callsOf("shell:dialog_open")[0].args as { title: string; multiple: boolean; filters: { name: string; extensions: string[] }[] };
     expect(dialog.title).toBe("Open a video");
     expect(dialog.multiple).toBe(false);
-    expect(dialog.filters.map((f) => f.name)).toEqual(["Videos", "All files"]);
-    expect(dialog.filters[0].extensions).toContain("mkv");
+    expect(dialog.filters.map((f) => f.name)).toEqual(["Videos and sound files", "All files"]);
+    expect(dialog.filters[0].extensions).toEqual(expect.arrayContaining(["mkv", "mp4", "mp3", "flac", "m4a", "wav", "ogg", "opus"]));
     expect(dialog.filters[1].extensions).toEqual(["*"]);
     expect(native.callsOf("open_file")).toEqual([{ cmd: "open_file", args: { path: "/home/ann/Videos/a b.mkv" } }]);
     expect([ui.opening, ui.error, ui.menu, ui.resumeOffer]).toEqual(["/home/ann/Videos/a b.mkv", null, null, null]);

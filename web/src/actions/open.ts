@@ -3,7 +3,7 @@
 import { Api, type ApiTable } from "../bridge/api";
 import type { Neighbors } from "../bridge/records";
 import { Shell, type ShellTable } from "../bridge/shell";
-import { baseName, SubtitleExtensions, videoExtensionList } from "../format";
+import { baseName, soundExtensionList, SubtitleExtensions, videoExtensionList } from "../format";
 import { ui as pageUi, type UiState } from "../stores";
 import { messages as pageMessages, type Messages } from "./messages";
 
@@ -67,7 +67,11 @@ export function createOpenActions({ ui, api, shell, messages }: OpenDeps): OpenA
   }
 
   async function openFileDialog() {
-    const path = await chooseOne("Open a video", { name: "Videos", extensions: videoExtensionList });
+    // The player plays sound files too: the first filter offers them beside the videos.
+    const path = await chooseOne("Open a video", {
+      name: "Videos and sound files",
+      extensions: [...videoExtensionList, ...soundExtensionList],
+    });
     if (path !== null) await openPath(path);
   }
 

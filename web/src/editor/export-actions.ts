@@ -10,7 +10,7 @@ import type { ApiTable } from "../bridge/api";
 import { failureText } from "../bridge/native";
 import type { EditEvent, ExportKind, ExportRequest } from "../bridge/records";
 import type { DialogFilter, ShellTable } from "../bridge/shell";
-import { baseName, videoExtensionList } from "../format";
+import { baseName, soundExtensionList, videoExtensionList } from "../format";
 import type { EditorStore } from "./store.svelte";
 
 export const EDITOR_ERROR_TOAST_MS = 7000;
@@ -28,9 +28,7 @@ export const DoneLabels: Readonly<Record<ExportKind, string>> = Object.freeze({
   clip: "Clip saved",
 });
 
-export const SoundExtensions: readonly string[] = Object.freeze([
-  "mp3", "m4a", "aac", "flac", "wav", "ogg", "opus", "wma", "ac3", "mka",
-]);
+export const SoundExtensions: readonly string[] = soundExtensionList;
 
 export const JobTexts = Object.freeze({
   cancelled: "Saving cancelled. Nothing was changed.",

@@ -11,6 +11,11 @@ export const videoExtensionList: readonly string[] = Object.freeze([
   "xvid", "rm", "rmvb", "dv", "mxf", "y4m", "hevc", "h265", "265", "h264", "264",
 ]);
 
+/** The sound files the player plays, for the dialogs that choose them. */
+export const soundExtensionList: readonly string[] = Object.freeze([
+  "mp3", "m4a", "aac", "flac", "wav", "ogg", "opus", "wma", "ac3", "mka",
+]);
+
 export const DeinterlaceLabels: Readonly<Record<string, string>> = Object.freeze({
   auto: "Automatic",
   yes: "On",
