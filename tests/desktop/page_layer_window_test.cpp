@@ -195,7 +195,9 @@ class DesktopPageLayer : public testing::EditWindowTest {
 };
 
 TEST_F(DesktopPageLayer, TheWindowShowsWhatThePageDrawsAfterEachPanelDialogMenuAndBar) {
-  ASSERT_TRUE(testing::make_clip(tmp / "clip.mp4", 30, "", kClipPicture));
+  // Long enough not to end while it plays through the steps, however slowly they go (a busy
+  // machine, a window at twice the scale).
+  ASSERT_TRUE(testing::make_clip(tmp / "clip.mp4", 120, "", kClipPicture));
   ASSERT_NO_FATAL_FAILURE(start_at_size(tmp / "clip.mp4"));
   ASSERT_TRUE(pump_until([&] { return click(".controls button[aria-label=\"Pause (Space)\"]"); }));
   ASSERT_TRUE(testing::page_at_rest(view()));
