@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs a command on a display, with a session bus of its own: the current display when there
 # is one, else a virtual one (Xvfb) with a window manager (openbox), which is started here and
-# stopped afterwards.
+# stopped afterwards, sized for GDK_SCALE.
 #   scripts/with-display.sh COMMAND [ARGS...]
 # The session bus (dbus-run-session) ends with the command, and so does what was started on
 # it (GTK's accessibility bridge starts its own bus launcher there). Without a session bus the
@@ -17,12 +17,20 @@ esac
 
 # How long the virtual display and its window manager may take to come up on a busy machine.
 readonly start_limit=60
+# The virtual screen holds 1600x1000 of the windows' own pixels: at a whole GDK_SCALE (a HiDPI
+# desktop) it has that many times the display's pixels each way, so that windows are laid out
+# alike at every scale.
+scale=1
+case "${GDK_SCALE:-}" in
+  [1-9]) scale=$GDK_SCALE ;;
+esac
+readonly screen_size="$((1600 * scale))x$((1000 * scale))x24"
 
 if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
   exec dbus-run-session -- "$@"
 fi
 
-echo "with-display: no display; starting a virtual one (Xvfb) with openbox" >&2
+echo "with-display: no display; starting a virtual one (Xvfb, $screen_size) with openbox" >&2
 # Xvfb picks a free display number itself and writes it to a file once it takes connections:
 # test runs side by side each get their own display, and a number left locked by a killed
 # server is skipped.
@@ -43,7 +51,7 @@ export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$w
   XDG_DATA_HOME="$work/home/.local/share" XDG_STATE_HOME="$work/home/.local/state" \
   XDG_RUNTIME_DIR="$work/runtime"
 wm_pid=""
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 "$screen_size" -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 stop() {
   kill $wm_pid "$xvfb_pid" 2>/dev/null || true

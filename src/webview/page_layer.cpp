@@ -297,22 +297,30 @@ void draw_frame(GtkWidget* widget, PageLayer& layer) {
 // into the copy, and has them painted again.
 void take_picture(GtkWidget* widget, PageLayer& layer, cairo_surface_t* picture) {
   if (cairo_surface_get_type(picture) != CAIRO_SURFACE_TYPE_IMAGE) return;
-  // A snapshot of the page at another size: the one asked for at the new size follows.
+  // WebKit paints the snapshot in device pixels, yet leaves its device scale at 1 on a scaled
+  // display: a snapshot of the copy's pixel size is the page at the copy's scale, pixel for
+  // pixel. Else its size in the widget's pixels tells; a snapshot of the page at another size
+  // is left: the one asked for at the new size follows.
   double sx = 1, sy = 1;
   cairo_surface_get_device_scale(picture, &sx, &sy);
-  if (std::lround(cairo_image_surface_get_width(picture) / sx) != layer.width() / layer.scale ||
-      std::lround(cairo_image_surface_get_height(picture) / sy) != layer.height() / layer.scale) {
+  const bool device_sized = cairo_image_surface_get_width(picture) == layer.width() &&
+                            cairo_image_surface_get_height(picture) == layer.height();
+  if (!device_sized &&
+      (std::lround(cairo_image_surface_get_width(picture) / sx) != layer.width() / layer.scale ||
+       std::lround(cairo_image_surface_get_height(picture) / sy) != layer.height() / layer.scale)) {
     return;
   }
   // The snapshot in the copy's pixels: as it is where they are alike.
   cairo_surface_t* page = nullptr;
-  if (cairo_image_surface_get_format(picture) == CAIRO_FORMAT_ARGB32 &&
-      cairo_image_surface_get_width(picture) == layer.width() &&
-      cairo_image_surface_get_height(picture) == layer.height()) {
+  if (cairo_image_surface_get_format(picture) == CAIRO_FORMAT_ARGB32 && device_sized) {
     page = cairo_surface_reference(picture);
   } else {
     page = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, layer.width(), layer.height());
-    cairo_surface_set_device_scale(page, layer.scale, layer.scale);
+    if (device_sized) {
+      cairo_surface_set_device_scale(page, sx, sy);
+    } else {
+      cairo_surface_set_device_scale(page, layer.scale, layer.scale);
+    }
     cairo_t* cr = cairo_create(page);
     cairo_set_source_surface(cr, picture, 0, 0);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);

@@ -27,8 +27,9 @@ constexpr int kWidth = 960, kHeight = 600;
 constexpr char kClipPicture[] = "color=c=0x40a0e0:size=320x200:rate=25";
 // A pixel differs when a channel is off by more than this (rounding of the blend).
 constexpr int kTolerance = 24;
-// At most this many pixels may differ: none should, but the caret of a focused field may be
-// in one picture and not in the other.
+// At most this many pixels of the window's own may differ: none should, but the caret of a
+// focused field may be in one picture and not in the other, and while the clip plays the seek
+// bar's fill may have moved on between the two.
 constexpr int kAllowed = 64;
 
 struct Rgb {
@@ -72,6 +73,12 @@ Argb pixel_at(cairo_surface_t* image, int x, int y) {
 
 class DesktopPageLayer : public testing::EditWindowTest {
  protected:
+  // The pixels of the display that may differ: kAllowed of the window's own.
+  int allowed() {
+    const int scale = gtk_widget_get_scale_factor(main->window());
+    return kAllowed * scale * scale;
+  }
+
   // The screen and the page now: how many pixels of the window differ from the snapshot over
   // `under`; -1 when either picture could not be had. Where they differ by more than allowed,
   // both are written to test-output/ under `name`.
@@ -100,7 +107,7 @@ class DesktopPageLayer : public testing::EditWindowTest {
           }
         }
       }
-      if (count > kAllowed) {
+      if (count > allowed()) {
         testing::save_window(main->window(), "page-layer-" + name + "-screen");
         const std::string path =
             std::string(ZUVAN_TEST_OUTPUT_DIR) + "/page-layer-" + name + "-page.png";
@@ -119,24 +126,44 @@ class DesktopPageLayer : public testing::EditWindowTest {
     int differing = -1;
     ASSERT_TRUE(pump_until([&] {
       differing = differing_pixels(name);
-      return differing >= 0 && differing <= kAllowed;
+      return differing >= 0 && differing <= allowed();
     })) << differing
         << " pixels of the window are not the page over the picture after " << name
         << " (test-output/page-layer-" << name << "-*.png)";
   }
 
+  // Plays `clip` in the window at kWidth x kHeight of its own pixels (the page's too, unless
+  // WebKit zooms it with the text's DPI: GDK_DPI_SCALE), once the page has that shape.
+  void start_at_size(const std::filesystem::path& clip) {
+    testing::sound_to_null_device(tmp.path());
+    start_playing(tmp / "data", clip.string());
+    ASSERT_TRUE(pump_until([&] { return gtk_widget_get_visible(main->window()); }));
+    gtk_window_resize(GTK_WINDOW(main->window()), kWidth, kHeight);
+    GtkWidget* page = GTK_WIDGET(view());
+    ASSERT_TRUE(pump_until([&] {
+      return gtk_widget_get_allocated_width(page) == kWidth &&
+             gtk_widget_get_allocated_height(page) == kHeight &&
+             page_call(view(), "return innerWidth * " + std::to_string(kHeight) +
+                                   " === innerHeight * " + std::to_string(kWidth) + ";") == "true";
+    })) << page_call(view(), "return [innerWidth, innerHeight];");
+  }
+
   // The clip's colour as the window shows it: at the middle of the page's widest transparent
-  // row, where the page draws nothing.
+  // row, where the page draws nothing. Both pictures are in the display's pixels, the window's
+  // scale times its own.
   void measure_the_picture() {
     cairo_surface_t* page = page_snapshot(view());
     GdkPixbuf* screen = testing::capture_window(main->window());
     ASSERT_TRUE(page != nullptr && screen != nullptr);
     cairo_surface_flush(page);
+    const int scale = gtk_widget_get_scale_factor(main->window());
+    const int width = kWidth * scale, height = kHeight * scale;
+    ASSERT_EQ(gdk_pixbuf_get_width(screen), width);
     bool found = false;
-    for (int y = kHeight / 2; y < kHeight && !found; ++y) {
-      if (pixel_at(page, kWidth / 2, y).a != 0) continue;
+    for (int y = height / 2; y < height && !found; ++y) {
+      if (pixel_at(page, width / 2, y).a != 0) continue;
       const guchar* s = gdk_pixbuf_get_pixels(screen) + y * gdk_pixbuf_get_rowstride(screen) +
-                        kWidth / 2 * gdk_pixbuf_get_n_channels(screen);
+                        width / 2 * gdk_pixbuf_get_n_channels(screen);
       under = {s[0], s[1], s[2]};
       found = true;
     }
@@ -168,15 +195,10 @@ class DesktopPageLayer : public testing::EditWindowTest {
 };
 
 TEST_F(DesktopPageLayer, TheWindowShowsWhatThePageDrawsAfterEachPanelDialogMenuAndBar) {
-  ASSERT_TRUE(testing::make_clip(tmp / "clip.mp4", 30, "", kClipPicture));
-  testing::sound_to_null_device(tmp.path());
-  start_playing(tmp / "data", (tmp / "clip.mp4").string());
-  ASSERT_TRUE(pump_until([&] { return gtk_widget_get_visible(main->window()); }));
-  gtk_window_resize(GTK_WINDOW(main->window()), kWidth, kHeight);
-  ASSERT_TRUE(pump_until([&] {
-    return page_call(view(), "return [innerWidth, innerHeight];") ==
-           "[" + std::to_string(kWidth) + "," + std::to_string(kHeight) + "]";
-  }));
+  // Long enough not to end while it plays through the steps, however slowly they go (a busy
+  // machine, a window at twice the scale).
+  ASSERT_TRUE(testing::make_clip(tmp / "clip.mp4", 120, "", kClipPicture));
+  ASSERT_NO_FATAL_FAILURE(start_at_size(tmp / "clip.mp4"));
   ASSERT_TRUE(pump_until([&] { return click(".controls button[aria-label=\"Pause (Space)\"]"); }));
   ASSERT_TRUE(testing::page_at_rest(view()));
   ASSERT_NO_FATAL_FAILURE(measure_the_picture());
@@ -240,6 +262,41 @@ TEST_F(DesktopPageLayer, TheWindowShowsWhatThePageDrawsAfterEachPanelDialogMenuA
   for (const auto& entry : std::filesystem::directory_iterator(tmp.path()))
     sound_saved = sound_saved || entry.path().extension() == ".m4a";
   EXPECT_TRUE(sound_saved) << "the save made no sound file";
+  stop_engine();
+}
+
+// While the clip plays, the screen follows the player as the page does: the read-out and the
+// seek bar's fill as the seconds pass (the pointer rests on the bar, which keeps it up), the
+// play button after Space, the shortcuts panel whole over the paused picture. At every scale of
+// the window (GDK_SCALE), where WebKit's snapshots come in the display's pixels.
+TEST_F(DesktopPageLayer, TheScreenFollowsTheReadOutTheSeekBarAndThePlayButtonWhilePlaying) {
+  ASSERT_TRUE(testing::make_clip(tmp / "clip.mp4", 30, "", kClipPicture));
+  ASSERT_NO_FATAL_FAILURE(start_at_size(tmp / "clip.mp4"));
+  ASSERT_NO_FATAL_FAILURE(measure_the_picture());
+  ASSERT_TRUE(pump_until([&] { return pointer_move(".controls .volnum"); }));
+  for (const int second : {2, 4}) {
+    const std::string name = "played-" + std::to_string(second) + "s";
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(pump_until([&] {
+      return page_call(view(),
+                       "const [m, s] = document.querySelector('.controls .time').firstChild"
+                       ".textContent.trim().split(':').map(Number); return m * 60 + s >= " +
+                           std::to_string(second) + ";") == "true";
+    })) << text(".controls .time");
+    ASSERT_NO_FATAL_FAILURE(shows_the_page(name));
+  }
+  press_keys("space");
+  ASSERT_TRUE(pump_until([&] {
+    return page_call(view(),
+                     "return Boolean(document.querySelector('.controls "
+                     "button[aria-label=\"Play (Space)\"]'));") == "true";
+  }));
+  ASSERT_NO_FATAL_FAILURE(shows_the_page("paused-by-space"));
+  press_keys("question");
+  ASSERT_TRUE(pump_until([&] {
+    return page_call(view(), "return Boolean(document.querySelector('.shortcuts'));") == "true";
+  }));
+  ASSERT_NO_FATAL_FAILURE(shows_the_page("shortcuts-over-the-pause"));
   stop_engine();
 }
 

@@ -98,14 +98,15 @@ class DesktopVideoSurface : public testing::DesktopTest {
   GtkWidget* area = nullptr;
 };
 
-// What the window shows over the area, read from the X server; empty when it cannot be read.
+// What the window shows over the area, read from the X server, in the display's pixels (the
+// area's times its scale); empty when it cannot be read.
 std::optional<std::vector<std::uint32_t>> screen_of(GtkWidget* area) {
-  const int width = gtk_widget_get_allocated_width(area);
-  const int height = gtk_widget_get_allocated_height(area);
   // The toplevel's own window, as the X server holds it (the area is at its origin).
   GdkPixbuf* shot = gdk_pixbuf_get_from_window(gtk_widget_get_window(gtk_widget_get_toplevel(area)),
-                                               0, 0, width, height);
+                                               0, 0, gtk_widget_get_allocated_width(area),
+                                               gtk_widget_get_allocated_height(area));
   if (shot == nullptr) return std::nullopt;
+  const int width = gdk_pixbuf_get_width(shot), height = gdk_pixbuf_get_height(shot);
   std::vector<std::uint32_t> pixels;
   const guchar* data = gdk_pixbuf_get_pixels(shot);
   const int stride = gdk_pixbuf_get_rowstride(shot), channels = gdk_pixbuf_get_n_channels(shot);
@@ -121,16 +122,21 @@ std::optional<std::vector<std::uint32_t>> screen_of(GtkWidget* area) {
 
 TEST_F(DesktopVideoSurface, FramesReachTheScreenWithThePageOverThemWhileTheWindowIsBusy) {
   ASSERT_NO_FATAL_FAILURE(open_paused_clip());
-  const int width = gtk_widget_get_allocated_width(area);
-  const int height = gtk_widget_get_allocated_height(area);
+  // The area in its own pixels, and in the display's (the page's picture and the screen's).
+  const int own_width = gtk_widget_get_allocated_width(area);
+  const int own_height = gtk_widget_get_allocated_height(area);
+  const int scale = gtk_widget_get_scale_factor(area);
+  const int width = own_width * scale, height = own_height * scale;
   // The page: opaque magenta over the left half of the area, transparent elsewhere.
   cairo_surface_t* page = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  cairo_surface_set_device_scale(page, scale, scale);
   cairo_t* cr = cairo_create(page);
   cairo_set_source_rgb(cr, 1, 0, 1);
-  cairo_rectangle(cr, 0, 0, width / 2, height);
+  cairo_rectangle(cr, 0, 0, own_width / 2, own_height);
   cairo_fill(cr);
   cairo_destroy(cr);
-  const cairo_rectangle_int_t half{0, 0, width / 2, height};
+  const cairo_rectangle_int_t half{0, 0, own_width / 2, own_height};
+  const int left_width = own_width / 2 * scale;  // the left half on the screen
   cairo_region_t* left = cairo_region_create_rectangle(&half);
   cairo_region_t* none = cairo_region_create();
 
@@ -175,22 +181,22 @@ TEST_F(DesktopVideoSurface, FramesReachTheScreenWithThePageOverThemWhileTheWindo
       // thread. Its right half, never under the page, tells it.
       testing::wait_until([&] {
         const auto now = screen_of(area);
-        return now && changed_in(*now, width / 2, width) > 0;
+        return now && changed_in(*now, left_width, width) > 0;
       });
     }
     const auto after = screen_of(area);
     ASSERT_TRUE(after.has_value());
-    const int changed_left = changed_in(*after, 0, width / 2);
-    const int changed_right = changed_in(*after, width / 2, width);
+    const int changed_left = changed_in(*after, 0, left_width);
+    const int changed_right = changed_in(*after, left_width, width);
     int magenta_left = 0;
     for (int y = 0; y < height; ++y) {
-      for (int x = 0; x < width / 2; ++x)
+      for (int x = 0; x < left_width; ++x)
         magenta_left += (*after)[static_cast<std::size_t>(y * width + x)] == 0xff00ff ? 1 : 0;
     }
     // Where the page shows nothing the new frame shows; where it shows, the page over it.
     EXPECT_EQ(changed_right > 0, c.on_screen) << changed_right << " pixels changed on the right";
     if (c.visible == left) {
-      EXPECT_EQ(magenta_left, (width / 2) * height)
+      EXPECT_EQ(magenta_left, left_width * height)
           << "of the left half's pixels, " << magenta_left << " show the page";
     } else {
       EXPECT_EQ(changed_left > 0, c.on_screen) << changed_left << " pixels changed on the left";
@@ -249,10 +255,14 @@ TEST_F(DesktopVideoSurface, FramesPutOnTheDisplayHoldOnlyTheBuffersTheyNeed) {
   const std::size_t own_before = surface->buffers_in_own_memory();
   ASSERT_GE(own_before, 3U) << "the window's paints used fewer buffers than this test needs";
 
-  // From here the frames are put on the display: each in memory shared with it.
-  const int width = gtk_widget_get_allocated_width(area);
-  const int height = gtk_widget_get_allocated_height(area);
+  // From here the frames are put on the display: each in memory shared with it. The frames and
+  // the page's picture are in the display's pixels (the area's times its scale).
+  const int own_width = gtk_widget_get_allocated_width(area);
+  const int own_height = gtk_widget_get_allocated_height(area);
+  const int scale = gtk_widget_get_scale_factor(area);
+  const int width = own_width * scale, height = own_height * scale;
   cairo_surface_t* page = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  cairo_surface_set_device_scale(page, scale, scale);
   cairo_region_t* none = cairo_region_create();
   surface->set_page(page, none);
   ASSERT_TRUE(pump_until([&] { return settled(); }));
@@ -280,7 +290,7 @@ TEST_F(DesktopVideoSurface, FramesPutOnTheDisplayHoldOnlyTheBuffersTheyNeed) {
   ASSERT_NO_FATAL_FAILURE(step_while_busy(2));
   ASSERT_GE(shared_segments_of(frame_bytes), 3U) << "the window's paints used fewer buffers";
 
-  const cairo_rectangle_int_t half{0, 0, width / 2, height};
+  const cairo_rectangle_int_t half{0, 0, own_width / 2, own_height};
   cairo_region_t* left = cairo_region_create_rectangle(&half);
   struct Case {
     const char* name;

@@ -39,18 +39,30 @@ class EditWindowTest : public DesktopTest {
 
   bool click(const std::string& selector) { return testing::click(view(), selector); }
 
-  // Clicks with the real pointer (through the X server's test extension) at (x, y) of the
-  // window, in the page's pixels.
-  bool pointer_click(long x, long y) {
-    const auto window = gdk_x11_window_get_xid(gtk_widget_get_window(main->window()));
-    return run_pumping("xdotool mousemove --window " + numbers::integer(std::uint64_t{window}) +
-                       " " + numbers::integer(std::int64_t{x}) + " " +
-                       numbers::integer(std::int64_t{y}) + " click 1");
+  // Moves the real pointer (through the X server's test extension) to (x, y) of the window, in
+  // the page's pixels, and clicks there when asked. The display's pixels are the page's times
+  // the window's scale (GDK_SCALE) and the zoom WebKit gives the page with the text's DPI
+  // (GDK_DPI_SCALE): as many as the page's width spans.
+  bool pointer_to(long x, long y, bool click) {
+    const auto inner = json::parse(page_call(view(), "return innerWidth;"));
+    if (!inner.ok() || !inner->is_number() || inner->number_as_double() <= 0) return false;
+    GtkWidget* page = GTK_WIDGET(view());
+    const double display_per_page = gtk_widget_get_allocated_width(page) *
+                                    gtk_widget_get_scale_factor(page) / inner->number_as_double();
+    GdkWindow* window = gtk_widget_get_window(main->window());
+    return run_pumping(
+        "xdotool mousemove --window " +
+        numbers::integer(std::uint64_t{gdk_x11_window_get_xid(window)}) + " " +
+        numbers::integer(std::int64_t{std::lround(static_cast<double>(x) * display_per_page)}) +
+        " " +
+        numbers::integer(std::int64_t{std::lround(static_cast<double>(y) * display_per_page)}) +
+        (click ? " click 1" : ""));
   }
+  bool pointer_click(long x, long y) { return pointer_to(x, y, true); }
 
-  // Clicks the middle of the first element that matches `selector` and whose text contains
-  // `text` with the real pointer; false when there is none.
-  bool pointer_click(const std::string& selector, const std::string& text = "") {
+  // Moves the real pointer to the middle of the first element that matches `selector` and
+  // whose text contains `text`, and clicks there when asked; false when there is none.
+  bool pointer_to(const std::string& selector, const std::string& text, bool click) {
     const auto middle = json::parse(page_call(
         view(), "const e = [...document.querySelectorAll(" + js_text(selector) +
                     ")].find((e) => e.textContent.includes(" + js_text(text) +
@@ -58,9 +70,13 @@ class EditWindowTest : public DesktopTest {
                     " return [Math.round(r.x + r.width / 2), Math.round(r.y + r.height / 2)];"));
     if (!middle.ok() || middle->kind() != json::Kind::Array || middle->items().size() != 2)
       return false;
-    return pointer_click(std::lround(middle->items()[0].number_as_double()),
-                         std::lround(middle->items()[1].number_as_double()));
+    return pointer_to(std::lround(middle->items()[0].number_as_double()),
+                      std::lround(middle->items()[1].number_as_double()), click);
   }
+  bool pointer_click(const std::string& selector, const std::string& text = "") {
+    return pointer_to(selector, text, true);
+  }
+  bool pointer_move(const std::string& selector) { return pointer_to(selector, "", false); }
 
   // Seeks the engine exactly and waits until the edit bar's read-out shows the time.
   void seek_to(double seconds) {

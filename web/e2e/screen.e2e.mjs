@@ -91,6 +91,7 @@ export const tests = [
       );
       const { page } = opened;
       await page.locator(".top").waitFor();
+      await opened.deliver("player://prop", { name: "time-pos", value: 199.96 });
       await opened.deliver("player://prop", { name: "eof-reached", value: true });
       const card = page.locator(".up-next");
       await card.waitFor();

@@ -338,6 +338,8 @@ describe("the status line", () => {
     ["one muted part", () => { editor.plan = null; editor.ops = [{ type: "mute", from: 1, to: 2 }]; }, "Result: 1:00.0 long, 1 muted part.", false],
     ["two muted parts and a removal", () => { editor.plan = null; editor.ops = [{ type: "mute", from: 1, to: 2 }, { type: "mute", from: 5, to: 6 }, { type: "remove", from: 30, to: 33.5 }]; }, "Result: 0:56.5 long, 0:03.5 removed, 2 muted parts.", false],
     ["a removal of 0.05 s or less is not mentioned", () => { editor.plan = plan([[0, 59.96]]); editor.ops = [{ type: "remove", from: 59.9, to: 60 }]; }, "Result: 1:00.0 long.", false],
+    // The native plan of a file whose data stops at 30.03 s of the 60 its index states.
+    ["the plan's length where the file's data stops early", () => { editor.ops = [{ type: "remove", from: 4, to: 15 }]; editor.plan = plan([[0, 4], [14.6, 30.03]], 30.03); }, "Result: 0:19.4 long, 0:10.6 removed.", false],
   ] as const)("shows %s", async (_name, set, expected, bad) => {
     expect(await showing(set)).toEqual({ status: expected, bad });
   });

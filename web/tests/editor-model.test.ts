@@ -94,6 +94,7 @@ describe("effectiveKept", () => {
     ["a plan of the same file wins", 60, [[0, 5], [12, 60]]],
     ["a plan 0.49 s longer still speaks of this file", 60.49, [[0, 5], [12, 60.49]]],
     ["a plan 0.5 s longer is of another file: the exact cuts show", 60.5, [[0, 5], [10, 60]]],
+    ["a shorter plan ends where the file's data stops", 30.03, [[0, 5], [12, 30.03]]],
   ] as const)("%s", (_name, planDuration, kept) => {
     expect(effectiveKept(ops, 60, plan(planDuration))).toEqual(kept);
   });

@@ -107,6 +107,44 @@ describe("raw streams", () => {
   });
 });
 
+describe("the end of a file", () => {
+  const note = "This file ends at 0:30 of the 1:00 it says it lasts: its data stops early (it may be an unfinished download).";
+
+  it.each([
+    ["stops half-way", 60, 30.03, note],
+    ["ends at its length", 60, 59.96, undefined],
+    ["ends a second before", 60, 59.1, undefined],
+    ["of two hours ends a minute before", 7200, 7140, undefined],
+    ["of two hours stops at an hour", 7200, 3600.5, "This file ends at 1:00:00 of the 2:00:00 it says it lasts: its data stops early (it may be an unfinished download)."],
+    ["has no length", null, 30, undefined],
+  ])("a file that %s", (_name, duration, timePos, text) => {
+    const { ui, player, handlers } = setup();
+    player.apply("path", "/v/a.mp4");
+    player.apply("duration", duration);
+    player.apply("time-pos", timePos);
+    handlers.onEnd();
+    expect(ui.toast?.text).toBe(text);
+  });
+
+  it("says once per file that its data stops early, for 8 s", () => {
+    const { ui, player, handlers } = setup();
+    player.apply("path", "/v/a.mp4");
+    player.apply("duration", 60);
+    player.apply("time-pos", 30);
+    handlers.onEnd();
+    expect(ui.toast?.text).toBe(note);
+    vi.advanceTimersByTime(7900);
+    expect(ui.toast?.text).toBe(note);
+    vi.advanceTimersByTime(100);
+    expect(ui.toast).toBeNull();
+    handlers.onEnd();
+    expect(ui.toast).toBeNull();
+    player.apply("path", "/v/b.mp4");
+    handlers.onEnd();
+    expect(ui.toast?.text).toBe(note);
+  });
+});
+
 describe("dropped files", () => {
   const subtitleCalls = (native: FakeNative) => native.callsOf("add_subtitle").map((call) => call.args.path);
 

@@ -15,7 +15,7 @@ export const TOLERANCE = 0.0005;
 
 /** Float slack of the marked part's length, so that marks set 0.1 s apart count as a part. */
 const MARK_SLACK = 1e-9;
-/** A plan speaks of the editor's file when its duration is this close to the editor's. */
+/** A plan speaks of the editor's file when its duration is at most this much longer than the editor's. */
 const PLAN_DURATION_SLACK = 0.5;
 
 /** from..to (in either order) within [0, duration]; null when not finite or no longer than the tolerance. */
@@ -84,13 +84,21 @@ export function removedRanges(kept: readonly Range[], duration: number): Range[]
 }
 
 /**
+ * The plan when it speaks of the editor's file of `duration` s, else null: a plan of that length,
+ * or a shorter one, which the native side makes of a file whose data stops before the length its
+ * index states (an unfinished download): it ends where the data does.
+ */
+export function planOfFile(plan: EditPlan | null, duration: number): EditPlan | null {
+  return plan !== null && plan.duration - duration < PLAN_DURATION_SLACK ? plan : null;
+}
+
+/**
  * What the editor shows as kept: the native plan's segments (its cuts lie on key frames) when
- * the plan speaks of a file of this length, else the exact cuts of the operations.
+ * the plan speaks of this file, else the exact cuts of the operations.
  */
 export function effectiveKept(ops: readonly EditOp[], duration: number, plan: EditPlan | null): Range[] {
-  if (plan && Math.abs(plan.duration - duration) < PLAN_DURATION_SLACK) {
-    return plan.segments.map((segment): Range => [segment.start, segment.end]);
-  }
+  const planned = planOfFile(plan, duration);
+  if (planned) return planned.segments.map((segment): Range => [segment.start, segment.end]);
   return keptRanges(ops, duration);
 }
 

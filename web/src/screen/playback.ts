@@ -2,7 +2,8 @@
 // facts of a raw stream) and with files dropped on the window.
 
 import type { PlaybackError, RawInfo, ReadyReport } from "../bridge/records";
-import { isSubtitleFile, roundTenths } from "../format";
+import { formatTime, isSubtitleFile, roundTenths } from "../format";
+import { isLongFormat } from "../controls/model";
 import { keyHint } from "../input/key-hints";
 import { player as pagePlayer, ui as pageUi, type PlayerMirror, type UiState } from "../stores";
 import { Timeout } from "../stores/clock";
@@ -12,6 +13,9 @@ import { wakeControls as pageWakeControls } from "./controls.svelte";
 
 export const RESUME_OFFER_MS = 8000;
 export const RAW_NOTE_MS = 7000;
+export const EARLY_END_NOTE_MS = 8000;
+/** An end this far before the stated length (and 1% of it) is the data stopping, not rounding. */
+const EARLY_END_SECONDS = 1;
 export const ONE_VIDEO_AT_A_TIME = `Opened the first video. Zuvan plays one video at a time: press ${keyHint("nextFile")} for the next one in its folder.`;
 export const SUBTITLE_NEEDS_VIDEO = "Open a video first, then drop the subtitle file onto it.";
 
@@ -19,6 +23,8 @@ export interface PlaybackHandlers {
   onReady(report: ReadyReport): void;
   onPlaybackError(error: PlaybackError): void;
   onRawInfo(info: RawInfo | null): void;
+  /** The file has played to its end (the engine's end of file, with the position it stopped at). */
+  onEnd(): void;
   onDropPaths(paths: string[]): Promise<void>;
 }
 
@@ -35,6 +41,7 @@ export function createPlaybackHandlers(deps: PlaybackDeps): PlaybackHandlers {
   const { ui, player, showToast, wakeControls } = deps;
   const resumeOfferEnd = new Timeout();
   let rawNotePath: string | null = null;
+  let earlyEndPath: string | null = null;
   /**
    * Subtitle files dropped together with a video. They belong to that video: they are added
    * when its first frame shows, and dropped when its open fails or another file shows first.
@@ -77,6 +84,22 @@ export function createPlaybackHandlers(deps: PlaybackDeps): PlaybackHandlers {
     }
   }
 
+  // A file whose data stops before the length its index states (an unfinished download) ends
+  // there without an error of the engine's: said once per file.
+  function onEnd() {
+    const { path, timePos, duration } = player;
+    if (path === null || path === earlyEndPath || timePos === null || duration === null) return;
+    const missing = duration - timePos;
+    if (missing <= EARLY_END_SECONDS || missing <= duration / 100) return;
+    earlyEndPath = path;
+    const long = isLongFormat(duration);
+    showToast(
+      `This file ends at ${formatTime(timePos, long)} of the ${formatTime(duration, long)} it says it lasts: its data stops early (it may be an unfinished download).`,
+      "info",
+      EARLY_END_NOTE_MS,
+    );
+  }
+
   async function onDropPaths(paths: string[]) {
     if (ui.engineError) return;
     const subtitles = paths.filter((path) => isSubtitleFile(path));
@@ -98,7 +121,7 @@ export function createPlaybackHandlers(deps: PlaybackDeps): PlaybackHandlers {
     }
   }
 
-  return { onReady, onPlaybackError, onRawInfo, onDropPaths };
+  return { onReady, onPlaybackError, onRawInfo, onEnd, onDropPaths };
 }
 
 export const playbackHandlers = createPlaybackHandlers({
