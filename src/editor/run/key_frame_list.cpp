@@ -27,14 +27,26 @@ Result<std::vector<VideoPacket>> list_video_packets(const EditTools& tools, cons
   if (video == nullptr) return std::vector<VideoPacket>();
   if (tools.demux != nullptr) {
     auto held = tools.held != nullptr ? tools.held->take(info.path) : std::nullopt;
-    if (!held) {
+    // The identity is read before the file is opened, as the probe reads it.
+    const auto identity = tools.held != nullptr && !held ? file_identity(info.path) : std::nullopt;
+    if (!held && !identity) {
       ZUVAN_TAKE(input, DemuxInput::open(*tools.demux, info.path, limits));
       return demux_video_packets(input, info, video->index, interval, kinds);
     }
-    held->input.set_limits(limits);
+    if (!held) {
+      // Opened once for the whole answer or save: every later window is listed on it.
+      ZUVAN_TAKE(input, DemuxInput::open(*tools.demux, info.path, limits));
+      held.emplace(OpenedFile{info.path, *identity, std::move(input)});
+    } else {
+      held->input.set_limits(limits);
+    }
     auto listed = demux_video_packets(held->input, info, video->index, interval, kinds);
-    // An opening that failed or was stopped is closed; one that listed serves the next listing.
-    if (listed) tools.held->give_back(std::move(*held));
+    // An opening that failed or was stopped is closed; one that listed serves the next listing,
+    // which gives it its own limits (these may not outlive this listing).
+    if (listed) {
+      held->input.set_limits({});
+      tools.held->give_back(std::move(*held));
+    }
     return listed;
   }
   auto args = packet_list_args(video->index, interval);
