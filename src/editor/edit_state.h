@@ -3,8 +3,8 @@
 // listings), kept while the files stay as they were, the files opened for the answers and saves
 // that run, and the page's plans that run.
 //
-// Lock order: `job` before `probes` or `packet_lists`, and `job` before a job's `child` slot;
-// never the other way round. Neither store is locked while a tool runs.
+// Lock order: `job` before `probes`, `packet_lists` or `track_spans`, and `job` before a job's
+// `child` slot; never the other way round. No store is locked while a tool runs.
 #pragma once
 
 #include <sys/types.h>
@@ -26,6 +26,7 @@
 #include "editor/jobs/edit_job.h"
 #include "editor/model/key_frames.h"
 #include "editor/model/media_info.h"
+#include "editor/model/track_spans.h"
 #include "editor/run/file_results.h"
 #include "editor/run/held_input.h"
 
@@ -100,9 +101,14 @@ struct RunningPlan {
   std::shared_ptr<PlanStop> stop;
 };
 
+// Where a file's tracks were read from: its path, and the time its tracks' times are counted
+// from.
+using TrackSpansKey = std::pair<std::string, double>;
+
 // Enough for the inputs of a large join, and for the stretches of several files' plans.
 inline constexpr std::size_t kKeptProbes = 512;
 inline constexpr std::size_t kKeptPacketLists = 64;
+inline constexpr std::size_t kKeptTrackSpans = 16;
 
 struct EditState {
   JobSlot job;  // empty while no edit job runs
@@ -110,6 +116,10 @@ struct EditState {
       FileResults<std::string, MediaInfo>(kKeptProbes)};
   Guarded<FileResults<PacketListKey, std::vector<VideoPacket>>> packet_lists{
       FileResults<PacketListKey, std::vector<VideoPacket>>(kKeptPacketLists)};
+  // Where the tracks of the files planned begin and end, which each plan reads (for where a
+  // file's data ends) on an opening of its own.
+  Guarded<FileResults<TrackSpansKey, std::vector<TrackSpan>>> track_spans{
+      FileResults<TrackSpansKey, std::vector<TrackSpan>>(kKeptTrackSpans)};
   // The files the probes and listings of the running answers and saves opened, for the
   // listings that follow.
   HeldInput held_input;

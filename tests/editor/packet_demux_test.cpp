@@ -170,7 +170,7 @@ TEST(PacketDemux, ListsOnTheProbesOpeningOnlyTheFileAsItIs) {
 
 // The page's plan lists a window around each kept stretch: every window is listed on one opening
 // of the file, held for the whole answer and closed when it ends, so a plan of many stretches
-// opens the file as often as a plan of one.
+// opens the file once.
 TEST(PacketDemux, APlanOpensItsFileOnceForAllItsWindows) {
   ASSERT_TRUE(demux_library().ok()) << demux_library().error();
   const auto file = testing::save_clip();  // 30 s, a key frame every 2 s
@@ -195,8 +195,9 @@ TEST(PacketDemux, APlanOpensItsFileOnceForAllItsWindows) {
   for (int n = 0; n < 12; ++n)
     many.push_back({EditOpType::Remove, 2.0 * n + 1.0, 2.0 * n + 2.0});
   const auto twelve = openings_of(many);
-  EXPECT_GE(one, 1u);
-  EXPECT_EQ(twelve, one);
+  // The first plan also reads where the file's tracks end, once while the file stays as it is.
+  EXPECT_LE(one, 2u);
+  EXPECT_EQ(twelve, 1u);
 }
 
 // Every member of the probe, the streams' time bases included, as ffprobe's report gives it.

@@ -124,11 +124,33 @@ MediaInfo readable_part(const EditTools& tools, const MediaInfo& info,
   return readable;
 }
 
+namespace {
+
+// readable_part through the state's store of track spans: the page's plans of one file, one at
+// each change of the marks, and the save's plan read its tracks once while it stays as it is.
+Result<MediaInfo> readable_part(EditState& state, const EditTools& tools, const MediaInfo& info,
+                                std::vector<std::string>& notes, const ToolLimits& limits) {
+  if (info.raw || tools.demux == nullptr) return info;
+  // Read before the tracks, as for the listings.
+  const auto identity = file_identity(info.path);
+  if (!identity) return readable_part(tools, info, notes, limits);
+  TrackSpansKey key{info.path, info.start};
+  auto spans = state.track_spans.with([&](const auto& kept) { return kept.find(key, *identity); });
+  if (!spans) {
+    ZUVAN_TAKE(read, read_track_spans(tools, info.path, info.start, limits));
+    state.track_spans.with([&](auto& kept) { kept.store(std::move(key), *identity, read); });
+    spans = std::move(read);
+  }
+  return readable_part(tools, info, *spans, notes);
+}
+
+}  // namespace
+
 Result<EditPlan> plan_cuts(EditState& state, const EditTools& tools, const MediaInfo& info,
                            const std::vector<EditOp>& ops, bool sound_only,
                            const ToolLimits& limits) {
   std::vector<std::string> notes;
-  ZUVAN_TAKE(readable, readable_part(tools, info, notes, limits));
+  ZUVAN_TAKE(readable, readable_part(state, tools, info, notes, limits));
   ZUVAN_TAKE(plan, plan_cuts(readable, ops, sound_only, [&](double from, double to) {
                return list_video_packets_cached(state, tools, readable, from, to, limits);
              }));
