@@ -75,6 +75,18 @@ class HeadlessDriver {
     return *found.find("ok");
   }
 
+  // The save's final "player://edit" event (its state no longer "running").
+  Result<json::Value> final_edit_event(std::chrono::milliseconds limit) {
+    return until(
+        "final save event",
+        [](const json::Value& v) {
+          const auto* e = v.find("event");
+          if (e == nullptr || e->as_string() != "player://edit") return false;
+          return v.find("payload")->find("state")->as_string() != "running";
+        },
+        limit);
+  }
+
   // The whole answer line of the command `id`, also when the command was refused.
   Result<json::Value> answer_line(int id, std::chrono::milliseconds limit,
                                   Refusals refusals = Refusals::Pass) {

@@ -7,7 +7,8 @@
 // written to the job's final "player://edit" event; the save alone from the moment its own
 // line is written. On "done" it prints both in milliseconds on the first line ("WHOLE
 // SAVE"), then each path the save wrote, a line each; a save that failed or was cancelled
-// says why on standard error and exits with 1.
+// says why on standard error and exits with 1. A last line that is no save (a plan) is timed
+// to its answer instead, printed the same way ("WHOLE LAST"); a refusal fails as above.
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -61,15 +62,18 @@ Status run(HeadlessDriver& driver, const std::vector<Command>& commands) {
     ZUVAN_CHECK(driver.answer(id, std::chrono::minutes(10)));
   }
   const auto start = Clock::now();
-  driver.send(commands.back().name, commands.back().args);
-  ZUVAN_TAKE(last, driver.until(
-                       "final save event",
-                       [](const json::Value& v) {
-                         const auto* e = v.find("event");
-                         if (e == nullptr || e->as_string() != "player://edit") return false;
-                         return v.find("payload")->find("state")->as_string() != "running";
-                       },
-                       kLongestSave));
+  const int last_id = driver.send(commands.back().name, commands.back().args);
+  if (commands.back().name != "edit_export") {
+    ZUVAN_TAKE(answered, driver.answer(last_id, kLongestSave));
+    static_cast<void>(answered);
+    const auto end = Clock::now();
+    const std::chrono::duration<double, std::milli> whole = end - first;
+    const std::chrono::duration<double, std::milli> answer = end - start;
+    std::printf("%s %s\n", numbers::fixed_decimals(whole.count(), 1).c_str(),
+                numbers::fixed_decimals(answer.count(), 1).c_str());
+    return Status::success();
+  }
+  ZUVAN_TAKE(last, driver.final_edit_event(kLongestSave));
   const auto end = Clock::now();
   const std::chrono::duration<double, std::milli> whole = end - first;
   const std::chrono::duration<double, std::milli> save = end - start;

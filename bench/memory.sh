@@ -2,10 +2,12 @@
 # The memory of long sessions of zuvan-headless (bench/headless_memory.cpp): 3,000 mixed
 # commands (opens of ten clips and of raw streams, seeks, property sets, edit_info, edit_plan,
 # join checks, snapshots, screenshots, neighbours, sound outputs), then 400 opens of raw streams
-# (four of 100 MB, so that each open starts an index build). Each run gives the program's
+# (four of 100 MB, so that each open starts an index build), then 30 clip saves (5 s of a 1080p
+# clip, 1280 wide, with sound), each after the one before has ended. Each run gives the program's
 # resident memory after all its commands beside the same run's figure after its first 100
 # commands, the reference: by then it has loaded what a session needs, and what comes on top of
-# it by the end is what it keeps. The table gives the medians of three runs (BENCH_RUNS) of each
+# it by the end is what it keeps (for the clip saves, its figure after the first save). The table
+# gives the medians of three runs (BENCH_RUNS) of each
 # session, and each run's ratio. The media are made once under build/bench-media/memory/.
 #   bench/memory.sh [PROGRAM]   (another build's zuvan-headless, to set builds side by side)
 set -euo pipefail
@@ -33,6 +35,13 @@ if [ ! -f "$media/raw3.h264" ]; then
   for i in 0 1 2 3; do cp "$media/raw.part.h264" "$media/raw$i.h264"; done
   rm -f "$media/piece.h264" "$media/raw.part.h264"
 fi
+if [ ! -f "$media/big.mp4" ]; then
+  part=$(made_part "$media/big.mp4")
+  ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc2=size=1920x1080:rate=30:duration=8 \
+    -f lavfi -i sine=frequency=440:duration=8 -c:v libx264 -preset ultrafast -g 60 -c:a aac \
+    -shortest "$part"
+  mv -f "$part" "$media/big.mp4"
+fi
 files=("$media"/clip*.mp4 "$media"/raw*.h264)
 
 runs=${BENCH_RUNS:-3}
@@ -43,7 +52,9 @@ trap 'rm -rf "$out"' EXIT
 session() {
   local config
   config=$(mktemp -d)
-  XDG_CONFIG_HOME="$config" build/bench/headless_memory "$program" "$1" "$2" "${files[@]}" \
+  local named=("${files[@]}")
+  [ "$1" = clips ] && named=("$PWD/$media/big.mp4")
+  XDG_CONFIG_HOME="$config" build/bench/headless_memory "$program" "$1" "$2" "${named[@]}" \
     >"$out/$1-$3" || echo "bench: $1: run $3 failed" >&2
   rm -rf "$config"
 }
@@ -52,6 +63,7 @@ for run in $(seq "$runs"); do
   echo "bench: run $run of $runs" >&2
   session mixed 3000 "$run"
   session raw 400 "$run"
+  session clips 30 "$run"
 done
 
 # column MIX N: the Nth figure of every run of MIX, one a run.
@@ -65,9 +77,10 @@ echo
 echo "Resident memory of zuvan-headless (MB, median of $runs runs) after a session, beside the"
 echo "same run after its first 100 commands; $program"
 table_header rounds
-for mix in mixed raw; do
+for mix in mixed raw clips; do
   label="3,000 mixed commands"
   [ "$mix" = raw ] && label="400 opens of raw streams"
+  [ "$mix" = clips ] && label="30 clip saves (reference: after the first)"
   # shellcheck disable=SC2046
   table_row "$label: at the start" "$(median $(column "$mix" 1))" - -
   # shellcheck disable=SC2046

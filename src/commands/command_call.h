@@ -3,6 +3,7 @@
 // and the single answer.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <span>
@@ -32,9 +33,13 @@ struct Call {
 // Takes what a body needs from its call; each getter fails with the text the page receives.
 class CommandCall {
  public:
-  CommandCall(const Call& call, std::span<const ArgSpec> args) : call_(call), args_(args) {}
+  CommandCall(const Call& call, std::span<const ArgSpec> args, std::uint64_t arrival = 0)
+      : call_(call), args_(args), arrival_(arrival) {}
 
   const std::string& command() const { return call_.name; }
+  // The call's place in the order the calls came in (counted from 1 by the dispatcher; 0 for a
+  // body run without it).
+  std::uint64_t arrival() const { return arrival_; }
   const std::shared_ptr<AppHandle>& app() const { return call_.app; }
 
   Result<std::shared_ptr<PlayerState>> player() const;
@@ -47,6 +52,7 @@ class CommandCall {
  private:
   const Call& call_;
   std::span<const ArgSpec> args_;
+  std::uint64_t arrival_ = 0;
 };
 
 }  // namespace zuvan

@@ -1,6 +1,7 @@
 #include "commands/dispatcher.h"
 
 #include <algorithm>
+#include <atomic>
 #include <utility>
 
 #include "commands/audio_commands.h"
@@ -135,11 +136,11 @@ bool wait_for_command_tasks(std::chrono::steady_clock::time_point deadline) {
   return pool_of(Lane::Player).wait_idle(deadline) && tools;
 }
 
-Answer run_command_body(const Call& call) {
+Answer run_command_body(const Call& call, std::uint64_t arrival) {
   const Command* command = find_command(call.name);
   if (command == nullptr) return error(command_not_found(call.name));
   try {
-    CommandCall c(call, command->args.view());
+    CommandCall c(call, command->args.view(), arrival);
     return command->body(c);
   } catch (const std::exception& e) {
     return error("the command " + call.name + " stopped: " + e.what());
@@ -151,9 +152,14 @@ Answer run_command_body(const Call& call) {
 bool dispatch_command(Call call) {
   const Command* command = find_command(call.name);
   if (command == nullptr) return false;
+  // Counted here, on the one thread that dispatches, in the order the calls came: bodies that
+  // start at once on two workers can't tell it.
+  static std::atomic<std::uint64_t> arrivals{0};
+  const std::uint64_t arrival = ++arrivals;
   auto shared = std::make_shared<Call>(std::move(call));
-  const bool started =
-      pool_of(command->lane).spawn([shared] { deliver(*shared, run_command_body(*shared)); });
+  const bool started = pool_of(command->lane).spawn([shared, arrival] {
+    deliver(*shared, run_command_body(*shared, arrival));
+  });
   if (!started) deliver(*shared, error("failed to spawn thread"));
   return true;
 }

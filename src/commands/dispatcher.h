@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -37,8 +38,9 @@ std::size_t tool_command_workers();
 // start workers again.
 bool wait_for_command_tasks(std::chrono::steady_clock::time_point deadline);
 
-// Runs a body on the calling thread; for tests and the dispatcher's tasks. A body that
-// throws answers an error text.
-Answer run_command_body(const Call& call);
+// Runs a body on the calling thread; for tests and the dispatcher's tasks, which give it the
+// call's place in the order the calls came in (CommandCall::arrival). A body that throws
+// answers an error text.
+Answer run_command_body(const Call& call, std::uint64_t arrival = 0);
 
 }  // namespace zuvan

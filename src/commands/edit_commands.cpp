@@ -37,8 +37,9 @@ Answer edit_info(CommandCall& c) {
 Answer edit_plan(CommandCall& c) {
   ZUVAN_TAKE(state, c.edit_state());
   ZUVAN_TAKE(args, c.args());
-  ZUVAN_TAKE(plan, zuvan::edit_plan(*state, args.get<std::string>(0),
-                                    args.get<std::vector<EditOp>>(1), args.get<bool>(2)));
+  ZUVAN_TAKE(plan,
+             zuvan::edit_plan(*state, args.get<std::string>(0), args.get<std::vector<EditOp>>(1),
+                              args.get<bool>(2), c.arrival()));
   return compact(write_edit_plan, plan);
 }
 

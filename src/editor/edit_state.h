@@ -1,13 +1,18 @@
 // The editor's managed state, one per process: the slot of the one running edit job, which
 // the quit sequence cancels, and what the tools found out about files (probes and packet
-// listings), kept while the files stay as they were, with the file the last probe opened.
+// listings), kept while the files stay as they were, the files opened for the answers and saves
+// that run, and the page's plans that run.
 //
-// Lock order: `job` before `probes` or `packet_lists`, and `job` before a job's `child` slot;
-// never the other way round. Neither store is locked while a tool runs.
+// Lock order: `job` before `probes`, `packet_lists` or `track_spans`, and `job` before a job's
+// `child` slot; never the other way round. No store is locked while a tool runs.
 #pragma once
+
+#include <sys/types.h>
+#include <atomic>
 
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -21,6 +26,7 @@
 #include "editor/jobs/edit_job.h"
 #include "editor/model/key_frames.h"
 #include "editor/model/media_info.h"
+#include "editor/model/track_spans.h"
 #include "editor/run/file_results.h"
 #include "editor/run/held_input.h"
 
@@ -82,9 +88,27 @@ struct PacketListKey {
   friend auto operator<=>(const PacketListKey&, const PacketListKey&) = default;
 };
 
+// What stops a plan of the page's: its cancel flag and the slot of the tool it runs (one at a
+// time), which the stop kills.
+struct PlanStop {
+  std::atomic<bool> cancel{false};
+  Guarded<std::optional<pid_t>> child;
+};
+
+// A plan of the page's now running: its place in the order the calls came in, and its stop.
+struct RunningPlan {
+  std::uint64_t arrival = 0;
+  std::shared_ptr<PlanStop> stop;
+};
+
+// Where a file's tracks were read from: its path, and the time its tracks' times are counted
+// from.
+using TrackSpansKey = std::pair<std::string, double>;
+
 // Enough for the inputs of a large join, and for the stretches of several files' plans.
 inline constexpr std::size_t kKeptProbes = 512;
 inline constexpr std::size_t kKeptPacketLists = 64;
+inline constexpr std::size_t kKeptTrackSpans = 16;
 
 struct EditState {
   JobSlot job;  // empty while no edit job runs
@@ -92,8 +116,16 @@ struct EditState {
       FileResults<std::string, MediaInfo>(kKeptProbes)};
   Guarded<FileResults<PacketListKey, std::vector<VideoPacket>>> packet_lists{
       FileResults<PacketListKey, std::vector<VideoPacket>>(kKeptPacketLists)};
-  // The file the last probe opened, for the listing that follows it.
+  // Where the tracks of the files planned begin and end, which each plan reads (for where a
+  // file's data ends) on an opening of its own.
+  Guarded<FileResults<TrackSpansKey, std::vector<TrackSpan>>> track_spans{
+      FileResults<TrackSpansKey, std::vector<TrackSpan>>(kKeptTrackSpans)};
+  // The files the probes and listings of the running answers and saves opened, for the
+  // listings that follow.
   HeldInput held_input;
+  // The page's plans now running, by path: a newer plan of a file stops the older one, whose
+  // answer the page no longer waits for (it asks again at each change of the marks).
+  Guarded<std::map<std::string, RunningPlan>> plans;
   // The save's thread (one at a time). The quit cancels the job and joins it; last, so that it
   // is joined before anything else of the state goes.
   ThreadOwner threads;

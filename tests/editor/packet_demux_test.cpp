@@ -10,7 +10,10 @@
 #include <sstream>
 #include <string>
 
+#include "editor/edit_state.h"
+#include "editor/run/demux_input.h"
 #include "editor/run/demux_library.h"
+#include "editor/run/edit_queries.h"
 #include "editor/run/held_input.h"
 #include "editor/run/key_frame_list.h"
 #include "editor/run/media_probe.h"
@@ -163,6 +166,38 @@ TEST(PacketDemux, ListsOnTheProbesOpeningOnlyTheFileAsItIs) {
     EXPECT_EQ(stopped.error(), stop.error) << stop.name;
     EXPECT_FALSE(lister.held.take(file.string()).has_value()) << stop.name;
   }
+}
+
+// The page's plan lists a window around each kept stretch: every window is listed on one opening
+// of the file, held for the whole answer and closed when it ends, so a plan of many stretches
+// opens the file once.
+TEST(PacketDemux, APlanOpensItsFileOnceForAllItsWindows) {
+  ASSERT_TRUE(demux_library().ok()) << demux_library().error();
+  const auto file = testing::save_clip();  // 30 s, a key frame every 2 s
+  ASSERT_FALSE(file.empty());
+  EditState state;
+  // The page asks for the file's details first: the plans find its probe in the cache.
+  ASSERT_TRUE(edit_info(state, file.string()).ok());
+  const auto openings_of = [&](const std::vector<EditOp>& ops) {
+    const auto before = DemuxInput::openings();
+    const auto plan = edit_plan(state, file.string(), ops, false);
+    EXPECT_TRUE(plan.ok()) << plan.error();
+    if (plan.ok()) {
+      EXPECT_EQ(plan->segments.size(), ops.size() + 1);
+    }
+    // Let go once the answer ended.
+    EXPECT_FALSE(state.held_input.take(file.string()).has_value());
+    return DemuxInput::openings() - before;
+  };
+  // Each kept stretch starts at a key frame.
+  const auto one = openings_of({{EditOpType::Remove, 5.0, 6.0}});
+  std::vector<EditOp> many;
+  for (int n = 0; n < 12; ++n)
+    many.push_back({EditOpType::Remove, 2.0 * n + 1.0, 2.0 * n + 2.0});
+  const auto twelve = openings_of(many);
+  // The first plan also reads where the file's tracks end, once while the file stays as it is.
+  EXPECT_LE(one, 2u);
+  EXPECT_EQ(twelve, 1u);
 }
 
 // Every member of the probe, the streams' time bases included, as ffprobe's report gives it.

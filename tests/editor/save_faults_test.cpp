@@ -663,5 +663,52 @@ TEST_F(SaveFaults, AFileIsLetGoOnceItsAnswerOrSaveEnds) {
   EXPECT_EQ(driver.close(), 0);
 }
 
+// The page asks for a new plan at each change of the marks: a newer plan of a file stops the
+// older one still running (its answer, which the page no longer waits for, is "Cancelled."),
+// while a plan of another file runs on. The listings, by ffprobe here, are held until the
+// newer plan has come.
+TEST_F(SaveFaults, ANewerPlanOfAFileStopsTheOlderOne) {
+  const auto program = testing::program_with_tools(
+      home / "program", "", tool_holding_on(tools, "ffprobe", "-read_intervals"));
+  testing::HeadlessOptions options;
+  options.program = program.string();
+  options.env = {"ZUVAN_EDIT_BY_TOOLS=1"};
+  testing::HeadlessDriver driver(home, {}, options);
+  const auto other = folder / "other.mp4";
+  fs::copy_file(clip, other);
+  const auto plan = [](const fs::path& path, double from, double to) {
+    return R"({"path":)" + text(path) + R"(,"ops":[{"type":"remove","from":)" +
+           std::to_string(from) + R"(,"to":)" + std::to_string(to) + R"(}],"soundOnly":false})";
+  };
+  // The next listing held, after the one held before (none: 0).
+  const auto next_held = [&](pid_t before) {
+    EXPECT_TRUE(testing::wait_until(
+        [&] {
+          const pid_t now = pid_in(tools / "held");
+          return now > 0 && now != before;
+        },
+        20s));
+    return pid_in(tools / "held");
+  };
+  int id = 10;
+  for (const auto& path : {clip, other}) {
+    EXPECT_EQ(
+        answer_text(driver.call(id++, "edit_info", R"({"path":)" + text(path) + "}")).substr(0, 3),
+        "ok:");
+  }
+  driver.send(2, "edit_plan", plan(other, 5, 10));
+  const pid_t other_listing = next_held(0);
+  driver.send(3, "edit_plan", plan(clip, 5, 10));
+  const pid_t older = next_held(other_listing);
+  driver.send(4, "edit_plan", plan(clip, 6, 12));
+  EXPECT_EQ(answer_text(driver.answer(3)), "err: Cancelled.");
+  EXPECT_TRUE(testing::wait_until([&] { return ended(older); }, 20s));
+  testing::write_file(tools / "go", "");
+  for (const int plan_id : {2, 4}) {
+    EXPECT_EQ(answer_text(driver.answer(plan_id)).substr(0, 3), "ok:") << plan_id;
+  }
+  EXPECT_EQ(driver.close(), 0);
+}
+
 }  // namespace
 }  // namespace zuvan

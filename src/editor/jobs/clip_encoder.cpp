@@ -1,5 +1,6 @@
 #include "editor/jobs/clip_encoder.h"
 
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,13 +21,18 @@ using Clock = std::chrono::steady_clock;
 constexpr std::chrono::milliseconds kReportEvery{250};
 constexpr double kEventWait = 0.25;
 
-// Destroys the private instance on every way out of the run.
+// Destroys the private instance on every way out of the run, and hands the memory its encoding
+// freed back to the system: the C library keeps the freed blocks of the engine's threads in
+// their own arenas (30 clip saves left the process 250-320 MB larger).
 class InstanceGuard {
  public:
   explicit InstanceGuard(EngineApi& api) : api_(api) {}
   InstanceGuard(const InstanceGuard&) = delete;
   InstanceGuard& operator=(const InstanceGuard&) = delete;
-  ~InstanceGuard() { api_.destroy(); }
+  ~InstanceGuard() {
+    api_.destroy();
+    malloc_trim(0);
+  }
 
  private:
   EngineApi& api_;

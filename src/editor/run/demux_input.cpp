@@ -12,6 +12,16 @@ namespace zuvan {
 
 using Clock = std::chrono::steady_clock;
 
+namespace {
+
+std::atomic<std::uint64_t> opened{0};
+
+}  // namespace
+
+std::uint64_t DemuxInput::openings() {
+  return opened.load();
+}
+
 // What stops the work on a file: the job's cancel flag and the time limit. The library asks
 // while it waits on the file; the callers ask between packets.
 struct DemuxInput::Stop {
@@ -78,6 +88,7 @@ Result<DemuxInput> DemuxInput::open(const DemuxLibrary& library, const std::stri
   lib->dict_free(&options);
   if (code < 0) return input.failed(code);  // the library has freed the context
   input.context_.reset(context);
+  ++opened;
   if (headers_only) return input;
   if (const int read = lib->find_stream_info(context, nullptr); read < 0) return input.failed(read);
   return input;

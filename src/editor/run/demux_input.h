@@ -23,6 +23,8 @@ class DemuxInput {
   // text past `limits.time_limit`.
   static Result<DemuxInput> open(const DemuxLibrary& lib, const std::string& path,
                                  const ToolLimits& limits, bool headers_only = false);
+  // How many files `open` has opened in this process so far: what the tests count.
+  static std::uint64_t openings();
 
   DemuxInput(DemuxInput&&) noexcept;
   DemuxInput& operator=(DemuxInput&&) noexcept;

@@ -1,5 +1,9 @@
 #include "editor/run/edit_queries.h"
 
+#include <atomic>
+#include <csignal>
+#include <memory>
+
 #include "editor/model/join_check.h"
 #include "editor/model/join_save.h"
 #include "editor/run/edit_tools.h"
@@ -16,13 +20,68 @@ Result<MediaInfo> edit_info(EditState& state, const std::string& path) {
   return probe_cached(state, tools, path);
 }
 
+namespace {
+
+// Stops a plan: its flag set, the tool it runs killed (one that has ended already is fine).
+void stop_plan(PlanStop& stop) {
+  stop.cancel.store(true);
+  stop.child.with([](const std::optional<pid_t>& pid) {
+    if (pid) ::kill(*pid, SIGKILL);
+  });
+}
+
+// The plan of `path` that came in as `arrival`, as the latest of its path while it runs: an
+// older one still running is stopped. Stopped from the start when a later plan of the path
+// runs already.
+class LatestPlan {
+ public:
+  LatestPlan(EditState& state, const std::string& path, std::uint64_t arrival)
+      : state_(state), path_(path), stop_(std::make_shared<PlanStop>()) {
+    state.plans.with([&](auto& plans) {
+      auto [it, added] = plans.try_emplace(path, RunningPlan{arrival, stop_});
+      if (added) return;
+      if (arrival != 0 && it->second.arrival > arrival) {
+        stop_->cancel.store(true);
+        return;
+      }
+      stop_plan(*it->second.stop);
+      it->second = RunningPlan{arrival, stop_};
+    });
+  }
+  LatestPlan(const LatestPlan&) = delete;
+  LatestPlan& operator=(const LatestPlan&) = delete;
+  ~LatestPlan() {
+    state_.plans.with([&](auto& plans) {
+      const auto it = plans.find(path_);
+      if (it != plans.end() && it->second.stop == stop_) plans.erase(it);
+    });
+  }
+
+  ToolLimits limits() const {
+    ToolLimits limits;
+    limits.cancel = &stop_->cancel;
+    limits.child = &stop_->child;
+    return limits;
+  }
+
+ private:
+  EditState& state_;
+  const std::string path_;
+  const std::shared_ptr<PlanStop> stop_;
+};
+
+}  // namespace
+
 Result<EditPlan> edit_plan(EditState& state, const std::string& path,
-                           const std::vector<EditOp>& ops, bool sound_only) {
+                           const std::vector<EditOp>& ops, bool sound_only, std::uint64_t arrival) {
+  const LatestPlan latest(state, path, arrival);
+  const ToolLimits limits = latest.limits();
+  if (limits.cancel->load()) return cancelled_error();
   const HeldInput::Use use(state.held_input);
   ZUVAN_TAKE(tools, find_edit_tools(state.held_input));
-  ZUVAN_TAKE(info, probe_cached(state, tools, path));
+  ZUVAN_TAKE(info, probe_cached(state, tools, path, limits));
   if (info.raw) return error("Raw video streams can only be converted to MP4.");
-  return plan_cuts(state, tools, info, ops, sound_only);
+  return plan_cuts(state, tools, info, ops, sound_only, limits);
 }
 
 Result<std::optional<std::string>> edit_join_check(EditState& state,

@@ -3,6 +3,7 @@
 // probes through the state's cache.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,8 +19,12 @@ namespace zuvan {
 Result<MediaInfo> edit_info(EditState& state, const std::string& path);
 
 // A raw stream is refused whatever the ops: "Raw video streams can only be converted to MP4."
+// `arrival` is the call's place in the order the page's calls came in (0: none): a plan of the
+// same path that came in later stops this one, which then fails as "Cancelled.", as does a plan
+// that starts after a later one of its path already runs.
 Result<EditPlan> edit_plan(EditState& state, const std::string& path,
-                           const std::vector<EditOp>& ops, bool sound_only);
+                           const std::vector<EditOp>& ops, bool sound_only,
+                           std::uint64_t arrival = 0);
 
 // None when the files (the open one first) can be joined by copying, else the reason; a
 // probe that fails is the error.

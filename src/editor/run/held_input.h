@@ -1,20 +1,22 @@
-// The file that the last probe read in this process opened, kept open for the packet listing
-// that follows it: the page's plan or the save lists the packets of the file it has just
-// probed. Opening a file as ffprobe opens it decodes its first pictures, which at 1080p costs
-// more than the listing of a short stretch. The listing on the kept opening is the one that
+// The files that the probes and packet listings of the answers and saves now running opened,
+// kept open for the listings that follow: the page's plan or the save lists the packets of the
+// file it has just probed, window after window. Opening a file as ffprobe opens it reads its
+// whole index and decodes its first pictures (a three-hour MP4's index is some 12 MB), which
+// costs more than the listing of a short stretch. The listing on a kept opening is the one that
 // ffprobe gives: ffprobe too lists on the file it opened and probed, seeking to each stretch of
 // its read intervals in turn.
 //
 // A file is held only while an answer or a save that may list it runs (each holds a Use): once
-// the last of them ends the file is closed, so that nothing keeps its disk busy (a USB stick
-// can be ejected). The page's questions and the save keep what identifies the file and what was
-// read of it (the probe cache), not the opening.
+// the last of them ends every file held is closed, so that nothing keeps its disk busy (a USB
+// stick can be ejected). The page's questions and the save keep what identifies the file and
+// what was read of it (the probe cache), not the opening.
 #pragma once
 
 #include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/file_identity.h"
 #include "editor/run/demux_input.h"
@@ -46,17 +48,25 @@ class HeldInput {
     HeldInput* held_;
   };
 
-  // Holds `file` in place of the one held; closes it at once when no use runs.
+  // At most this many openings are held (listings side by side each need one of their own);
+  // past it the one held longest is closed.
+  static constexpr std::size_t kMostHeld = 8;
+
+  // Holds `file` (a probe's opening) in place of those held for its path; closes it at once
+  // when no use runs.
   void keep(OpenedFile file);
-  // The file held for `path`, taken out (one reader at a time), when what `path` names still
+  // A file held for `path`, taken out (one reader at a time), when what `path` names still
   // has the identity it had when it was opened; none otherwise.
   std::optional<OpenedFile> take(const std::string& path);
-  // Gives a file that was taken back, unless another was kept in the meantime.
+  // Gives a file that was taken, or that its reader opened, back beside those held (a listing
+  // side by side holds another of the same file); closes it when no use runs.
   void give_back(OpenedFile file);
 
  private:
+  void hold(OpenedFile file, bool in_place);
+
   std::mutex mutex_;
-  std::optional<OpenedFile> held_;
+  std::vector<OpenedFile> held_;  // the one held longest first
   int uses_ = 0;
 };
 

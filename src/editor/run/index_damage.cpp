@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string_view>
 
 #include "editor/run/demux_input.h"
+#include "editor/run/held_input.h"
 
 namespace zuvan {
 
@@ -39,7 +41,15 @@ Result<IndexDamage> damaged_index_entries(const EditTools& tools, const MediaInf
   std::error_code size_error;
   const auto file_size = std::filesystem::file_size(info.path, size_error);
   if (size_error) return IndexDamage{};
-  ZUVAN_TAKE(input, DemuxInput::open(*tools.demux, info.path, limits, true));
+  // The opening the answer or save holds has the index already read; else the file's headers
+  // alone are read.
+  auto held = tools.held != nullptr ? tools.held->take(info.path) : std::nullopt;
+  std::optional<DemuxInput> own;
+  if (!held) {
+    ZUVAN_TAKE(opened, DemuxInput::open(*tools.demux, info.path, limits, true));
+    own.emplace(std::move(opened));
+  }
+  DemuxInput& input = held ? held->input : *own;
   const DemuxLibrary& lib = input.library();
   const AVFormatContext& context = *input.context();
   std::vector<Entry> entries;
@@ -57,7 +67,7 @@ Result<IndexDamage> damaged_index_entries(const EditTools& tools, const MediaInf
       entries.push_back({e->pos, e->size, i, at, false});
     }
   }
-  if (input.stop_asked()) return input.stopped();
+  if (held) tools.held->give_back(std::move(*held));
   // Sorted by where their bytes lie: each entry's bytes end before the next one's begin.
   std::sort(entries.begin(), entries.end(),
             [](const Entry& a, const Entry& b) { return a.pos < b.pos; });

@@ -30,14 +30,26 @@ Result<std::vector<VideoPacket>> list_video_packets(const EditTools& tools, cons
   if (video == nullptr) return std::vector<VideoPacket>();
   if (tools.demux != nullptr) {
     auto held = tools.held != nullptr ? tools.held->take(info.path) : std::nullopt;
-    if (!held) {
+    // The identity is read before the file is opened, as the probe reads it.
+    const auto identity = tools.held != nullptr && !held ? file_identity(info.path) : std::nullopt;
+    if (!held && !identity) {
       ZUVAN_TAKE(input, DemuxInput::open(*tools.demux, info.path, limits));
       return demux_video_packets(input, info, video->index, interval, kinds);
     }
-    held->input.set_limits(limits);
+    if (!held) {
+      // Opened once for the whole answer or save: every later window is listed on it.
+      ZUVAN_TAKE(input, DemuxInput::open(*tools.demux, info.path, limits));
+      held.emplace(OpenedFile{info.path, *identity, std::move(input)});
+    } else {
+      held->input.set_limits(limits);
+    }
     auto listed = demux_video_packets(held->input, info, video->index, interval, kinds);
-    // An opening that failed or was stopped is closed; one that listed serves the next listing.
-    if (listed) tools.held->give_back(std::move(*held));
+    // An opening that failed or was stopped is closed; one that listed serves the next listing,
+    // which gives it its own limits (these may not outlive this listing).
+    if (listed) {
+      held->input.set_limits({});
+      tools.held->give_back(std::move(*held));
+    }
     return listed;
   }
   auto args = packet_list_args(video->index, interval);
@@ -95,18 +107,27 @@ Result<PacketSource> list_ahead(const EditTools& tools, const MediaInfo& info,
   });
 }
 
+namespace {
+
+// Unless `sound_only`, a picture whose packets can't be read at all (its index is damaged) is a
+// damaged file: the tool would save the sound alone.
+Status video_readable(const MediaInfo& info, const std::vector<TrackSpan>& spans, bool sound_only) {
+  const StreamInfo* video = real_video_stream(info);
+  if (video == nullptr || sound_only) return {};
+  const auto span = std::find_if(spans.begin(), spans.end(),
+                                 [&](const TrackSpan& s) { return s.index == video->index; });
+  if (span != spans.end() && !span->first) return error(damaged_file_error());
+  return {};
+}
+
+}  // namespace
+
 Result<MediaInfo> readable_part(const EditTools& tools, const MediaInfo& info, bool sound_only,
                                 std::vector<std::string>& notes, const ToolLimits& limits) {
   // Read in this process only: ffprobe would list every packet of the file for each plan.
   if (info.raw || tools.demux == nullptr) return info;
   ZUVAN_TAKE(spans, read_track_spans(tools, info.path, info.start, limits));
-  // A picture whose packets can't be read at all (its index is damaged) would leave a save
-  // of the sound alone.
-  if (const StreamInfo* video = real_video_stream(info); video != nullptr && !sound_only) {
-    const auto span = std::find_if(spans.begin(), spans.end(),
-                                   [&](const TrackSpan& s) { return s.index == video->index; });
-    if (span != spans.end() && !span->first) return error(damaged_file_error());
-  }
+  ZUVAN_CHECK(video_readable(info, spans, sound_only));
   return readable_part(tools, info, spans, notes);
 }
 
@@ -122,11 +143,35 @@ MediaInfo readable_part(const EditTools& tools, const MediaInfo& info,
   return readable;
 }
 
+namespace {
+
+// readable_part through the state's store of track spans: the page's plans of one file, one at
+// each change of the marks, and the save's plan read its tracks once while it stays as it is.
+Result<MediaInfo> readable_part(EditState& state, const EditTools& tools, const MediaInfo& info,
+                                bool sound_only, std::vector<std::string>& notes,
+                                const ToolLimits& limits) {
+  if (info.raw || tools.demux == nullptr) return info;
+  // Read before the tracks, as for the listings.
+  const auto identity = file_identity(info.path);
+  if (!identity) return readable_part(tools, info, sound_only, notes, limits);
+  TrackSpansKey key{info.path, info.start};
+  auto spans = state.track_spans.with([&](const auto& kept) { return kept.find(key, *identity); });
+  if (!spans) {
+    ZUVAN_TAKE(read, read_track_spans(tools, info.path, info.start, limits));
+    state.track_spans.with([&](auto& kept) { kept.store(std::move(key), *identity, read); });
+    spans = std::move(read);
+  }
+  ZUVAN_CHECK(video_readable(info, *spans, sound_only));
+  return readable_part(tools, info, *spans, notes);
+}
+
+}  // namespace
+
 Result<EditPlan> plan_cuts(EditState& state, const EditTools& tools, const MediaInfo& info,
                            const std::vector<EditOp>& ops, bool sound_only,
                            const ToolLimits& limits) {
   std::vector<std::string> notes;
-  ZUVAN_TAKE(readable, readable_part(tools, info, sound_only, notes, limits));
+  ZUVAN_TAKE(readable, readable_part(state, tools, info, sound_only, notes, limits));
   ZUVAN_TAKE(plan, plan_cuts(readable, ops, sound_only, [&](double from, double to) {
                return list_video_packets_cached(state, tools, readable, from, to, limits);
              }));

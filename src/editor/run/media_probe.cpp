@@ -105,7 +105,10 @@ Result<MediaInfo> probe_file(const EditTools& tools, const std::string& path,
     const auto identity = file_identity(path);
     ZUVAN_TAKE(input, DemuxInput::open(*tools.demux, path, limits));
     ZUVAN_TAKE(info, demux_media_info(input, path));
-    if (identity) tools.held->keep({path, *identity, std::move(input)});
+    if (identity) {
+      input.set_limits({});  // the listing that takes it gives its own
+      tools.held->keep({path, *identity, std::move(input)});
+    }
     return measured_by_packets(tools, std::move(info), limits);
   });
 }
