@@ -137,6 +137,46 @@ TEST_F(SaveFaults, AFullDiskFailsEveryKindAndLeavesNothing) {
   }
 }
 
+// A save whose work record can't be written in the data folder (its disk is full, or it can't
+// be made) would leave its work folder and any part it named for good if it were killed: it is
+// refused before it writes anything, in words that name the data folder.
+TEST_F(SaveFaults, ASaveWhoseRecordCantBeWrittenIsRefused) {
+  const std::pair<std::string, std::string> saves[] = {
+      {"video", R"("ops":[{"type":"remove","from":5,"to":10}])"},
+      {"split", R"("splitEvery":10)"},
+      {"gif", R"("clip":{"from":1,"to":3,"width":160,"fps":5})"},
+  };
+  const auto config = home / "config";
+  const auto data = (config / kAppIdentifier).string();
+  const auto refuse_all = [&](testing::HeadlessDriver& driver, const std::string& sentence,
+                              const std::string& how) {
+    int id = 1;
+    for (const auto& [kind, more] : saves) {
+      const auto save = run_save(driver, id++, request(clip, kind, more));
+      ASSERT_EQ(save.answer, "ok: null") << kind << " (" << how << ")";
+      EXPECT_EQ(save.state(), "failed") << kind << " (" << how << ")";
+      EXPECT_EQ(save.error(), sentence) << kind << " (" << how << ")";
+      EXPECT_EQ(testing::names_in(folder), Names{"clip.mp4"}) << kind << " (" << how << ")";
+    }
+    EXPECT_EQ(driver.close(), 0);
+  };
+  {
+    testing::FullDiskFolder disk(config, {}, "", 0);
+    testing::HeadlessDriver driver(home, disk.args(), disk.options());
+    refuse_all(
+        driver,
+        "The disk that holds Zuvan's settings (" + data + ") is full, so the save was not started.",
+        disk.how());
+  }
+  // A regular file where the data folder's parent must be: the folder can't be made.
+  fs::remove_all(config);
+  testing::write_file(config, "");
+  testing::HeadlessDriver driver(home);
+  refuse_all(driver,
+             "Zuvan can't write to its settings folder " + data + ", so the save was not started.",
+             "no data folder");
+}
+
 // The tools open the source by its path on every run: a file renamed over it, the source
 // deleted or written to between two runs must not give a result made of two files.
 TEST_F(SaveFaults, ASourceChangedDuringTheSaveSavesNothing) {
