@@ -615,32 +615,53 @@ TEST_F(PartNaming, AKillOnTheWayLeavesNoPartAfterTheNextStart) {
 }
 
 // The folder of the video deleted while a save runs, as `rm -r` deletes it: the save's work
-// folder first, the video only after the tool met the loss. The save says that the video was
-// moved or deleted, not what the tool or the program's own list writing met.
+// folder first (its files, then the folder), the video only after a step met the loss. The save
+// says that the video was moved or deleted, never what the tool, its check or the program's own
+// list writing or moves met, nor a work folder's path: whether the work folder itself was gone
+// by then, or only its files (`rm -r` caught in the middle, the video still there).
 TEST_F(SaveFaults, AFolderDeletedDuringTheSaveIsSaidInWords) {
   struct Case {
     std::string kind;
     std::string more;
-    std::string hold_on;  // what the runs that wait until the work folder was deleted are given
+    std::string tool;     // held on the runs whose arguments hold `hold_on` until the work folder
+    std::string hold_on;  // was deleted; none: the naming of the first part (name_fault library)
+    bool files_only;      // its files deleted, not the folder
   };
+  const std::string pieces =
+      R"("ops":[{"type":"keep","from":0,"to":6},{"type":"keep","from":10,"to":16}])";
+  const std::string removal = R"("ops":[{"type":"remove","from":5,"to":10}])";
   const Case cases[] = {
       // The join of the pieces, which reads their list from the work folder.
-      {"video", R"("ops":[{"type":"keep","from":0,"to":6},{"type":"keep","from":10,"to":16}])",
-       "pieces.ffconcat"},
+      {"video", pieces, "ffmpeg", "pieces.ffconcat", false},
+      {"video", pieces, "ffmpeg", "pieces.ffconcat", true},
       // Every run, which writes into the work folder.
-      {"video", R"("ops":[{"type":"remove","from":5,"to":10}])", ".zuvan-edit-"},
-      {"split", R"("splitEvery":10)", ".zuvan-edit-"},
+      {"video", removal, "ffmpeg", ".zuvan-edit-", false},
+      {"split", R"("splitEvery":10)", "ffmpeg", ".zuvan-edit-", false},
+      // The check of the result, by ffprobe (which can be held, unlike a check in the program's
+      // process), and the parts' move out of the work folder.
+      {"video", removal, "ffprobe", "result.mp4", true},
+      {"split", R"("splitEvery":10)", "", "", true},
   };
   int n = 0;
   for (const auto& c : cases) {
-    const std::string what = c.kind + " " + c.more;
+    const std::string what = c.kind + " " + c.more + " held on " + c.tool + " " + c.hold_on +
+                             (c.files_only ? ", its files deleted" : "");
     const auto run_tools = home / ("tools-" + std::to_string(++n));
     fs::create_directories(run_tools);
     testing::HeadlessOptions options;
-    options.program =
-        testing::program_with_tools(home / ("program-" + std::to_string(n)),
-                                    tool_holding_on(run_tools, "ffmpeg", c.hold_on), "")
-            .string();
+    if (c.tool.empty()) {
+      options.env = {"LD_PRELOAD=" + std::string(NAME_FAULT_PRELOAD),
+                     "ZUVAN_NAME_FAULT=wait:" + (run_tools / "go").string(),
+                     "ZUVAN_NAME_FAULT_AT=1",
+                     "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"};
+    } else {
+      const std::string held = tool_holding_on(run_tools, c.tool, c.hold_on);
+      options.program = testing::program_with_tools(home / ("program-" + std::to_string(n)),
+                                                    c.tool == "ffmpeg" ? held : "",
+                                                    c.tool == "ffprobe" ? held : "")
+                            .string();
+      if (c.tool == "ffprobe") options.env = {"ZUVAN_EDIT_BY_TOOLS=1"};
+    }
     testing::HeadlessDriver driver(home, {}, options);
     const auto sub = folder / "sub";
     fs::create_directories(sub);
@@ -650,19 +671,25 @@ TEST_F(SaveFaults, AFolderDeletedDuringTheSaveIsSaidInWords) {
                                 R"({"request":)" + request(sub / "v.mp4", c.kind, c.more) + "}")),
         "ok: null")
         << what;
-    ASSERT_TRUE(testing::wait_until([&] { return pid_in(run_tools / "held") > 0; }, 20s)) << what;
+    ASSERT_TRUE(testing::wait_until(
+        [&] { return fs::exists(run_tools / "held") || fs::exists(run_tools / "go.held"); }, 60s))
+        << what;
     for (const auto& name : testing::names_in(sub)) {
-      if (name.starts_with(".zuvan-edit-")) fs::remove_all(sub / name);
+      if (!name.starts_with(".zuvan-edit-")) continue;
+      if (!c.files_only) fs::remove_all(sub / name);
+      for (const auto& file : c.files_only ? testing::names_in(sub / name) : Names{})
+        fs::remove(sub / name / file);
     }
     testing::write_file(run_tools / "go", "");
     const auto save = testing::collect(driver, {});
-    fs::remove_all(sub);
     EXPECT_EQ(save.state(), "failed") << what;
     EXPECT_EQ(save.error(),
               "\u201cv.mp4\u201d was moved or deleted while it was being saved, so nothing was "
               "saved.")
         << what;
+    EXPECT_EQ(testing::names_in(sub), Names{"v.mp4"}) << what;
     EXPECT_EQ(driver.close(), 0);
+    fs::remove_all(sub);
   }
 }
 
