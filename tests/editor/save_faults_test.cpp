@@ -356,6 +356,56 @@ TEST_F(SaveFaults, AFolderMadeReadOnlyDuringTheSaveIsSaidAndItsWorkFolderGoesLat
   }
 }
 
+// The video's folder turned read-only (a disk remounted read-only) while the engine makes a GIF
+// or a clip: its writes fail and it makes nothing, which the save says as the other saves do,
+// in the folder's words. The program runs in a mount namespace of its own, where the folder is
+// a mount of its own that a shell beside the program remounts read-only on the test's word.
+TEST_F(SaveFaults, AFolderTurnedReadOnlyDuringAGifOrClipIsSaid) {
+  const std::string how = testing::FullDiskFolder::mount_command();
+  if (how.empty()) GTEST_SKIP() << "no mount namespace can be made here";
+  const std::pair<std::string, std::string> saves[] = {
+      {"gif", R"("clip":{"from":1,"to":25,"width":320,"fps":15})"},
+      {"clip", R"("clip":{"from":1,"to":25,"width":320,"sound":true})"},
+  };
+  int n = 0;
+  for (const auto& [kind, more] : saves) {
+    const auto turn = tools / ("read-only-" + std::to_string(++n));
+    const auto turned = tools / ("turned-" + std::to_string(n));
+    testing::HeadlessOptions options;
+    options.program = "/usr/bin/unshare";
+    std::vector<std::string> args =
+        how == "root" ? std::vector<std::string>{"-m"} : std::vector<std::string>{"-U", "-r", "-m"};
+    args.insert(args.end(),
+                {"/bin/sh", "-c",
+                 R"(mount --bind "$1" "$1" || exit 1
+( while [ ! -e "$2" ]; do kill -0 $$ 2>/dev/null || exit 0; sleep 0.02; done
+  mount -o remount,ro,bind "$1" && : > "$3" ) &
+exec "$4")",
+                 "sh", folder.string(), turn.string(), turned.string(), ZUVAN_HEADLESS});
+    testing::HeadlessDriver driver(home, args, options);
+    ASSERT_EQ(answer_text(driver.call(1, "edit_export",
+                                      R"({"request":)" + request(clip, kind, more) + "}")),
+              "ok: null")
+        << kind;
+    // As soon as the save has its work folder beside the video.
+    ASSERT_TRUE(testing::wait_until([&] { return work_folders().size() == 1; }, 60s)) << kind;
+    testing::write_file(turn, "");
+    ASSERT_TRUE(testing::wait_until([&] { return fs::exists(turned); }, 60s)) << kind;
+    const auto save = testing::collect(driver, {});
+    EXPECT_EQ(save.state(), "failed") << kind;
+    EXPECT_EQ(save.error(), "The folder " + folder.string() +
+                                " can no longer be written to, so nothing was saved.")
+        << kind;
+    EXPECT_EQ(driver.close(), 0);
+    // The work folder that could not be removed goes at the next start, in the test's view, where
+    // the folder can be written to.
+    testing::HeadlessDriver next(home);
+    EXPECT_EQ(answer_text(next.call(1, "edit_cancel")), "ok: null");
+    EXPECT_EQ(testing::names_in(folder), Names{"clip.mp4"}) << kind;
+    EXPECT_EQ(next.close(), 0);
+  }
+}
+
 // The program killed in the middle of a save: its editing tool ends with it at once, and the
 // next start removes the work folder it left, but never the folder of a save that still runs
 // in another process, nor a folder that is not a work folder of the program.

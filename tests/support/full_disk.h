@@ -69,7 +69,6 @@ class FullDiskFolder {
     return names_in("/proc/" + std::to_string(pid) + "/root" + folder_.string());
   }
 
- private:
   // "root" or "user" when a tmpfs can be mounted in a new mount namespace (as root, or in a
   // new user namespace); empty when neither works.
   static std::string mount_command() {
@@ -87,6 +86,7 @@ class FullDiskFolder {
     return how;
   }
 
+ private:
   std::filesystem::path folder_;
   std::string mount_;
   HeadlessOptions options_;

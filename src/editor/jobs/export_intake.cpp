@@ -134,10 +134,10 @@ bool tells_lost_work_file(std::string_view failure, const std::filesystem::path&
          failure == result_save_error(missing) || failure == part_save_error(missing);
 }
 
-// The failure of a save, once it ended, in the program's words when the save's work folder
-// tells its cause: the folder deleted (its folder's or the source's sentence: "moved or
-// deleted"). Any other failure keeps its words, without the work folder's path, which is
-// nobody's business.
+// The failure of a save, once it ended, in the program's words when the save's folders tell
+// its cause: the work folder deleted (its folder's or the source's sentence: "moved or
+// deleted"), or the folder the results go to no longer taking new files (its sentence). Any
+// other failure keeps its words, without the work folder's path, which is nobody's business.
 std::string failure_in_words(EditJob& job, const ExportRequest& request, std::string failure) {
   const auto work = job.work.copy();
   if (!work) return failure;
@@ -147,6 +147,7 @@ std::string failure_in_words(EditJob& job, const ExportRequest& request, std::st
     if (out == source_folder) return source_changed_error(request.path, true);
     return moved_folder_error(out.string());
   }
+  if (refuses_new_entries(out)) return unwritable_folder_error(out.string());
   const std::string hidden = work->work_dir().string() + "/";
   for (auto at = failure.find(hidden); at != std::string::npos; at = failure.find(hidden, at))
     failure.erase(at, hidden.size());
@@ -175,7 +176,7 @@ void run_edit_job(const std::shared_ptr<AppHandle>& app, const std::shared_ptr<P
   }
   // A source moved or deleted on the way (its folder deleted with the work folder in it) is the
   // cause of any failure, whatever step met it first: a list the program writes, a probe; so is
-  // the work folder deleted.
+  // the work folder deleted, or the results' folder turned read-only.
   if (!outcome && outcome.error_kind() != ErrorKind::Cancelled) {
     if (Status sources = check_sources(job->sources); !sources) {
       outcome = std::move(sources).take_error();
