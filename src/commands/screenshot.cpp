@@ -108,10 +108,16 @@ Answer screenshot(CommandCall& call) {
   const auto beside = video_file.parent_path();
   const bool tried_beside = !beside.empty();
   if (tried_beside) {
-    // A folder that takes no new file is not offered to the engine at all.
+    // A folder that takes no new file is not offered to the engine at all. One that took the
+    // file keeps the shot: the engine that could not take it there (no picture yet) would not
+    // take it in the fallback folder either, which is made only when the video's folder
+    // refuses the file.
     if (auto target = reserve_screenshot_file(beside, base)) {
-      if (shoot(*engine, *target, mode) && holds_picture(*target)) return path_answer(*target);
+      const Status taken = shoot(*engine, *target, mode);
+      if (taken && holds_picture(*target)) return path_answer(*target);
       remove_if_empty(*target);
+      return error("The screenshot couldn't be saved (" +
+                   (taken ? std::string("the player wrote no picture") : taken.error()) + ").");
     }
   }
 

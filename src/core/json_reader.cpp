@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <limits>
 #include <string>
 #include <vector>
@@ -13,6 +14,57 @@
 namespace zuvan::json {
 
 namespace {
+
+// A JSON number's text as sign, significant digits (no leading or trailing zeros) and the
+// power of ten of the first of them; every text of one number gives the same.
+struct Decimal {
+  bool negative = false;
+  std::string digits;
+  long long exponent = 0;
+  bool operator==(const Decimal&) const = default;
+};
+
+Decimal decimal_of(std::string_view text) {
+  Decimal d;
+  std::size_t i = 0;
+  if (i < text.size() && text[i] == '-') {
+    d.negative = true;
+    ++i;
+  }
+  long long point = 0;  // digits before the point, leading zeros left out
+  bool fraction = false;
+  for (; i < text.size() && text[i] != 'e' && text[i] != 'E'; ++i) {
+    if (text[i] == '.') {
+      fraction = true;
+      continue;
+    }
+    if (d.digits.empty() && text[i] == '0') {
+      if (fraction) --point;
+      continue;
+    }
+    d.digits.push_back(text[i]);
+    if (!fraction) ++point;
+  }
+  long long exponent = 0;
+  bool below = false;
+  if (i < text.size()) {
+    ++i;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) below = text[i++] == '-';
+    // Far beyond what a double holds either way: the reader refused a larger one, and a
+    // smaller one reads as 0, whose text has no digits.
+    for (; i < text.size(); ++i)
+      exponent = std::min<long long>(exponent * 10 + (text[i] - '0'), 1'000'000'000);
+  }
+  while (!d.digits.empty() && d.digits.back() == '0')
+    d.digits.pop_back();
+  if (d.digits.empty()) return Decimal{};  // zero, with either sign
+  d.exponent = point - 1 + (below ? -exponent : exponent);
+  return d;
+}
+
+bool same_decimal(std::string_view a, std::string_view b) {
+  return decimal_of(a) == decimal_of(b);
+}
 
 // Builds a Value tree from nlohmann's SAX events, which (unlike its DOM) keep duplicate
 // keys and tell integers from floats.
@@ -27,7 +79,10 @@ class TreeBuilder final : public nlohmann::json_sax<nlohmann::json> {
   bool boolean(bool b) override { return add(Value::boolean(b)); }
   bool number_integer(number_integer_t i) override { return add(Value::integer(i)); }
   bool number_unsigned(number_unsigned_t u) override { return add(Value::unsigned_integer(u)); }
-  bool number_float(number_float_t d, const string_t&) override { return add(Value::floating(d)); }
+  bool number_float(number_float_t d, const string_t& text) override {
+    const auto written = numbers::json_double(d);
+    return add(Value::floating(d, written && same_decimal(text, *written)));
+  }
   bool string(string_t& s) override { return add(Value::string(std::move(s))); }
   bool binary(binary_t&) override { return fail("binary values are not JSON"); }
 

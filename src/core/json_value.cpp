@@ -26,10 +26,11 @@ Value Value::unsigned_integer(std::uint64_t u) {
   return v;
 }
 
-Value Value::floating(double d) {
+Value Value::floating(double d, bool exact) {
   Value v;
   v.kind_ = Kind::Float;
   v.float_ = d;
+  v.exact_ = exact;
   return v;
 }
 

@@ -27,7 +27,9 @@ class Value {
   static Value boolean(bool b);
   static Value integer(std::int64_t i);
   static Value unsigned_integer(std::uint64_t u);
-  static Value floating(double d);
+  // `exact`: false for a number read from a text that means another number than the double
+  // holds (one of 300 digits, an integer below -2^63): what is written of it is not what was read.
+  static Value floating(double d, bool exact = true);
   static Value string(std::string s);
   static Value array(std::vector<Value> items = {});
   static Value object(std::vector<Member> members = {});
@@ -40,6 +42,8 @@ class Value {
   bool as_bool() const { return bool_; }
   const Integer& as_integer() const { return int_; }
   double as_float() const { return float_; }
+  // Whether a Float is the number its text gave (always, for one not read from a text).
+  bool exact() const { return exact_; }
   const std::string& as_string() const { return string_; }
   const std::vector<Value>& items() const { return items_; }
   std::vector<Value>& items() { return items_; }
@@ -59,6 +63,7 @@ class Value {
   bool bool_ = false;
   Integer int_{};
   double float_ = 0;
+  bool exact_ = true;
   std::string string_;
   std::vector<Value> items_;
   std::vector<Member> members_;

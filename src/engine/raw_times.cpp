@@ -20,6 +20,8 @@ json::Value raw_time_offset(PlayerState& state, json::Value value) {
   if (!value.is_number()) return value;
   return state.raw.with([&](const std::optional<RawStream>& raw) {
     if (!raw) return value;
+    // A stream that has nothing left stays at 0, whatever the engine still plays of its buffer.
+    if (raw_stream_emptied(*raw)) return json::Value::floating(0);
     return number_or_null(value.number_as_double() + raw_start_offset(*raw));
   });
 }

@@ -11,7 +11,8 @@ namespace zuvan {
 class PlayerState;
 struct RawIndex;
 
-// A time of the engine plus the offset of a reopened raw stream (none open: unchanged).
+// A time of the engine plus the offset of a reopened raw stream (none open: unchanged); 0 for
+// a stream whose file was emptied (raw_stream_emptied).
 json::Value raw_time_offset(PlayerState& state, json::Value value);
 
 // The engine's subtitle delay as the page knows it: for a reopened raw stream, plus the shift

@@ -18,8 +18,12 @@ namespace zuvan {
 
 namespace {
 
+// A number id that its written form would not give back (one of 300 digits, say, written as
+// 1e+300) is answered as null, as an unreadable id is: no caller could match the answer.
 void answer(const json::Value& id, const Answer& a) {
-  write_stdout_line(bridge::answer_json(a, &id));
+  static const json::Value none;
+  const bool exact = id.kind() != json::Kind::Float || id.exact();
+  write_stdout_line(bridge::answer_json(a, exact ? &id : &none));
 }
 
 // The requests taken and not yet answered. The reader takes no further line while

@@ -17,6 +17,7 @@
 #include "player/player_commands.h"
 #include "player/player_start.h"
 #include "player/preview_skips.h"
+#include "player/raw_open.h"
 #include "player/resume_entries.h"
 #include "player/video_filters.h"
 #include "shell/app_handle.h"
@@ -96,6 +97,9 @@ class PlayerReactions final : public PlayerHooks {
                          double position) const override {
     skip_removed_part(state, position);
     follow_preview_mute(*state, position);
+    // A raw stream's file emptied or replaced while it plays is found at once, not at the next
+    // seek: its new index tells, and holds the position at 0 when nothing is left.
+    (void)index_changed_raw_stream_again(state, false);
   }
 
   // Frames of the last file that the chain of the new open let through unfiltered may have

@@ -82,13 +82,7 @@ std::string prepare_raw_stream(const std::shared_ptr<PlayerState>& state, const 
   return raw_load_options(fps, KeyPoint{});
 }
 
-bool raw_stream_emptied(const RawStream& raw) {
-  if (!raw.indexed_again || !raw.index) return false;
-  std::lock_guard lock(raw.index->mutex);
-  return raw.index->data.complete && raw.index->data.keypoints.empty();
-}
-
-bool index_changed_raw_stream_again(const std::shared_ptr<PlayerState>& state) {
+bool index_changed_raw_stream_again(const std::shared_ptr<PlayerState>& state, bool grown_too) {
   const std::uint64_t generation = state->load_generation.load();
   std::optional<std::pair<std::string, RawKind>> build;
   std::shared_ptr<RawIndex> index;
@@ -100,6 +94,7 @@ bool index_changed_raw_stream_again(const std::shared_ptr<PlayerState>& state) {
       const RawFileChange change = raw_file_change(*raw->index, raw->path);
       const std::optional<RawKind> kind = raw_stream_kind(raw->path);
       if (change == RawFileChange::None || !kind) return;
+      if (change == RawFileChange::Grown && !grown_too) return;
       index = std::make_shared<RawIndex>();
       index->data.fps = raw->fps;
       raw->grown_from = change == RawFileChange::Grown ? raw->index : nullptr;

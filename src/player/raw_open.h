@@ -16,6 +16,7 @@
 #include "core/result.h"
 #include "raw/raw_index_build.h"
 #include "raw/raw_kind.h"
+#include "raw/raw_seek.h"
 #include "raw/raw_stream.h"
 
 namespace zuvan {
@@ -43,16 +44,15 @@ std::vector<std::string> loadfile_command(const std::string& path, const std::st
 // points that the new build has published, or, for a file that only grew, the old ones; one
 // that none of them serves waits for the new index (RawStream::waiting_seek). True when the
 // file changed otherwise than by growing: the key points of its old index no longer hold.
-bool index_changed_raw_stream_again(const std::shared_ptr<PlayerState>& state);
+// With `grown_too` false, a file that only grew is left as it is (while it plays: a stream being
+// recorded grows all the time, and is indexed again at the next seek).
+bool index_changed_raw_stream_again(const std::shared_ptr<PlayerState>& state,
+                                    bool grown_too = true);
 
 // Said when a stream's file changed after it was opened and its new index found nothing to
 // play (it was emptied, say).
 inline constexpr std::string_view kRawStreamEmptied =
     "This file can no longer be played: it was emptied or changed after it was opened.";
-
-// Whether the stream's file changed since its open and its new index, complete, holds no key
-// point. Takes the index's lock.
-bool raw_stream_emptied(const RawStream& raw);
 
 // Tells the outcome of the index build of `index`, started by the open with `generation`.
 // Only while that open is still the current one and its stream still holds `index`: a

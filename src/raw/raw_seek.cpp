@@ -96,4 +96,10 @@ double raw_start_offset(const RawStream& stream) {
   return static_cast<double>(stream.start_frame) * stream.fps.den / stream.fps.num;
 }
 
+bool raw_stream_emptied(const RawStream& raw) {
+  if (!raw.indexed_again || !raw.index) return false;
+  std::lock_guard lock(raw.index->mutex);
+  return raw.index->data.complete && raw.index->data.keypoints.empty();
+}
+
 }  // namespace zuvan

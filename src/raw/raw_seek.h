@@ -46,4 +46,8 @@ std::string raw_load_options(FrameRate fps, const KeyPoint& point);
 // The seconds that the engine's time 0 stands for since the last reopen.
 double raw_start_offset(const RawStream& stream);
 
+// Whether the stream's file changed since its open and its new index, complete, holds no key
+// point (it was emptied, say): its position is held at 0. Takes the index's lock.
+bool raw_stream_emptied(const RawStream& raw);
+
 }  // namespace zuvan

@@ -372,6 +372,18 @@ std::string zeros(std::size_t count) {
   return list;
 }
 
+// The next line that is no event: the answer to the line written last (none when the program
+// stopped, or wrote a line that is no JSON).
+std::optional<json::Value> next_answer(HeadlessDriver& driver) {
+  while (const auto line = driver.process().read_line(testing::kStuckLimit)) {
+    auto v = json::parse(*line);
+    EXPECT_TRUE(v.ok()) << *line;
+    if (!v.ok()) return std::nullopt;
+    if (v->find("event") == nullptr) return std::move(*v);
+  }
+  return std::nullopt;
+}
+
 // A request line whose text is not UTF-8 is refused, and answered with the request's own id
 // whenever the id can be read: a file name that is not UTF-8 reaches the program as raw bytes,
 // or as an escaped lone surrogate from a program that keeps undecodable names that way. So is a
@@ -409,21 +421,49 @@ TEST(HeadlessDriver, ARequestRefusedForItsTextIsAnsweredWithItsOwnId) {
   };
   for (const auto& c : cases) {
     driver.process().write_line(c.line);
-    std::optional<json::Value> answer;
-    while (const auto line = driver.process().read_line(testing::kStuckLimit)) {
-      auto v = json::parse(*line);
-      ASSERT_TRUE(v.ok()) << *line;
-      if (v->find("event") == nullptr) {
-        answer = std::move(*v);
-        break;
-      }
-    }
+    const auto answer = next_answer(driver);
     ASSERT_TRUE(answer) << c.line;
     ASSERT_NE(answer->find("id"), nullptr) << c.line;
     EXPECT_EQ(json::to_json(*answer->find("id")), c.id) << c.line;
     const auto* err = answer->find("err");
     ASSERT_NE(err, nullptr) << c.line;
     EXPECT_TRUE(err->as_string().starts_with("a request is one JSON object: ")) << c.line;
+  }
+  EXPECT_EQ(driver.close(), 0);
+}
+
+// A request's number id is answered as it was sent, unless no double holds it (an integer
+// below -2^63 or above 2^64-1, one of 300 digits, a fraction of more digits than a double
+// keeps): the answer's id would be another number, which no caller could match, so it is null,
+// as an unreadable id is.
+TEST(HeadlessDriver, AnIdNoNumberHoldsIsAnsweredAsNull) {
+  testing::TempDir home;
+  HeadlessDriver driver(home);
+  const std::pair<std::string, std::string> cases[] = {
+      {"-9223372036854775809", "null"},
+      {"18446744073709551616", "null"},
+      {std::string(300, '9'), "null"},
+      {"0.10000000000000000001", "null"},
+      {"1e-400", "null"},
+      // Held exactly, whatever their written form.
+      {"-9223372036854775808", "-9223372036854775808"},
+      {"18446744073709551615", "18446744073709551615"},
+      {"2.50", "2.5"},
+      {"0.1", "0.1"},
+      {"1" + std::string(300, '0'), "1e300"},
+      {"-1.5E+20", "-1.5e20"},
+  };
+  for (const auto& [id, answered] : cases) {
+    for (const std::string& line :
+         {R"({"id":)" + id + R"(,"cmd":"edit_cancel","args":{}})",
+          // Refused for its text, the id read before it.
+          R"({"id":)" + id + R"(,"cmd":"open_file","args":{"path":"/v/a\udc80.mp4"}})"}) {
+      driver.process().write_line(line);
+      const auto answer = next_answer(driver);
+      ASSERT_TRUE(answer) << line;
+      ASSERT_NE(answer->find("id"), nullptr) << line;
+      EXPECT_EQ(json::to_json(*answer->find("id")), answered) << line;
+    }
   }
   EXPECT_EQ(driver.close(), 0);
 }

@@ -475,45 +475,58 @@ TEST(HeadlessRawStream, TheSeekThatFindsAFileCutShortLandsOnceItIsIndexedAgain) 
   EXPECT_EQ(driver.close(), 0);
 }
 
-// A stream whose file was emptied after it was indexed: the seek that finds it so says that the
-// file can no longer be played, the position and the length go to 0, and a later seek is
-// refused with the same sentence instead of being answered and dropped.
+// A stream whose file was emptied after it was indexed, paused or playing: the seek that finds
+// it (paused), or the next position the engine reports (playing), so says that the file can no
+// longer be played, the position and the length go to 0 and stay there (whatever the engine
+// still plays of what it had read), and a later seek is refused with the same sentence instead
+// of being answered and dropped.
 TEST(HeadlessRawStream, AStreamWhoseFileWasEmptiedIsSaidAndHeldAtZero) {
-  testing::TempDir home;
-  const fs::path stream = home / "stream.h264";
-  ASSERT_TRUE(testing::make_raw_stream(stream, "25", 20, "-g 25"));
   const std::string sentence =
       "This file can no longer be played: it was emptied or changed after it was opened.";
-  HeadlessDriver driver(home);
-  ASSERT_TRUE(driver.process().started());
-  int id = 0;
-  ASSERT_TRUE(driver.open_when_started(id, stream.string()).find("ok"));
-  ASSERT_TRUE(driver.event("player://raw", [](const json::Value& p) {
-    return p.kind() == json::Kind::Object && is_complete(p) && keypoints(p) == 20;
-  }));
-  ASSERT_TRUE(driver.call(++id, "mpv_command", R"({"args":["set","pause","yes"]})").find("ok"));
-  ASSERT_TRUE(driver.call(++id, "mpv_command", R"({"args":["seek","15","absolute"]})").find("ok"));
-  ASSERT_TRUE(driver.event("player://prop", [](const json::Value& p) {
-    return names(p, "time-pos") && p.find("value")->is_number() &&
-           std::abs(p.find("value")->number_as_double() - 15) < 0.5;
-  }));
-  fs::resize_file(stream, 0);
+  for (const bool playing : {false, true}) {
+    SCOPED_TRACE(playing ? "playing" : "paused");
+    testing::TempDir home;
+    const fs::path stream = home / "stream.h264";
+    ASSERT_TRUE(testing::make_raw_stream(stream, "25", 20, "-g 25"));
+    HeadlessDriver driver(home);
+    ASSERT_TRUE(driver.process().started());
+    int id = 0;
+    ASSERT_TRUE(driver.open_when_started(id, stream.string()).find("ok"));
+    ASSERT_TRUE(driver.event("player://raw", [](const json::Value& p) {
+      return p.kind() == json::Kind::Object && is_complete(p) && keypoints(p) == 20;
+    }));
+    if (!playing) {
+      ASSERT_TRUE(driver.call(++id, "mpv_command", R"({"args":["set","pause","yes"]})").find("ok"));
+      ASSERT_TRUE(
+          driver.call(++id, "mpv_command", R"({"args":["seek","15","absolute"]})").find("ok"));
+    }
+    // Paused at 15 s, or playing past 1 s.
+    ASSERT_TRUE(driver.event("player://prop", [&](const json::Value& p) {
+      if (!names(p, "time-pos") || !p.find("value")->is_number()) return false;
+      const double at = p.find("value")->number_as_double();
+      return playing ? at > 1 : std::abs(at - 15) < 0.5;
+    }));
+    fs::resize_file(stream, 0);
 
-  ASSERT_TRUE(driver.call(++id, "mpv_command", R"({"args":["seek","5","absolute"]})").find("ok"));
-  const auto said = driver.event("player://error", [&](const json::Value& p) {
-    const auto* message = p.find("message");
-    return message != nullptr && message->kind() == json::Kind::String &&
-           message->as_string() == sentence;
-  });
-  ASSERT_TRUE(said) << "the emptied file was not named";
-  EXPECT_TRUE(path_is(*said, stream.string()));
-  EXPECT_EQ(testing::number_or(driver.prop(++id, "time-pos"), -1), 0.0);
-  EXPECT_EQ(testing::number_or(driver.prop(++id, "duration"), -1), 0.0);
-  const auto refused = driver.call(++id, "mpv_command", R"({"args":["seek","2","absolute"]})");
-  const auto* err = refused.find("err");
-  ASSERT_NE(err, nullptr) << "a seek in nothing was answered ok";
-  EXPECT_EQ(err->as_string(), sentence);
-  EXPECT_EQ(driver.close(), 0);
+    if (!playing) {
+      ASSERT_TRUE(
+          driver.call(++id, "mpv_command", R"({"args":["seek","5","absolute"]})").find("ok"));
+    }
+    const auto said = driver.event("player://error", [&](const json::Value& p) {
+      const auto* message = p.find("message");
+      return message != nullptr && message->kind() == json::Kind::String &&
+             message->as_string() == sentence;
+    });
+    ASSERT_TRUE(said) << "the emptied file was not named";
+    EXPECT_TRUE(path_is(*said, stream.string()));
+    const auto refused = driver.call(++id, "mpv_command", R"({"args":["seek","2","absolute"]})");
+    const auto* err = refused.find("err");
+    ASSERT_NE(err, nullptr) << "a seek in nothing was answered ok";
+    EXPECT_EQ(err->as_string(), sentence);
+    EXPECT_EQ(testing::number_or(driver.prop(++id, "time-pos"), -1), 0.0);
+    EXPECT_EQ(testing::number_or(driver.prop(++id, "duration"), -1), 0.0);
+    EXPECT_EQ(driver.close(), 0);
+  }
 }
 
 }  // namespace

@@ -200,6 +200,37 @@ TEST(ScreenshotProgram, BesideTheVideoWithAndWithoutSubtitles) {
   EXPECT_EQ(driver.close(), 0);
 }
 
+// A shot the engine can't take (a file without pictures, as before a video's first picture) is
+// refused in the video's folder, which took the file: nothing is left there, and the fallback
+// folder, made only when the video's folder refuses the file, is not made.
+TEST(ScreenshotProgram, AShotWithoutAPictureMakesNoFallbackFolder) {
+  testing::TempDir home;
+  fs::create_directories(home / "videos");
+  const fs::path sound = home / "videos" / "tone.mp4";
+  ASSERT_TRUE(testing::make_clip(sound, 5, "-vn"));
+  const fs::path user_home = home / "user";
+  fs::create_directories(user_home);
+  testing::HeadlessOptions options;
+  options.env = {"HOME=" + user_home.string()};
+  testing::HeadlessDriver driver(home, {sound.string()}, options);
+  int id = 0;
+  ASSERT_TRUE(driver.event("player://ready"));
+  ASSERT_TRUE(testing::wait_until(
+      [&] {
+        const auto path = driver.prop(++id, "path");
+        return path.kind() == json::Kind::String && path.as_string() == sound.string();
+      },
+      testing::kStuckLimit, 20ms));
+  const auto shot = driver.call(++id, "screenshot", R"({"withSubtitles":false})");
+  const auto* err = shot.find("err");
+  ASSERT_NE(err, nullptr) << json::to_json(shot);
+  EXPECT_TRUE(err->as_string().starts_with("The screenshot couldn't be saved ("))
+      << err->as_string();
+  EXPECT_EQ(testing::names_in(home / "videos"), std::vector<std::string>{"tone.mp4"});
+  EXPECT_FALSE(fs::exists(user_home / "Pictures")) << "the fallback folder was made";
+  EXPECT_EQ(driver.close(), 0);
+}
+
 // A folder that the program's user cannot write to: root writes anywhere, so as root the
 // program runs as the user nobody (through setpriv).
 TEST(ScreenshotProgram, AFolderThatTakesNoFileSendsItToPictures) {

@@ -137,6 +137,46 @@ TEST_F(SaveFaults, AFullDiskFailsEveryKindAndLeavesNothing) {
   }
 }
 
+// A save whose work record can't be written in the data folder (its disk is full, or it can't
+// be made) would leave its work folder and any part it named for good if it were killed: it is
+// refused before it writes anything, in words that name the data folder.
+TEST_F(SaveFaults, ASaveWhoseRecordCantBeWrittenIsRefused) {
+  const std::pair<std::string, std::string> saves[] = {
+      {"video", R"("ops":[{"type":"remove","from":5,"to":10}])"},
+      {"split", R"("splitEvery":10)"},
+      {"gif", R"("clip":{"from":1,"to":3,"width":160,"fps":5})"},
+  };
+  const auto config = home / "config";
+  const auto data = (config / kAppIdentifier).string();
+  const auto refuse_all = [&](testing::HeadlessDriver& driver, const std::string& sentence,
+                              const std::string& how) {
+    int id = 1;
+    for (const auto& [kind, more] : saves) {
+      const auto save = run_save(driver, id++, request(clip, kind, more));
+      ASSERT_EQ(save.answer, "ok: null") << kind << " (" << how << ")";
+      EXPECT_EQ(save.state(), "failed") << kind << " (" << how << ")";
+      EXPECT_EQ(save.error(), sentence) << kind << " (" << how << ")";
+      EXPECT_EQ(testing::names_in(folder), Names{"clip.mp4"}) << kind << " (" << how << ")";
+    }
+    EXPECT_EQ(driver.close(), 0);
+  };
+  {
+    testing::FullDiskFolder disk(config, {}, "", 0);
+    testing::HeadlessDriver driver(home, disk.args(), disk.options());
+    refuse_all(
+        driver,
+        "The disk that holds Zuvan's settings (" + data + ") is full, so the save was not started.",
+        disk.how());
+  }
+  // A regular file where the data folder's parent must be: the folder can't be made.
+  fs::remove_all(config);
+  testing::write_file(config, "");
+  testing::HeadlessDriver driver(home);
+  refuse_all(driver,
+             "Zuvan can't write to its settings folder " + data + ", so the save was not started.",
+             "no data folder");
+}
+
 // The tools open the source by its path on every run: a file renamed over it, the source
 // deleted or written to between two runs must not give a result made of two files.
 TEST_F(SaveFaults, ASourceChangedDuringTheSaveSavesNothing) {
@@ -312,6 +352,56 @@ TEST_F(SaveFaults, AFolderMadeReadOnlyDuringTheSaveIsSaidAndItsWorkFolderGoesLat
     EXPECT_EQ(work_folders(), Names{});
     EXPECT_EQ(testing::names_in(records), Names{});
     EXPECT_EQ(testing::names_in(folder), Names{"clip.mp4"});
+    EXPECT_EQ(next.close(), 0);
+  }
+}
+
+// The video's folder turned read-only (a disk remounted read-only) while the engine makes a GIF
+// or a clip: its writes fail and it makes nothing, which the save says as the other saves do,
+// in the folder's words. The program runs in a mount namespace of its own, where the folder is
+// a mount of its own that a shell beside the program remounts read-only on the test's word.
+TEST_F(SaveFaults, AFolderTurnedReadOnlyDuringAGifOrClipIsSaid) {
+  const std::string how = testing::FullDiskFolder::mount_command();
+  if (how.empty()) GTEST_SKIP() << "no mount namespace can be made here";
+  const std::pair<std::string, std::string> saves[] = {
+      {"gif", R"("clip":{"from":1,"to":25,"width":320,"fps":15})"},
+      {"clip", R"("clip":{"from":1,"to":25,"width":320,"sound":true})"},
+  };
+  int n = 0;
+  for (const auto& [kind, more] : saves) {
+    const auto turn = tools / ("read-only-" + std::to_string(++n));
+    const auto turned = tools / ("turned-" + std::to_string(n));
+    testing::HeadlessOptions options;
+    options.program = "/usr/bin/unshare";
+    std::vector<std::string> args =
+        how == "root" ? std::vector<std::string>{"-m"} : std::vector<std::string>{"-U", "-r", "-m"};
+    args.insert(args.end(),
+                {"/bin/sh", "-c",
+                 R"(mount --bind "$1" "$1" || exit 1
+( while [ ! -e "$2" ]; do kill -0 $$ 2>/dev/null || exit 0; sleep 0.02; done
+  mount -o remount,ro,bind "$1" && : > "$3" ) &
+exec "$4")",
+                 "sh", folder.string(), turn.string(), turned.string(), ZUVAN_HEADLESS});
+    testing::HeadlessDriver driver(home, args, options);
+    ASSERT_EQ(answer_text(driver.call(1, "edit_export",
+                                      R"({"request":)" + request(clip, kind, more) + "}")),
+              "ok: null")
+        << kind;
+    // As soon as the save has its work folder beside the video.
+    ASSERT_TRUE(testing::wait_until([&] { return work_folders().size() == 1; }, 60s)) << kind;
+    testing::write_file(turn, "");
+    ASSERT_TRUE(testing::wait_until([&] { return fs::exists(turned); }, 60s)) << kind;
+    const auto save = testing::collect(driver, {});
+    EXPECT_EQ(save.state(), "failed") << kind;
+    EXPECT_EQ(save.error(), "The folder " + folder.string() +
+                                " can no longer be written to, so nothing was saved.")
+        << kind;
+    EXPECT_EQ(driver.close(), 0);
+    // The work folder that could not be removed goes at the next start, in the test's view, where
+    // the folder can be written to.
+    testing::HeadlessDriver next(home);
+    EXPECT_EQ(answer_text(next.call(1, "edit_cancel")), "ok: null");
+    EXPECT_EQ(testing::names_in(folder), Names{"clip.mp4"}) << kind;
     EXPECT_EQ(next.close(), 0);
   }
 }
@@ -575,32 +665,53 @@ TEST_F(PartNaming, AKillOnTheWayLeavesNoPartAfterTheNextStart) {
 }
 
 // The folder of the video deleted while a save runs, as `rm -r` deletes it: the save's work
-// folder first, the video only after the tool met the loss. The save says that the video was
-// moved or deleted, not what the tool or the program's own list writing met.
+// folder first (its files, then the folder), the video only after a step met the loss. The save
+// says that the video was moved or deleted, never what the tool, its check or the program's own
+// list writing or moves met, nor a work folder's path: whether the work folder itself was gone
+// by then, or only its files (`rm -r` caught in the middle, the video still there).
 TEST_F(SaveFaults, AFolderDeletedDuringTheSaveIsSaidInWords) {
   struct Case {
     std::string kind;
     std::string more;
-    std::string hold_on;  // what the runs that wait until the work folder was deleted are given
+    std::string tool;     // held on the runs whose arguments hold `hold_on` until the work folder
+    std::string hold_on;  // was deleted; none: the naming of the first part (name_fault library)
+    bool files_only;      // its files deleted, not the folder
   };
+  const std::string pieces =
+      R"("ops":[{"type":"keep","from":0,"to":6},{"type":"keep","from":10,"to":16}])";
+  const std::string removal = R"("ops":[{"type":"remove","from":5,"to":10}])";
   const Case cases[] = {
       // The join of the pieces, which reads their list from the work folder.
-      {"video", R"("ops":[{"type":"keep","from":0,"to":6},{"type":"keep","from":10,"to":16}])",
-       "pieces.ffconcat"},
+      {"video", pieces, "ffmpeg", "pieces.ffconcat", false},
+      {"video", pieces, "ffmpeg", "pieces.ffconcat", true},
       // Every run, which writes into the work folder.
-      {"video", R"("ops":[{"type":"remove","from":5,"to":10}])", ".zuvan-edit-"},
-      {"split", R"("splitEvery":10)", ".zuvan-edit-"},
+      {"video", removal, "ffmpeg", ".zuvan-edit-", false},
+      {"split", R"("splitEvery":10)", "ffmpeg", ".zuvan-edit-", false},
+      // The check of the result, by ffprobe (which can be held, unlike a check in the program's
+      // process), and the parts' move out of the work folder.
+      {"video", removal, "ffprobe", "result.mp4", true},
+      {"split", R"("splitEvery":10)", "", "", true},
   };
   int n = 0;
   for (const auto& c : cases) {
-    const std::string what = c.kind + " " + c.more;
+    const std::string what = c.kind + " " + c.more + " held on " + c.tool + " " + c.hold_on +
+                             (c.files_only ? ", its files deleted" : "");
     const auto run_tools = home / ("tools-" + std::to_string(++n));
     fs::create_directories(run_tools);
     testing::HeadlessOptions options;
-    options.program =
-        testing::program_with_tools(home / ("program-" + std::to_string(n)),
-                                    tool_holding_on(run_tools, "ffmpeg", c.hold_on), "")
-            .string();
+    if (c.tool.empty()) {
+      options.env = {"LD_PRELOAD=" + std::string(NAME_FAULT_PRELOAD),
+                     "ZUVAN_NAME_FAULT=wait:" + (run_tools / "go").string(),
+                     "ZUVAN_NAME_FAULT_AT=1",
+                     "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"};
+    } else {
+      const std::string held = tool_holding_on(run_tools, c.tool, c.hold_on);
+      options.program = testing::program_with_tools(home / ("program-" + std::to_string(n)),
+                                                    c.tool == "ffmpeg" ? held : "",
+                                                    c.tool == "ffprobe" ? held : "")
+                            .string();
+      if (c.tool == "ffprobe") options.env = {"ZUVAN_EDIT_BY_TOOLS=1"};
+    }
     testing::HeadlessDriver driver(home, {}, options);
     const auto sub = folder / "sub";
     fs::create_directories(sub);
@@ -610,19 +721,25 @@ TEST_F(SaveFaults, AFolderDeletedDuringTheSaveIsSaidInWords) {
                                 R"({"request":)" + request(sub / "v.mp4", c.kind, c.more) + "}")),
         "ok: null")
         << what;
-    ASSERT_TRUE(testing::wait_until([&] { return pid_in(run_tools / "held") > 0; }, 20s)) << what;
+    ASSERT_TRUE(testing::wait_until(
+        [&] { return fs::exists(run_tools / "held") || fs::exists(run_tools / "go.held"); }, 60s))
+        << what;
     for (const auto& name : testing::names_in(sub)) {
-      if (name.starts_with(".zuvan-edit-")) fs::remove_all(sub / name);
+      if (!name.starts_with(".zuvan-edit-")) continue;
+      if (!c.files_only) fs::remove_all(sub / name);
+      for (const auto& file : c.files_only ? testing::names_in(sub / name) : Names{})
+        fs::remove(sub / name / file);
     }
     testing::write_file(run_tools / "go", "");
     const auto save = testing::collect(driver, {});
-    fs::remove_all(sub);
     EXPECT_EQ(save.state(), "failed") << what;
     EXPECT_EQ(save.error(),
               "\u201cv.mp4\u201d was moved or deleted while it was being saved, so nothing was "
               "saved.")
         << what;
+    EXPECT_EQ(testing::names_in(sub), Names{"v.mp4"}) << what;
     EXPECT_EQ(driver.close(), 0);
+    fs::remove_all(sub);
   }
 }
 

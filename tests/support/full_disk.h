@@ -20,14 +20,17 @@ namespace zuvan::testing {
 class FullDiskFolder {
  public:
   // `folder` (made here) holds `source` copied as `name`, and `room` bytes more fit on its disk.
+  // Without a source (empty), no room is left: names can be made there, files stay empty (on a
+  // tmpfs, a file ".full" takes the one page it has).
   FullDiskFolder(const std::filesystem::path& folder, const std::filesystem::path& source,
                  const std::string& name, std::size_t room)
       : folder_(folder) {
     std::filesystem::create_directories(folder);
     const char* forced = std::getenv("ZUVAN_TEST_FULL_DISK");
     mount_ = (forced == nullptr || std::string(forced) != "preload") ? mount_command() : "";
+    if (source.empty()) room = 0;
     if (mount_.empty()) {
-      std::filesystem::copy_file(source, folder / name);
+      if (!source.empty()) std::filesystem::copy_file(source, folder / name);
       options_.program = ZUVAN_HEADLESS;
       options_.env = {"LD_PRELOAD=" + std::string(FULL_DISK_PRELOAD),
                       "ZUVAN_FULL_DISK_DIR=" + folder.string(),
@@ -36,11 +39,19 @@ class FullDiskFolder {
                       "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"};
       return;
     }
-    const auto pages = (std::filesystem::file_size(source) + 4095) / 4096;
-    const std::string size = std::to_string(pages * 4096 + room);
     options_.program = "/usr/bin/unshare";
     args_ = mount_ == "root" ? std::vector<std::string>{"-m"}
                              : std::vector<std::string>{"-U", "-r", "-m"};
+    if (source.empty()) {
+      // A size of 0 would be a tmpfs without a limit.
+      args_.insert(args_.end(), {"/bin/sh", "-c",
+                                 R"(mount -t tmpfs -o size=4096 tmpfs "$1" &&)"
+                                 R"( head -c 4096 /dev/zero > "$1/.full" && exec "$2")",
+                                 "sh", folder.string(), ZUVAN_HEADLESS});
+      return;
+    }
+    const auto pages = (std::filesystem::file_size(source) + 4095) / 4096;
+    const std::string size = std::to_string(pages * 4096 + room);
     args_.insert(args_.end(),
                  {"/bin/sh", "-c",
                   R"(mount -t tmpfs -o size="$1" tmpfs "$2" && cp "$3" "$2/$4" && exec "$5")", "sh",
@@ -58,7 +69,6 @@ class FullDiskFolder {
     return names_in("/proc/" + std::to_string(pid) + "/root" + folder_.string());
   }
 
- private:
   // "root" or "user" when a tmpfs can be mounted in a new mount namespace (as root, or in a
   // new user namespace); empty when neither works.
   static std::string mount_command() {
@@ -76,6 +86,7 @@ class FullDiskFolder {
     return how;
   }
 
+ private:
   std::filesystem::path folder_;
   std::string mount_;
   HeadlessOptions options_;

@@ -78,8 +78,9 @@ inline std::vector<std::string> processes_marked(const std::string& entry) {
 
 class ChildProcess {
  public:
-  // Starts `argv[0]` with `env` added to the environment, in the working folder `cwd` (or
-  // this process's when empty).
+  // Starts `argv[0]` with `env` added to the environment (in place of this process's values of
+  // the same names, so that a shell on the way, which keeps the last of two, keeps them too), in
+  // the working folder `cwd` (or this process's when empty).
   ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                const std::string& cwd = "") {
     int in[2], out[2];
@@ -94,8 +95,14 @@ class ChildProcess {
       args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     std::vector<std::string> environment(env);
-    for (char** e = environ; *e != nullptr; ++e)
-      environment.emplace_back(*e);
+    const auto added = [&](std::string_view entry) {
+      const auto name = entry.substr(0, entry.find('=') + 1);
+      return std::any_of(env.begin(), env.end(),
+                         [&](const std::string& e) { return e.starts_with(name); });
+    };
+    for (char** e = environ; *e != nullptr; ++e) {
+      if (!added(*e)) environment.emplace_back(*e);
+    }
     std::vector<char*> envp;
     for (auto& e : environment)
       envp.push_back(e.data());

@@ -77,6 +77,10 @@ Result<EditResult> export_clip(const EditTools& tools, EditJob& job, const Expor
     run.output = folder.work_dir() / ("clip." + profile.ext);
     run.profile = profile;
     ZUVAN_TAKE(outcome, encode_clip(run, job));
+    // A folder that no longer takes new files fails every other encoder too.
+    if (outcome != ClipOutcome::Made && refuses_new_entries(folder.out_dir())) {
+      return error(unwritable_folder_error(folder.out_dir().string()));
+    }
     if (outcome != ClipOutcome::Made) continue;
     if (profile.ext == "webm") notes.push_back(webm_clip_note());
     ZUVAN_CHECK(removable.keep());

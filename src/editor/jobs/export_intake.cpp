@@ -8,6 +8,7 @@
 
 #include "core/caught.h"
 #include "core/paths.h"
+#include "core/system_error.h"
 #include "editor/jobs/execute_edit.h"
 #include "editor/model/clip_encoding.h"
 #include "editor/model/edit_path.h"
@@ -121,17 +122,36 @@ EditEvent final_event(ExportKind kind, const Result<EditResult>& outcome, bool c
   return {EditJobState::Failed, kind, 0, std::nullopt, outcome.error()};
 }
 
-// A save whose work folder was gone before it removed it: its folder was deleted (a folder
-// being deleted loses its entries one by one, so the source may still be there a moment after
-// the tools failed). The source's sentence when the folder was beside it; the folder's when it
-// was the fallback folder.
-std::optional<std::string> vanished_work_folder_error(EditJob& job, const ExportRequest& request) {
+// Whether a failure tells of a file of the save's work folder that is no longer there: a tool
+// or a step that names the folder and found nothing, or a move out of it that found nothing
+// (the file to move, or the folder to move it to). The save never removes its own files while
+// a step runs, so someone else deleted them: the folder is being deleted, whose entries go one
+// by one (the folder itself and the source may still be there a moment after the step failed).
+bool tells_lost_work_file(std::string_view failure, const std::filesystem::path& work_dir) {
+  const std::string missing = system_error_text(ENOENT);
+  const bool names_work_folder = failure.find(work_dir.filename().string()) != std::string::npos;
+  return (names_work_folder && failure.find("No such file or directory") != std::string::npos) ||
+         failure == result_save_error(missing) || failure == part_save_error(missing);
+}
+
+// The failure of a save, once it ended, in the program's words when the save's folders tell
+// its cause: the work folder deleted (its folder's or the source's sentence: "moved or
+// deleted"), or the folder the results go to no longer taking new files (its sentence). Any
+// other failure keeps its words, without the work folder's path, which is nobody's business.
+std::string failure_in_words(EditJob& job, const ExportRequest& request, std::string failure) {
   const auto work = job.work.copy();
-  if (!work || !work->vanished()) return std::nullopt;
+  if (!work) return failure;
   const auto out = work->work_dir().parent_path();
-  const auto source_folder = std::filesystem::path(absolute_path(request.path)).parent_path();
-  if (out == source_folder) return source_changed_error(request.path, true);
-  return moved_folder_error(out.string());
+  if (work->vanished() || tells_lost_work_file(failure, work->work_dir())) {
+    const auto source_folder = std::filesystem::path(absolute_path(request.path)).parent_path();
+    if (out == source_folder) return source_changed_error(request.path, true);
+    return moved_folder_error(out.string());
+  }
+  if (refuses_new_entries(out)) return unwritable_folder_error(out.string());
+  const std::string hidden = work->work_dir().string() + "/";
+  for (auto at = failure.find(hidden); at != std::string::npos; at = failure.find(hidden, at))
+    failure.erase(at, hidden.size());
+  return failure;
 }
 
 // The job thread's body: the work, the folder's file list when something was written, the
@@ -155,12 +175,13 @@ void run_edit_job(const std::shared_ptr<AppHandle>& app, const std::shared_ptr<P
     }
   }
   // A source moved or deleted on the way (its folder deleted with the work folder in it) is the
-  // cause of any failure, whatever step met it first: a list the program writes, a probe.
+  // cause of any failure, whatever step met it first: a list the program writes, a probe; so is
+  // the work folder deleted, or the results' folder turned read-only.
   if (!outcome && outcome.error_kind() != ErrorKind::Cancelled) {
     if (Status sources = check_sources(job->sources); !sources) {
       outcome = std::move(sources).take_error();
-    } else if (auto lost = vanished_work_folder_error(*job, request)) {
-      outcome = error(std::move(*lost));
+    } else {
+      outcome = error(failure_in_words(*job, request, outcome.error()));
     }
   }
   const EditEvent event = final_event(request.kind, outcome, job->cancel.load());

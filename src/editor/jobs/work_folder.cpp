@@ -93,13 +93,12 @@ std::filesystem::path fallback_folder() {
 
 namespace {
 
-// Makes the folder `name` in `out` (recorded first), through a descriptor of `out` that the
-// work folder keeps. The error text is the system's.
+// Makes the folder `name` in `out`, through a descriptor of `out` that the work folder keeps,
+// with its record (made before). The error text is the system's.
 Result<WorkFolder> make_work_folder(const std::filesystem::path& out, const std::string& name,
-                                    bool fallback) {
+                                    bool fallback, WorkFolderRecord record) {
   UniqueFd folder(::open(out.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (!folder.valid()) return error(system_error_text(errno));
-  auto record = WorkFolderRecord::open(out / name);
   if (::mkdirat(folder.get(), name.c_str(), 0700) != 0) return error(system_error_text(errno));
   return WorkFolder(
       out / name, out, fallback,
@@ -111,13 +110,19 @@ Result<WorkFolder> make_work_folder(const std::filesystem::path& out, const std:
 Result<WorkFolder> create_work_folder(std::string_view video_path) {
   const std::filesystem::path dir = std::filesystem::path(absolute_path(video_path)).parent_path();
   const std::string name = work_folder_name(::getpid(), work_folder_counter.fetch_add(1));
-  // Any failure beside the video: the fallback folder.
-  if (auto beside = make_work_folder(dir, name, false)) return std::move(*beside);
+  // A folder that can't be recorded is not made, here nor in the fallback folder: the save is
+  // refused with the record's words.
+  ZUVAN_TAKE(record, WorkFolderRecord::open(dir / name));
+  // Any failure beside the video: the fallback folder (the record beside it goes).
+  if (auto beside = make_work_folder(dir, name, false, std::move(record))) {
+    return std::move(*beside);
+  }
   const auto out = fallback_folder();
   if (Status made = create_folders(out, 0777); !made) {
     return error("could not create " + shown_path(out.string()) + ": " + made.error());
   }
-  auto made = make_work_folder(out, name, true);
+  ZUVAN_TAKE(fallback_record, WorkFolderRecord::open(out / name));
+  auto made = make_work_folder(out, name, true, std::move(fallback_record));
   if (!made) return error("could not create a work folder: " + made.error());
   return made;
 }

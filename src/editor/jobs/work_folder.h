@@ -91,7 +91,8 @@ std::filesystem::path fallback_folder();
 
 // A new work folder ".zuvan-edit-{pid}-{n}" (mode 0700) in the video's folder, or, when that
 // folder refuses it, in the fallback folder, recorded (work_records.h) before it is made. Failures:
-// "could not create {folder}: {}", "could not create a work folder: {}".
+// the record's (record_refused_error), "could not create {folder}: {}", "could not create a work
+// folder: {}".
 Result<WorkFolder> create_work_folder(std::string_view video_path);
 
 // The first of "{stem} ({label}).{ext}", "{stem} ({label} 2).{ext}", … in `out_dir` under

@@ -14,6 +14,9 @@
 
 #include "core/files.h"
 #include "core/guarded.h"
+#include "core/system_error.h"
+#include "editor/model/output_names.h"
+#include "editor/model/tool_failure.h"
 
 namespace zuvan {
 
@@ -188,23 +191,29 @@ void WorkFolderRecord::drop() {
   listing_ = false;
 }
 
-WorkFolderRecord WorkFolderRecord::open(const std::filesystem::path& work_dir) {
+Result<WorkFolderRecord> WorkFolderRecord::open(const std::filesystem::path& work_dir) {
   WorkFolderRecord record;
   const auto folder = record_folder.copy();
   const auto name = record_name_of(work_dir);
   if (folder.empty() || !name) return record;
-  if (!create_folders(folder, 0700)) return record;
+  const auto refused = [&](std::string_view system_text) {
+    return error(record_refused_error(folder.parent_path().string(), says_disk_full(system_text)));
+  };
+  if (Status made = create_folders(folder, 0700); !made) return refused(made.error());
   // Written and locked under a name of its own, then moved into place: a start that looks at
   // the record meanwhile finds it locked or not at all.
   const auto partial = folder / (*name + ".new");
   UniqueFd fd(::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
-  if (!fd.valid()) return record;
-  const bool written = ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0 &&
-                       write_all(fd.get(), work_dir.string() + "\n").ok() &&
-                       ::rename(partial.c_str(), (folder / *name).c_str()) == 0;
+  if (!fd.valid()) return refused(system_error_text(errno));
+  Status written = ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0
+                       ? write_all(fd.get(), work_dir.string() + "\n")
+                       : Status(error(system_error_text(errno)));
+  if (written && ::rename(partial.c_str(), (folder / *name).c_str()) != 0) {
+    written = error(system_error_text(errno));
+  }
   if (!written) {
     ::unlink(partial.c_str());
-    return record;
+    return refused(written.error());
   }
   record.file_ = folder / *name;
   record.work_dir_ = work_dir;

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "core/result.h"
 #include "core/unique_fd.h"
 
 namespace zuvan {
@@ -43,9 +44,10 @@ class WorkFolderRecord {
   WorkFolderRecord(const WorkFolderRecord&) = delete;
   ~WorkFolderRecord();
 
-  // Records `work_dir` (".zuvan-edit-{pid}-{n}"), when records are kept; a record that can't
-  // be written leaves the folder without one (the save goes on).
-  static WorkFolderRecord open(const std::filesystem::path& work_dir);
+  // Records `work_dir` (".zuvan-edit-{pid}-{n}") when records are kept (no record otherwise).
+  // Fails when the record can't be written, in the words of record_refused_error: a save
+  // without its record would leave its folder for good if it were killed.
+  static Result<WorkFolderRecord> open(const std::filesystem::path& work_dir);
 
   const std::filesystem::path& file() const { return file_; }
 

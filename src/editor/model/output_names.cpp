@@ -140,4 +140,11 @@ std::string moved_folder_error(std::string_view out_dir) {
          " was moved or deleted while the file was being saved, so nothing was saved.";
 }
 
+std::string record_refused_error(std::string_view data_dir, bool disk_full) {
+  return disk_full ? "The disk that holds Zuvan's settings (" + shown_path(data_dir) +
+                         ") is full, so the save was not started."
+                   : "Zuvan can't write to its settings folder " + shown_path(data_dir) +
+                         ", so the save was not started.";
+}
+
 }  // namespace zuvan

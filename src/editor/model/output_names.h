@@ -62,5 +62,10 @@ std::string unwritable_folder_error(std::string_view out_dir);
 // "The folder {out_dir} was moved or deleted while the file was being saved, so nothing was
 // saved.": a save whose work folder someone removed while it ran.
 std::string moved_folder_error(std::string_view out_dir);
+// A save refused before it starts because its work record can't be written in the data folder
+// `data_dir`: "The disk that holds Zuvan's settings ({data_dir}) is full, so the save was not
+// started." when `disk_full`, else "Zuvan can't write to its settings folder {data_dir}, so the
+// save was not started."
+std::string record_refused_error(std::string_view data_dir, bool disk_full);
 
 }  // namespace zuvan
