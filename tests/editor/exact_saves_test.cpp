@@ -99,6 +99,12 @@ struct Measured {
   std::vector<Track> tracks;
 };
 
+// How many data tracks (a MOV file's timecode) a file holds.
+std::size_t data_tracks(const Measured& m) {
+  return static_cast<std::size_t>(std::count_if(m.tracks.begin(), m.tracks.end(),
+                                                [](const Track& t) { return t.kind == "data"; }));
+}
+
 Measured measure(const fs::path& file) {
   const auto parsed = json::parse(output_of(
       "ffprobe -v error -show_entries format=duration,start_time:stream=index,codec_type,"
@@ -746,6 +752,11 @@ const Row kRows[] = {
     {"LateRemoveOne", "late.mkv", "video", "", R"([{"type":"remove","from":2,"to":4}])"},
     {"LateSplit", "late.mp4", "split", R"("splitAt":[4,8])", "[]"},
     {"LateSound", "late.mp4", "audio", "", kKeepStart},
+    // A camera's MOV with a timecode track, turned: every save keeps the track and the turn.
+    {"TimecodeKeepOne", "timecode.mov", "video", "", kKeepOne},
+    {"TimecodeRemoveOne", "timecode.mov", "video", "", kRemoveOne},
+    {"TimecodeKeepThree", "timecode.mov", "video", "", kKeepThree},
+    {"TimecodeSplit", "timecode.mov", "split", R"("splitAt":[4,8])", "[]"},
 };
 
 #undef LEFT_OUT
@@ -816,6 +827,7 @@ TEST_P(ExactSaves, MatchThePlan) {
     const Measured m = measure(outputs[i]);
     if (video) {
       EXPECT_EQ(rotation_of(outputs[i]), rotation_of(source)) << "the picture's turn";
+      EXPECT_EQ(data_tracks(m), data_tracks(whole)) << "timecode tracks";
     }
     check_result(outputs[i], m, original, expected[i]);
     parts += m.duration;

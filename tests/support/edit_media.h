@@ -246,7 +246,8 @@ inline std::filesystem::path exact_cues() {
 // "fonts.mkv": ASS cues and a font; "noise.wav": PCM noise; "late.mp4": the sound begins
 // before the picture; "bframes.avi", "mpeg4.avi", "xvid.avi" and "xvid-packed.avi": video with
 // B-frames in AVI, which gives its packets no presentation times; "mpeg2.mpg": MPEG-2 in a
-// program stream, some of whose packets have none; "refresh.mp4": x264's intra refresh, ...).
+// program stream, some of whose packets have none; "refresh.mp4": x264's intra refresh;
+// "timecode.mov": a camera's MOV with a timecode track, ...).
 // Empty for a name it does not know, or when ffmpeg failed.
 inline std::filesystem::path exact_media(const std::string& name) {
   const std::string tone = lavfi_tone(12, "stereo");
@@ -387,6 +388,13 @@ inline std::filesystem::path exact_media(const std::string& name) {
   } else if (name == "bframes30.avi") {
     command = "-f lavfi -i testsrc2=size=320x240:rate=30:duration=4 " + lavfi_tone(4) +
               "-c:v libx264 -pix_fmt yuv420p -bf 3 -g 60 -c:a libmp3lame";
+  } else if (name == "timecode.mov") {
+    // A camera's MOV: a timecode track beside H.264 and AAC, turned a quarter clockwise.
+    const auto plain =
+        shared_media("exact-timecode-plain.mov",
+                     exact_picture() + tone + quick + "-c:a aac -timecode 01:00:00:00");
+    if (plain.empty()) return {};
+    command = "-i '" + plain.string() + "' -map 0 -c copy -metadata:s:v:0 rotate=270";
   } else if (name == "noise.wav") {
     // Noise, whose samples differ everywhere, so that the sound names where it was cut.
     command =
