@@ -757,6 +757,13 @@ const Row kRows[] = {
     {"TimecodeRemoveOne", "timecode.mov", "video", "", kRemoveOne},
     {"TimecodeKeepThree", "timecode.mov", "video", "", kKeepThree},
     {"TimecodeSplit", "timecode.mov", "split", R"("splitAt":[4,8])", "[]"},
+    // DV in MOV and H.263 in 3GP, saved in their own file types.
+    {"DvMovKeepOne", "dv.mov", "video", "", kKeepOne},
+    {"DvMovRemoveTwo", "dv.mov", "video", "", kRemoveTwo},
+    {"DvMovMute", "dv.mov", "video", "", R"([{"type":"mute","from":2,"to":3}])"},
+    {"H263KeepOne", "h263.3gp", "video", "", kKeepOne},
+    {"H263RemoveOne", "h263.3gp", "video", "", kRemoveOne},
+    {"H263Mute", "h263.3gp", "video", "", R"([{"type":"mute","from":2,"to":3}])"},
 };
 
 #undef LEFT_OUT

@@ -247,7 +247,8 @@ inline std::filesystem::path exact_cues() {
 // before the picture; "bframes.avi", "mpeg4.avi", "xvid.avi" and "xvid-packed.avi": video with
 // B-frames in AVI, which gives its packets no presentation times; "mpeg2.mpg": MPEG-2 in a
 // program stream, some of whose packets have none; "refresh.mp4": x264's intra refresh;
-// "timecode.mov": a camera's MOV with a timecode track, ...).
+// "timecode.mov": a camera's MOV with a timecode track; "dv.mov" and "h263.3gp": DV and H.263
+// in their own file types, ...).
 // Empty for a name it does not know, or when ffmpeg failed.
 inline std::filesystem::path exact_media(const std::string& name) {
   const std::string tone = lavfi_tone(12, "stereo");
@@ -395,6 +396,12 @@ inline std::filesystem::path exact_media(const std::string& name) {
                      exact_picture() + tone + quick + "-c:a aac -timecode 01:00:00:00");
     if (plain.empty()) return {};
     command = "-i '" + plain.string() + "' -map 0 -c copy -metadata:s:v:0 rotate=270";
+  } else if (name == "dv.mov") {
+    command = "-f lavfi -i testsrc2=size=720x576:rate=25:duration=12 " + tone +
+              "-c:v dvvideo -pix_fmt yuv420p -c:a pcm_s16le";
+  } else if (name == "h263.3gp") {
+    command = "-f lavfi -i testsrc2=size=176x144:rate=25:duration=12 " + tone +
+              "-c:v h263 -g 25 -c:a aac";
   } else if (name == "noise.wav") {
     // Noise, whose samples differ everywhere, so that the sound names where it was cut.
     command =
