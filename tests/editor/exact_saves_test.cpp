@@ -99,8 +99,15 @@ struct Measured {
   std::vector<Track> tracks;
 };
 
-// The tools' messages are left out of what they list (they come on the same pipe, and a source
-// cut off has the tool say so in the middle of its listing).
+// How many data tracks (a MOV file's timecode) a file holds.
+std::size_t data_tracks(const Measured& m) {
+  return static_cast<std::size_t>(std::count_if(m.tracks.begin(), m.tracks.end(),
+                                                [](const Track& t) { return t.kind == "data"; }));
+}
+
+// The tools' messages are left out of what they list: they come on the same pipe, amid it (a
+// source cut off has the tool say so, a capture's pictures before its first key frame have it
+// complain).
 Measured measure(const fs::path& file) {
   const auto parsed = json::parse(output_of(
       "ffprobe -v fatal -show_entries format=duration,start_time:stream=index,codec_type,"
@@ -266,7 +273,7 @@ std::optional<Boundary> boundary(const fs::path& file, double start, double poin
   // An MPEG program stream times a picture only where a packet of it begins: the others are
   // timed as they are shown.
   std::istringstream lines(output_of(
-      "ffprobe -v error -fflags +genpts -select_streams v:0 -show_entries packet=pts_time,flags "
+      "ffprobe -v fatal -fflags +genpts -select_streams v:0 -show_entries packet=pts_time,flags "
       "-of csv=p=0 'file:" +
       file.string() + "'"));
   std::optional<Boundary> found;
@@ -282,10 +289,30 @@ std::optional<Boundary> boundary(const fs::path& file, double start, double poin
   return found;
 }
 
+// Where the first key frame of a file's first video stream shows, on the file's own time line,
+// when the stream begins with other pictures (a capture cut part-way through a group of
+// pictures); 0 when it begins at a key frame.
+double opening_key_frame(const fs::path& file, double start) {
+  std::istringstream lines(output_of(
+      "ffprobe -v fatal -select_streams v:0 -show_entries packet=pts_time,flags -of csv=p=0 "
+      "'file:" +
+      file.string() + "'"));
+  bool first = true;
+  for (std::string line; std::getline(lines, line);) {
+    const auto comma = line.find(',');
+    if (comma == std::string::npos) continue;
+    const bool key = line[comma + 1] == 'K';
+    if (first && key) return 0;
+    first = false;
+    if (key) return std::atof(line.c_str()) - start;
+  }
+  return 0;
+}
+
 // The turn of a file's first video stream as ffprobe gives it ("-90"), empty when it has none.
 std::string rotation_of(const fs::path& file) {
   const std::string out = output_of(
-      "ffprobe -v error -select_streams v:0 -show_entries stream_side_data=rotation -of csv=p=0 "
+      "ffprobe -v fatal -select_streams v:0 -show_entries stream_side_data=rotation -of csv=p=0 "
       "'file:" +
       file.string() + "'");
   return out.substr(0, out.find_first_of("\n,"));
@@ -477,14 +504,15 @@ void check_result(const fs::path& result, const Measured& m, const Source& sourc
       }
       continue;
     }
-    // An MPEG program stream's time line starts later than 0 (its muxer's delay).
-    const double origin = result.extension() == ".mpg" ? m.start : 0;
+    // An MPEG program or transport stream's time line starts later than 0 (its muxer's delay).
+    const bool mpeg_stream = result.extension() == ".mpg" || result.extension() == ".ts";
+    const double origin = mpeg_stream ? m.start : 0;
     const Stretch span = source.span_in(t.kind, expected);
     EXPECT_NEAR(t.first() - origin, span.from, within) << "the first timestamp";
     EXPECT_NEAR(t.end() - t.first(), span.to, within) << "the stream's duration";
-    // A program stream states no durations: ffprobe guesses them from the first and last
-    // timestamps it reads.
-    if (!std::isnan(t.stated) && result.extension() != ".mpg") {
+    // Nor does it state durations: ffprobe guesses them from the first and last timestamps it
+    // reads.
+    if (!std::isnan(t.stated) && !mpeg_stream) {
       EXPECT_NEAR(t.stated, span.to, within) << "the stated duration";
     }
     const double step = t.typical_packet();
@@ -590,6 +618,10 @@ constexpr const char* kRemoveOne = R"([{"type":"remove","from":4.2,"to":8.3}])";
 constexpr const char* kRemoveTwo =
     R"([{"type":"remove","from":2.1,"to":4.4},{"type":"remove","from":7.2,"to":9.5}])";
 constexpr const char* kKeepStart = R"([{"type":"keep","from":0,"to":5}])";
+// Said of "midgop.ts", whose first picture that decodes shows at 0.83 s.
+constexpr const char* kCutOffStart =
+    "This recording begins part-way through the video's pictures, which can't be shown until "
+    "its first key frame, so the first 0.8 seconds were left out.";
 constexpr const char* kKeepThree =
     R"([{"type":"keep","from":1,"to":3.5},{"type":"keep","from":5.2,"to":7},)"
     R"({"type":"keep","from":9.1,"to":11}])";
@@ -771,6 +803,29 @@ const Row kRows[] = {
     {"CutOffMkvRemoveOne", "cutoff.mkv", "video", "", R"([{"type":"remove","from":1,"to":2}])"},
     {"CutOffWebmKeepOne", "cutoff.webm", "video", "", kKeepOne},
     {"CutOffWebmSound", "cutoff.webm", "audio", "", R"([{"type":"keep","from":2,"to":11}])"},
+    // A camera's MOV with a timecode track, turned: every save keeps the track and the turn.
+    {"TimecodeKeepOne", "timecode.mov", "video", "", kKeepOne},
+    {"TimecodeRemoveOne", "timecode.mov", "video", "", kRemoveOne},
+    {"TimecodeKeepThree", "timecode.mov", "video", "", kKeepThree},
+    {"TimecodeSplit", "timecode.mov", "split", R"("splitAt":[4,8])", "[]"},
+    // DV in MOV and H.263 in 3GP, saved in their own file types.
+    {"DvMovKeepOne", "dv.mov", "video", "", kKeepOne},
+    {"DvMovRemoveTwo", "dv.mov", "video", "", kRemoveTwo},
+    {"DvMovMute", "dv.mov", "video", "", R"([{"type":"mute","from":2,"to":3}])"},
+    {"H263KeepOne", "h263.3gp", "video", "", kKeepOne},
+    {"H263RemoveOne", "h263.3gp", "video", "", kRemoveOne},
+    {"H263Mute", "h263.3gp", "video", "", R"([{"type":"mute","from":2,"to":3}])"},
+    // A broadcast capture across its clock's wrap.
+    {"WrapKeepOne", "wrap.ts", "video", "", kKeepOne},
+    {"WrapRemoveTwo", "wrap.ts", "video", "", kRemoveTwo},
+    {"WrapSplit", "wrap.ts", "split", R"("splitAt":[4,8])", "[]"},
+    // A capture that begins part-way through a group of pictures is kept from its first key
+    // frame, and the pictures left out before it are said.
+    {"MidGopKeepStart", "midgop.ts", "video", "", kKeepStart, kCutOffStart},
+    {"MidGopRemoveOne", "midgop.ts", "video", "", kRemoveOne, kCutOffStart},
+    {"MidGopMute", "midgop.ts", "video", "", R"([{"type":"mute","from":2,"to":3}])", kCutOffStart},
+    {"MidGopSplit", "midgop.ts", "split", R"("splitAt":[4,8])", "[]", kCutOffStart},
+    {"MidGopSound", "midgop.ts", "audio", "", kKeepStart},
 };
 
 #undef LEFT_OUT
@@ -791,10 +846,12 @@ TEST_P(ExactSaves, MatchThePlan) {
   const bool video = std::any_of(whole.tracks.begin(), whole.tracks.end(),
                                  [](const Track& t) { return t.kind == "video"; });
   std::vector<Expected> expected;
+  std::vector<std::string> plan_notes;
   bool left_out = false;  // pictures before a split point that neither part can keep
   if (kind == "split") {
-    // Parts meet at the key frames after the points (at the points themselves for sound).
-    double from = 0;
+    // Parts meet at the key frames after the points (at the points themselves for sound). The
+    // first begins at the first key frame where the video begins with other pictures.
+    double from = video ? opening_key_frame(source, whole.start) : 0;
     for (double point : {4.0, 8.0}) {
       Boundary at{point, point};
       if (video) {
@@ -817,6 +874,8 @@ TEST_P(ExactSaves, MatchThePlan) {
                         (kind == "audio" ? "true" : "false") + "}");
     const auto* plan = answer.find("ok");
     ASSERT_NE(plan, nullptr) << testing::answer_text(answer);
+    for (const auto& note : plan->find("notes")->items())
+      plan_notes.push_back(note.as_string());
     Expected e;
     for (const auto& s : plan->find("segments")->items())
       e.stretches.push_back({number_in(s.find("start")), number_in(s.find("end"))});
@@ -835,6 +894,11 @@ TEST_P(ExactSaves, MatchThePlan) {
     const auto notes = save.list("notes");
     EXPECT_EQ(std::count(notes.begin(), notes.end(), std::string(row.note)), 1) << row.note;
   }
+  // The result says again what the plan said.
+  for (const auto& note : plan_notes) {
+    const auto notes = save.list("notes");
+    EXPECT_EQ(std::count(notes.begin(), notes.end(), note), 1) << note;
+  }
   const Source original = source_of(source, whole, video);
   if (kind != "split") {
     // The plan holds no more than the source's data (a file cut off says more than it holds):
@@ -848,6 +912,7 @@ TEST_P(ExactSaves, MatchThePlan) {
     const Measured m = measure(outputs[i]);
     if (video) {
       EXPECT_EQ(rotation_of(outputs[i]), rotation_of(source)) << "the picture's turn";
+      EXPECT_EQ(data_tracks(m), data_tracks(whole)) << "timecode tracks";
     }
     check_result(outputs[i], m, original, expected[i]);
     parts += m.duration;
@@ -1401,6 +1466,56 @@ TEST_F(UnusableSources, AVideoThatStartsLateAndHidesPicturesIsNotCopiedFromItsSt
       R"({"path":)" + text(late) + R"(,"kind":"audio","ops":[{"type":"keep","from":0,"to":5}]})");
   ASSERT_EQ(sound.state(), "done") << sound.answer << sound.error();
   EXPECT_NEAR(testing::duration_of(sound.list("outputs").at(0)), 5, 0.1);
+  EXPECT_EQ(driver.close(), 0);
+}
+
+// Two captures put one after the other, the second's clock 410 s behind the first's end: the
+// tools read the jump as their clock's wrap and the file as 26 hours long (a plan with a piece
+// at 95,043 s, refused as damaged). Every save, the page's plan and its join check are refused
+// in words before any tool runs.
+TEST_F(UnusableSources, ACaptureWhoseClockJumpsBackIsRefusedInWords) {
+  const auto made = testing::exact_media("appended.ts");
+  const auto other = testing::exact_media("capture.ts");
+  ASSERT_FALSE(made.empty() || other.empty());
+  const auto appended = media(made, "appended.ts");
+  const auto capture = media(other, "capture.ts");
+  const std::string refusal =
+      "appended.ts's clock jumps back part-way through (as where recordings were put one after "
+      "another), so its times can't be followed for editing.";
+  testing::HeadlessDriver driver(home);
+  struct Case {
+    std::string path;
+    std::string what;  // the request's members after the path
+    std::string answer;
+  };
+  const Case cases[] = {
+      {text(appended), R"("kind":"video","ops":[{"type":"keep","from":3,"to":8}])",
+       "err: " + refusal},
+      {text(appended), R"("kind":"video","ops":[{"type":"remove","from":4,"to":8}])",
+       "err: " + refusal},
+      {text(appended), R"("kind":"video","ops":[{"type":"mute","from":2,"to":3}])",
+       "err: " + refusal},
+      {text(appended), R"("kind":"audio","ops":[{"type":"keep","from":3,"to":8}])",
+       "err: " + refusal},
+      {text(appended), R"("kind":"split","splitAt":[4])", "err: " + refusal},
+      {text(capture), R"("kind":"join","join":[)" + text(appended) + "]",
+       "err: These videos can't be joined without re-encoding: " + refusal},
+  };
+  int id = 1;
+  for (const auto& c : cases) {
+    const auto save = run_save(driver, id++, R"({"path":)" + c.path + "," + c.what + "}", -1);
+    EXPECT_EQ(save.answer, c.answer) << c.what;
+  }
+  EXPECT_EQ(testing::answer_text(
+                driver.call(id++, "edit_plan",
+                            R"({"path":)" + text(appended) +
+                                R"(,"ops":[{"type":"keep","from":0,"to":5}],"soundOnly":false})")),
+            "err: " + refusal);
+  EXPECT_EQ(
+      testing::answer_text(driver.call(
+          id++, "edit_join_check", R"({"paths":[)" + text(capture) + "," + text(appended) + "]}")),
+      "ok: " + json::to_string_literal(refusal));
+  EXPECT_EQ(testing::names_in(folder), (std::vector<std::string>{"appended.ts", "capture.ts"}));
   EXPECT_EQ(driver.close(), 0);
 }
 

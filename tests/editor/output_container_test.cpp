@@ -82,6 +82,7 @@ TEST(OutputContainer, UncopyableCodecsOfTheVideoAndTheChosenSound) {
   const auto webm = video_container("/v/a.webm", ExportFormat::Same);
   const auto mp4 = mp4_container();
   const auto mov = video_container("/v/a.mov", ExportFormat::Same);
+  const auto three_gp = video_container("/v/a.3gp", ExportFormat::Same);
   ExportRequest all;
   ExportRequest first_sound_only;
   first_sound_only.audio = std::vector<std::uint64_t>{1};
@@ -130,6 +131,31 @@ TEST(OutputContainer, UncopyableCodecsOfTheVideoAndTheChosenSound) {
        all,
        {stream_info(0, StreamKind::Video, "h264"), stream_info(1, StreamKind::Audio, "pcm_s16be")},
        {}},
+      {"DV and PCM into a MOV file",
+       mov,
+       false,
+       all,
+       {stream_info(0, StreamKind::Video, "dvvideo"),
+        stream_info(1, StreamKind::Audio, "pcm_s16le")},
+       {}},
+      {"DV and H.263 into an MP4 file",
+       mp4,
+       false,
+       all,
+       {stream_info(0, StreamKind::Video, "dvvideo"), stream_info(1, StreamKind::Video, "h263")},
+       {"DVVIDEO"}},
+      {"H.263 and AAC into a 3GP file",
+       three_gp,
+       false,
+       all,
+       {stream_info(0, StreamKind::Video, "h263"), stream_info(1, StreamKind::Audio, "aac")},
+       {}},
+      {"MPEG-2 and MP3 into a 3GP file",
+       three_gp,
+       false,
+       all,
+       {stream_info(0, StreamKind::Video, "mpeg2video"), stream_info(1, StreamKind::Audio, "mp3")},
+       {"MPEG2VIDEO", "MP3"}},
       {"a sound stream that is not chosen",
        mp4,
        false,

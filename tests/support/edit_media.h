@@ -44,13 +44,14 @@ inline std::filesystem::path shared_media(const std::string& name,
   return std::filesystem::exists(path) ? path : std::filesystem::path{};
 }
 
-// A text file `name` in the shared folder, written once (under a private name, then published).
+// A file `name` in the shared folder that holds `text` (bytes), written once (under a private
+// name, then published).
 inline std::filesystem::path shared_text(const std::string& name, const std::string& text) {
   const auto path = edit_media_dir() / name;
   if (!std::filesystem::exists(path)) {
     std::filesystem::create_directories(edit_media_dir());
     const auto partial = edit_media_dir() / (".part-" + std::to_string(::getpid()) + "-" + name);
-    std::ofstream(partial) << text;
+    std::ofstream(partial, std::ios::binary) << text;
     publish_shared(partial, path);
   }
   return path;
@@ -247,9 +248,12 @@ inline std::filesystem::path exact_cues() {
 // before the picture; "bframes.avi", "mpeg4.avi", "xvid.avi" and "xvid-packed.avi": video with
 // B-frames in AVI, which gives its packets no presentation times; "mpeg2.mpg": MPEG-2 in a
 // program stream, some of whose packets have none; "refresh.mp4": x264's intra refresh;
-// "bframes.h264" and "stream.hevc": raw streams with B-frames;
-// "live.webm" and "live.mkv": recordings whose header gives no length; "cutoff.mkv" and
-// "cutoff.webm": downloads cut off, whose header gives more than their data holds, ...).
+// "bframes.h264" and "stream.hevc": raw streams with B-frames; "live.webm" and "live.mkv":
+// recordings whose header gives no length; "cutoff.mkv" and "cutoff.webm": downloads cut off,
+// whose header gives more than their data holds; "capture.ts": a broadcast's kind of MPEG-TS
+// ("midgop.ts" cut, "appended.ts" twice, "wrap.ts" across its clock's wrap); "timecode.mov": a
+// camera's MOV with a timecode track; "dv.mov" and "h263.3gp": DV and H.263 in their own file
+// types, ...).
 // Empty for a name it does not know, or when ffmpeg failed.
 inline std::filesystem::path exact_media(const std::string& name) {
   const std::string tone = lavfi_tone(12, "stereo");
@@ -288,6 +292,37 @@ inline std::filesystem::path exact_media(const std::string& name) {
     std::ofstream(partial, std::ios::binary) << bytes.substr(0, bytes.size() * 6 / 10);
     publish_shared(partial, path);
     return std::filesystem::exists(path) ? path : std::filesystem::path{};
+  }
+  if (name == "midgop.ts" || name == "appended.ts") {
+    // "capture.ts" without its first 430 packets of 188 bytes (its first tables kept): it
+    // begins part-way through a group of pictures, as a capture cut from a broadcast does. Or
+    // two copies of it one after the other, the second's clock 410 s behind the first's end.
+    const auto path = edit_media_dir() / name;
+    if (std::filesystem::exists(path)) return path;
+    const auto whole = exact_media("capture.ts");
+    if (whole.empty()) return {};
+    const auto at = [&](int offset) {
+      return shared_media(
+          "exact-capture-" + std::to_string(offset) + ".ts",
+          "-i '" + whole.string() + "' -map 0 -c copy -output_ts_offset " + std::to_string(offset));
+    };
+    const auto bytes_of = [](const std::filesystem::path& file) {
+      std::ifstream in(file, std::ios::binary);
+      return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    std::string bytes;
+    if (name == "midgop.ts") {
+      bytes = bytes_of(whole);
+      constexpr std::size_t kPacket = 188;
+      if (bytes.size() < 1000 * kPacket) return {};
+      bytes = bytes.substr(0, 3 * kPacket) + bytes.substr(430 * kPacket);
+    } else {
+      const auto first = at(1000);
+      const auto second = at(602);
+      if (first.empty() || second.empty()) return {};
+      bytes = bytes_of(first) + bytes_of(second);
+    }
+    return shared_text(name, bytes);
   }
   if (name == "movtext.mp4") {
     command =
@@ -420,6 +455,29 @@ inline std::filesystem::path exact_media(const std::string& name) {
     if (made.empty()) return {};
     command = "-i '" + made.string() + "' -map 0 -c copy -f " +
               (name == "live.webm" ? "webm" : "matroska") + " pipe:1 >";
+  } else if (name == "capture.ts" || name == "wrap.ts") {
+    // A broadcast's kind of MPEG-TS: H.264 with B-frames, a key frame every 2 s, and AAC; or
+    // that file with its clock 95,438 s on, where its 33 bits wrap 4.3 s into it.
+    if (name == "wrap.ts") {
+      const auto capture = exact_media("capture.ts");
+      if (capture.empty()) return {};
+      command = "-i '" + capture.string() + "' -map 0 -c copy -output_ts_offset 95438";
+    } else {
+      command = exact_picture() + tone + "-c:v libx264 -pix_fmt yuv420p -g 50 -c:a aac";
+    }
+  } else if (name == "timecode.mov") {
+    // A camera's MOV: a timecode track beside H.264 and AAC, turned a quarter clockwise.
+    const auto plain =
+        shared_media("exact-timecode-plain.mov",
+                     exact_picture() + tone + quick + "-c:a aac -timecode 01:00:00:00");
+    if (plain.empty()) return {};
+    command = "-i '" + plain.string() + "' -map 0 -c copy -metadata:s:v:0 rotate=270";
+  } else if (name == "dv.mov") {
+    command = "-f lavfi -i testsrc2=size=720x576:rate=25:duration=12 " + tone +
+              "-c:v dvvideo -pix_fmt yuv420p -c:a pcm_s16le";
+  } else if (name == "h263.3gp") {
+    command = "-f lavfi -i testsrc2=size=176x144:rate=25:duration=12 " + tone +
+              "-c:v h263 -g 25 -c:a aac";
   } else if (name == "noise.wav") {
     // Noise, whose samples differ everywhere, so that the sound names where it was cut.
     command =

@@ -156,6 +156,7 @@ Status check_parts(const EditTools& tools, EditJob& job, const std::vector<Track
 std::vector<std::string> split_notes(std::vector<std::string> notes, const SplitSave& save,
                                      const MediaInfo& source, const WorkFolder& folder,
                                      const EditPlan& plan, std::size_t parts, bool names_taken) {
+  notes.insert(notes.end(), plan.notes.begin(), plan.notes.end());
   if (!save.sound_only) {
     notes.insert(notes.end(), save.selection.notes.begin(), save.selection.notes.end());
   }

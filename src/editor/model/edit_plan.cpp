@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "core/json_record.h"
+#include "core/numbers.h"
 #include "editor/model/join_check.h"
 #include "editor/model/key_frames.h"
 #include "editor/model/stream_args.h"
@@ -409,11 +410,22 @@ Result<std::vector<VideoCut>> plan_video_cuts(std::vector<PlanSegment>& segments
 
 Result<EditPlan> plan_cuts(const MediaInfo& info, const std::vector<EditOp>& ops, bool sound_only,
                            const PacketSource& packets) {
+  if (auto refusal = clock_jump_refusal(info)) return error(std::move(*refusal));
   const double d = info.duration;
   EditPlan plan;
   plan.duration = d;
-  const std::vector<TimeRange> parts = kept_parts(ops, d);
+  std::vector<TimeRange> parts = kept_parts(ops, d);
   if (parts.empty()) return error("Nothing would be left: every part is marked for removal.");
+  // A video kept from the file's start is kept from the first picture that decodes.
+  std::optional<double> whole_from;
+  if (!sound_only && parts.front().start <= kSameInstant && real_video_stream(info) != nullptr) {
+    whole_from = info.whole_from;
+  }
+  if (whole_from) {
+    parts.front().start = *whole_from;
+    if (!(parts.front().end - parts.front().start >= kShortestPart)) parts.erase(parts.begin());
+    if (parts.empty()) return error(kTooShort);
+  }
 
   const StreamInfo* video = real_video_stream(info);
   if (parts.size() == 1 && parts[0].start <= kSameInstant && parts[0].end >= d - kSameInstant) {
@@ -481,6 +493,7 @@ Result<EditPlan> plan_cuts(const MediaInfo& info, const std::vector<EditOp>& ops
   plan.mutes = muted_parts(ops, d);
   plan.output_duration = total_length(plan.segments);
   plan.notes = left_out_notes(info.streams, sound_only);
+  if (whole_from) plan.notes.push_back(cut_off_start_note(*whole_from));
   if (sound_only && !map_mutes_to_output(plan.mutes, plan.segments, {}).empty()) {
     const auto sound = std::find_if(info.streams.begin(), info.streams.end(), [](const auto& s) {
       return s.kind == StreamKind::Audio && !s.attached_pic;
@@ -523,6 +536,23 @@ std::optional<std::string> late_hidden_video_refusal(const MediaInfo& info) {
   return join_file_name(info.path) +
          " starts its picture late and hides pictures before it, which a save can't keep "
          "exactly.";
+}
+
+std::optional<std::string> clock_jump_refusal(const MediaInfo& info) {
+  // Half of the period of a 33-bit clock of 90 kHz.
+  constexpr double kHalfClock = 8589934592.0 / 90000 / 2;
+  if ((info.format != "mpegts" && info.format != "mpeg") || !(info.duration > kHalfClock)) {
+    return std::nullopt;
+  }
+  return join_file_name(info.path) +
+         "'s clock jumps back part-way through (as where recordings were put one after "
+         "another), so its times can't be followed for editing.";
+}
+
+std::string cut_off_start_note(double key) {
+  return "This recording begins part-way through the video's pictures, which can't be shown "
+         "until its first key frame, so the first " +
+         numbers::fixed_decimals(std::max(key, 0.1), 1) + " seconds were left out.";
 }
 
 std::string raw_change_error() {

@@ -119,6 +119,17 @@ std::optional<std::string> packet_cut_note(std::string_view codec);
 // any other file.
 std::optional<std::string> late_hidden_video_refusal(const MediaInfo& info);
 
+// The refusal of every save of an MPEG transport or program stream whose clock jumps back
+// part-way through (recordings put one after another): the demuxer takes the jump for the
+// wrap of its 33-bit clock and reads the file as more than half a day long, longer than a
+// file of one clock can be. None for any other file.
+std::optional<std::string> clock_jump_refusal(const MediaInfo& info);
+
+// The note of a plan that keeps a video from the first key frame of a capture cut part-way
+// through a group of pictures (MediaInfo's whole_from), `key` seconds in, instead of from the
+// file's start.
+std::string cut_off_start_note(double key);
+
 // The refusal of a raw stream's save that asks for any change.
 std::string raw_change_error();
 

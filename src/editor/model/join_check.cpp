@@ -181,6 +181,9 @@ Result<JoinLayout> join_layout(const std::vector<MediaInfo>& files, ExportFormat
   const std::vector<JoinTrack> first_tracks = join_tracks(first.streams);
   const std::string first_name = join_file_name(first.path);
   if (first_tracks.empty()) return error(first_name + " has no video or sound.");
+  for (const auto& file : files) {
+    if (auto refusal = clock_jump_refusal(file)) return error(std::move(*refusal));
+  }
   const MediaInfo* odd = nullptr;  // the first of the later files stored otherwise
   for (std::size_t i = 1; i < files.size(); ++i) {
     const MediaInfo& file = files[i];

@@ -65,6 +65,11 @@ struct MediaInfo {
   // MP4 muxer writes one or the other. Told by the probe in this process alone. Not sent to
   // the page.
   bool late_hidden_video = false;
+  // Where the first key frame of an MPEG-TS's real video stream shows, on the file's time line,
+  // when the stream begins with pictures that are none (a capture cut part-way through a group
+  // of pictures), which can't be shown. Told by the probe in this process alone. Not sent to
+  // the page.
+  std::optional<double> whole_from = std::nullopt;
 
   friend bool operator==(const MediaInfo&, const MediaInfo&) = default;
 };

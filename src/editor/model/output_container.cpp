@@ -86,11 +86,23 @@ constexpr std::array<std::string_view, 8> kMp4Video = {
     "av1", "h264", "hevc", "mpeg4", "mjpeg", "prores", "mpeg2video", "mpeg1video"};
 constexpr std::array<std::string_view, 8> kMp4Sound = {"aac",  "mp3",  "ac3",  "mp2",
                                                        "eac3", "alac", "opus", "flac"};
+// Beyond those, MOV takes DV and H.263 video, and 3GP (and 3G2) only these (measured with
+// ffmpeg 5.1's muxers).
+constexpr std::array<std::string_view, 2> kMovVideo = {"dvvideo", "h263"};
+constexpr std::array<std::string_view, 4> k3gpVideo = {"h263", "h264", "hevc", "mpeg4"};
+constexpr std::array<std::string_view, 3> k3gpSound = {"aac", "amr_nb", "amr_wb"};
 constexpr std::array<std::string_view, 3> kWebmVideo = {"vp8", "vp9", "av1"};
 constexpr std::array<std::string_view, 2> kWebmSound = {"opus", "vorbis"};
 
+bool video_copyable(const OutputContainer& container, const std::string& codec) {
+  if (container.family == Family::WebM) return listed(kWebmVideo, codec);
+  if (container.muxer == "3gp") return listed(k3gpVideo, codec);
+  return listed(kMp4Video, codec) || (container.muxer == "mov" && listed(kMovVideo, codec));
+}
+
 bool sound_copyable(const OutputContainer& container, const std::string& codec) {
   if (container.family == Family::WebM) return listed(kWebmSound, codec);
+  if (container.muxer == "3gp") return listed(k3gpSound, codec);
   if (listed(kMp4Sound, codec)) return true;
   return container.muxer == "mov" && (listed(kWavPcm, codec) || listed(kAiffPcm, codec));
 }
@@ -143,10 +155,9 @@ OutputContainer choose_output_container(const MediaInfo& info, ExportFormat form
 
 bool copy_compatible(const OutputContainer& container, bool sound_reencoded,
                      const StreamInfo& stream) {
-  const bool webm = container.family == Family::WebM;
   switch (stream.kind) {
     case StreamKind::Video:
-      return webm ? listed(kWebmVideo, stream.codec) : listed(kMp4Video, stream.codec);
+      return video_copyable(container, stream.codec);
     case StreamKind::Audio:
       return sound_reencoded || sound_copyable(container, stream.codec);
     default:

@@ -50,7 +50,8 @@ OutputContainer audio_container(std::string_view codec);
 OutputContainer choose_output_container(const MediaInfo& info, ExportFormat format);
 
 // Whether `stream` may be copied into a result of the MP4 or WebM family. MOV files also hold
-// PCM sound. Any sound may be copied when it is re-encoded anyway.
+// PCM sound, DV and H.263 video; 3GP files hold only H.263, H.264, HEVC and MPEG-4 video and
+// AAC and AMR sound. Any sound may be copied when it is re-encoded anyway.
 bool copy_compatible(const OutputContainer& container, bool sound_reencoded,
                      const StreamInfo& stream);
 

@@ -46,6 +46,7 @@ Status check_splittable(const MediaInfo& source) {
   if (source.raw) return error("Convert this raw stream to MP4 first; then it can be split.");
   // The first part copies the video's start.
   if (const auto refusal = late_hidden_video_refusal(source)) return error(*refusal);
+  if (const auto refusal = clock_jump_refusal(source)) return error(*refusal);
   return {};
 }
 
@@ -156,7 +157,13 @@ Result<EditPlan> plan_split_parts(const MediaInfo& source, const std::vector<dou
       return false;
     });
   }
+  // The first part of a video that begins part-way through a group of pictures begins at the
+  // first picture that decodes.
   double from = 0;
+  if (video != nullptr && source.whole_from) {
+    from = *source.whole_from;
+    plan.notes.push_back(cut_off_start_note(from));
+  }
   for (double b : bounds) {
     if (b - from <= kSameInstant || b >= d - kSameInstant) continue;
     plan.segments.push_back({from, b, from});

@@ -505,7 +505,11 @@ std::vector<std::string> from_pieces_args(const VideoSave& save, const MediaInfo
   // the file's start); read without -copyts they would move the whole time line later.
   std::vector<std::string> args = join({"-copyts"}, pieces);
   if (save.selection.attachments) args.insert(args.end(), {"-i", source});
-  args.insert(args.end(), {"-map", "0"});
+  // The pieces' video, sound and subtitles, in that order as each piece holds them. A MOV
+  // piece also holds the timecode track its muxer writes from the video's timecode, which the
+  // list's reader gives no type (the tool refuses to map it): the result's muxer writes it
+  // again from the same timecode.
+  args.insert(args.end(), {"-map", "0:v?", "-map", "0:a?", "-map", "0:s?"});
   if (save.selection.attachments) args.insert(args.end(), {"-map", "1:t?"});
   args.insert(args.end(), {"-c", "copy"});
   // The subtitle codecs as the pieces hold them: source tracks (SubRip where a piece converted

@@ -118,29 +118,43 @@ Value stream_report(const DemuxLibrary& lib, const AVStream& st) {
 // Whether the first packet of the file's real video stream, as the opening read it, lies before
 // the file's start (the packets an MP4 edit list hides come marked to be discarded); none when
 // none is read among the first packets. The opening read the file from its beginning and keeps
-// those packets for the reads that follow.
-std::optional<bool> hides_video_start(DemuxInput& input, const MediaInfo& info) {
+// those packets for the reads that follow. Where an MPEG-TS's first video packet is no key
+// frame, the packets are read on to the first that is, which `whole_from` gets.
+std::optional<bool> hides_video_start(DemuxInput& input, MediaInfo& info) {
   const StreamInfo* video = real_video_stream(info);
   if (video == nullptr) return false;
+  const std::uint64_t index = video->index;
   const DemuxLibrary& lib = input.library();
   AVFormatContext* context = input.context();
   const OwnedPacket packet = new_packet(lib);
   if (!packet) return std::nullopt;
+  const bool transport = info.format == "mpegts";
+  std::optional<bool> hidden;
   constexpr int kMostPackets = 1000;
   for (int n = 0; n < kMostPackets && lib.read_frame(context, packet.get()) == 0; ++n) {
-    const bool ours = static_cast<std::uint64_t>(packet->stream_index) == video->index;
-    std::optional<bool> hidden;
-    if (ours) {
-      const AVRational base = context->streams[packet->stream_index]->time_base;
+    const bool ours = static_cast<std::uint64_t>(packet->stream_index) == index;
+    const AVRational base = context->streams[packet->stream_index]->time_base;
+    const bool key = (packet->flags & AV_PKT_FLAG_KEY) != 0;
+    const std::int64_t at = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+    if (ours && !hidden) {
       const bool before =
           packet->pts != AV_NOPTS_VALUE && context->start_time != AV_NOPTS_VALUE &&
           lib.rescale_q(packet->pts, base, AVRational{1, AV_TIME_BASE}) < context->start_time;
       hidden = (packet->flags & AV_PKT_FLAG_DISCARD) != 0 || before;
+      if (key || !transport) {
+        lib.packet_unref(packet.get());
+        return hidden;
+      }
+    } else if (ours && key && at != AV_NOPTS_VALUE && context->start_time != AV_NOPTS_VALUE) {
+      info.whole_from = static_cast<double>(lib.rescale_q(at, base, AVRational{1, AV_TIME_BASE}) -
+                                            context->start_time) /
+                        AV_TIME_BASE;
+      lib.packet_unref(packet.get());
+      return hidden;
     }
     lib.packet_unref(packet.get());
-    if (hidden) return hidden;
   }
-  return std::nullopt;
+  return hidden;
 }
 
 }  // namespace
