@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <optional>
 #include <string_view>
 
@@ -24,9 +25,12 @@ struct Entry {
 // The smallest box an MP4 file starts with: no packet's bytes lie before its end.
 constexpr std::int64_t kFirstBox = 8;
 
+// `segments` are in time order and apart: the one that may hold `at` is the last that starts at
+// or before it.
 bool in_segments(double at, const std::vector<PlanSegment>& segments) {
-  return std::any_of(segments.begin(), segments.end(),
-                     [&](const PlanSegment& s) { return at >= s.start && at < s.end; });
+  const auto after = std::upper_bound(segments.begin(), segments.end(), at,
+                                      [](double t, const PlanSegment& s) { return t < s.start; });
+  return after != segments.begin() && at < std::prev(after)->end;
 }
 
 }  // namespace
