@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cerrno>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <thread>
@@ -92,15 +93,30 @@ TEST(HeadlessLoad, RequestsSentTogetherAreAllAnsweredOnBoundedThreadsAndTools) {
     }
   });
 
+  // A plan of a file stops the older plans of it still running (the page takes only the answer
+  // to its last question): those answer "Cancelled.", the last of each file never does.
+  std::map<std::string, int> last_plan;
+  for (int i = 1; i < kRequests; i += 2)
+    last_plan[paths[i % paths.size()]] = 100 + i;
+  std::set<std::int64_t> last_ids;
+  for (const auto& [path, id] : last_plan)
+    last_ids.insert(id);
+
   std::size_t most_threads = 0;
   std::size_t most_tools = 0;
   int failures = 0;
   const auto answered = read_answers(driver, kRequests, [&](const json::Value& v) {
     most_threads = std::max(most_threads, testing::thread_count(pid));
     most_tools = std::max(most_tools, testing::child_count(pid));
-    if (const auto* err = v.find("err"); err != nullptr && ++failures <= 3) {
-      ADD_FAILURE() << err->as_string();
-    }
+    const auto* err = v.find("err");
+    if (err == nullptr) return;
+    const auto* id = v.find("id");
+    const std::int64_t number = id != nullptr && id->kind() == json::Kind::Int
+                                    ? static_cast<std::int64_t>(id->as_integer().magnitude)
+                                    : -1;
+    const bool plan = number >= 100 && (number - 100) % 2 == 1;
+    if (plan && !last_ids.contains(number) && err->as_string() == "Cancelled.") return;
+    if (++failures <= 3) ADD_FAILURE() << number << ": " << err->as_string();
   });
   sender.join();
   EXPECT_EQ(answered.size(), static_cast<std::size_t>(kRequests));

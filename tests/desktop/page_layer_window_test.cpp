@@ -274,10 +274,15 @@ TEST_F(DesktopPageLayer, TheScreenFollowsTheReadOutTheSeekBarAndThePlayButtonWhi
   ASSERT_NO_FATAL_FAILURE(start_at_size(tmp / "clip.mp4"));
   ASSERT_NO_FATAL_FAILURE(measure_the_picture());
   ASSERT_TRUE(pump_until([&] { return pointer_move(".controls .volnum"); }));
+  // The bar holds its read-out while it is hidden, and shows while the pointer moves over it: a
+  // move the page did not see (made while the bar was still coming up) would let it hide, so
+  // the pointer goes on moving between two of its items while the seconds are waited for.
+  int moves = 0;
   for (const int second : {2, 4}) {
     const std::string name = "played-" + std::to_string(second) + "s";
     SCOPED_TRACE(name);
     ASSERT_TRUE(pump_until([&] {
+      pointer_move(++moves % 2 == 0 ? ".controls .volnum" : ".controls .time");
       return page_call(view(),
                        "const [m, s] = document.querySelector('.controls .time').firstChild"
                        ".textContent.trim().split(':').map(Number); return m * 60 + s >= " +
