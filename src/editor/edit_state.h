@@ -3,8 +3,8 @@
 // listings), kept while the files stay as they were, the files opened for the answers and saves
 // that run, and the page's plans that run.
 //
-// Lock order: `job` before `probes`, `packet_lists` or `track_spans`, and `job` before a job's
-// `child` slot; never the other way round. No store is locked while a tool runs.
+// Lock order: `job` before `probes`, `packet_lists`, `track_spans` or `damaged_entries`, and `job`
+// before a job's `child` slot; never the other way round. No store is locked while a tool runs.
 #pragma once
 
 #include <sys/types.h>
@@ -120,6 +120,9 @@ struct EditState {
   // file's data ends) on an opening of its own.
   Guarded<FileResults<TrackSpansKey, std::vector<TrackSpan>>> track_spans{
       FileResults<TrackSpansKey, std::vector<TrackSpan>>(kKeptTrackSpans)};
+  // The entries of the planned files' indexes that can't be given whole, read once a file.
+  Guarded<FileResults<TrackSpansKey, DamagedEntries>> damaged_entries{
+      FileResults<TrackSpansKey, DamagedEntries>(kKeptTrackSpans)};
   // The files the probes and listings of the running answers and saves opened, for the
   // listings that follow.
   HeldInput held_input;

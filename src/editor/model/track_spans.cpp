@@ -56,7 +56,26 @@ std::string early_end_note(double end, double stated) {
          " s it says it lasts (it may be an unfinished download), so the plan ends there.";
 }
 
-std::vector<std::string> damaged_source_notes(std::size_t pictures, std::size_t sound) {
+namespace {
+
+// How many of `times` (in order) fall in `segments` (in order, apart).
+std::size_t held_in(const std::vector<double>& times, const std::vector<PlanSegment>& segments) {
+  std::size_t count = 0;
+  for (const auto& s : segments) {
+    const auto from = std::lower_bound(times.begin(), times.end(), s.start);
+    const auto to = std::lower_bound(from, times.end(), s.end);
+    count += static_cast<std::size_t>(to - from);
+  }
+  return count;
+}
+
+}  // namespace
+
+std::vector<std::string> damaged_source_notes(const DamagedEntries& damaged,
+                                              const std::vector<PlanSegment>& segments,
+                                              bool sound_only) {
+  const std::size_t pictures = sound_only ? 0 : held_in(damaged.pictures, segments);
+  const std::size_t sound = held_in(damaged.sound, segments);
   std::vector<std::string> notes;
   const auto count = [](std::size_t n, const char* one, const char* many) {
     return numbers::integer(std::uint64_t{n}) + " " + (n == 1 ? one : many);

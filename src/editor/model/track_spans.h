@@ -48,9 +48,22 @@ std::optional<double> early_data_end(const std::vector<TrackSpan>& source);
 // The note of a plan of a source whose data ends at `end` seconds of the `stated` ones.
 std::string early_end_note(double end, double stated);
 
-// The notes of a plan whose kept parts hold `pictures` pictures and `sound` sound packets that
-// the source's index points at but can't give whole: none for none.
-std::vector<std::string> damaged_source_notes(std::size_t pictures, std::size_t sound);
+// When the packets that a source's index points at but can't give whole are decoded, in
+// seconds on the file's own time line, each list in time order: the first real video track's,
+// and every sound track's.
+struct DamagedEntries {
+  std::vector<double> pictures;
+  std::vector<double> sound;
+
+  friend bool operator==(const DamagedEntries&, const DamagedEntries&) = default;
+};
+
+// The notes of a plan of `segments` (in time order, apart) of a source whose index has
+// `damaged` entries: how many of them the kept parts hold (the pictures' unless `sound_only`);
+// none for none.
+std::vector<std::string> damaged_source_notes(const DamagedEntries& damaged,
+                                              const std::vector<PlanSegment>& segments,
+                                              bool sound_only);
 
 // The tracks of a result that copies `segments` (on the source's time line) of the source's
 // tracks `kept` (in the result's order; other kinds left out): each as long as the segments

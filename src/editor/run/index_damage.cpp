@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <iterator>
 #include <optional>
 #include <string_view>
 
@@ -25,26 +24,17 @@ struct Entry {
 // The smallest box an MP4 file starts with: no packet's bytes lie before its end.
 constexpr std::int64_t kFirstBox = 8;
 
-// `segments` are in time order and apart: the one that may hold `at` is the last that starts at
-// or before it.
-bool in_segments(double at, const std::vector<PlanSegment>& segments) {
-  const auto after = std::upper_bound(segments.begin(), segments.end(), at,
-                                      [](double t, const PlanSegment& s) { return t < s.start; });
-  return after != segments.begin() && at < std::prev(after)->end;
-}
-
 }  // namespace
 
-Result<IndexDamage> damaged_index_entries(const EditTools& tools, const MediaInfo& info,
-                                          const std::vector<PlanSegment>& segments,
-                                          const ToolLimits& limits) {
+Result<DamagedEntries> damaged_index_entries(const EditTools& tools, const MediaInfo& info,
+                                             const ToolLimits& limits) {
   if (tools.demux == nullptr || info.raw || !std::string_view(info.format).starts_with("mov")) {
-    return IndexDamage{};
+    return DamagedEntries{};
   }
   const StreamInfo* video = real_video_stream(info);
   std::error_code size_error;
   const auto file_size = std::filesystem::file_size(info.path, size_error);
-  if (size_error) return IndexDamage{};
+  if (size_error) return DamagedEntries{};
   // The opening the answer or save holds has the index already read; else the file's headers
   // alone are read.
   auto held = tools.held != nullptr ? tools.held->take(info.path) : std::nullopt;
@@ -57,12 +47,16 @@ Result<IndexDamage> damaged_index_entries(const EditTools& tools, const MediaInf
   const DemuxLibrary& lib = input.library();
   const AVFormatContext& context = *input.context();
   std::vector<Entry> entries;
+  std::size_t count = 0;
+  for (unsigned i = 0; i < context.nb_streams; ++i)
+    count += static_cast<std::size_t>(lib.index_entries_count(context.streams[i]));
+  entries.reserve(count);
   for (unsigned i = 0; i < context.nb_streams; ++i) {
     const AVStream* stream = context.streams[i];
     const bool picture = video != nullptr && i == video->index;
     if (!picture && stream->codecpar->codec_type != AVMEDIA_TYPE_AUDIO) continue;
-    const int count = lib.index_entries_count(stream);
-    for (int n = 0; n < count; ++n) {
+    const int entries_of_stream = lib.index_entries_count(stream);
+    for (int n = 0; n < entries_of_stream; ++n) {
       const AVIndexEntry* e = lib.index_entry(const_cast<AVStream*>(stream), n);
       if (e == nullptr || (e->flags & AVINDEX_DISCARD_FRAME) != 0) continue;
       const double at =
@@ -91,13 +85,15 @@ Result<IndexDamage> damaged_index_entries(const EditTools& tools, const MediaInf
     }
     if (before == nullptr || e.pos + e.size > before->pos + before->size) before = &e;
   }
-  IndexDamage damage;
+  DamagedEntries damaged;
   for (const auto& e : entries) {
-    if (!e.damaged || !in_segments(e.at, segments)) continue;
+    if (!e.damaged) continue;
     const bool picture = video != nullptr && e.stream == video->index;
-    ++(picture ? damage.pictures : damage.sound);
+    (picture ? damaged.pictures : damaged.sound).push_back(e.at);
   }
-  return damage;
+  std::sort(damaged.pictures.begin(), damaged.pictures.end());
+  std::sort(damaged.sound.begin(), damaged.sound.end());
+  return damaged;
 }
 
 }  // namespace zuvan

@@ -165,6 +165,21 @@ Result<MediaInfo> readable_part(EditState& state, const EditTools& tools, const 
   return readable_part(tools, info, *spans, notes);
 }
 
+// damaged_index_entries through the state's store: read once while the file stays as it is.
+Result<DamagedEntries> damaged_entries(EditState& state, const EditTools& tools,
+                                       const MediaInfo& info, const ToolLimits& limits) {
+  const auto identity = file_identity(info.path);
+  if (!identity) return damaged_index_entries(tools, info, limits);
+  TrackSpansKey key{info.path, info.start};
+  if (auto kept =
+          state.damaged_entries.with([&](const auto& all) { return all.find(key, *identity); })) {
+    return std::move(*kept);
+  }
+  ZUVAN_TAKE(read, damaged_index_entries(tools, info, limits));
+  state.damaged_entries.with([&](auto& all) { all.store(std::move(key), *identity, read); });
+  return read;
+}
+
 }  // namespace
 
 Result<EditPlan> plan_cuts(EditState& state, const EditTools& tools, const MediaInfo& info,
@@ -177,9 +192,9 @@ Result<EditPlan> plan_cuts(EditState& state, const EditTools& tools, const Media
              }));
   plan.notes.insert(plan.notes.begin(), notes.begin(), notes.end());
   // What of the kept parts the source's own index can't give is said before any tool runs.
-  ZUVAN_TAKE(damage, damaged_index_entries(tools, readable, plan.segments, limits));
-  const auto damaged = damaged_source_notes(sound_only ? 0 : damage.pictures, damage.sound);
-  plan.notes.insert(plan.notes.end(), damaged.begin(), damaged.end());
+  ZUVAN_TAKE(damaged, damaged_entries(state, tools, readable, limits));
+  const auto said = damaged_source_notes(damaged, plan.segments, sound_only);
+  plan.notes.insert(plan.notes.end(), said.begin(), said.end());
   return plan;
 }
 
