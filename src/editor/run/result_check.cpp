@@ -364,16 +364,18 @@ Result<Spans> demux_spans(const DemuxLibrary& lib, const std::string& path, doub
   add_ends(spans, lasts);
   std::map<int, double> stated;
   // A track whose own header gives no length (a Matroska file's) lasts what the file's header
-  // says, where that was read, not guessed from the file's size and bit rate.
-  const bool file_states = context.duration != AV_NOPTS_VALUE && context.duration > 0 &&
-                           context.duration_estimation_method != AVFMT_DURATION_FROM_BITRATE;
+  // says, where that was read, not guessed from the file's size and bit rate. (The file may
+  // have been opened again above: its opening now, not `context`.)
+  const AVFormatContext& now = *input.context();
+  const bool file_states = now.duration != AV_NOPTS_VALUE && now.duration > 0 &&
+                           now.duration_estimation_method != AVFMT_DURATION_FROM_BITRATE;
   for (const auto& [index, kind] : reading.kinds) {
-    const AVStream& s = *input.context()->streams[index];
+    const AVStream& s = *now.streams[index];
     if (s.duration > 0 && s.duration != AV_NOPTS_VALUE) {
       const std::int64_t start = s.start_time == AV_NOPTS_VALUE ? 0 : s.start_time;
       stated[index] = seconds(start + s.duration, s.time_base);
     } else if (file_states) {
-      stated[index] = start + seconds(context.duration, {1, AV_TIME_BASE});
+      stated[index] = start + seconds(now.duration, {1, AV_TIME_BASE});
     }
   }
   Spans out{listed_spans(reading, spans, stated, firsts, origin), std::nullopt};
