@@ -12,6 +12,7 @@
 
 #include "editor/jobs/work_folder.h"
 #include "support/mp4_boxes.h"
+#include "support/temp_dir.h"
 
 namespace zuvan::testing {
 
@@ -267,13 +268,9 @@ inline std::filesystem::path exact_media(const std::string& name) {
     if (std::filesystem::exists(path)) return path;
     const auto hidden = exact_media("editlist-sound-before.mp4");
     if (hidden.empty()) return {};
-    std::ifstream in(hidden, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string bytes = read_file(hidden);
     if (!insert_empty_edit(bytes, 1.0)) return {};
-    const auto partial = edit_media_dir() / (".part-" + std::to_string(::getpid()) + "-" + name);
-    std::ofstream(partial, std::ios::binary) << bytes;
-    publish_shared(partial, path);
-    return std::filesystem::exists(path) ? path : std::filesystem::path{};
+    return shared_text(name, bytes);
   }
   if (name == "cutoff.mkv" || name == "cutoff.webm") {
     // An unfinished download: the Matroska copy of "bframes.mp4" or "vp9.webm" cut off at 60 %
@@ -286,12 +283,8 @@ inline std::filesystem::path exact_media(const std::string& name) {
                            "-i '" + exact_media("bframes.mp4").string() + "' -map 0 -c copy")
             : exact_media("vp9.webm");
     if (whole.empty()) return {};
-    std::ifstream in(whole, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const auto partial = edit_media_dir() / (".part-" + std::to_string(::getpid()) + "-" + name);
-    std::ofstream(partial, std::ios::binary) << bytes.substr(0, bytes.size() * 6 / 10);
-    publish_shared(partial, path);
-    return std::filesystem::exists(path) ? path : std::filesystem::path{};
+    const std::string bytes = read_file(whole);
+    return shared_text(name, bytes.substr(0, bytes.size() * 6 / 10));
   }
   if (name == "midgop.ts" || name == "appended.ts") {
     // "capture.ts" without its first 430 packets of 188 bytes (its first tables kept): it
@@ -306,13 +299,9 @@ inline std::filesystem::path exact_media(const std::string& name) {
           "exact-capture-" + std::to_string(offset) + ".ts",
           "-i '" + whole.string() + "' -map 0 -c copy -output_ts_offset " + std::to_string(offset));
     };
-    const auto bytes_of = [](const std::filesystem::path& file) {
-      std::ifstream in(file, std::ios::binary);
-      return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    };
     std::string bytes;
     if (name == "midgop.ts") {
-      bytes = bytes_of(whole);
+      bytes = read_file(whole);
       constexpr std::size_t kPacket = 188;
       if (bytes.size() < 1000 * kPacket) return {};
       bytes = bytes.substr(0, 3 * kPacket) + bytes.substr(430 * kPacket);
@@ -320,7 +309,7 @@ inline std::filesystem::path exact_media(const std::string& name) {
       const auto first = at(1000);
       const auto second = at(602);
       if (first.empty() || second.empty()) return {};
-      bytes = bytes_of(first) + bytes_of(second);
+      bytes = read_file(first) + read_file(second);
     }
     return shared_text(name, bytes);
   }
