@@ -122,18 +122,9 @@ Status video_readable(const MediaInfo& info, const std::vector<TrackSpan>& spans
 
 }  // namespace
 
-Result<MediaInfo> readable_part(const EditTools& tools, const MediaInfo& info, bool sound_only,
-                                std::vector<std::string>& notes, const ToolLimits& limits) {
-  // Read in this process only: ffprobe would list every packet of the file for each plan.
-  if (info.raw || tools.demux == nullptr) return info;
-  ZUVAN_TAKE(spans, read_track_spans(tools, info.path, info.start, limits));
-  ZUVAN_CHECK(video_readable(info, spans, sound_only));
-  return readable_part(tools, info, spans, notes);
-}
-
 MediaInfo readable_part(const EditTools& tools, const MediaInfo& info,
                         const std::vector<TrackSpan>& spans, std::vector<std::string>& notes) {
-  // As above: only spans read in this process shorten the plan.
+  // Only spans read in this process shorten the plan: ffprobe would list every packet of the file.
   if (info.raw || tools.demux == nullptr) return info;
   const auto end = early_data_end(spans);
   if (!end || *end >= info.duration) return info;
@@ -145,39 +136,36 @@ MediaInfo readable_part(const EditTools& tools, const MediaInfo& info,
 
 namespace {
 
-// readable_part through the state's store of track spans: the page's plans of one file, one at
-// each change of the marks, and the save's plan read its tracks once while it stays as it is.
+// What `read` gives of `info`'s file, through `store`: read once while the file stays as it is
+// (its identity, taken before the reading, as for the listings), for the page's plans of one
+// file, one at each change of the marks, and the save's plan.
+template <class T, class Read>
+Result<T> read_once(Guarded<FileResults<TrackSpansKey, T>>& store, const MediaInfo& info,
+                    const Read& read) {
+  const auto identity = file_identity(info.path);
+  if (!identity) return read();
+  TrackSpansKey key{info.path, info.start};
+  if (auto kept = store.with([&](const auto& all) { return all.find(key, *identity); })) {
+    return std::move(*kept);
+  }
+  ZUVAN_TAKE(got, read());
+  store.with([&](auto& all) { all.store(std::move(key), *identity, got); });
+  return got;
+}
+
+// `info` as far as its data can be read (readable_part above), its tracks read through the
+// state's store; unless `sound_only`, a video track that holds no packet that can be read fails
+// as a damaged file.
 Result<MediaInfo> readable_part(EditState& state, const EditTools& tools, const MediaInfo& info,
                                 bool sound_only, std::vector<std::string>& notes,
                                 const ToolLimits& limits) {
+  // Read in this process only: ffprobe would list every packet of the file for each plan.
   if (info.raw || tools.demux == nullptr) return info;
-  // Read before the tracks, as for the listings.
-  const auto identity = file_identity(info.path);
-  if (!identity) return readable_part(tools, info, sound_only, notes, limits);
-  TrackSpansKey key{info.path, info.start};
-  auto spans = state.track_spans.with([&](const auto& kept) { return kept.find(key, *identity); });
-  if (!spans) {
-    ZUVAN_TAKE(read, read_track_spans(tools, info.path, info.start, limits));
-    state.track_spans.with([&](auto& kept) { kept.store(std::move(key), *identity, read); });
-    spans = std::move(read);
-  }
-  ZUVAN_CHECK(video_readable(info, *spans, sound_only));
-  return readable_part(tools, info, *spans, notes);
-}
-
-// damaged_index_entries through the state's store: read once while the file stays as it is.
-Result<DamagedEntries> damaged_entries(EditState& state, const EditTools& tools,
-                                       const MediaInfo& info, const ToolLimits& limits) {
-  const auto identity = file_identity(info.path);
-  if (!identity) return damaged_index_entries(tools, info, limits);
-  TrackSpansKey key{info.path, info.start};
-  if (auto kept =
-          state.damaged_entries.with([&](const auto& all) { return all.find(key, *identity); })) {
-    return std::move(*kept);
-  }
-  ZUVAN_TAKE(read, damaged_index_entries(tools, info, limits));
-  state.damaged_entries.with([&](auto& all) { all.store(std::move(key), *identity, read); });
-  return read;
+  ZUVAN_TAKE(spans, read_once(state.track_spans, info, [&] {
+               return read_track_spans(tools, info.path, info.start, limits);
+             }));
+  ZUVAN_CHECK(video_readable(info, spans, sound_only));
+  return readable_part(tools, info, spans, notes);
 }
 
 }  // namespace
@@ -192,7 +180,8 @@ Result<EditPlan> plan_cuts(EditState& state, const EditTools& tools, const Media
              }));
   plan.notes.insert(plan.notes.begin(), notes.begin(), notes.end());
   // What of the kept parts the source's own index can't give is said before any tool runs.
-  ZUVAN_TAKE(damaged, damaged_entries(state, tools, readable, limits));
+  ZUVAN_TAKE(damaged, read_once(state.damaged_entries, readable,
+                                [&] { return damaged_index_entries(tools, readable, limits); }));
   const auto said = damaged_source_notes(damaged, plan.segments, sound_only);
   plan.notes.insert(plan.notes.end(), said.begin(), said.end());
   return plan;

@@ -48,13 +48,9 @@ Result<PacketSource> list_ahead(const EditTools& tools, const MediaInfo& info,
                                 const ToolLimits& limits = {},
                                 ListedPackets kinds = ListedPackets::All);
 
-// `info` as far as its data can be read: where a source's data ends well before its index
-// says (a download cut off), its duration ends where the data does and the note says so. Unless
-// `sound_only`, a video track that holds no packet that can be read fails as a damaged file.
-Result<MediaInfo> readable_part(const EditTools& tools, const MediaInfo& info, bool sound_only,
-                                std::vector<std::string>& notes, const ToolLimits& limits = {});
-// The same from the source's `spans` already read (read_track_spans), for a save that also
-// checks its result against them.
+// `info` as far as its data can be read, from the source's `spans` (read_track_spans): where a
+// source's data ends well before its index says (a download cut off), its duration ends where
+// the data does and the note says so.
 MediaInfo readable_part(const EditTools& tools, const MediaInfo& info,
                         const std::vector<TrackSpan>& spans, std::vector<std::string>& notes);
 
