@@ -43,7 +43,6 @@ describe("Api", () => {
     ["editExport", () => Api.editExport(structuredClone(request) as never), "edit_export", { request }],
     ["editCancel", () => Api.editCancel(), "edit_cancel", {}],
     ["editPreview", () => Api.editPreview(true), "edit_preview", { on: true }],
-    ["editPreviewMute", () => Api.editPreviewMute(false), "edit_preview_mute", { muted: false }],
     ["editPreviewSkips", () => Api.editPreviewSkips("/v/a.mkv", [[5, 12]], [[20, 30]]), "edit_preview_skips", { path: "/v/a.mkv", parts: [[5, 12]], muted: [[20, 30]] }],
   ])("%s calls its command with its argument record", async (_name, call, cmd, args) => {
     await call();

@@ -65,7 +65,6 @@ export const Commands = {
   set_night_mode: { on: "bool" },
   set_sub_style: { style: "SubStyle" },
   edit_preview: { on: "bool" },
-  edit_preview_mute: { muted: "bool" },
   edit_preview_skips: { path: "text", parts: "range list", muted: "range list" },
   screenshot: { withSubtitles: "bool" },
   reveal_file: { path: "text" },
@@ -125,7 +124,6 @@ export const Api = {
   editExport: (request: ExportRequest): Promise<null> => call("edit_export", { request: plain(request) }),
   editCancel: (): Promise<null> => call("edit_cancel"),
   editPreview: (on: boolean): Promise<null> => call("edit_preview", { on }),
-  editPreviewMute: (muted: boolean): Promise<null> => call("edit_preview_mute", { muted }),
   /**
    * The parts of the file at `path` that the preview plays past and the stretches of it whose
    * sound the preview silences; none of either ends both.
