@@ -411,6 +411,26 @@ struct Source {
   }
 };
 
+// Whether `file` is an MPEG transport stream, by its extension.
+bool transport_stream(const fs::path& file) {
+  const std::string ext = file.extension().string();
+  return ext == ".ts" || ext == ".mts" || ext == ".m2ts";
+}
+
+// The size of an MPEG transport stream's packets: 188 bytes, or 192 where each has a time stamp
+// before it (M2TS, as AVCHD writes it); 0 for neither. Its first two packets start with the sync
+// byte.
+std::size_t transport_packet_size(const fs::path& file) {
+  const std::string bytes = testing::read_file(file).substr(0, 400);
+  for (const std::size_t size : {188u, 192u}) {
+    const std::size_t sync = size - 188;
+    if (bytes.size() > size + sync && bytes[sync] == 0x47 && bytes[size + sync] == 0x47) {
+      return size;
+    }
+  }
+  return 0;
+}
+
 // Checks that the sound of `result`, cut to the sample, is the source's sound of the
 // stretches, sample for sample.
 void check_samples(const fs::path& result, const fs::path& source, const Expected& expected) {
@@ -505,7 +525,7 @@ void check_result(const fs::path& result, const Measured& m, const Source& sourc
       continue;
     }
     // An MPEG program or transport stream's time line starts later than 0 (its muxer's delay).
-    const bool mpeg_stream = result.extension() == ".mpg" || result.extension() == ".ts";
+    const bool mpeg_stream = result.extension() == ".mpg" || transport_stream(result);
     const double origin = mpeg_stream ? m.start : 0;
     const Stretch span = source.span_in(t.kind, expected);
     EXPECT_NEAR(t.first() - origin, span.from, within) << "the first timestamp";
@@ -874,6 +894,10 @@ TEST_P(ExactSaves, MatchThePlan) {
                         (kind == "audio" ? "true" : "false") + "}");
     const auto* plan = answer.find("ok");
     ASSERT_NE(plan, nullptr) << testing::answer_text(answer);
+    // A camera's AVCHD file keeps its 192-byte packets.
+    {"AvchdKeepOne", "avchd.mts", "video", "", kKeepOne},
+    {"AvchdRemoveTwo", "avchd.mts", "video", "", kRemoveTwo},
+    {"AvchdSplit", "avchd.mts", "split", R"("splitAt":[4,8])", "[]"},
     for (const auto& note : plan->find("notes")->items())
       plan_notes.push_back(note.as_string());
     Expected e;
@@ -988,6 +1012,11 @@ const JoinRow kJoinRows[] = {
 class ExactJoins : public testing::SaveFolderTest, public ::testing::WithParamInterface<JoinRow> {};
 
 TEST_P(ExactJoins, HoldEachFileWhole) {
+    if (transport_stream(source)) {
+      EXPECT_EQ(fs::path(outputs[i]).extension(), source.extension()) << "the file type";
+      EXPECT_EQ(transport_packet_size(outputs[i]), transport_packet_size(source))
+          << "the packets' size";
+    }
   const JoinRow& row = GetParam();
   std::vector<fs::path> files;
   for (const char* name : {row.first, row.second}) {
