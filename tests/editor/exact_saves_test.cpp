@@ -883,6 +883,10 @@ TEST_P(ExactSaves, MatchThePlan) {
       expected.push_back({{{from, at.end}}});
       from = at.start;
     }
+    // Raw DV is saved as raw DV.
+    {"RawDvKeepOne", "tape.dv", "video", "", kKeepOne},
+    {"RawDvRemoveTwo", "tape.dv", "video", "", kRemoveTwo},
+    {"RawDvSplit", "tape.dv", "split", R"("splitAt":[4,8])", "[]"},
     expected.push_back({{{from, whole.duration}}});
   } else if (raw) {
     expected.push_back({{{0, 12}}, true});
@@ -890,14 +894,14 @@ TEST_P(ExactSaves, MatchThePlan) {
     // The plan as the page asks for it.
     const auto answer =
         driver.call(1, "edit_plan",
-                    R"({"path":)" + text(source) + R"(,"ops":)" + row.ops + R"(,"soundOnly":)" +
-                        (kind == "audio" ? "true" : "false") + "}");
-    const auto* plan = answer.find("ok");
-    ASSERT_NE(plan, nullptr) << testing::answer_text(answer);
     // A camera's AVCHD file keeps its 192-byte packets.
     {"AvchdKeepOne", "avchd.mts", "video", "", kKeepOne},
     {"AvchdRemoveTwo", "avchd.mts", "video", "", kRemoveTwo},
     {"AvchdSplit", "avchd.mts", "split", R"("splitAt":[4,8])", "[]"},
+                    R"({"path":)" + text(source) + R"(,"ops":)" + row.ops + R"(,"soundOnly":)" +
+                        (kind == "audio" ? "true" : "false") + "}");
+    const auto* plan = answer.find("ok");
+    ASSERT_NE(plan, nullptr) << testing::answer_text(answer);
     for (const auto& note : plan->find("notes")->items())
       plan_notes.push_back(note.as_string());
     Expected e;
@@ -1008,15 +1012,18 @@ const JoinRow kJoinRows[] = {
     {"Mp4ThenSubtitled", "bframes.mp4", "movtext.mp4",
      "Subtitle tracks aren't joined (only video and sound)."},
 };
-
-class ExactJoins : public testing::SaveFolderTest, public ::testing::WithParamInterface<JoinRow> {};
-
-TEST_P(ExactJoins, HoldEachFileWhole) {
+    if (source.extension() == ".dv") {
+      EXPECT_EQ(fs::path(outputs[i]).extension(), ".dv") << "the file type";
+    }
     if (transport_stream(source)) {
       EXPECT_EQ(fs::path(outputs[i]).extension(), source.extension()) << "the file type";
       EXPECT_EQ(transport_packet_size(outputs[i]), transport_packet_size(source))
           << "the packets' size";
     }
+
+class ExactJoins : public testing::SaveFolderTest, public ::testing::WithParamInterface<JoinRow> {};
+
+TEST_P(ExactJoins, HoldEachFileWhole) {
   const JoinRow& row = GetParam();
   std::vector<fs::path> files;
   for (const char* name : {row.first, row.second}) {
