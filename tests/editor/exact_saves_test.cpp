@@ -738,7 +738,9 @@ const Row kRows[] = {
     // A turned MP4 saved as MKV stays an MP4 that keeps its turn.
     {"TurnedAsMkvStaysMp4", "turned.mp4", "video", R"("format":"mkv")", kKeepOne,
      "Rotation is stored in MP4 files, so the result is an MP4."},
-    {"VorbisSplit", "tone.ogg", "split", R"("splitAt":[4,8])", "[]"},
+    {"VorbisSplit", "tone.ogg", "split", R"("splitAt":[4,8])", "[]",
+     "Vorbis sound is copied in whole packets, so the sound of each kept part may be cut up to "
+     "about 40 ms off."},
     // MP2 has no file type of its own: its sound is copied into Matroska.
     {"Mp2KeepThree", "tone.mka", "audio", "", kKeepThree},
     {"Mp2RemoveOne", "tone.mka", "audio", "", kRemoveOne},
@@ -881,23 +883,23 @@ TEST_P(ExactSaves, MatchThePlan) {
       }
       left_out = left_out || at.end < at.start - 0.0005;
       expected.push_back({{{from, at.end}}});
-      from = at.start;
-    }
     // Raw DV is saved as raw DV.
     {"RawDvKeepOne", "tape.dv", "video", "", kKeepOne},
     {"RawDvRemoveTwo", "tape.dv", "video", "", kRemoveTwo},
     {"RawDvSplit", "tape.dv", "split", R"("splitAt":[4,8])", "[]"},
+      from = at.start;
+    }
     expected.push_back({{{from, whole.duration}}});
   } else if (raw) {
     expected.push_back({{{0, 12}}, true});
   } else {
     // The plan as the page asks for it.
-    const auto answer =
-        driver.call(1, "edit_plan",
     // A camera's AVCHD file keeps its 192-byte packets.
     {"AvchdKeepOne", "avchd.mts", "video", "", kKeepOne},
     {"AvchdRemoveTwo", "avchd.mts", "video", "", kRemoveTwo},
     {"AvchdSplit", "avchd.mts", "split", R"("splitAt":[4,8])", "[]"},
+    const auto answer =
+        driver.call(1, "edit_plan",
                     R"({"path":)" + text(source) + R"(,"ops":)" + row.ops + R"(,"soundOnly":)" +
                         (kind == "audio" ? "true" : "false") + "}");
     const auto* plan = answer.find("ok");
@@ -1010,8 +1012,6 @@ const JoinRow kJoinRows[] = {
     {"EditListThenMp4", "editlist.mp4", "other.mp4"},
     // Subtitles are left out with a note, whichever file holds them.
     {"Mp4ThenSubtitled", "bframes.mp4", "movtext.mp4",
-     "Subtitle tracks aren't joined (only video and sound)."},
-};
     if (source.extension() == ".dv") {
       EXPECT_EQ(fs::path(outputs[i]).extension(), ".dv") << "the file type";
     }
@@ -1020,6 +1020,8 @@ const JoinRow kJoinRows[] = {
       EXPECT_EQ(transport_packet_size(outputs[i]), transport_packet_size(source))
           << "the packets' size";
     }
+     "Subtitle tracks aren't joined (only video and sound)."},
+};
 
 class ExactJoins : public testing::SaveFolderTest, public ::testing::WithParamInterface<JoinRow> {};
 
