@@ -712,6 +712,8 @@ const Row kRows[] = {
     {"AiffSplit", "tone.aiff", "split", R"("splitAt":[4,8])", "[]"},
     {"VorbisRemoveOne", "tone.ogg", "audio", "", kRemoveOne,
      "Vorbis sound is copied in whole packets, so the sound of each kept part may be cut up to "
+    {"PcmMovMuteSaysAac", "pcm.mov", "video", "", R"([{"type":"mute","from":2,"to":3}])",
+     "Muting re-encodes the sound as AAC."},
      "about 40 ms off."},
     {"Mp3KeepThreeSaysHowFarOff", "tone.mp3", "audio", "", kKeepThree,
      "MP3 sound is copied in whole packets, so the sound of each kept part may be cut up to "
@@ -881,23 +883,23 @@ TEST_P(ExactSaves, MatchThePlan) {
         ASSERT_TRUE(b.has_value()) << point;
         at = *b;
       }
-      left_out = left_out || at.end < at.start - 0.0005;
-      expected.push_back({{{from, at.end}}});
     // Raw DV is saved as raw DV.
     {"RawDvKeepOne", "tape.dv", "video", "", kKeepOne},
     {"RawDvRemoveTwo", "tape.dv", "video", "", kRemoveTwo},
     {"RawDvSplit", "tape.dv", "split", R"("splitAt":[4,8])", "[]"},
+      left_out = left_out || at.end < at.start - 0.0005;
+      expected.push_back({{{from, at.end}}});
       from = at.start;
     }
     expected.push_back({{{from, whole.duration}}});
   } else if (raw) {
     expected.push_back({{{0, 12}}, true});
-  } else {
-    // The plan as the page asks for it.
     // A camera's AVCHD file keeps its 192-byte packets.
     {"AvchdKeepOne", "avchd.mts", "video", "", kKeepOne},
     {"AvchdRemoveTwo", "avchd.mts", "video", "", kRemoveTwo},
     {"AvchdSplit", "avchd.mts", "split", R"("splitAt":[4,8])", "[]"},
+  } else {
+    // The plan as the page asks for it.
     const auto answer =
         driver.call(1, "edit_plan",
                     R"({"path":)" + text(source) + R"(,"ops":)" + row.ops + R"(,"soundOnly":)" +
@@ -1010,8 +1012,6 @@ const JoinRow kJoinRows[] = {
     {"TenBitHevcMp4ThenMatroska", "hevc10.mp4", "hevc10-other.mkv"},
     // The pictures and sound that the first file's edit list hides stay hidden.
     {"EditListThenMp4", "editlist.mp4", "other.mp4"},
-    // Subtitles are left out with a note, whichever file holds them.
-    {"Mp4ThenSubtitled", "bframes.mp4", "movtext.mp4",
     if (source.extension() == ".dv") {
       EXPECT_EQ(fs::path(outputs[i]).extension(), ".dv") << "the file type";
     }
@@ -1020,6 +1020,8 @@ const JoinRow kJoinRows[] = {
       EXPECT_EQ(transport_packet_size(outputs[i]), transport_packet_size(source))
           << "the packets' size";
     }
+    // Subtitles are left out with a note, whichever file holds them.
+    {"Mp4ThenSubtitled", "bframes.mp4", "movtext.mp4",
      "Subtitle tracks aren't joined (only video and sound)."},
 };
 
