@@ -598,6 +598,14 @@ void check_result(const fs::path& result, const Measured& m, const Source& sourc
   EXPECT_EQ(got, wanted);
 }
 
+// The frame rate of a file's first video stream as ffprobe reads it ("25/1").
+std::string frame_rate_of(const fs::path& file) {
+  const std::string out = output_of(
+      "ffprobe -v error -select_streams v:0 -show_entries stream=r_frame_rate -of csv=p=0 'file:" +
+      file.string() + "'");
+  return out.substr(0, out.find_first_of("\n,"));
+}
+
 // What the results of saves of `file` (measured as `whole`) are checked against.
 Source source_of(const fs::path& file, const Measured& whole, bool video) {
   Source original{file, video ? pictures(file, whole.start) : Pictures(), {}, 0};
@@ -704,6 +712,11 @@ const Row kRows[] = {
     {"WavKeepThree", "tone.wav", "audio", "", kKeepThree},
     {"WavRemoveOne", "tone.wav", "audio", "", kRemoveOne},
     {"WavSplit", "tone.wav", "split", R"("splitAt":[4,8])", "[]"},
+    {"PcmMovMuteSaysAac", "pcm.mov", "video", "", R"([{"type":"mute","from":2,"to":3}])",
+     "Muting re-encodes the sound as AAC."},
+    // Removals that begin between two pictures: the stretch before ends on the nearer one.
+    {"RemovalsBetweenPictures", "movtext.mp4", "video", "",
+     R"([{"type":"remove","from":2.13,"to":4.4},{"type":"remove","from":7.27,"to":9.5}])"},
     {"OpusKeepOne", "tone.opus", "audio", "", kKeepOne},
     {"OpusRemoveOne", "tone.opus", "audio", "", kRemoveOne},
     {"OpusSplit", "tone.opus", "split", R"("splitAt":[4,8])", "[]"},
@@ -712,8 +725,6 @@ const Row kRows[] = {
     {"AiffSplit", "tone.aiff", "split", R"("splitAt":[4,8])", "[]"},
     {"VorbisRemoveOne", "tone.ogg", "audio", "", kRemoveOne,
      "Vorbis sound is copied in whole packets, so the sound of each kept part may be cut up to "
-    {"PcmMovMuteSaysAac", "pcm.mov", "video", "", R"([{"type":"mute","from":2,"to":3}])",
-     "Muting re-encodes the sound as AAC."},
      "about 40 ms off."},
     {"Mp3KeepThreeSaysHowFarOff", "tone.mp3", "audio", "", kKeepThree,
      "MP3 sound is copied in whole packets, so the sound of each kept part may be cut up to "
@@ -872,6 +883,10 @@ TEST_P(ExactSaves, MatchThePlan) {
   std::vector<Expected> expected;
   std::vector<std::string> plan_notes;
   bool left_out = false;  // pictures before a split point that neither part can keep
+    // Raw DV is saved as raw DV.
+    {"RawDvKeepOne", "tape.dv", "video", "", kKeepOne},
+    {"RawDvRemoveTwo", "tape.dv", "video", "", kRemoveTwo},
+    {"RawDvSplit", "tape.dv", "split", R"("splitAt":[4,8])", "[]"},
   if (kind == "split") {
     // Parts meet at the key frames after the points (at the points themselves for sound). The
     // first begins at the first key frame where the video begins with other pictures.
@@ -879,14 +894,14 @@ TEST_P(ExactSaves, MatchThePlan) {
     for (double point : {4.0, 8.0}) {
       Boundary at{point, point};
       if (video) {
+    // A camera's AVCHD file keeps its 192-byte packets.
+    {"AvchdKeepOne", "avchd.mts", "video", "", kKeepOne},
+    {"AvchdRemoveTwo", "avchd.mts", "video", "", kRemoveTwo},
+    {"AvchdSplit", "avchd.mts", "split", R"("splitAt":[4,8])", "[]"},
         const auto b = boundary(source, whole.start, point);
         ASSERT_TRUE(b.has_value()) << point;
         at = *b;
       }
-    // Raw DV is saved as raw DV.
-    {"RawDvKeepOne", "tape.dv", "video", "", kKeepOne},
-    {"RawDvRemoveTwo", "tape.dv", "video", "", kRemoveTwo},
-    {"RawDvSplit", "tape.dv", "split", R"("splitAt":[4,8])", "[]"},
       left_out = left_out || at.end < at.start - 0.0005;
       expected.push_back({{{from, at.end}}});
       from = at.start;
@@ -894,10 +909,6 @@ TEST_P(ExactSaves, MatchThePlan) {
     expected.push_back({{{from, whole.duration}}});
   } else if (raw) {
     expected.push_back({{{0, 12}}, true});
-    // A camera's AVCHD file keeps its 192-byte packets.
-    {"AvchdKeepOne", "avchd.mts", "video", "", kKeepOne},
-    {"AvchdRemoveTwo", "avchd.mts", "video", "", kRemoveTwo},
-    {"AvchdSplit", "avchd.mts", "split", R"("splitAt":[4,8])", "[]"},
   } else {
     // The plan as the page asks for it.
     const auto answer =
@@ -990,6 +1001,10 @@ TEST_F(HardSourceSplits, IntraRefreshStartsEachPartAtAnIdrPicture) {
   EXPECT_EQ(driver.close(), 0);
 }
 
+      // No picture is cut short where stretches meet.
+      if (kind != "audio") {
+        EXPECT_EQ(frame_rate_of(outputs[i]), frame_rate_of(source)) << "the frame rate";
+      }
 // Joins of files stored otherwise (another container, time base, start or frame rate): the
 // result holds each file whole, one after the other, every picture once and in order, each
 // stream as long as the files together.
@@ -997,6 +1012,14 @@ struct JoinRow {
   const char* name;
   const char* first;   // exact_media's name, else exact_join_media's
   const char* second;  // the same
+    if (source.extension() == ".dv") {
+      EXPECT_EQ(fs::path(outputs[i]).extension(), ".dv") << "the file type";
+    }
+    if (transport_stream(source)) {
+      EXPECT_EQ(fs::path(outputs[i]).extension(), source.extension()) << "the file type";
+      EXPECT_EQ(transport_packet_size(outputs[i]), transport_packet_size(source))
+          << "the packets' size";
+    }
   const char* note = "";
 };
 
@@ -1012,14 +1035,6 @@ const JoinRow kJoinRows[] = {
     {"TenBitHevcMp4ThenMatroska", "hevc10.mp4", "hevc10-other.mkv"},
     // The pictures and sound that the first file's edit list hides stay hidden.
     {"EditListThenMp4", "editlist.mp4", "other.mp4"},
-    if (source.extension() == ".dv") {
-      EXPECT_EQ(fs::path(outputs[i]).extension(), ".dv") << "the file type";
-    }
-    if (transport_stream(source)) {
-      EXPECT_EQ(fs::path(outputs[i]).extension(), source.extension()) << "the file type";
-      EXPECT_EQ(transport_packet_size(outputs[i]), transport_packet_size(source))
-          << "the packets' size";
-    }
     // Subtitles are left out with a note, whichever file holds them.
     {"Mp4ThenSubtitled", "bframes.mp4", "movtext.mp4",
      "Subtitle tracks aren't joined (only video and sound)."},
