@@ -606,6 +606,16 @@ std::string frame_rate_of(const fs::path& file) {
   return out.substr(0, out.find_first_of("\n,"));
 }
 
+// How many chapters `file` has.
+std::size_t chapters_of(const fs::path& file) {
+  std::istringstream lines(output_of(
+      "ffprobe -v error -show_entries chapter=id -of csv=p=0 'file:" + file.string() + "'"));
+  std::size_t count = 0;
+  for (std::string line; std::getline(lines, line);)
+    count += line.empty() ? 0 : 1;
+  return count;
+}
+
 // What the results of saves of `file` (measured as `whole`) are checked against.
 Source source_of(const fs::path& file, const Measured& whole, bool video) {
   Source original{file, video ? pictures(file, whole.start) : Pictures(), {}, 0};
@@ -702,6 +712,11 @@ const Row kRows[] = {
     // Every file type a sound save writes, kept, removed and split.
     {"FlacKeepOne", "tone.flac", "audio", "", R"([{"type":"keep","from":9,"to":11.5}])"},
     {"FlacRemoveOne", "tone.flac", "audio", "", kRemoveOne},
+    {"PcmMovMuteSaysAac", "pcm.mov", "video", "", R"([{"type":"mute","from":2,"to":3}])",
+     "Muting re-encodes the sound as AAC."},
+    // Removals that begin between two pictures: the stretch before ends on the nearer one.
+    {"RemovalsBetweenPictures", "movtext.mp4", "video", "",
+     R"([{"type":"remove","from":2.13,"to":4.4},{"type":"remove","from":7.27,"to":9.5}])"},
     {"FlacSplit", "tone.flac", "split", R"("splitAt":[4,8])", "[]"},
     {"Mp3KeepOne", "tone.mp3", "audio", "", kKeepOne},
     {"Mp3RemoveOne", "tone.mp3", "audio", "", kRemoveOne},
@@ -712,11 +727,6 @@ const Row kRows[] = {
     {"WavKeepThree", "tone.wav", "audio", "", kKeepThree},
     {"WavRemoveOne", "tone.wav", "audio", "", kRemoveOne},
     {"WavSplit", "tone.wav", "split", R"("splitAt":[4,8])", "[]"},
-    {"PcmMovMuteSaysAac", "pcm.mov", "video", "", R"([{"type":"mute","from":2,"to":3}])",
-     "Muting re-encodes the sound as AAC."},
-    // Removals that begin between two pictures: the stretch before ends on the nearer one.
-    {"RemovalsBetweenPictures", "movtext.mp4", "video", "",
-     R"([{"type":"remove","from":2.13,"to":4.4},{"type":"remove","from":7.27,"to":9.5}])"},
     {"OpusKeepOne", "tone.opus", "audio", "", kKeepOne},
     {"OpusRemoveOne", "tone.opus", "audio", "", kRemoveOne},
     {"OpusSplit", "tone.opus", "split", R"("splitAt":[4,8])", "[]"},
@@ -873,6 +883,10 @@ TEST_P(ExactSaves, MatchThePlan) {
   const Row& row = GetParam();
   const auto made = testing::exact_media(row.media);
   ASSERT_FALSE(made.empty()) << row.media;
+    // Raw DV is saved as raw DV.
+    {"RawDvKeepOne", "tape.dv", "video", "", kKeepOne},
+    {"RawDvRemoveTwo", "tape.dv", "video", "", kRemoveTwo},
+    {"RawDvSplit", "tape.dv", "split", R"("splitAt":[4,8])", "[]"},
   const auto source = media(made, row.media);
   testing::HeadlessDriver driver(home);
   const std::string kind = row.kind;
@@ -880,13 +894,19 @@ TEST_P(ExactSaves, MatchThePlan) {
   const Measured whole = measure(source);
   const bool video = std::any_of(whole.tracks.begin(), whole.tracks.end(),
                                  [](const Track& t) { return t.kind == "video"; });
+    // Chapters are kept by a mute of the whole file; a cut and a split say they leave them out.
+    {"ChaptersMute", "chapters.mkv", "video", "", R"([{"type":"mute","from":2,"to":3}])"},
+    {"ChaptersKeepOne", "chapters.mkv", "video", "", kKeepOne,
+     "This file's chapters aren't kept when it is cut."},
+    {"ChaptersSplit", "chapters.mkv", "split", R"("splitAt":[4,8])", "[]",
+     "This file's chapters aren't kept in the parts."},
+    // A camera's AVCHD file keeps its 192-byte packets.
+    {"AvchdKeepOne", "avchd.mts", "video", "", kKeepOne},
+    {"AvchdRemoveTwo", "avchd.mts", "video", "", kRemoveTwo},
+    {"AvchdSplit", "avchd.mts", "split", R"("splitAt":[4,8])", "[]"},
   std::vector<Expected> expected;
   std::vector<std::string> plan_notes;
   bool left_out = false;  // pictures before a split point that neither part can keep
-    // Raw DV is saved as raw DV.
-    {"RawDvKeepOne", "tape.dv", "video", "", kKeepOne},
-    {"RawDvRemoveTwo", "tape.dv", "video", "", kRemoveTwo},
-    {"RawDvSplit", "tape.dv", "split", R"("splitAt":[4,8])", "[]"},
   if (kind == "split") {
     // Parts meet at the key frames after the points (at the points themselves for sound). The
     // first begins at the first key frame where the video begins with other pictures.
@@ -894,10 +914,6 @@ TEST_P(ExactSaves, MatchThePlan) {
     for (double point : {4.0, 8.0}) {
       Boundary at{point, point};
       if (video) {
-    // A camera's AVCHD file keeps its 192-byte packets.
-    {"AvchdKeepOne", "avchd.mts", "video", "", kKeepOne},
-    {"AvchdRemoveTwo", "avchd.mts", "video", "", kRemoveTwo},
-    {"AvchdSplit", "avchd.mts", "split", R"("splitAt":[4,8])", "[]"},
         const auto b = boundary(source, whole.start, point);
         ASSERT_TRUE(b.has_value()) << point;
         at = *b;
@@ -985,6 +1001,10 @@ TEST_F(HardSourceSplits, IntraRefreshStartsEachPartAtAnIdrPicture) {
   const auto made = testing::exact_media("refresh.mp4");
   ASSERT_FALSE(made.empty());
   const auto source = media(made, "refresh.mp4");
+      // No picture is cut short where stretches meet.
+      if (kind != "audio") {
+        EXPECT_EQ(frame_rate_of(outputs[i]), frame_rate_of(source)) << "the frame rate";
+      }
   const Measured whole = measure(source);
   testing::HeadlessDriver driver(home);
   const auto save = run_save(
@@ -992,6 +1012,22 @@ TEST_F(HardSourceSplits, IntraRefreshStartsEachPartAtAnIdrPicture) {
   ASSERT_EQ(save.state(), "done") << save.answer << save.error();
   const auto outputs = save.list("outputs");
   ASSERT_EQ(outputs.size(), 2u);
+    // A result keeps the source's chapters unless the save says it leaves them out.
+    if (const std::size_t chapters = chapters_of(source); chapters > 0) {
+      const auto notes = save.list("notes");
+      const bool said = std::any_of(notes.begin(), notes.end(), [](const std::string& n) {
+        return n.find("chapters aren't kept") != std::string::npos;
+      });
+      EXPECT_EQ(chapters_of(outputs[i]), said ? 0 : chapters) << "chapters";
+    }
+    if (source.extension() == ".dv") {
+      EXPECT_EQ(fs::path(outputs[i]).extension(), ".dv") << "the file type";
+    }
+    if (transport_stream(source)) {
+      EXPECT_EQ(fs::path(outputs[i]).extension(), source.extension()) << "the file type";
+      EXPECT_EQ(transport_packet_size(outputs[i]), transport_packet_size(source))
+          << "the packets' size";
+    }
   EXPECT_EQ(save.list("notes"),
             std::vector<std::string>{"Some split points were too close together for this "
                                      "video's key frames, so there are fewer parts."});
@@ -1001,10 +1037,6 @@ TEST_F(HardSourceSplits, IntraRefreshStartsEachPartAtAnIdrPicture) {
   EXPECT_EQ(driver.close(), 0);
 }
 
-      // No picture is cut short where stretches meet.
-      if (kind != "audio") {
-        EXPECT_EQ(frame_rate_of(outputs[i]), frame_rate_of(source)) << "the frame rate";
-      }
 // Joins of files stored otherwise (another container, time base, start or frame rate): the
 // result holds each file whole, one after the other, every picture once and in order, each
 // stream as long as the files together.
@@ -1012,14 +1044,6 @@ struct JoinRow {
   const char* name;
   const char* first;   // exact_media's name, else exact_join_media's
   const char* second;  // the same
-    if (source.extension() == ".dv") {
-      EXPECT_EQ(fs::path(outputs[i]).extension(), ".dv") << "the file type";
-    }
-    if (transport_stream(source)) {
-      EXPECT_EQ(fs::path(outputs[i]).extension(), source.extension()) << "the file type";
-      EXPECT_EQ(transport_packet_size(outputs[i]), transport_packet_size(source))
-          << "the packets' size";
-    }
   const char* note = "";
 };
 
@@ -1072,6 +1096,9 @@ TEST_P(ExactJoins, HoldEachFileWhole) {
   ASSERT_EQ(outputs.size(), 1u);
   EXPECT_EQ(save.list("notes"),
             *row.note == '\0' ? std::vector<std::string>{} : std::vector<std::string>{row.note});
+    // Chapters are left out with a note.
+    {"ChaptersThenMp4", "chapters.mkv", "other.mp4",
+     "Chapters aren't kept when videos are joined."},
   const Source joined{files[0], source, {}, 0};
   check_result(outputs[0], measure(outputs[0]), joined, Expected{{{0, length}}});
   EXPECT_EQ(driver.close(), 0);

@@ -559,12 +559,12 @@ Result<EditPlan> plan_cuts(const MediaInfo& info, const std::vector<EditOp>& ops
   }
   if (!plan.whole) {
     add_packet_cut_notes(info, plan.notes);
+    // A save of the whole file copies its chapters; a cut has none of its own to give them.
+    if (info.chapters > 0) plan.notes.push_back("This file's chapters aren't kept when it is cut.");
   }
   return plan;
 }
 
-std::optional<std::string> packet_cut_note(std::string_view codec) {
-  struct Off {
 void add_packet_cut_notes(const MediaInfo& info, std::vector<std::string>& notes) {
   for (const auto& s : info.streams) {
     if (s.kind != StreamKind::Audio || s.attached_pic) continue;
@@ -575,6 +575,8 @@ void add_packet_cut_notes(const MediaInfo& info, std::vector<std::string>& notes
   }
 }
 
+std::optional<std::string> packet_cut_note(std::string_view codec) {
+  struct Off {
     std::string_view codec;
     std::string_view name;
     std::string_view most;  // milliseconds
