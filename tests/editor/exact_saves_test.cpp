@@ -616,6 +616,29 @@ std::size_t chapters_of(const fs::path& file) {
   return count;
 }
 
+// How many sound tracks a video save of `file` (measured as `whole`) keeps: those of the
+// program that carries its first video where several programs carry its streams, else all.
+std::size_t kept_sound_tracks(const fs::path& file, const Measured& whole) {
+  const auto parsed = json::parse(output_of(
+      "ffprobe -v fatal -show_entries program=program_num:stream=index,codec_type -of json "
+      "'file:" +
+      file.string() + "'"));
+  const auto* programs = parsed.ok() ? parsed->find("programs") : nullptr;
+  if (programs != nullptr && programs->items().size() > 1) {
+    for (const auto& program : programs->items()) {
+      std::size_t videos = 0, sounds = 0;
+      for (const auto& s : program.find("streams")->items()) {
+        const std::string kind = s.find("codec_type")->as_string();
+        videos += kind == "video" ? 1 : 0;
+        sounds += kind == "audio" ? 1 : 0;
+      }
+      if (videos > 0) return sounds;
+    }
+  }
+  return static_cast<std::size_t>(std::count_if(whole.tracks.begin(), whole.tracks.end(),
+                                                [](const Track& t) { return t.kind == "audio"; }));
+}
+
 // What the results of saves of `file` (measured as `whole`) are checked against.
 Source source_of(const fs::path& file, const Measured& whole, bool video) {
   Source original{file, video ? pictures(file, whole.start) : Pictures(), {}, 0};
@@ -660,6 +683,9 @@ constexpr const char* kKeepStart = R"([{"type":"keep","from":0,"to":5}])";
 constexpr const char* kCutOffStart =
     "This recording begins part-way through the video's pictures, which can't be shown until "
     "its first key frame, so the first 0.8 seconds were left out.";
+constexpr const char* kOtherPrograms =
+    "This recording holds more than one program: only the first is saved, the others are left "
+    "out.";
 constexpr const char* kKeepThree =
     R"([{"type":"keep","from":1,"to":3.5},{"type":"keep","from":5.2,"to":7},)"
     R"({"type":"keep","from":9.1,"to":11}])";
@@ -686,6 +712,11 @@ const Row kRows[] = {
     {"PcmMovKeepThree", "pcm.mov", "video", "", kKeepThree},
     {"PcmMovSound", "pcm.mov", "audio", "", kKeepOne},
     {"PcmMovSplit", "pcm.mov", "split", R"("splitAt":[4,8])", "[]"},
+    {"PcmMovMuteSaysAac", "pcm.mov", "video", "", R"([{"type":"mute","from":2,"to":3}])",
+     "Muting re-encodes the sound as AAC."},
+    // Removals that begin between two pictures: the stretch before ends on the nearer one.
+    {"RemovalsBetweenPictures", "movtext.mp4", "video", "",
+     R"([{"type":"remove","from":2.13,"to":4.4},{"type":"remove","from":7.27,"to":9.5}])"},
     // Key frames every 2 s: the removed stretch begins on the key frame at 2 s.
     {"BFramesKeepOne", "bframes.mp4", "video", "", kKeepOne},
     {"BFramesRemoveOne", "bframes.mp4", "video", "", R"([{"type":"remove","from":2,"to":5.5}])"},
@@ -712,11 +743,6 @@ const Row kRows[] = {
     // Every file type a sound save writes, kept, removed and split.
     {"FlacKeepOne", "tone.flac", "audio", "", R"([{"type":"keep","from":9,"to":11.5}])"},
     {"FlacRemoveOne", "tone.flac", "audio", "", kRemoveOne},
-    {"PcmMovMuteSaysAac", "pcm.mov", "video", "", R"([{"type":"mute","from":2,"to":3}])",
-     "Muting re-encodes the sound as AAC."},
-    // Removals that begin between two pictures: the stretch before ends on the nearer one.
-    {"RemovalsBetweenPictures", "movtext.mp4", "video", "",
-     R"([{"type":"remove","from":2.13,"to":4.4},{"type":"remove","from":7.27,"to":9.5}])"},
     {"FlacSplit", "tone.flac", "split", R"("splitAt":[4,8])", "[]"},
     {"Mp3KeepOne", "tone.mp3", "audio", "", kKeepOne},
     {"Mp3RemoveOne", "tone.mp3", "audio", "", kRemoveOne},
@@ -857,6 +883,10 @@ const Row kRows[] = {
     {"DvMovKeepOne", "dv.mov", "video", "", kKeepOne},
     {"DvMovRemoveTwo", "dv.mov", "video", "", kRemoveTwo},
     {"DvMovMute", "dv.mov", "video", "", R"([{"type":"mute","from":2,"to":3}])"},
+    // Raw DV is saved as raw DV.
+    {"RawDvKeepOne", "tape.dv", "video", "", kKeepOne},
+    {"RawDvRemoveTwo", "tape.dv", "video", "", kRemoveTwo},
+    {"RawDvSplit", "tape.dv", "split", R"("splitAt":[4,8])", "[]"},
     {"H263KeepOne", "h263.3gp", "video", "", kKeepOne},
     {"H263RemoveOne", "h263.3gp", "video", "", kRemoveOne},
     {"H263Mute", "h263.3gp", "video", "", R"([{"type":"mute","from":2,"to":3}])"},
@@ -864,6 +894,19 @@ const Row kRows[] = {
     {"WrapKeepOne", "wrap.ts", "video", "", kKeepOne},
     {"WrapRemoveTwo", "wrap.ts", "video", "", kRemoveTwo},
     {"WrapSplit", "wrap.ts", "split", R"("splitAt":[4,8])", "[]"},
+    // Chapters are kept by a mute of the whole file; a cut and a split say they leave them out.
+    {"ChaptersMute", "chapters.mkv", "video", "", R"([{"type":"mute","from":2,"to":3}])"},
+    {"ChaptersKeepOne", "chapters.mkv", "video", "", kKeepOne,
+     "This file's chapters aren't kept when it is cut."},
+    {"ChaptersSplit", "chapters.mkv", "split", R"("splitAt":[4,8])", "[]",
+     "This file's chapters aren't kept in the parts."},
+    // A broadcast of two programs keeps the first program's tracks alone.
+    {"TwoProgramsKeepOne", "programs.ts", "video", "", kKeepOne, kOtherPrograms},
+    {"TwoProgramsSplit", "programs.ts", "split", R"("splitAt":[4,8])", "[]", kOtherPrograms},
+    // A camera's AVCHD file keeps its 192-byte packets.
+    {"AvchdKeepOne", "avchd.mts", "video", "", kKeepOne},
+    {"AvchdRemoveTwo", "avchd.mts", "video", "", kRemoveTwo},
+    {"AvchdSplit", "avchd.mts", "split", R"("splitAt":[4,8])", "[]"},
     // A capture that begins part-way through a group of pictures is kept from its first key
     // frame, and the pictures left out before it are said.
     {"MidGopKeepStart", "midgop.ts", "video", "", kKeepStart, kCutOffStart},
@@ -883,10 +926,6 @@ TEST_P(ExactSaves, MatchThePlan) {
   const Row& row = GetParam();
   const auto made = testing::exact_media(row.media);
   ASSERT_FALSE(made.empty()) << row.media;
-    // Raw DV is saved as raw DV.
-    {"RawDvKeepOne", "tape.dv", "video", "", kKeepOne},
-    {"RawDvRemoveTwo", "tape.dv", "video", "", kRemoveTwo},
-    {"RawDvSplit", "tape.dv", "split", R"("splitAt":[4,8])", "[]"},
   const auto source = media(made, row.media);
   testing::HeadlessDriver driver(home);
   const std::string kind = row.kind;
@@ -894,16 +933,6 @@ TEST_P(ExactSaves, MatchThePlan) {
   const Measured whole = measure(source);
   const bool video = std::any_of(whole.tracks.begin(), whole.tracks.end(),
                                  [](const Track& t) { return t.kind == "video"; });
-    // Chapters are kept by a mute of the whole file; a cut and a split say they leave them out.
-    {"ChaptersMute", "chapters.mkv", "video", "", R"([{"type":"mute","from":2,"to":3}])"},
-    {"ChaptersKeepOne", "chapters.mkv", "video", "", kKeepOne,
-     "This file's chapters aren't kept when it is cut."},
-    {"ChaptersSplit", "chapters.mkv", "split", R"("splitAt":[4,8])", "[]",
-     "This file's chapters aren't kept in the parts."},
-    // A camera's AVCHD file keeps its 192-byte packets.
-    {"AvchdKeepOne", "avchd.mts", "video", "", kKeepOne},
-    {"AvchdRemoveTwo", "avchd.mts", "video", "", kRemoveTwo},
-    {"AvchdSplit", "avchd.mts", "split", R"("splitAt":[4,8])", "[]"},
   std::vector<Expected> expected;
   std::vector<std::string> plan_notes;
   bool left_out = false;  // pictures before a split point that neither part can keep
@@ -972,8 +1001,33 @@ TEST_P(ExactSaves, MatchThePlan) {
     if (video) {
       EXPECT_EQ(rotation_of(outputs[i]), rotation_of(source)) << "the picture's turn";
       EXPECT_EQ(data_tracks(m), data_tracks(whole)) << "timecode tracks";
+      // No picture is cut short where stretches meet.
+      if (kind != "audio") {
+        EXPECT_EQ(frame_rate_of(outputs[i]), frame_rate_of(source)) << "the frame rate";
+      }
+      EXPECT_LE(
+          static_cast<std::size_t>(std::count_if(m.tracks.begin(), m.tracks.end(),
+                                                 [](const Track& t) { return t.kind == "audio"; })),
+          kept_sound_tracks(source, whole))
+          << "sound tracks";
     }
     check_result(outputs[i], m, original, expected[i]);
+    // A result keeps the source's chapters unless the save says it leaves them out.
+    if (const std::size_t chapters = chapters_of(source); chapters > 0) {
+      const auto notes = save.list("notes");
+      const bool said = std::any_of(notes.begin(), notes.end(), [](const std::string& n) {
+        return n.find("chapters aren't kept") != std::string::npos;
+      });
+      EXPECT_EQ(chapters_of(outputs[i]), said ? 0 : chapters) << "chapters";
+    }
+    if (source.extension() == ".dv") {
+      EXPECT_EQ(fs::path(outputs[i]).extension(), ".dv") << "the file type";
+    }
+    if (transport_stream(source)) {
+      EXPECT_EQ(fs::path(outputs[i]).extension(), source.extension()) << "the file type";
+      EXPECT_EQ(transport_packet_size(outputs[i]), transport_packet_size(source))
+          << "the packets' size";
+    }
     parts += m.duration;
     planned += original.reach(expected[i]);
   }
@@ -1001,10 +1055,6 @@ TEST_F(HardSourceSplits, IntraRefreshStartsEachPartAtAnIdrPicture) {
   const auto made = testing::exact_media("refresh.mp4");
   ASSERT_FALSE(made.empty());
   const auto source = media(made, "refresh.mp4");
-      // No picture is cut short where stretches meet.
-      if (kind != "audio") {
-        EXPECT_EQ(frame_rate_of(outputs[i]), frame_rate_of(source)) << "the frame rate";
-      }
   const Measured whole = measure(source);
   testing::HeadlessDriver driver(home);
   const auto save = run_save(
@@ -1012,22 +1062,6 @@ TEST_F(HardSourceSplits, IntraRefreshStartsEachPartAtAnIdrPicture) {
   ASSERT_EQ(save.state(), "done") << save.answer << save.error();
   const auto outputs = save.list("outputs");
   ASSERT_EQ(outputs.size(), 2u);
-    // A result keeps the source's chapters unless the save says it leaves them out.
-    if (const std::size_t chapters = chapters_of(source); chapters > 0) {
-      const auto notes = save.list("notes");
-      const bool said = std::any_of(notes.begin(), notes.end(), [](const std::string& n) {
-        return n.find("chapters aren't kept") != std::string::npos;
-      });
-      EXPECT_EQ(chapters_of(outputs[i]), said ? 0 : chapters) << "chapters";
-    }
-    if (source.extension() == ".dv") {
-      EXPECT_EQ(fs::path(outputs[i]).extension(), ".dv") << "the file type";
-    }
-    if (transport_stream(source)) {
-      EXPECT_EQ(fs::path(outputs[i]).extension(), source.extension()) << "the file type";
-      EXPECT_EQ(transport_packet_size(outputs[i]), transport_packet_size(source))
-          << "the packets' size";
-    }
   EXPECT_EQ(save.list("notes"),
             std::vector<std::string>{"Some split points were too close together for this "
                                      "video's key frames, so there are fewer parts."});
@@ -1062,6 +1096,9 @@ const JoinRow kJoinRows[] = {
     // Subtitles are left out with a note, whichever file holds them.
     {"Mp4ThenSubtitled", "bframes.mp4", "movtext.mp4",
      "Subtitle tracks aren't joined (only video and sound)."},
+    // Chapters are left out with a note.
+    {"ChaptersThenMp4", "chapters.mkv", "other.mp4",
+     "Chapters aren't kept when videos are joined."},
 };
 
 class ExactJoins : public testing::SaveFolderTest, public ::testing::WithParamInterface<JoinRow> {};
@@ -1096,9 +1133,6 @@ TEST_P(ExactJoins, HoldEachFileWhole) {
   ASSERT_EQ(outputs.size(), 1u);
   EXPECT_EQ(save.list("notes"),
             *row.note == '\0' ? std::vector<std::string>{} : std::vector<std::string>{row.note});
-    // Chapters are left out with a note.
-    {"ChaptersThenMp4", "chapters.mkv", "other.mp4",
-     "Chapters aren't kept when videos are joined."},
   const Source joined{files[0], source, {}, 0};
   check_result(outputs[0], measure(outputs[0]), joined, Expected{{{0, length}}});
   EXPECT_EQ(driver.close(), 0);
