@@ -146,6 +146,7 @@ Status load_file(const std::shared_ptr<PlayerState>& state, std::string_view req
   const bool ts_like = is_ts_like(path);
   state->ts_like = ts_like;
   state->seek_target.set(std::nullopt);
+  state->play_after_seek = false;
   state->back_steps.set({});
   state->raw_reloading = false;
 
