@@ -155,6 +155,33 @@ TEST_F(PreviewSkipsOnTheEngine, PlaysOnFromTheLastKeptPictureToThePartsEnd) {
   EXPECT_EQ(player->recorder.named("player://command-error").size(), 0u);
 }
 
+// A part that runs to the file's end ends the preview on the last kept picture before it,
+// paused, with none of the part's pictures shown, the file's last one included.
+TEST_F(PreviewSkipsOnTheEngine, APartToTheEndEndsOnTheLastKeptPicture) {
+  for (const char* parts : {"[[6, 8]]", "[[6, 100]]"}) {
+    SCOPED_TRACE(parts);
+    ASSERT_TRUE(skip(clip(), parts).ok());
+    seek_to(5);
+    ASSERT_TRUE(run_player_command(state(), {"set", "pause", "no"}).ok());
+    std::vector<double> seen;
+    const auto ended = [&] {
+      return state()->props.with([](const PropertyCache& props) { return props.paused(); }) &&
+             !state()->seek_started.copy();
+    };
+    ASSERT_TRUE(testing::wait_until([&] { return position().value_or(0) > 5.1; }));
+    EXPECT_TRUE(testing::wait_until(
+        [&] {
+          const auto now = position();
+          if (now && (seen.empty() || seen.back() != *now)) seen.push_back(*now);
+          return ended();
+        },
+        testing::kStuckLimit, 1ms));
+    EXPECT_EQ(inside(seen, 6, 8.1), 0) << ::testing::PrintToString(seen);
+    EXPECT_NEAR(position().value_or(-1), 6 - 0.04, 0.02) << ::testing::PrintToString(seen);
+  }
+  EXPECT_EQ(player->recorder.named("player://command-error").size(), 0u);
+}
+
 // While the clip plays, a seek into a part, absolute or relative, shows none of its pictures:
 // it lands at the part's end.
 TEST_F(PreviewSkipsOnTheEngine, ASeekIntoAPartWhilePlayingLandsAtItsEnd) {
