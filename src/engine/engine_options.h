@@ -19,13 +19,15 @@ namespace zuvan {
 
 using EngineOption = std::pair<std::string, std::string>;
 
-// What a resume entry keeps besides the position: the tracks and the delays. The position is
-// always kept; naming "start" here as well makes a later save of a resumed file write the old
-// resume point after the new one, and the old one wins.
-inline constexpr std::string_view kResumeOptions = "aid,sid,sub-delay,audio-delay";
+// What a resume entry keeps besides the position: the tracks, whether the subtitles are hidden
+// (kept as the track "no" is) and the delays. The position is always kept; naming "start" here
+// as well makes a later save of a resumed file write the old resume point after the new one,
+// and the old one wins.
+inline constexpr std::string_view kResumeOptions = "aid,sid,sub-visibility,sub-delay,audio-delay";
 // The same without the subtitle track, for a track that the next open will not have (a
 // subtitle file added to the file): that open then picks its track as for a first open.
-inline constexpr std::string_view kResumeOptionsWithoutSubtitle = "aid,sub-delay,audio-delay";
+inline constexpr std::string_view kResumeOptionsWithoutSubtitle =
+    "aid,sub-visibility,sub-delay,audio-delay";
 
 // Where the engine comes from and where it draws.
 struct EngineProfile {

@@ -230,6 +230,9 @@ class PlayerState {
   Guarded<BackSteps> back_steps{player_lock::kBackSteps};
   std::atomic<std::uint64_t> seek_generation{0};
   std::atomic<std::uint64_t> restart_generation{0};
+  // Playback was asked to start inside a part that the editor's preview removes: it starts once
+  // the seek to the part's end has landed (player/player_commands.h).
+  std::atomic<bool> play_after_seek{false};
   SeekWatchSlot seek_watch;
   Guarded<std::optional<RawStream>> raw{player_lock::kRaw};
   std::atomic<std::uint64_t> load_generation{0};

@@ -146,6 +146,7 @@ Status load_file(const std::shared_ptr<PlayerState>& state, std::string_view req
   const bool ts_like = is_ts_like(path);
   state->ts_like = ts_like;
   state->seek_target.set(std::nullopt);
+  state->play_after_seek = false;
   state->back_steps.set({});
   state->raw_reloading = false;
 
@@ -173,6 +174,8 @@ Status load_file(const std::shared_ptr<PlayerState>& state, std::string_view req
           {property::kSubDelay, "0"},
           {property::kAudioDelay, "0"},
           {property::kSid, "auto"},
+          // Shown, as a file opens with its own track; its resume entry may hide them again.
+          {property::kSubVisibility, "yes"},
           {property::kAid, "auto"},
           {property::kBrightness, "0"},
           {property::kContrast, "0"},

@@ -259,12 +259,21 @@ Status run_player_command(const std::shared_ptr<PlayerState>& state,
   if (Status allowed = check_allowed_command(args); !allowed) return allowed;
   if (args[0] == "set" && args[1] == "deinterlace") return set_deinterlace(*state, args[2]);
   if (args[0] == "set" && args[1] == property::kSubDelay) return set_sub_delay(*state, args);
+  // Any change of the pause ends a wait to start playback after a seek.
+  if (args.size() >= 2 && args[1] == property::kPause) state->play_after_seek = false;
   if (args.size() == 3 && args[0] == "set" && args[1] == property::kPause && args[2] == "no") {
-    // Playback that starts inside a part the editor's preview removes starts at its end.
+    // Playback that starts inside a part the editor's preview removes starts at its end, once
+    // the seek there has landed: an engine that played at once would put up the part's next
+    // picture before it took the seek.
     const bool paused = engine_paused(*state);
     const double at = state->seek_target.copy().value_or(cached_time_and_duration(*state).time_pos);
     if (const auto end = paused ? preview_part_end(*state, at) : std::nullopt) {
-      if (Status s = engine_seek(state, exact_seek(*end), watchdog_sleep); !s) return s;
+      state->play_after_seek = true;
+      if (Status s = engine_seek(state, exact_seek(*end), watchdog_sleep); !s) {
+        state->play_after_seek = false;
+        return s;
+      }
+      return Status::success();
     }
     return engine_command_async(*state, args);
   }
@@ -294,6 +303,14 @@ void send_waiting_back_step(const std::shared_ptr<PlayerState>& state) {
   if (Status sent = engine_seek(state, {"frame-back-step"}, {}); !sent) {
     state->back_steps.set({});
     log_stderr("frame-back-step: " + sent.error());
+  }
+}
+
+void play_after_landing(const std::shared_ptr<PlayerState>& state) {
+  // A newer seek still on its way: its own restart starts playback.
+  if (state->restart_generation.load() != 0 || !state->play_after_seek.exchange(false)) return;
+  if (Status sent = engine_command_async(*state, {"set", property::kPause, "no"}); !sent) {
+    log_stderr("pause: " + sent.error());
   }
 }
 

@@ -35,6 +35,10 @@ struct TimeAndDuration {
 // is sent; with none waiting, no back step is on its way any more.
 void send_waiting_back_step(const std::shared_ptr<PlayerState>& state);
 
+// At the engine's restart, once no seek is on its way: playback that was asked to start inside
+// a removed part starts now, from the part's end where the seek landed.
+void play_after_landing(const std::shared_ptr<PlayerState>& state);
+
 // The cached "time-pos" and "duration".
 TimeAndDuration cached_time_and_duration(const PlayerState& state);
 

@@ -118,9 +118,11 @@ class PlayerReactions final : public PlayerHooks {
     log_filter_failure(check_interlaced_frame(state, *state.engine));
   }
 
-  // A frame-back-step that waited for the one before it goes now.
+  // A frame-back-step that waited for the one before it goes now, and playback that waited for
+  // its seek past a removed part starts.
   void restart_taken(const std::shared_ptr<PlayerState>& state) const override {
     send_waiting_back_step(state);
+    play_after_landing(state);
   }
 
   void first_frame(PlayerState& state, AppHandle& app) const override {

@@ -152,7 +152,13 @@ void skip_removed_part(const std::shared_ptr<PlayerState>& state, double positio
     return Reading{!props.paused() && !props.eof_reached(), props.duration(),
                    positive_number(props.get(property::kContainerFps)), props.path()};
   });
-  const auto target = state->preview_skips.with([&](PreviewSkips& skips) -> std::optional<double> {
+  // Where to jump, or for a part that runs to the file's end the last kept picture before it,
+  // where the preview ends: a jump to the end would show the file's last picture, the part's.
+  struct Jump {
+    double to = 0;
+    bool ends = false;
+  };
+  const auto jump = state->preview_skips.with([&](PreviewSkips& skips) -> std::optional<Jump> {
     if (skips.parts.empty() || skips.path != now.path) return std::nullopt;
     const std::optional<double> last = std::exchange(skips.last_position, position);
     if (!now.playing) {
@@ -170,11 +176,22 @@ void skip_removed_part(const std::shared_ptr<PlayerState>& state, double positio
     // first picture over, and a busy machine may run this thread a picture late.
     const double ahead = step + std::max(step, kSkipMargin);
     const auto to = preview_skip_target(skips.parts, position, ahead, now.duration);
-    if (to) skips.last_position.reset();
-    return to;
+    if (!to) return std::nullopt;
+    skips.last_position.reset();
+    const auto part =
+        std::partition_point(skips.parts.begin(), skips.parts.end(),
+                             [&](const auto& p) { return !(position < p[1] - kSkipTail); });
+    if (!now.duration || (*part)[1] < *now.duration) return Jump{*to};
+    // The first picture from a step before the part on is the last one before it.
+    return Jump{std::max(position, (*part)[0] - step), true};
   });
-  if (!target) return;
-  const std::vector<std::string> seek = {"seek", numbers::fixed_decimals(*target, 3),
+  if (!jump) return;
+  if (jump->ends) {
+    if (Status sent = run_player_command(state, {"set", "pause", "yes"}); !sent) {
+      log_stderr("preview: " + sent.error());
+    }
+  }
+  const std::vector<std::string> seek = {"seek", numbers::fixed_decimals(jump->to, 3),
                                          "absolute+exact"};
   if (Status sent = run_player_command(state, seek); !sent) log_stderr("preview: " + sent.error());
 }

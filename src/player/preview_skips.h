@@ -61,7 +61,8 @@ std::optional<double> preview_part_end(PlayerState& state, double position);
 
 // A new position of the engine while no seek settles (on the engine's event thread): while the
 // parts' file plays, a jump past the part that the next picture would fall in, sent as the
-// page's seeks are (player/player_commands.h).
+// page's seeks are (player/player_commands.h); before a part that runs to the file's end, a
+// pause on the last kept picture before it, where the preview ends.
 void skip_removed_part(const std::shared_ptr<PlayerState>& state, double position);
 
 }  // namespace zuvan

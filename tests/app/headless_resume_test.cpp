@@ -94,19 +94,25 @@ std::string shown_subtitle(HeadlessDriver& driver, int& id) {
   return json::to_json(sid);
 }
 
+// A clip of `seconds` at `out` with a subtitle track of `line` inside, the one shown by
+// default; only the track inside the file counts (its source beside it would be loaded too).
+void make_clip_with_default_subtitle(const std::filesystem::path& out, int seconds,
+                                     const std::string& line) {
+  const auto made = out.parent_path() / ("made-" + out.filename().string());
+  ASSERT_TRUE(testing::make_clip_with_subtitle(made, seconds, line));
+  ASSERT_EQ(std::system(("ffmpeg -nostdin -loglevel error -y -i '" + made.string() +
+                         "' -map 0 -c copy -disposition:s:0 default '" + out.string() + "'")
+                            .c_str()),
+            0);
+  std::filesystem::remove(out.parent_path() / (made.stem().string() + "-subtitle.srt"));
+}
+
 // A subtitle file dropped on a video with a track of its own is not there when the video is
 // opened again: the next run shows the video's own track (its default), not none.
 TEST(ResumeAcrossRunsWithSubtitles, ADroppedSubtitleFileGivesWayToTheFilesOwnTrack) {
   testing::TempDir home;
   const std::string clip = (home / "clip.mkv").string();
-  ASSERT_TRUE(testing::make_clip_with_subtitle(home / "made.mkv", 40, "Own line"));
-  // Its track is the one to show by default; only the track inside the file counts (the
-  // source of it beside the file would be loaded with it).
-  ASSERT_EQ(std::system(("ffmpeg -nostdin -loglevel error -y -i '" + (home / "made.mkv").string() +
-                         "' -map 0 -c copy -disposition:s:0 default '" + clip + "'")
-                            .c_str()),
-            0);
-  std::filesystem::remove(home / "made-subtitle.srt");
+  make_clip_with_default_subtitle(clip, 40, "Own line");
   std::filesystem::create_directories(home / "dropped");
   const std::string extra = (home / "dropped" / "extra.srt").string();
   std::ofstream(extra) << "1\n"
@@ -144,6 +150,75 @@ TEST(ResumeAcrossRunsWithSubtitles, ADroppedSubtitleFileGivesWayToTheFilesOwnTra
           << "shown: " << shown;
     }
     EXPECT_EQ(driver.close(), 0);
+  }
+}
+
+// Whether the subtitles are hidden (the snapshot's "sub-visibility" false).
+bool subtitles_hidden(HeadlessDriver& driver, int& id) {
+  const json::Value visible = driver.prop(++id, "sub-visibility");
+  return visible.kind() == json::Kind::Bool && !visible.as_bool();
+}
+
+// Subtitles turned off, in the menu (track "no") or by hiding them (V), stay so when the video
+// is opened again in the next run; another video then still opens with its subtitles shown.
+TEST(ResumeAcrossRunsWithSubtitles, SubtitlesTurnedOffStayOffAtTheNextOpen) {
+  struct Case {
+    const char* how;
+    const char* command;  // the page's engine command
+  };
+  const Case cases[] = {
+      {"Off in the menu", R"({"args":["set","sid","no"]})"},
+      {"hidden", R"({"args":["set","sub-visibility","no"]})"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    testing::TempDir home;
+    const std::string clip = (home / "clip.mkv").string();
+    const std::string other = (home / "other.mkv").string();
+    make_clip_with_default_subtitle(clip, 40, "Line");
+    make_clip_with_default_subtitle(other, 10, "Other line");
+    const auto off = [&](HeadlessDriver& driver, int& id) {
+      return shown_subtitle(driver, id) == "no" || subtitles_hidden(driver, id);
+    };
+    for (const bool first : {true, false}) {
+      SCOPED_TRACE(first ? "the run that turns them off" : "the next run");
+      HeadlessDriver driver(home);
+      int id = 0;
+      ASSERT_TRUE(driver.open_when_started(id, clip).find("ok"));
+      ASSERT_TRUE(
+          driver.event("player://ready", [&](const json::Value& p) { return path_is(p, clip); }));
+      if (first) {
+        EXPECT_TRUE(testing::wait_until([&] { return shown_subtitle(driver, id) == "1"; },
+                                        testing::kStuckLimit, 50ms));
+        EXPECT_FALSE(subtitles_hidden(driver, id));
+        ASSERT_TRUE(
+            driver.call(++id, "mpv_command", R"({"args":["set","pause","yes"]})").find("ok"));
+        ASSERT_TRUE(driver.call(++id, "mpv_command", c.command).find("ok"));
+        ASSERT_TRUE(driver.call(++id, "mpv_command", R"({"args":["seek","12","absolute+exact"]})")
+                        .find("ok"));
+        EXPECT_TRUE(testing::wait_until(
+            [&] {
+              return off(driver, id) &&
+                     std::abs(testing::number_or(driver.prop(++id, "time-pos"), -1) - 12) <= 0.1;
+            },
+            testing::kStuckLimit, 50ms));
+      } else {
+        EXPECT_TRUE(
+            testing::wait_until([&] { return off(driver, id); }, testing::kStuckLimit, 50ms))
+            << "shown: " << shown_subtitle(driver, id)
+            << ", hidden: " << subtitles_hidden(driver, id);
+        // Another video, with no choice of its own kept, shows its subtitles.
+        ASSERT_TRUE(
+            driver.call(++id, "open_file", R"({"path":)" + json::to_string_literal(other) + "}")
+                .find("ok"));
+        ASSERT_TRUE(driver.event("player://ready",
+                                 [&](const json::Value& p) { return path_is(p, other); }));
+        EXPECT_TRUE(testing::wait_until(
+            [&] { return shown_subtitle(driver, id) == "1" && !subtitles_hidden(driver, id); },
+            testing::kStuckLimit, 50ms));
+      }
+      EXPECT_EQ(driver.close(), 0);
+    }
   }
 }
 

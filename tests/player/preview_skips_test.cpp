@@ -155,6 +155,33 @@ TEST_F(PreviewSkipsOnTheEngine, PlaysOnFromTheLastKeptPictureToThePartsEnd) {
   EXPECT_EQ(player->recorder.named("player://command-error").size(), 0u);
 }
 
+// A part that runs to the file's end ends the preview on the last kept picture before it,
+// paused, with none of the part's pictures shown, the file's last one included.
+TEST_F(PreviewSkipsOnTheEngine, APartToTheEndEndsOnTheLastKeptPicture) {
+  for (const char* parts : {"[[6, 8]]", "[[6, 100]]"}) {
+    SCOPED_TRACE(parts);
+    ASSERT_TRUE(skip(clip(), parts).ok());
+    seek_to(5);
+    ASSERT_TRUE(run_player_command(state(), {"set", "pause", "no"}).ok());
+    std::vector<double> seen;
+    const auto ended = [&] {
+      return state()->props.with([](const PropertyCache& props) { return props.paused(); }) &&
+             !state()->seek_started.copy();
+    };
+    ASSERT_TRUE(testing::wait_until([&] { return position().value_or(0) > 5.1; }));
+    EXPECT_TRUE(testing::wait_until(
+        [&] {
+          const auto now = position();
+          if (now && (seen.empty() || seen.back() != *now)) seen.push_back(*now);
+          return ended();
+        },
+        testing::kStuckLimit, 1ms));
+    EXPECT_EQ(inside(seen, 6, 8.1), 0) << ::testing::PrintToString(seen);
+    EXPECT_NEAR(position().value_or(-1), 6 - 0.04, 0.02) << ::testing::PrintToString(seen);
+  }
+  EXPECT_EQ(player->recorder.named("player://command-error").size(), 0u);
+}
+
 // While the clip plays, a seek into a part, absolute or relative, shows none of its pictures:
 // it lands at the part's end.
 TEST_F(PreviewSkipsOnTheEngine, ASeekIntoAPartWhilePlayingLandsAtItsEnd) {
@@ -198,6 +225,7 @@ TEST_F(PreviewSkipsOnTheEngine, PlayStartedInsideAPartStartsAtItsEnd) {
   seek_to(5.2);
   EXPECT_NEAR(position().value_or(-1), 5.2, 0.02);
   const std::optional<double> paused_at = position();
+  const std::size_t reported = player->recorder.named("player://prop").size();
   ASSERT_TRUE(run_player_command(state(), {"set", "pause", "no"}).ok());
   std::vector<double> seen;
   EXPECT_TRUE(testing::wait_until(
@@ -208,6 +236,24 @@ TEST_F(PreviewSkipsOnTheEngine, PlayStartedInsideAPartStartsAtItsEnd) {
       },
       testing::kStuckLimit, 1ms));
   EXPECT_EQ(inside(seen, 5, 6), 0) << ::testing::PrintToString(seen);
+  // The engine plays only from the part's end: while it still stood inside the part, it would
+  // put up the part's next picture before it took the seek.
+  std::vector<std::string> order;  // the reports of the position and the pause, in their order
+  const auto props = player->recorder.named("player://prop");
+  for (std::size_t i = reported; i < props.size(); ++i) {
+    const json::Value prop = props[i].value();
+    const json::Value* name = prop.find("name");
+    const json::Value* value = prop.find("value");
+    if (name == nullptr || value == nullptr) continue;
+    if (name->as_string() == "pause") order.push_back(value->as_bool() ? "paused" : "playing");
+    if (name->as_string() == "time-pos" && value->is_number()) {
+      order.push_back(value->number_as_double() < 6 - 0.05 ? "inside" : "at the end");
+    }
+  }
+  const auto playing = std::ranges::find(order, std::string("playing"));
+  ASSERT_NE(playing, order.end()) << ::testing::PrintToString(order);
+  EXPECT_TRUE(std::find(order.begin(), playing, std::string("at the end")) != playing)
+      << ::testing::PrintToString(order);
   EXPECT_EQ(player->recorder.named("player://command-error").size(), 0u);
 }
 
