@@ -615,6 +615,10 @@ constexpr const char* kRemoveOne = R"([{"type":"remove","from":4.2,"to":8.3}])";
 #define LEFT_OUT(seconds)                                                                    \
   "Some of the video kept next to a cut couldn't be joined without re-encoding, so " seconds \
   " seconds of it were left out (the plan's parts show what is kept)."
+// Said where a stretch had no key frame of its own to start from, with how much was left out.
+#define UNSTARTABLE(seconds)                                                               \
+  "Some of the video kept has no key frame of its own to start from without re-encoding, " \
+  "so " seconds " seconds of it were left out (the plan's parts show what is kept)."
 constexpr const char* kRemoveTwo =
     R"([{"type":"remove","from":2.1,"to":4.4},{"type":"remove","from":7.2,"to":9.5}])";
 constexpr const char* kKeepStart = R"([{"type":"keep","from":0,"to":5}])";
@@ -776,9 +780,9 @@ const Row kRows[] = {
     {"Mpeg2PsSplit", "mpeg2.mpg", "split", R"("splitAt":[4,8])", "[]"},
     // Intra refresh: the key frames each second that only start a refresh are no places to
     // start a stretch; it starts at an IDR picture (0 and 6 s), and one that none can start
-    // (9.1-11 s) is left out and said.
+    // (9.1-11 s) is left out and said, with the key frames as the cause, not a join.
     {"IntraRefreshRemoveOne", "refresh.mp4", "video", "", kRemoveOne},
-    {"IntraRefreshKeepThree", "refresh.mp4", "video", "", kKeepThree, LEFT_OUT("1.9")},
+    {"IntraRefreshKeepThree", "refresh.mp4", "video", "", kKeepThree, UNSTARTABLE("1.9")},
     // An edit list that starts the picture at 1 s and hides pictures before it: a stretch that
     // starts at a later key frame is copied exactly (one from the start is refused, below).
     {"LateHiddenKeepOne", "late-hidden.mp4", "video", "", kKeepOne},
@@ -829,6 +833,16 @@ const Row kRows[] = {
 };
 
 #undef LEFT_OUT
+#undef UNSTARTABLE
+
+// Said where pictures before a split point are left out.
+constexpr const char* kLeftOutPictures =
+    "A few pictures just before the split points depend on the part after them, so they "
+    "couldn't be kept without re-encoding and were left out.";
+
+// What a save says beyond its plan, of the choices of its own request (the file type it asks
+// for): its result says these after the plan's notes, and nothing else the plan did not say.
+const std::string kSaveOnlyNotes[] = {"Rotation is stored in MP4 files, so the result is an MP4."};
 
 class ExactSaves : public testing::SaveFolderTest, public ::testing::WithParamInterface<Row> {};
 
@@ -846,7 +860,25 @@ TEST_P(ExactSaves, MatchThePlan) {
   const bool video = std::any_of(whole.tracks.begin(), whole.tracks.end(),
                                  [](const Track& t) { return t.kind == "video"; });
   std::vector<Expected> expected;
+  // The plan as the page asks for it: of a split, the plan of the whole file, whose notes say
+  // what the split leaves out of every part.
   std::vector<std::string> plan_notes;
+  std::optional<Expected> planned_stretches;
+  if (!raw) {
+    const auto answer =
+        driver.call(1, "edit_plan",
+                    R"({"path":)" + text(source) + R"(,"ops":)" + row.ops + R"(,"soundOnly":)" +
+                        (kind == "audio" ? "true" : "false") + "}");
+    const auto* plan = answer.find("ok");
+    ASSERT_NE(plan, nullptr) << testing::answer_text(answer);
+    for (const auto& note : plan->find("notes")->items())
+      plan_notes.push_back(note.as_string());
+    Expected e;
+    for (const auto& s : plan->find("segments")->items())
+      e.stretches.push_back({number_in(s.find("start")), number_in(s.find("end"))});
+    EXPECT_NEAR(e.length(), number_in(plan->find("outputDuration")), 1e-9);
+    planned_stretches = e;
+  }
   bool left_out = false;  // pictures before a split point that neither part can keep
   if (kind == "split") {
     // Parts meet at the key frames after the points (at the points themselves for sound). The
@@ -867,20 +899,7 @@ TEST_P(ExactSaves, MatchThePlan) {
   } else if (raw) {
     expected.push_back({{{0, 12}}, true});
   } else {
-    // The plan as the page asks for it.
-    const auto answer =
-        driver.call(1, "edit_plan",
-                    R"({"path":)" + text(source) + R"(,"ops":)" + row.ops + R"(,"soundOnly":)" +
-                        (kind == "audio" ? "true" : "false") + "}");
-    const auto* plan = answer.find("ok");
-    ASSERT_NE(plan, nullptr) << testing::answer_text(answer);
-    for (const auto& note : plan->find("notes")->items())
-      plan_notes.push_back(note.as_string());
-    Expected e;
-    for (const auto& s : plan->find("segments")->items())
-      e.stretches.push_back({number_in(s.find("start")), number_in(s.find("end"))});
-    EXPECT_NEAR(e.length(), number_in(plan->find("outputDuration")), 1e-9);
-    expected.push_back(e);
+    expected.push_back(*planned_stretches);
   }
   std::string request =
       R"({"path":)" + text(source) + R"(,"kind":")" + kind + R"(","ops":)" + row.ops;
@@ -899,6 +918,14 @@ TEST_P(ExactSaves, MatchThePlan) {
     const auto notes = save.list("notes");
     EXPECT_EQ(std::count(notes.begin(), notes.end(), note), 1) << note;
   }
+  // And of what it leaves out nothing the plan did not say: beyond it, a split says only the
+  // pictures it leaves out at its points, and a save what its own request chose.
+  std::vector<std::string> said = plan_notes;
+  if (left_out) said.push_back(kLeftOutPictures);
+  if (std::count(std::begin(kSaveOnlyNotes), std::end(kSaveOnlyNotes), row.note) > 0) {
+    said.push_back(row.note);
+  }
+  EXPECT_EQ(save.list("notes"), said);
   const Source original = source_of(source, whole, video);
   if (kind != "split") {
     // The plan holds no more than the source's data (a file cut off says more than it holds):
@@ -922,10 +949,7 @@ TEST_P(ExactSaves, MatchThePlan) {
     EXPECT_NEAR(parts, planned, kFrame) << "the parts' sum";
     // Pictures left out are said.
     const auto notes = save.list("notes");
-    const std::string note =
-        "A few pictures just before the split points depend on the part after them, so they "
-        "couldn't be kept without re-encoding and were left out.";
-    EXPECT_EQ(std::count(notes.begin(), notes.end(), note), left_out ? 1 : 0);
+    EXPECT_EQ(std::count(notes.begin(), notes.end(), kLeftOutPictures), left_out ? 1 : 0);
   }
   EXPECT_EQ(driver.close(), 0);
 }

@@ -152,21 +152,15 @@ Status check_parts(const EditTools& tools, EditJob& job, const std::vector<Track
   return {};
 }
 
-// `notes` first: what was said of the source itself.
-std::vector<std::string> split_notes(std::vector<std::string> notes, const SplitSave& save,
-                                     const MediaInfo& source, const WorkFolder& folder,
-                                     const EditPlan& plan, std::size_t parts, bool names_taken) {
-  notes.insert(notes.end(), plan.notes.begin(), plan.notes.end());
-  if (!save.sound_only) {
-    notes.insert(notes.end(), save.selection.notes.begin(), save.selection.notes.end());
-  }
-  const auto left_out = left_out_notes(source.streams, save.sound_only);
-  notes.insert(notes.end(), left_out.begin(), left_out.end());
-  if (folder.fallback()) notes.push_back(fallback_note(folder.out_dir().string(), true));
-  if (names_taken) notes.push_back(taken_part_names_note());
-  if (parts <= save.points.size()) notes.push_back(fewer_parts_note());
-  if (plan.left_out > 0) notes.push_back(left_out_pictures_note());
-  return notes;
+// What only the save says beyond its plan: the tracks its request chose, the folder it wrote
+// into, the names its parts took.
+std::vector<std::string> split_notes(const SplitSave& save, const WorkFolder& folder,
+                                     const EditPlan& plan, bool names_taken) {
+  std::vector<std::string> own;
+  if (!save.sound_only) own = save.selection.notes;
+  if (folder.fallback()) own.push_back(fallback_note(folder.out_dir().string(), true));
+  if (names_taken) own.push_back(taken_part_names_note());
+  return result_notes(plan, std::move(own));
 }
 
 }  // namespace
@@ -186,6 +180,7 @@ Result<EditResult> export_split(const EditTools& tools, EditJob& job, const Expo
   ZUVAN_TAKE(save, prepare_split(request, source));
   ZUVAN_TAKE(folder, open_work_folder(job, request.path));
   ZUVAN_TAKE(plan, plan_parts(tools, job, source, save));
+  plan.notes.insert(plan.notes.begin(), source_notes.begin(), source_notes.end());
   const auto pieces = split_piece_container(save, source);
   auto runs = part_runs(save, source, plan, folder.work_dir(), pieces);
   ZUVAN_CHECK(cut_parts(tools, job, request, source, plan, runs, pieces.has_value()));
@@ -196,8 +191,7 @@ Result<EditResult> export_split(const EditTools& tools, EditJob& job, const Expo
   EditResult result;
   for (const auto& name : delivered.names)
     result.outputs.push_back(utf8::to_valid(name.string()));
-  result.notes = split_notes(std::move(source_notes), save, source, folder, plan, runs.parts.size(),
-                             delivered.names_taken);
+  result.notes = split_notes(save, folder, plan, delivered.names_taken);
   return result;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <span>
 #include <tuple>
 
@@ -428,6 +429,10 @@ Result<EditPlan> plan_cuts(const MediaInfo& info, const std::vector<EditOp>& ops
   }
 
   const StreamInfo* video = real_video_stream(info);
+  // The parts that no key frame can start, and their seconds: of what the plan leaves out,
+  // what its key frames leave out rather than its joins.
+  std::size_t unstartable = 0;
+  double unstartable_seconds = 0;
   if (parts.size() == 1 && parts[0].start <= kSameInstant && parts[0].end >= d - kSameInstant) {
     plan.segments = {{0, d, 0}};
     plan.whole = true;
@@ -466,10 +471,12 @@ Result<EditPlan> plan_cuts(const MediaInfo& info, const std::vector<EditOp>& ops
     for (const auto& p : parts) {
       if (std::none_of(plan.segments.begin(), plan.segments.end(),
                        [&](const PlanSegment& s) { return s.wanted == p.start; })) {
-        ++plan.left_out;
-        plan.left_out_seconds += p.end - p.start;
+        ++unstartable;
+        unstartable_seconds += p.end - p.start;
       }
     }
+    plan.left_out = unstartable;
+    plan.left_out_seconds = unstartable_seconds;
     if (video->has_b_frames) {
       const std::vector<PlanSegment> snapped = plan.segments;
       ZUVAN_TAKE(cuts, plan_video_cuts(plan.segments, d, listed, packets, true));
@@ -494,6 +501,10 @@ Result<EditPlan> plan_cuts(const MediaInfo& info, const std::vector<EditOp>& ops
   plan.output_duration = total_length(plan.segments);
   plan.notes = left_out_notes(info.streams, sound_only);
   if (whole_from) plan.notes.push_back(cut_off_start_note(*whole_from));
+  if (unstartable > 0) plan.notes.push_back(unstartable_note(unstartable_seconds));
+  if (plan.left_out > unstartable) {
+    plan.notes.push_back(left_out_note(plan.left_out_seconds - unstartable_seconds));
+  }
   if (sound_only && !map_mutes_to_output(plan.mutes, plan.segments, {}).empty()) {
     const auto sound = std::find_if(info.streams.begin(), info.streams.end(), [](const auto& s) {
       return s.kind == StreamKind::Audio && !s.attached_pic;
@@ -553,6 +564,34 @@ std::string cut_off_start_note(double key) {
   return "This recording begins part-way through the video's pictures, which can't be shown "
          "until its first key frame, so the first " +
          numbers::fixed_decimals(std::max(key, 0.1), 1) + " seconds were left out.";
+}
+
+namespace {
+
+// The end of the notes of what a plan leaves out: how many seconds.
+std::string seconds_left_out(double seconds) {
+  return ", so " + numbers::fixed_decimals(std::max(seconds, 0.1), 1) +
+         " seconds of it were left out (the plan's parts show what is kept).";
+}
+
+}  // namespace
+
+std::string unstartable_note(double seconds) {
+  return "Some of the video kept has no key frame of its own to start from without "
+         "re-encoding" +
+         seconds_left_out(seconds);
+}
+
+std::string left_out_note(double seconds) {
+  return "Some of the video kept next to a cut couldn't be joined without re-encoding" +
+         seconds_left_out(seconds);
+}
+
+std::vector<std::string> result_notes(const EditPlan& plan, std::vector<std::string> own) {
+  std::vector<std::string> notes = plan.notes;
+  notes.insert(notes.end(), std::make_move_iterator(own.begin()),
+               std::make_move_iterator(own.end()));
+  return notes;
 }
 
 std::string raw_change_error() {

@@ -157,6 +157,7 @@ Result<EditPlan> plan_split_parts(const MediaInfo& source, const std::vector<dou
       return false;
     });
   }
+  plan.notes = left_out_notes(source.streams, sound_only_split(source));
   // The first part of a video that begins part-way through a group of pictures begins at the
   // first picture that decodes.
   double from = 0;
@@ -170,6 +171,7 @@ Result<EditPlan> plan_split_parts(const MediaInfo& source, const std::vector<dou
     from = b;
   }
   plan.segments.push_back({from, d, from});
+  if (plan.segments.size() <= points.size()) plan.notes.push_back(fewer_parts_note());
   if (video != nullptr && video->has_b_frames) {
     // The parts are files of their own: each starts its decoder afresh.
     std::vector<double> bounds_asked;
@@ -191,6 +193,7 @@ Result<EditPlan> plan_split_parts(const MediaInfo& source, const std::vector<dou
     }
     sort_key_frames(lost);
     plan.left_out = lost.size();
+    if (plan.left_out > 0) plan.notes.push_back(left_out_pictures_note());
   }
   for (const auto& s : plan.segments)
     plan.output_duration += s.end - s.start;

@@ -60,7 +60,8 @@ ListedPackets split_listing(const MediaInfo& source);
 // stored out of order, their cuts): from 0 to the first boundary, from each boundary to the
 // next, and from the last to the end. A video's boundaries are the first key frames at or
 // after the points (points that find the same key frame make one boundary, and one after the
-// last key frame none); sound is split at the points themselves.
+// last key frame none); sound is split at the points themselves. Its notes say every track,
+// picture and point that makes no part of the result, and why.
 Result<EditPlan> plan_split_parts(const MediaInfo& source, const std::vector<double>& points,
                                   const PacketSource& packets);
 
