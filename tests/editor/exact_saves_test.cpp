@@ -961,7 +961,8 @@ INSTANTIATE_TEST_SUITE_P(Table, ExactSaves, ::testing::ValuesIn(kRows),
 
 // A split of intra refresh at 2.5, 5.1 and 6.3 s: a part starts at an IDR picture, not at the
 // key frames between, which only start a refresh that a decoder shows once it is whole (the
-// parts held back 18 of their pictures); the points meet at 6 s and the note says so.
+// parts held back 18 of their pictures); the points meet at 6 s, none starts a part after
+// 6.3 s, and the notes say that the key frames are the cause, not the points' closeness.
 TEST_F(HardSourceSplits, IntraRefreshStartsEachPartAtAnIdrPicture) {
   const auto made = testing::exact_media("refresh.mp4");
   ASSERT_FALSE(made.empty());
@@ -974,8 +975,11 @@ TEST_F(HardSourceSplits, IntraRefreshStartsEachPartAtAnIdrPicture) {
   const auto outputs = save.list("outputs");
   ASSERT_EQ(outputs.size(), 2u);
   EXPECT_EQ(save.list("notes"),
-            std::vector<std::string>{"Some split points were too close together for this "
-                                     "video's key frames, so there are fewer parts."});
+            (std::vector<std::string>{
+                "Some split points have no key frame between them where a part can start, so "
+                "there are fewer parts.",
+                "This video has no key frame after 6.3 s where a part can start, so there are "
+                "fewer parts."}));
   const Source original = source_of(source, whole, true);
   check_result(outputs[0], measure(outputs[0]), original, Expected{{{0, 6}}});
   check_result(outputs[1], measure(outputs[1]), original, Expected{{{6, whole.duration}}});
@@ -1440,6 +1444,13 @@ TEST_F(UnusableSources, ACutOffFileIsPlannedAsFarAsItsDataGoes) {
       R"({"path":)" + text(cut) + R"(,"kind":"video","ops":[{"type":"keep","from":3,"to":7}]})");
   ASSERT_EQ(kept.state(), "done");
   EXPECT_NEAR(testing::duration_of(kept.list("outputs").at(0)), planned, 0.05);
+  // A split at a point the file says it has but its data does not reach is refused in words
+  // that say where the data ends, not as a point outside the video.
+  const auto past =
+      run_save(driver, id++, R"({"path":)" + text(cut) + R"(,"kind":"split","splitAt":[6.5]})");
+  ASSERT_EQ(past.state(), "failed") << past.answer;
+  EXPECT_EQ(past.error(),
+            note.substr(0, note.find(", so ")) + ", so no split point lies in what it holds.");
 }
 
 // An MP4 whose edit list both starts its picture late (an empty edit of 1 s: its sound from 0,

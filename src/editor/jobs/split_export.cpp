@@ -12,6 +12,7 @@
 #include "editor/model/output_names.h"
 #include "editor/model/request_check.h"
 #include "editor/model/split_save.h"
+#include "editor/model/track_spans.h"
 #include "editor/run/ffprobe_run.h"
 #include "editor/run/key_frame_list.h"
 #include "editor/run/result_check.h"
@@ -38,11 +39,18 @@ constexpr std::size_t kPartsInOneRun = 8;
 constexpr double kLongestOneRun = 120;                     // seconds of parts in all
 constexpr std::int64_t kLargestOneRun = 16 * 1024 * 1024;  // bytes of the source
 
-// The split's points, file type and tracks chosen.
-Result<SplitSave> prepare_split(const ExportRequest& request, const MediaInfo& source) {
+// The split's points, file type and tracks chosen, of a `source` whose data may end before the
+// `stated` length it says it lasts: where no point lies within the data, but some within the
+// stated length, the refusal says where the data ends.
+Result<SplitSave> prepare_split(const ExportRequest& request, const MediaInfo& source,
+                                double stated) {
   SplitSave save;
-  ZUVAN_TAKE(points, plan_split_points(request, source.duration));
-  save.points = std::move(points);
+  auto points = plan_split_points(request, source.duration);
+  if (!points && stated > source.duration && plan_split_points(request, stated)) {
+    return error(early_end_split_error(source.duration, stated));
+  }
+  if (!points) return std::move(points).take_error();
+  save.points = std::move(*points);
   save.sound_only = sound_only_split(source);
   save.container = choose_output_container(source, request.format);
   save.selection = select_tracks(request, source.streams, save.container.family);
@@ -177,7 +185,7 @@ Result<EditResult> export_split(const EditTools& tools, EditJob& job, const Expo
   // against.
   ZUVAN_TAKE(spans, read_track_spans(tools, request.path, probed.start, limits));
   const MediaInfo source = readable_part(tools, probed, spans, source_notes);
-  ZUVAN_TAKE(save, prepare_split(request, source));
+  ZUVAN_TAKE(save, prepare_split(request, source, probed.duration));
   ZUVAN_TAKE(folder, open_work_folder(job, request.path));
   ZUVAN_TAKE(plan, plan_parts(tools, job, source, save));
   plan.notes.insert(plan.notes.begin(), source_notes.begin(), source_notes.end());

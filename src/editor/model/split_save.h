@@ -111,8 +111,13 @@ std::vector<std::string> split_piece_args(const SplitSave& save, const MediaInfo
 std::vector<std::string> split_conversion_args(const SplitSave& save, const MediaInfo& source,
                                                const std::string& piece, const std::string& part);
 
-// Said when there are no more parts than there were points.
-std::string fewer_parts_note();
+// Said when points find the key frame that starts the part of a point before them: there are
+// fewer parts.
+std::string shared_key_frame_note();
+
+// Said when no key frame after `point`, the first such point, starts a part: there are fewer
+// parts.
+std::string no_later_key_frame_note(double point);
 
 // Said when other files took the parts' first names while the parts were being named.
 std::string taken_part_names_note();
