@@ -1316,7 +1316,8 @@ TEST_F(UnusableSources, PicturesTheSourceCantGiveAreSaidInThePlan) {
     };
     EXPECT_EQ(notes_of(R"([{"type":"keep","from":0,"to":2}])"), std::vector<std::string>{})
         << d.name;
-    const std::string ops = R"([{"type":"keep","from":1,"to":7}])";
+    // From the key frame at 0, which the plan would otherwise say it moved the start to.
+    const std::string ops = R"([{"type":"keep","from":0,"to":7}])";
     const auto planned = notes_of(ops);
     ASSERT_EQ(planned.size(), 1u) << d.name;
     if (d.name == "sizes.mp4") {

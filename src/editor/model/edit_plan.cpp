@@ -521,6 +521,8 @@ Result<EditPlan> plan_cuts(const MediaInfo& info, const std::vector<EditOp>& ops
         plan.notes.push_back(std::move(*note));
       }
     }
+    const auto moved = moved_start_notes(plan);
+    plan.notes.insert(plan.notes.end(), moved.begin(), moved.end());
   }
   return plan;
 }
@@ -564,6 +566,50 @@ std::string cut_off_start_note(double key) {
   return "This recording begins part-way through the video's pictures, which can't be shown "
          "until its first key frame, so the first " +
          numbers::fixed_decimals(std::max(key, 0.1), 1) + " seconds were left out.";
+}
+
+namespace {
+
+// A move of a segment's start by less than this is not worth a note.
+constexpr double kMovedStartNoted = 0.05;
+constexpr double kLongFormFrom = 3600;
+
+// `x` to one decimal, halves rounded up.
+std::string one_decimal(double x) {
+  return numbers::fixed_decimals(numbers::round_half_away(x * 10) / 10, 1);
+}
+
+std::string two_digits(std::int64_t value) {
+  return (value < 10 ? "0" : "") + numbers::integer(value);
+}
+
+}  // namespace
+
+std::string edit_time_text(double seconds, bool long_form) {
+  const auto tenths =
+      std::isfinite(seconds) && seconds > 0
+          ? numbers::saturating_cast<std::int64_t>(numbers::round_half_away(seconds * 10))
+          : std::int64_t{0};
+  const std::int64_t whole = tenths / 10;
+  const std::int64_t hours = whole / 3600;
+  const std::string minutes_seconds = two_digits(whole % 60) + "." + numbers::integer(tenths % 10);
+  if (hours > 0 || long_form) {
+    return numbers::integer(hours) + ":" + two_digits(whole % 3600 / 60) + ":" + minutes_seconds;
+  }
+  return numbers::integer(whole / 60) + ":" + minutes_seconds;
+}
+
+std::vector<std::string> moved_start_notes(const EditPlan& plan) {
+  const bool long_form = plan.duration >= kLongFormFrom;
+  std::vector<std::string> notes;
+  for (const auto& s : plan.segments) {
+    const double moved = s.start - s.wanted;
+    if (!(std::fabs(moved) >= kMovedStartNoted)) continue;
+    notes.push_back("The part from " + edit_time_text(s.wanted, long_form) + " starts at " +
+                    edit_time_text(s.start, long_form) + ": " + one_decimal(std::fabs(moved)) +
+                    " s more is " + (moved > 0 ? "removed" : "kept") + " (the nearest key frame).");
+  }
+  return notes;
 }
 
 namespace {

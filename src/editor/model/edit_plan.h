@@ -131,6 +131,15 @@ std::optional<std::string> clock_jump_refusal(const MediaInfo& info);
 // file's start.
 std::string cut_off_start_note(double key);
 
+// A time as the editor writes it, to the nearest tenth of a second: m:ss.t, or h:mm:ss.t from
+// an hour on or when `long_form`; 0 for anything not above 0.
+std::string edit_time_text(double seconds, bool long_form);
+
+// One note for each segment whose start the plan moved to a key frame, by 0.05 s or more:
+// "The part from 0:12.0 starts at 0:10.5: 1.5 s more is kept (the nearest key frame).", its
+// times in the long form for a file of an hour or more.
+std::vector<std::string> moved_start_notes(const EditPlan& plan);
+
 // The note of a cut that leaves out `seconds` of parts that no key frame can start (each key
 // frame before them lies in the part before, as in a video that refreshes its pictures
 // gradually).
