@@ -227,10 +227,12 @@ TEST(EditCommands, AnswersWithThePagesRecords) {
       2, "edit_plan",
       R"({"path":)" + json::to_string_literal(tracks.string()) +
           R"(,"ops":[{"type":"keep","from":12.3,"to":25},{"type":"mute","from":20,"to":14}],"soundOnly":false})");
-  EXPECT_EQ(answer_text(plan),
-            R"(ok: {"segments":[{"start":12.0,"end":25.0,"wanted":12.3}],"mutes":[[14.0,20.0]],)"
-            R"("duration":60.0,"outputDuration":13.0,"whole":false,)"
-            R"("notes":["The cover picture is left out of the result."]})");
+  EXPECT_EQ(
+      answer_text(plan),
+      R"(ok: {"segments":[{"start":12.0,"end":25.0,"wanted":12.3}],"mutes":[[14.0,20.0]],)"
+      R"("duration":60.0,"outputDuration":13.0,"whole":false,)"
+      R"("notes":["The cover picture is left out of the result.",)"
+      R"("The part from 0:12.3 starts at 0:12.0: 0.3 s more is kept (the nearest key frame)."]})");
 
   const std::string va = json::to_string_literal(testing::join_clip("va").string());
   const std::string vsa = json::to_string_literal(testing::join_clip("vsa").string());
@@ -293,7 +295,9 @@ TEST(EditCommands, NamesLikeOptionsOrProtocolsAreProbedAndPlanned) {
                   R"({"path":)" + path +
                       R"(,"ops":[{"type":"remove","from":0,"to":12}],"soundOnly":false})")),
               R"(ok: {"segments":[{"start":10.0,"end":40.0,"wanted":12.0}],"mutes":[],)"
-              R"("duration":40.0,"outputDuration":30.0,"whole":false,"notes":[]})")
+              R"("duration":40.0,"outputDuration":30.0,"whole":false,)"
+              R"("notes":["The part from 0:12.0 starts at 0:10.0: 2.0 s more is kept (the nearest )"
+              R"(key frame)."]})")
         << name;
   }
   EXPECT_EQ(answer_text(driver.call(id++, "edit_join_check", R"({"paths":["-x.mp4","a:b.mp4"]})")),

@@ -2,6 +2,7 @@
 // plan with a key-frame source that records what it was asked.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/json_reader.h"
@@ -156,6 +157,44 @@ std::string plan_json(const EditPlan& plan) {
   json::Writer out;
   write_edit_plan(out, plan);
   return out.take();
+}
+
+// The plan says where it moved a start to a key frame, in the editor's time texts (as the page
+// writes its times): by 0.05 s or more, with the long form for a file of an hour or more.
+TEST(EditPlan, SaysEachStartItMovedToAKeyFrame) {
+  struct Time {
+    double seconds;
+    bool long_form;
+    const char* text;
+  };
+  const Time times[] = {
+      {75.25, false, "1:15.3"},      {59.96, false, "1:00.0"},   {3599.96, false, "1:00:00.0"},
+      {3725.04, false, "1:02:05.0"}, {75.25, true, "0:01:15.3"}, {-4, false, "0:00.0"},
+      {NAN, false, "0:00.0"},        {0.04, false, "0:00.0"},    {0.05, false, "0:00.1"},
+  };
+  for (const auto& t : times)
+    EXPECT_EQ(edit_time_text(t.seconds, t.long_form), t.text) << t.seconds;
+  EditPlan plan;
+  plan.segments = {{0, 5, 0}, {10.5, 20, 12}, {30.04, 40, 30}, {45, 50, 43.75}};
+  plan.duration = 60;
+  EXPECT_EQ(moved_start_notes(plan),
+            (std::vector<std::string>{
+                "The part from 0:12.0 starts at 0:10.5: 1.5 s more is kept (the nearest key "
+                "frame).",
+                "The part from 0:43.8 starts at 0:45.0: 1.3 s more is removed (the nearest key "
+                "frame)."}));
+  plan.duration = 3600;
+  EXPECT_EQ(moved_start_notes(plan).at(0),
+            "The part from 0:00:12.0 starts at 0:00:10.5: 1.5 s more is kept (the nearest key "
+            "frame).");
+  // The plan's own notes say them.
+  Keys keys(every(2, 60));
+  const auto cut = plan_cuts(video_file(), {{EditOpType::Remove, 10, 12.9}}, false, keys.source());
+  ASSERT_TRUE(cut.ok());
+  EXPECT_EQ(std::count(cut->notes.begin(), cut->notes.end(),
+                       "The part from 0:12.9 starts at 0:14.0: 1.1 s more is removed (the nearest "
+                       "key frame)."),
+            1);
 }
 
 TEST(EditPlan, PlansWholeFilesWithoutAskingForKeyFrames) {

@@ -676,6 +676,10 @@ constexpr const char* kRemoveOne = R"([{"type":"remove","from":4.2,"to":8.3}])";
 #define LEFT_OUT(seconds)                                                                    \
   "Some of the video kept next to a cut couldn't be joined without re-encoding, so " seconds \
   " seconds of it were left out (the plan's parts show what is kept)."
+// Said where a stretch had no key frame of its own to start from, with how much was left out.
+#define UNSTARTABLE(seconds)                                                               \
+  "Some of the video kept has no key frame of its own to start from without re-encoding, " \
+  "so " seconds " seconds of it were left out (the plan's parts show what is kept)."
 constexpr const char* kRemoveTwo =
     R"([{"type":"remove","from":2.1,"to":4.4},{"type":"remove","from":7.2,"to":9.5}])";
 constexpr const char* kKeepStart = R"([{"type":"keep","from":0,"to":5}])";
@@ -847,9 +851,9 @@ const Row kRows[] = {
     {"Mpeg2PsSplit", "mpeg2.mpg", "split", R"("splitAt":[4,8])", "[]"},
     // Intra refresh: the key frames each second that only start a refresh are no places to
     // start a stretch; it starts at an IDR picture (0 and 6 s), and one that none can start
-    // (9.1-11 s) is left out and said.
+    // (9.1-11 s) is left out and said, with the key frames as the cause, not a join.
     {"IntraRefreshRemoveOne", "refresh.mp4", "video", "", kRemoveOne},
-    {"IntraRefreshKeepThree", "refresh.mp4", "video", "", kKeepThree, LEFT_OUT("1.9")},
+    {"IntraRefreshKeepThree", "refresh.mp4", "video", "", kKeepThree, UNSTARTABLE("1.9")},
     // An edit list that starts the picture at 1 s and hides pictures before it: a stretch that
     // starts at a later key frame is copied exactly (one from the start is refused, below).
     {"LateHiddenKeepOne", "late-hidden.mp4", "video", "", kKeepOne},
@@ -917,6 +921,16 @@ const Row kRows[] = {
 };
 
 #undef LEFT_OUT
+#undef UNSTARTABLE
+
+// Said where pictures before a split point are left out.
+constexpr const char* kLeftOutPictures =
+    "A few pictures just before the split points depend on the part after them, so they "
+    "couldn't be kept without re-encoding and were left out.";
+
+// What a save says beyond its plan, of the choices of its own request (the file type it asks
+// for): its result says these after the plan's notes, and nothing else the plan did not say.
+const std::string kSaveOnlyNotes[] = {"Rotation is stored in MP4 files, so the result is an MP4."};
 
 class ExactSaves : public testing::SaveFolderTest, public ::testing::WithParamInterface<Row> {};
 
@@ -934,7 +948,25 @@ TEST_P(ExactSaves, MatchThePlan) {
   const bool video = std::any_of(whole.tracks.begin(), whole.tracks.end(),
                                  [](const Track& t) { return t.kind == "video"; });
   std::vector<Expected> expected;
+  // The plan as the page asks for it: of a split, the plan of the whole file, whose notes say
+  // what the split leaves out of every part.
   std::vector<std::string> plan_notes;
+  std::optional<Expected> planned_stretches;
+  if (!raw) {
+    const auto answer =
+        driver.call(1, "edit_plan",
+                    R"({"path":)" + text(source) + R"(,"ops":)" + row.ops + R"(,"soundOnly":)" +
+                        (kind == "audio" ? "true" : "false") + "}");
+    const auto* plan = answer.find("ok");
+    ASSERT_NE(plan, nullptr) << testing::answer_text(answer);
+    for (const auto& note : plan->find("notes")->items())
+      plan_notes.push_back(note.as_string());
+    Expected e;
+    for (const auto& s : plan->find("segments")->items())
+      e.stretches.push_back({number_in(s.find("start")), number_in(s.find("end"))});
+    EXPECT_NEAR(e.length(), number_in(plan->find("outputDuration")), 1e-9);
+    planned_stretches = e;
+  }
   bool left_out = false;  // pictures before a split point that neither part can keep
   if (kind == "split") {
     // Parts meet at the key frames after the points (at the points themselves for sound). The
@@ -955,20 +987,7 @@ TEST_P(ExactSaves, MatchThePlan) {
   } else if (raw) {
     expected.push_back({{{0, 12}}, true});
   } else {
-    // The plan as the page asks for it.
-    const auto answer =
-        driver.call(1, "edit_plan",
-                    R"({"path":)" + text(source) + R"(,"ops":)" + row.ops + R"(,"soundOnly":)" +
-                        (kind == "audio" ? "true" : "false") + "}");
-    const auto* plan = answer.find("ok");
-    ASSERT_NE(plan, nullptr) << testing::answer_text(answer);
-    for (const auto& note : plan->find("notes")->items())
-      plan_notes.push_back(note.as_string());
-    Expected e;
-    for (const auto& s : plan->find("segments")->items())
-      e.stretches.push_back({number_in(s.find("start")), number_in(s.find("end"))});
-    EXPECT_NEAR(e.length(), number_in(plan->find("outputDuration")), 1e-9);
-    expected.push_back(e);
+    expected.push_back(*planned_stretches);
   }
   std::string request =
       R"({"path":)" + text(source) + R"(,"kind":")" + kind + R"(","ops":)" + row.ops;
@@ -987,6 +1006,14 @@ TEST_P(ExactSaves, MatchThePlan) {
     const auto notes = save.list("notes");
     EXPECT_EQ(std::count(notes.begin(), notes.end(), note), 1) << note;
   }
+  // And of what it leaves out nothing the plan did not say: beyond it, a split says only the
+  // pictures it leaves out at its points, and a save what its own request chose.
+  std::vector<std::string> said = plan_notes;
+  if (left_out) said.push_back(kLeftOutPictures);
+  if (std::count(std::begin(kSaveOnlyNotes), std::end(kSaveOnlyNotes), row.note) > 0) {
+    said.push_back(row.note);
+  }
+  EXPECT_EQ(save.list("notes"), said);
   const Source original = source_of(source, whole, video);
   if (kind != "split") {
     // The plan holds no more than the source's data (a file cut off says more than it holds):
@@ -1035,10 +1062,7 @@ TEST_P(ExactSaves, MatchThePlan) {
     EXPECT_NEAR(parts, planned, kFrame) << "the parts' sum";
     // Pictures left out are said.
     const auto notes = save.list("notes");
-    const std::string note =
-        "A few pictures just before the split points depend on the part after them, so they "
-        "couldn't be kept without re-encoding and were left out.";
-    EXPECT_EQ(std::count(notes.begin(), notes.end(), note), left_out ? 1 : 0);
+    EXPECT_EQ(std::count(notes.begin(), notes.end(), kLeftOutPictures), left_out ? 1 : 0);
   }
   EXPECT_EQ(driver.close(), 0);
 }
@@ -1050,7 +1074,8 @@ INSTANTIATE_TEST_SUITE_P(Table, ExactSaves, ::testing::ValuesIn(kRows),
 
 // A split of intra refresh at 2.5, 5.1 and 6.3 s: a part starts at an IDR picture, not at the
 // key frames between, which only start a refresh that a decoder shows once it is whole (the
-// parts held back 18 of their pictures); the points meet at 6 s and the note says so.
+// parts held back 18 of their pictures); the points meet at 6 s, none starts a part after
+// 6.3 s, and the notes say that the key frames are the cause, not the points' closeness.
 TEST_F(HardSourceSplits, IntraRefreshStartsEachPartAtAnIdrPicture) {
   const auto made = testing::exact_media("refresh.mp4");
   ASSERT_FALSE(made.empty());
@@ -1063,8 +1088,11 @@ TEST_F(HardSourceSplits, IntraRefreshStartsEachPartAtAnIdrPicture) {
   const auto outputs = save.list("outputs");
   ASSERT_EQ(outputs.size(), 2u);
   EXPECT_EQ(save.list("notes"),
-            std::vector<std::string>{"Some split points were too close together for this "
-                                     "video's key frames, so there are fewer parts."});
+            (std::vector<std::string>{
+                "Some split points have no key frame between them where a part can start, so "
+                "there are fewer parts.",
+                "This video has no key frame after 6.3 s where a part can start, so there are "
+                "fewer parts."}));
   const Source original = source_of(source, whole, true);
   check_result(outputs[0], measure(outputs[0]), original, Expected{{{0, 6}}});
   check_result(outputs[1], measure(outputs[1]), original, Expected{{{6, whole.duration}}});
@@ -1404,7 +1432,8 @@ TEST_F(UnusableSources, PicturesTheSourceCantGiveAreSaidInThePlan) {
     };
     EXPECT_EQ(notes_of(R"([{"type":"keep","from":0,"to":2}])"), std::vector<std::string>{})
         << d.name;
-    const std::string ops = R"([{"type":"keep","from":1,"to":7}])";
+    // From the key frame at 0, which the plan would otherwise say it moved the start to.
+    const std::string ops = R"([{"type":"keep","from":0,"to":7}])";
     const auto planned = notes_of(ops);
     ASSERT_EQ(planned.size(), 1u) << d.name;
     if (d.name == "sizes.mp4") {
@@ -1532,6 +1561,13 @@ TEST_F(UnusableSources, ACutOffFileIsPlannedAsFarAsItsDataGoes) {
       R"({"path":)" + text(cut) + R"(,"kind":"video","ops":[{"type":"keep","from":3,"to":7}]})");
   ASSERT_EQ(kept.state(), "done");
   EXPECT_NEAR(testing::duration_of(kept.list("outputs").at(0)), planned, 0.05);
+  // A split at a point the file says it has but its data does not reach is refused in words
+  // that say where the data ends, not as a point outside the video.
+  const auto past =
+      run_save(driver, id++, R"({"path":)" + text(cut) + R"(,"kind":"split","splitAt":[6.5]})");
+  ASSERT_EQ(past.state(), "failed") << past.answer;
+  EXPECT_EQ(past.error(),
+            note.substr(0, note.find(", so ")) + ", so no split point lies in what it holds.");
 }
 
 // An MP4 whose edit list both starts its picture late (an empty edit of 1 s: its sound from 0,

@@ -70,8 +70,8 @@ TEST_F(OtherSaves, SplitsAtPointsEveryFewSecondsAndOnKeyFrames) {
   const auto sparse = media(keys, "sparse.mp4");
   const std::string bytes = testing::read_file(trip);
   const std::string fewer =
-      "Some split points were too close together for this video's key frames, so there are "
-      "fewer parts.";
+      "This video has no key frame after 32.0 s where a part can start, so there are fewer "
+      "parts.";
   struct Case {
     fs::path source;
     std::string split;

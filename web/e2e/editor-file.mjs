@@ -45,6 +45,7 @@ const PLAN = {
   duration: 60,
   outputDuration: 53,
   whole: false,
+  notes: ["The part from 0:10.0 starts at 0:12.0: 2.0 s more is removed (the nearest key frame)."],
 };
 
 export async function openFile(openPage, answers = {}, options = {}) {

@@ -3,7 +3,7 @@
 // points, output widths, stream labels and file types.
 import { describe, expect, it } from "vitest";
 import type { EditOp, EditPlan, StreamInfo } from "../src/bridge/records";
-import { formatEditRange, formatEditTime, landingNotes } from "../src/editor/edit-texts";
+import { formatEditRange, formatEditTime } from "../src/editor/edit-texts";
 import { cleanSplitPoints, isMp4Family, outputWidths, sameTypeExtension, soundFileExtension, splitPartCount } from "../src/editor/outputs";
 import {
   clampRange,
@@ -140,28 +140,6 @@ describe("time texts", () => {
 
   it("writes a range with an en dash", () => {
     expect(formatEditRange([5, 10.25], false)).toBe("0:05.0 \u2013 0:10.3");
-  });
-
-  it("notes the cuts that the plan moved by 0.05 s or more", () => {
-    const plan: EditPlan = {
-      segments: [
-        { start: 0, end: 5, wanted: 0 },
-        { start: 10.5, end: 20, wanted: 12 },
-        { start: 30.04, end: 40, wanted: 30 },
-        { start: 45, end: 50, wanted: 43.75 },
-      ],
-      mutes: [],
-      duration: 60,
-      outputDuration: 24.46,
-      whole: false,
-    };
-    expect(landingNotes(plan)).toEqual([
-      "The part from 0:12.0 starts at 0:10.5: 1.5 s more is kept (the nearest key frame).",
-      "The part from 0:43.8 starts at 0:45.0: 1.3 s more is removed (the nearest key frame).",
-    ]);
-    expect(landingNotes(plan, true)[0]).toBe(
-      "The part from 0:00:12.0 starts at 0:00:10.5: 1.5 s more is kept (the nearest key frame).",
-    );
   });
 });
 

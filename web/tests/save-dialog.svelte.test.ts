@@ -338,13 +338,20 @@ describe("what the tabs say will be made", () => {
     expect(text(".save-dialog .summary")).toBe(summary);
   });
 
-  it("the video tab: the cut points the plan moved, and the plan still being found", () => {
+  it("the video tab: the plan's notes (a cut point it moved), and the plan still being found", () => {
     openDialog(film(), "video", { ops: [{ type: "remove", from: 30, to: 35 }] });
     editor.planning = true;
     flushSync();
     expect(text(".save-dialog .summary")).toBe("0:55.0 long (from 1:00.0). Finding the cut points…");
     editor.planning = false;
-    editor.plan = { segments: [{ start: 0, end: 30, wanted: 0 }, { start: 36, end: 60, wanted: 35 }], mutes: [], duration: 60, outputDuration: 54, whole: false };
+    editor.plan = {
+      segments: [{ start: 0, end: 30, wanted: 0 }, { start: 36, end: 60, wanted: 35 }],
+      mutes: [],
+      duration: 60,
+      outputDuration: 54,
+      whole: false,
+      notes: ["The part from 0:35.0 starts at 0:36.0: 1.0 s more is removed (the nearest key frame)."],
+    };
     flushSync();
     expect(text(".save-dialog .notice")).toBe(
       "Fast cuts can only start at key frames (whole pictures in the video), so: The part from 0:35.0 starts at 0:36.0: 1.0 s more is removed (the nearest key frame).",

@@ -21,8 +21,8 @@ Result<EditResult> export_audio(const EditTools& tools, EditJob& job, const Expo
   const auto result_mutes = map_mutes_to_output(plan.mutes, plan.segments, {});
   const OutputContainer container = sound_container(track, !result_mutes.empty());
   ZUVAN_TAKE(folder, open_work_folder(job, request.path));
-  std::vector<std::string> notes = plan.notes;
-  if (folder.fallback()) notes.push_back(fallback_note(folder.out_dir().string(), false));
+  std::vector<std::string> own;
+  if (folder.fallback()) own.push_back(fallback_note(folder.out_dir().string(), false));
   const auto result_path = folder.work_dir() / ("result." + container.ext);
   const std::string result = tool_path_argument(result_path.string());
   const std::string source = tool_path_argument(request.path);
@@ -54,7 +54,8 @@ Result<EditResult> export_audio(const EditTools& tools, EditJob& job, const Expo
       tools, result_path,
       planned_tracks(spans, {{track.index, std::nullopt}}, plan.segments, plan.duration),
       plan.segments.size(), limits));
-  return finish_save(folder, result_path, request.path, "sound", container.ext, std::move(notes));
+  return finish_save(folder, result_path, request.path, "sound", container.ext,
+                     result_notes(plan, std::move(own)));
 }
 
 }  // namespace zuvan

@@ -12,6 +12,7 @@
 #include "editor/model/output_names.h"
 #include "editor/model/request_check.h"
 #include "editor/model/split_save.h"
+#include "editor/model/track_spans.h"
 #include "editor/run/ffprobe_run.h"
 #include "editor/run/key_frame_list.h"
 #include "editor/run/result_check.h"
@@ -38,11 +39,18 @@ constexpr std::size_t kPartsInOneRun = 8;
 constexpr double kLongestOneRun = 120;                     // seconds of parts in all
 constexpr std::int64_t kLargestOneRun = 16 * 1024 * 1024;  // bytes of the source
 
-// The split's points, file type and tracks chosen.
-Result<SplitSave> prepare_split(const ExportRequest& request, const MediaInfo& source) {
+// The split's points, file type and tracks chosen, of a `source` whose data may end before the
+// `stated` length it says it lasts: where no point lies within the data, but some within the
+// stated length, the refusal says where the data ends.
+Result<SplitSave> prepare_split(const ExportRequest& request, const MediaInfo& source,
+                                double stated) {
   SplitSave save;
-  ZUVAN_TAKE(points, plan_split_points(request, source.duration));
-  save.points = std::move(points);
+  auto points = plan_split_points(request, source.duration);
+  if (!points && stated > source.duration && plan_split_points(request, stated)) {
+    return error(early_end_split_error(source.duration, stated));
+  }
+  if (!points) return std::move(points).take_error();
+  save.points = std::move(*points);
   save.sound_only = sound_only_split(source);
   save.container = choose_output_container(source, request.format);
   save.selection = select_tracks(request, source.streams, save.container.family);
@@ -152,21 +160,15 @@ Status check_parts(const EditTools& tools, EditJob& job, const std::vector<Track
   return {};
 }
 
-// `notes` first: what was said of the source itself.
-std::vector<std::string> split_notes(std::vector<std::string> notes, const SplitSave& save,
-                                     const MediaInfo& source, const WorkFolder& folder,
-                                     const EditPlan& plan, std::size_t parts, bool names_taken) {
-  notes.insert(notes.end(), plan.notes.begin(), plan.notes.end());
-  if (!save.sound_only) {
-    notes.insert(notes.end(), save.selection.notes.begin(), save.selection.notes.end());
-  }
-  const auto left_out = left_out_notes(source.streams, save.sound_only);
-  notes.insert(notes.end(), left_out.begin(), left_out.end());
-  if (folder.fallback()) notes.push_back(fallback_note(folder.out_dir().string(), true));
-  if (names_taken) notes.push_back(taken_part_names_note());
-  if (parts <= save.points.size()) notes.push_back(fewer_parts_note());
-  if (plan.left_out > 0) notes.push_back(left_out_pictures_note());
-  return notes;
+// What only the save says beyond its plan: the tracks its request chose, the folder it wrote
+// into, the names its parts took.
+std::vector<std::string> split_notes(const SplitSave& save, const WorkFolder& folder,
+                                     const EditPlan& plan, bool names_taken) {
+  std::vector<std::string> own;
+  if (!save.sound_only) own = save.selection.notes;
+  if (folder.fallback()) own.push_back(fallback_note(folder.out_dir().string(), true));
+  if (names_taken) own.push_back(taken_part_names_note());
+  return result_notes(plan, std::move(own));
 }
 
 }  // namespace
@@ -183,9 +185,10 @@ Result<EditResult> export_split(const EditTools& tools, EditJob& job, const Expo
   // against.
   ZUVAN_TAKE(spans, read_track_spans(tools, request.path, probed.start, limits));
   const MediaInfo source = readable_part(tools, probed, spans, source_notes);
-  ZUVAN_TAKE(save, prepare_split(request, source));
+  ZUVAN_TAKE(save, prepare_split(request, source, probed.duration));
   ZUVAN_TAKE(folder, open_work_folder(job, request.path));
   ZUVAN_TAKE(plan, plan_parts(tools, job, source, save));
+  plan.notes.insert(plan.notes.begin(), source_notes.begin(), source_notes.end());
   const auto pieces = split_piece_container(save, source);
   auto runs = part_runs(save, source, plan, folder.work_dir(), pieces);
   ZUVAN_CHECK(cut_parts(tools, job, request, source, plan, runs, pieces.has_value()));
@@ -196,8 +199,7 @@ Result<EditResult> export_split(const EditTools& tools, EditJob& job, const Expo
   EditResult result;
   for (const auto& name : delivered.names)
     result.outputs.push_back(utf8::to_valid(name.string()));
-  result.notes = split_notes(std::move(source_notes), save, source, folder, plan, runs.parts.size(),
-                             delivered.names_taken);
+  result.notes = split_notes(save, folder, plan, delivered.names_taken);
   return result;
 }
 

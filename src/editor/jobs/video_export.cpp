@@ -122,7 +122,7 @@ Result<EditResult> export_video(const EditTools& tools, EditJob& job, const Expo
                      plan.segments.size(), limits));
   }
   return finish_save(folder, result_path, request.path, "edited", save.container.ext,
-                     std::move(save.notes));
+                     result_notes(plan, std::move(save.notes)));
 }
 
 }  // namespace zuvan

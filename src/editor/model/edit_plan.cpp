@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <span>
 #include <tuple>
 
@@ -474,6 +475,10 @@ Result<EditPlan> plan_cuts(const MediaInfo& info, const std::vector<EditOp>& ops
   }
 
   const StreamInfo* video = real_video_stream(info);
+  // The parts that no key frame can start, and their seconds: of what the plan leaves out,
+  // what its key frames leave out rather than its joins.
+  std::size_t unstartable = 0;
+  double unstartable_seconds = 0;
   if (parts.size() == 1 && parts[0].start <= kSameInstant && parts[0].end >= d - kSameInstant) {
     plan.segments = {{0, d, 0}};
     plan.whole = true;
@@ -512,10 +517,12 @@ Result<EditPlan> plan_cuts(const MediaInfo& info, const std::vector<EditOp>& ops
     for (const auto& p : parts) {
       if (std::none_of(plan.segments.begin(), plan.segments.end(),
                        [&](const PlanSegment& s) { return s.wanted == p.start; })) {
-        ++plan.left_out;
-        plan.left_out_seconds += p.end - p.start;
+        ++unstartable;
+        unstartable_seconds += p.end - p.start;
       }
     }
+    plan.left_out = unstartable;
+    plan.left_out_seconds = unstartable_seconds;
     ZUVAN_CHECK(end_on_whole_pictures(plan.segments, d, listed, video->has_b_frames, packets));
     if (video->has_b_frames) {
       const std::vector<PlanSegment> snapped = plan.segments;
@@ -541,6 +548,10 @@ Result<EditPlan> plan_cuts(const MediaInfo& info, const std::vector<EditOp>& ops
   plan.output_duration = total_length(plan.segments);
   plan.notes = left_out_notes(info.streams, sound_only);
   if (whole_from) plan.notes.push_back(cut_off_start_note(*whole_from));
+  if (unstartable > 0) plan.notes.push_back(unstartable_note(unstartable_seconds));
+  if (plan.left_out > unstartable) {
+    plan.notes.push_back(left_out_note(plan.left_out_seconds - unstartable_seconds));
+  }
   // A mute that lands in the result re-encodes the sound as AAC: a save of the sound alone (its
   // first track) into an M4A file, a video's every sound track in its own file.
   if (!map_mutes_to_output(plan.mutes, plan.segments, {}).empty()) {
@@ -561,6 +572,8 @@ Result<EditPlan> plan_cuts(const MediaInfo& info, const std::vector<EditOp>& ops
     add_packet_cut_notes(info, plan.notes);
     // A save of the whole file copies its chapters; a cut has none of its own to give them.
     if (info.chapters > 0) plan.notes.push_back("This file's chapters aren't kept when it is cut.");
+    const auto moved = moved_start_notes(plan);
+    plan.notes.insert(plan.notes.end(), moved.begin(), moved.end());
   }
   return plan;
 }
@@ -614,6 +627,78 @@ std::string cut_off_start_note(double key) {
   return "This recording begins part-way through the video's pictures, which can't be shown "
          "until its first key frame, so the first " +
          numbers::fixed_decimals(std::max(key, 0.1), 1) + " seconds were left out.";
+}
+
+namespace {
+
+// A move of a segment's start by less than this is not worth a note.
+constexpr double kMovedStartNoted = 0.05;
+constexpr double kLongFormFrom = 3600;
+
+// `x` to one decimal, halves rounded up.
+std::string one_decimal(double x) {
+  return numbers::fixed_decimals(numbers::round_half_away(x * 10) / 10, 1);
+}
+
+std::string two_digits(std::int64_t value) {
+  return (value < 10 ? "0" : "") + numbers::integer(value);
+}
+
+}  // namespace
+
+std::string edit_time_text(double seconds, bool long_form) {
+  const auto tenths =
+      std::isfinite(seconds) && seconds > 0
+          ? numbers::saturating_cast<std::int64_t>(numbers::round_half_away(seconds * 10))
+          : std::int64_t{0};
+  const std::int64_t whole = tenths / 10;
+  const std::int64_t hours = whole / 3600;
+  const std::string minutes_seconds = two_digits(whole % 60) + "." + numbers::integer(tenths % 10);
+  if (hours > 0 || long_form) {
+    return numbers::integer(hours) + ":" + two_digits(whole % 3600 / 60) + ":" + minutes_seconds;
+  }
+  return numbers::integer(whole / 60) + ":" + minutes_seconds;
+}
+
+std::vector<std::string> moved_start_notes(const EditPlan& plan) {
+  const bool long_form = plan.duration >= kLongFormFrom;
+  std::vector<std::string> notes;
+  for (const auto& s : plan.segments) {
+    const double moved = s.start - s.wanted;
+    if (!(std::fabs(moved) >= kMovedStartNoted)) continue;
+    notes.push_back("The part from " + edit_time_text(s.wanted, long_form) + " starts at " +
+                    edit_time_text(s.start, long_form) + ": " + one_decimal(std::fabs(moved)) +
+                    " s more is " + (moved > 0 ? "removed" : "kept") + " (the nearest key frame).");
+  }
+  return notes;
+}
+
+namespace {
+
+// The end of the notes of what a plan leaves out: how many seconds.
+std::string seconds_left_out(double seconds) {
+  return ", so " + numbers::fixed_decimals(std::max(seconds, 0.1), 1) +
+         " seconds of it were left out (the plan's parts show what is kept).";
+}
+
+}  // namespace
+
+std::string unstartable_note(double seconds) {
+  return "Some of the video kept has no key frame of its own to start from without "
+         "re-encoding" +
+         seconds_left_out(seconds);
+}
+
+std::string left_out_note(double seconds) {
+  return "Some of the video kept next to a cut couldn't be joined without re-encoding" +
+         seconds_left_out(seconds);
+}
+
+std::vector<std::string> result_notes(const EditPlan& plan, std::vector<std::string> own) {
+  std::vector<std::string> notes = plan.notes;
+  notes.insert(notes.end(), std::make_move_iterator(own.begin()),
+               std::make_move_iterator(own.end()));
+  return notes;
 }
 
 std::string raw_change_error() {

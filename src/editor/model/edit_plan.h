@@ -53,11 +53,12 @@ struct EditPlan {
   // from it; of a cut, the stretches left out or started at a later key frame because they
   // could not be joined by copying (open GOPs). Not sent to the page.
   std::size_t left_out = 0;
-  // Of a cut: how many seconds of the stretches, as they were moved to key frames, the joins
-  // left out. Not sent to the page.
+  // Of a cut: how many seconds of the stretches, as they were moved to key frames, the key
+  // frames and the joins left out. Not sent to the page.
   double left_out_seconds = 0;
   // What the user should know of the plan before saving it (a source whose data ends before
-  // its stated length, tracks a save leaves out); a save says them again with its result.
+  // its stated length, tracks a save leaves out, what its key frames and joins make of the
+  // cuts); a save says them again with its result (result_notes).
   std::vector<std::string> notes = {};
 };
 
@@ -134,8 +135,32 @@ std::optional<std::string> clock_jump_refusal(const MediaInfo& info);
 // file's start.
 std::string cut_off_start_note(double key);
 
+// A time as the editor writes it, to the nearest tenth of a second: m:ss.t, or h:mm:ss.t from
+// an hour on or when `long_form`; 0 for anything not above 0.
+std::string edit_time_text(double seconds, bool long_form);
+
+// One note for each segment whose start the plan moved to a key frame, by 0.05 s or more:
+// "The part from 0:12.0 starts at 0:10.5: 1.5 s more is kept (the nearest key frame).", its
+// times in the long form for a file of an hour or more.
+std::vector<std::string> moved_start_notes(const EditPlan& plan);
+
+// The note of a cut that leaves out `seconds` of parts that no key frame can start (each key
+// frame before them lies in the part before, as in a video that refreshes its pictures
+// gradually).
+std::string unstartable_note(double seconds);
+
+// The note of a cut whose joins left out `seconds` of its stretches as they were moved to key
+// frames, said where a stretch was left out or started later to be joined.
+std::string left_out_note(double seconds);
+
 // The refusal of a raw stream's save that asks for any change.
 std::string raw_change_error();
+
+// The notes of a save's result: its plan's, which the page showed before the save, then `own`,
+// what only the save itself decides and no plan can say (the file type and tracks its request
+// chose, the folder it wrote into, the names its parts took). Nothing the save leaves out of
+// its source is said here that the plan did not say.
+std::vector<std::string> result_notes(const EditPlan& plan, std::vector<std::string> own);
 
 // The `edit_plan` answer: segments, mutes as [from, to] pairs, duration, outputDuration,
 // whole, notes.

@@ -119,6 +119,8 @@ Result<EditPlan> plan_split_parts(const MediaInfo& source, const std::vector<dou
   EditPlan plan;
   plan.duration = d;
   std::vector<double> bounds;
+  // The first point after which no key frame starts a part.
+  std::optional<double> past_last_key;
   const StreamInfo* video = real_video_stream(source);
   std::vector<ListedWindow> listed;
   if (video == nullptr) {
@@ -146,7 +148,12 @@ Result<EditPlan> plan_split_parts(const MediaInfo& source, const std::vector<dou
       listed = {{0, d, std::move(everything)}};
     }
     for (double p : points) {
-      if (const auto k = first_key_from(p)) bounds.push_back(*k);
+      const auto k = first_key_from(p);
+      if (k && *k < d - kSameInstant) {
+        bounds.push_back(*k);
+      } else if (!past_last_key) {
+        past_last_key = p;
+      }
     }
     plan.starts_decoded_when_shown = std::all_of(bounds.begin(), bounds.end(), [&](double k) {
       for (const auto& window : listed) {
@@ -157,6 +164,7 @@ Result<EditPlan> plan_split_parts(const MediaInfo& source, const std::vector<dou
       return false;
     });
   }
+  plan.notes = left_out_notes(source.streams, sound_only_split(source));
   // The first part of a video that begins part-way through a group of pictures begins at the
   // first picture that decodes.
   double from = 0;
@@ -164,11 +172,18 @@ Result<EditPlan> plan_split_parts(const MediaInfo& source, const std::vector<dou
     from = *source.whole_from;
     plan.notes.push_back(cut_off_start_note(from));
   }
+  // Points whose key frame starts the part of a point before them (or the first part).
+  bool shared_key = false;
   for (double b : bounds) {
-    if (b - from <= kSameInstant || b >= d - kSameInstant) continue;
+    if (b - from <= kSameInstant) {
+      shared_key = true;
+      continue;
+    }
     plan.segments.push_back({from, b, from});
     from = b;
   }
+  if (shared_key) plan.notes.push_back(shared_key_frame_note());
+  if (past_last_key) plan.notes.push_back(no_later_key_frame_note(*past_last_key));
   plan.segments.push_back({from, d, from});
   if (video != nullptr && video->has_b_frames) {
     // The parts are files of their own: each starts its decoder afresh.
@@ -191,6 +206,7 @@ Result<EditPlan> plan_split_parts(const MediaInfo& source, const std::vector<dou
     }
     sort_key_frames(lost);
     plan.left_out = lost.size();
+    if (plan.left_out > 0) plan.notes.push_back(left_out_pictures_note());
   }
   for (const auto& s : plan.segments)
     plan.output_duration += s.end - s.start;
@@ -408,9 +424,14 @@ std::string taken_part_names_error() {
          "saved.";
 }
 
-std::string fewer_parts_note() {
-  return "Some split points were too close together for this video's key frames, so there are "
-         "fewer parts.";
+std::string shared_key_frame_note() {
+  return "Some split points have no key frame between them where a part can start, so there "
+         "are fewer parts.";
+}
+
+std::string no_later_key_frame_note(double point) {
+  return "This video has no key frame after " + numbers::fixed_decimals(point, 1) +
+         " s where a part can start, so there are fewer parts.";
 }
 
 std::string left_out_pictures_note() {

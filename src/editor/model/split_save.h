@@ -60,7 +60,8 @@ ListedPackets split_listing(const MediaInfo& source);
 // stored out of order, their cuts): from 0 to the first boundary, from each boundary to the
 // next, and from the last to the end. A video's boundaries are the first key frames at or
 // after the points (points that find the same key frame make one boundary, and one after the
-// last key frame none); sound is split at the points themselves.
+// last key frame none); sound is split at the points themselves. Its notes say every track,
+// picture and point that makes no part of the result, and why.
 Result<EditPlan> plan_split_parts(const MediaInfo& source, const std::vector<double>& points,
                                   const PacketSource& packets);
 
@@ -110,8 +111,13 @@ std::vector<std::string> split_piece_args(const SplitSave& save, const MediaInfo
 std::vector<std::string> split_conversion_args(const SplitSave& save, const MediaInfo& source,
                                                const std::string& piece, const std::string& part);
 
-// Said when there are no more parts than there were points.
-std::string fewer_parts_note();
+// Said when points find the key frame that starts the part of a point before them: there are
+// fewer parts.
+std::string shared_key_frame_note();
+
+// Said when no key frame after `point`, the first such point, starts a part: there are fewer
+// parts.
+std::string no_later_key_frame_note(double point);
 
 // Said when other files took the parts' first names while the parts were being named.
 std::string taken_part_names_note();

@@ -50,10 +50,23 @@ std::optional<double> early_data_end(const std::vector<TrackSpan>& source) {
   return end;
 }
 
-std::string early_end_note(double end, double stated) {
+namespace {
+
+// The start of the sentences about a source whose data ends early, up to what follows of it.
+std::string data_ends_early(double end, double stated) {
   return "This file's data ends at " + numbers::fixed_decimals(end, 2) + " s of the " +
          numbers::fixed_decimals(stated, 2) +
-         " s it says it lasts (it may be an unfinished download), so the plan ends there.";
+         " s it says it lasts (it may be an unfinished download), so ";
+}
+
+}  // namespace
+
+std::string early_end_note(double end, double stated) {
+  return data_ends_early(end, stated) + "the plan ends there.";
+}
+
+std::string early_end_split_error(double end, double stated) {
+  return data_ends_early(end, stated) + "no split point lies in what it holds.";
 }
 
 namespace {

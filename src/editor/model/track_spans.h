@@ -48,6 +48,10 @@ std::optional<double> early_data_end(const std::vector<TrackSpan>& source);
 // The note of a plan of a source whose data ends at `end` seconds of the `stated` ones.
 std::string early_end_note(double end, double stated);
 
+// The refusal of a split of a source whose data ends at `end`, before the `stated` length it
+// says it lasts, and before every split point that lies within that length.
+std::string early_end_split_error(double end, double stated);
+
 // When the packets that a source's index points at but can't give whole are decoded, in
 // seconds on the file's own time line, each list in time order: the first real video track's,
 // and every sound track's.

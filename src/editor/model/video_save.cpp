@@ -140,13 +140,6 @@ Result<VideoSave> prepare_video_save(const ExportRequest& request, const MediaIn
     if (!names.empty()) return error(codec_refusal(names, save.container, rotating));
   }
   ZUVAN_CHECK(check_counted_fits(plan, save.container));
-  save.notes.insert(save.notes.end(), plan.notes.begin(), plan.notes.end());
-  if (plan.left_out > 0) {
-    save.notes.push_back(
-        "Some of the video kept next to a cut couldn't be joined without re-encoding, so " +
-        numbers::fixed_decimals(std::max(plan.left_out_seconds, 0.1), 1) +
-        " seconds of it were left out (the plan's parts show what is kept).");
-  }
   save.selection = select_tracks(request, media.streams, save.container.family);
   save.notes.insert(save.notes.end(), save.selection.notes.begin(), save.selection.notes.end());
   for (const auto& k : save.selection.kept) {

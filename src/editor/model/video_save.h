@@ -23,6 +23,8 @@ namespace zuvan {
 
 struct VideoSave {
   OutputContainer container;
+  // What the save's own choices make of it (the file type, the tracks); its result says them
+  // after the plan's notes (result_notes).
   std::vector<std::string> notes;
   bool has_video = false;  // a real video stream
   int total_rotation = 0;  // clockwise degrees the result shows: the source's plus the request's
@@ -35,7 +37,7 @@ struct VideoSave {
 
 // The checks and choices before the work folder exists: the request's checks, the container
 // (MP4 for rotation and for a raw stream, Matroska when re-encoded sound needs it), the copy
-// check with its refusal, and the track selection.
+// check with its refusal, and the track selection, with the notes these choices make.
 Result<VideoSave> prepare_video_save(const ExportRequest& request, const MediaInfo& media,
                                      const EditPlan& plan);
 
