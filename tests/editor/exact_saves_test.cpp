@@ -411,6 +411,26 @@ struct Source {
   }
 };
 
+// Whether `file` is an MPEG transport stream, by its extension.
+bool transport_stream(const fs::path& file) {
+  const std::string ext = file.extension().string();
+  return ext == ".ts" || ext == ".mts" || ext == ".m2ts";
+}
+
+// The size of an MPEG transport stream's packets: 188 bytes, or 192 where each has a time stamp
+// before it (M2TS, as AVCHD writes it); 0 for neither. Its first two packets start with the sync
+// byte.
+std::size_t transport_packet_size(const fs::path& file) {
+  const std::string bytes = testing::read_file(file).substr(0, 400);
+  for (const std::size_t size : {188u, 192u}) {
+    const std::size_t sync = size - 188;
+    if (bytes.size() > size + sync && bytes[sync] == 0x47 && bytes[size + sync] == 0x47) {
+      return size;
+    }
+  }
+  return 0;
+}
+
 // Checks that the sound of `result`, cut to the sample, is the source's sound of the
 // stretches, sample for sample.
 void check_samples(const fs::path& result, const fs::path& source, const Expected& expected) {
@@ -505,7 +525,7 @@ void check_result(const fs::path& result, const Measured& m, const Source& sourc
       continue;
     }
     // An MPEG program or transport stream's time line starts later than 0 (its muxer's delay).
-    const bool mpeg_stream = result.extension() == ".mpg" || result.extension() == ".ts";
+    const bool mpeg_stream = result.extension() == ".mpg" || transport_stream(result);
     const double origin = mpeg_stream ? m.start : 0;
     const Stretch span = source.span_in(t.kind, expected);
     EXPECT_NEAR(t.first() - origin, span.from, within) << "the first timestamp";
@@ -819,6 +839,10 @@ const Row kRows[] = {
     {"WrapKeepOne", "wrap.ts", "video", "", kKeepOne},
     {"WrapRemoveTwo", "wrap.ts", "video", "", kRemoveTwo},
     {"WrapSplit", "wrap.ts", "split", R"("splitAt":[4,8])", "[]"},
+    // A camera's AVCHD file keeps its 192-byte packets.
+    {"AvchdKeepOne", "avchd.mts", "video", "", kKeepOne},
+    {"AvchdRemoveTwo", "avchd.mts", "video", "", kRemoveTwo},
+    {"AvchdSplit", "avchd.mts", "split", R"("splitAt":[4,8])", "[]"},
     // A capture that begins part-way through a group of pictures is kept from its first key
     // frame, and the pictures left out before it are said.
     {"MidGopKeepStart", "midgop.ts", "video", "", kKeepStart, kCutOffStart},
@@ -915,6 +939,11 @@ TEST_P(ExactSaves, MatchThePlan) {
       EXPECT_EQ(data_tracks(m), data_tracks(whole)) << "timecode tracks";
     }
     check_result(outputs[i], m, original, expected[i]);
+    if (transport_stream(source) && kind != "audio") {
+      EXPECT_EQ(fs::path(outputs[i]).extension(), source.extension()) << "the file type";
+      EXPECT_EQ(transport_packet_size(outputs[i]), transport_packet_size(source))
+          << "the packets' size";
+    }
     parts += m.duration;
     planned += original.reach(expected[i]);
   }

@@ -33,7 +33,7 @@ TEST(OutputContainer, VideoContainerByFormatAndExtension) {
       {"/v/clip.mov", ExportFormat::Same, {"mov", "mov", false, Family::Mp4}},
       {"/v/clip.3g2", ExportFormat::Same, {"3g2", "3gp", false, Family::Mp4}},
       {"/v/movie.m2ts", ExportFormat::Same, {"m2ts", "mpegts", true, Family::MpegTs}},
-      {"/v/movie.mts", ExportFormat::Same, {"mts", "mpegts", false, Family::MpegTs}},
+      {"/v/movie.mts", ExportFormat::Same, {"mts", "mpegts", true, Family::MpegTs}},
       {"/v/a.WebM", ExportFormat::Same, {"webm", "webm", false, Family::WebM}},
       {"/v/a.wmv", ExportFormat::Same, {"wmv", "asf", false, Family::Asf}},
       {"/v/a.vob", ExportFormat::Same, {"vob", "vob", false, Family::MpegPs}},

@@ -252,7 +252,8 @@ inline std::filesystem::path exact_cues() {
 // "bframes.h264" and "stream.hevc": raw streams with B-frames; "live.webm" and "live.mkv":
 // recordings whose header gives no length; "cutoff.mkv" and "cutoff.webm": downloads cut off,
 // whose header gives more than their data holds; "capture.ts": a broadcast's kind of MPEG-TS
-// ("midgop.ts" cut, "appended.ts" twice, "wrap.ts" across its clock's wrap); "timecode.mov": a
+// ("midgop.ts" cut, "appended.ts" twice, "wrap.ts" across its clock's wrap; "avchd.mts" in
+// 192-byte packets); "timecode.mov": a
 // camera's MOV with a timecode track; "dv.mov" and "h263.3gp": DV and H.263 in their own file
 // types, ...).
 // Empty for a name it does not know, or when ffmpeg failed.
@@ -454,6 +455,11 @@ inline std::filesystem::path exact_media(const std::string& name) {
     } else {
       command = exact_picture() + tone + "-c:v libx264 -pix_fmt yuv420p -g 50 -c:a aac";
     }
+  } else if (name == "avchd.mts") {
+    // A camera's AVCHD file: "capture.ts"'s kind of streams in 192-byte packets (each 188-byte
+    // packet behind a 4-byte time stamp).
+    command = exact_picture() + tone +
+              "-c:v libx264 -pix_fmt yuv420p -g 50 -c:a aac -f mpegts -mpegts_m2ts_mode 1";
   } else if (name == "timecode.mov") {
     // A camera's MOV: a timecode track beside H.264 and AAC, turned a quarter clockwise.
     const auto plain =
