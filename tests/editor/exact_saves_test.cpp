@@ -832,6 +832,10 @@ const Row kRows[] = {
     {"DvMovKeepOne", "dv.mov", "video", "", kKeepOne},
     {"DvMovRemoveTwo", "dv.mov", "video", "", kRemoveTwo},
     {"DvMovMute", "dv.mov", "video", "", R"([{"type":"mute","from":2,"to":3}])"},
+    // Raw DV is saved as raw DV.
+    {"RawDvKeepOne", "tape.dv", "video", "", kKeepOne},
+    {"RawDvRemoveTwo", "tape.dv", "video", "", kRemoveTwo},
+    {"RawDvSplit", "tape.dv", "split", R"("splitAt":[4,8])", "[]"},
     {"H263KeepOne", "h263.3gp", "video", "", kKeepOne},
     {"H263RemoveOne", "h263.3gp", "video", "", kRemoveOne},
     {"H263Mute", "h263.3gp", "video", "", R"([{"type":"mute","from":2,"to":3}])"},
@@ -939,6 +943,9 @@ TEST_P(ExactSaves, MatchThePlan) {
       EXPECT_EQ(data_tracks(m), data_tracks(whole)) << "timecode tracks";
     }
     check_result(outputs[i], m, original, expected[i]);
+    if (source.extension() == ".dv" && kind != "audio") {
+      EXPECT_EQ(fs::path(outputs[i]).extension(), ".dv") << "the file type";
+    }
     if (transport_stream(source) && kind != "audio") {
       EXPECT_EQ(fs::path(outputs[i]).extension(), source.extension()) << "the file type";
       EXPECT_EQ(transport_packet_size(outputs[i]), transport_packet_size(source))

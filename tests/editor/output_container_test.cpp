@@ -38,6 +38,7 @@ TEST(OutputContainer, VideoContainerByFormatAndExtension) {
       {"/v/a.wmv", ExportFormat::Same, {"wmv", "asf", false, Family::Asf}},
       {"/v/a.vob", ExportFormat::Same, {"vob", "vob", false, Family::MpegPs}},
       {"/v/a.ogm", ExportFormat::Same, {"ogm", "ogg", false, Family::Ogg}},
+      {"/v/tape.DV", ExportFormat::Same, {"dv", "dv", false, Family::Dv}},
       {"/v/stream.h264", ExportFormat::Same, {"mp4", "mp4", false, Family::Mp4}},
       {"/v/notes.txt", ExportFormat::Same, {"mkv", "matroska", false, Family::Matroska}},
       {"/v/noextension", ExportFormat::Same, {"mkv", "matroska", false, Family::Matroska}},

@@ -50,6 +50,8 @@ constexpr auto kVideoContainers = std::to_array<ByExtension>({
     {"vob", "", "vob", Family::MpegPs},
     {"ogv", "", "ogg", Family::Ogg},
     {"ogm", "", "ogg", Family::Ogg},
+    // Raw DV: DV video and PCM sound, which is all its demuxer gives.
+    {"dv", "", "dv", Family::Dv},
 });
 
 struct ByCodec {
