@@ -738,7 +738,9 @@ const Row kRows[] = {
     // A turned MP4 saved as MKV stays an MP4 that keeps its turn.
     {"TurnedAsMkvStaysMp4", "turned.mp4", "video", R"("format":"mkv")", kKeepOne,
      "Rotation is stored in MP4 files, so the result is an MP4."},
-    {"VorbisSplit", "tone.ogg", "split", R"("splitAt":[4,8])", "[]"},
+    {"VorbisSplit", "tone.ogg", "split", R"("splitAt":[4,8])", "[]",
+     "Vorbis sound is copied in whole packets, so the sound of each kept part may be cut up to "
+     "about 40 ms off."},
     // MP2 has no file type of its own: its sound is copied into Matroska.
     {"Mp2KeepThree", "tone.mka", "audio", "", kKeepThree},
     {"Mp2RemoveOne", "tone.mka", "audio", "", kRemoveOne},

@@ -503,15 +503,19 @@ Result<EditPlan> plan_cuts(const MediaInfo& info, const std::vector<EditOp>& ops
     }
   }
   if (!plan.whole) {
-    for (const auto& s : info.streams) {
-      if (s.kind != StreamKind::Audio || s.attached_pic) continue;
-      if (auto note = packet_cut_note(s.codec);
-          note && std::find(plan.notes.begin(), plan.notes.end(), *note) == plan.notes.end()) {
-        plan.notes.push_back(std::move(*note));
-      }
-    }
+    add_packet_cut_notes(info, plan.notes);
   }
   return plan;
+}
+
+void add_packet_cut_notes(const MediaInfo& info, std::vector<std::string>& notes) {
+  for (const auto& s : info.streams) {
+    if (s.kind != StreamKind::Audio || s.attached_pic) continue;
+    if (auto note = packet_cut_note(s.codec);
+        note && std::find(notes.begin(), notes.end(), *note) == notes.end()) {
+      notes.push_back(std::move(*note));
+    }
+  }
 }
 
 std::optional<std::string> packet_cut_note(std::string_view codec) {

@@ -194,6 +194,8 @@ Result<EditPlan> plan_split_parts(const MediaInfo& source, const std::vector<dou
   }
   for (const auto& s : plan.segments)
     plan.output_duration += s.end - s.start;
+  // Each part's sound is copied in whole packets, as a cut's is.
+  add_packet_cut_notes(source, plan.notes);
   return plan;
 }
 
