@@ -668,6 +668,8 @@ const Row kRows[] = {
     {"PcmMovKeepThree", "pcm.mov", "video", "", kKeepThree},
     {"PcmMovSound", "pcm.mov", "audio", "", kKeepOne},
     {"PcmMovSplit", "pcm.mov", "split", R"("splitAt":[4,8])", "[]"},
+    {"PcmMovMuteSaysAac", "pcm.mov", "video", "", R"([{"type":"mute","from":2,"to":3}])",
+     "Muting re-encodes the sound as AAC."},
     // Key frames every 2 s: the removed stretch begins on the key frame at 2 s.
     {"BFramesKeepOne", "bframes.mp4", "video", "", kKeepOne},
     {"BFramesRemoveOne", "bframes.mp4", "video", "", R"([{"type":"remove","from":2,"to":5.5}])"},

@@ -494,12 +494,20 @@ Result<EditPlan> plan_cuts(const MediaInfo& info, const std::vector<EditOp>& ops
   plan.output_duration = total_length(plan.segments);
   plan.notes = left_out_notes(info.streams, sound_only);
   if (whole_from) plan.notes.push_back(cut_off_start_note(*whole_from));
-  if (sound_only && !map_mutes_to_output(plan.mutes, plan.segments, {}).empty()) {
+  // A mute that lands in the result re-encodes the sound as AAC: a save of the sound alone (its
+  // first track) into an M4A file, a video's every sound track in its own file.
+  if (!map_mutes_to_output(plan.mutes, plan.segments, {}).empty()) {
+    const auto other_than_aac = [](const StreamInfo& s) {
+      return s.kind == StreamKind::Audio && !s.attached_pic && s.codec != "aac";
+    };
     const auto sound = std::find_if(info.streams.begin(), info.streams.end(), [](const auto& s) {
       return s.kind == StreamKind::Audio && !s.attached_pic;
     });
-    if (sound != info.streams.end() && sound->codec != "aac") {
+    if (sound_only && sound != info.streams.end() && sound->codec != "aac") {
       plan.notes.push_back("Muting re-encodes the sound as AAC, so the result is an M4A file.");
+    } else if (!sound_only &&
+               std::any_of(info.streams.begin(), info.streams.end(), other_than_aac)) {
+      plan.notes.push_back("Muting re-encodes the sound as AAC.");
     }
   }
   if (!plan.whole) {
