@@ -598,6 +598,23 @@ void check_result(const fs::path& result, const Measured& m, const Source& sourc
   EXPECT_EQ(got, wanted);
 }
 
+// The frame rate of a file's first video stream as ffprobe reads it ("25/1").
+std::string frame_rate_of(const fs::path& file) {
+  const std::string out = output_of(
+      "ffprobe -v error -select_streams v:0 -show_entries stream=r_frame_rate -of csv=p=0 'file:" +
+      file.string() + "'");
+  return out.substr(0, out.find_first_of("\n,"));
+}
+
+// Whether a file's first video stream is stored in the order it is shown (no B-frames).
+bool stored_in_order(const fs::path& file) {
+  return output_of(
+             "ffprobe -v fatal -select_streams v:0 -show_entries stream=has_b_frames -of "
+             "csv=p=0 'file:" +
+             file.string() + "'")
+      .starts_with("0");
+}
+
 // What the results of saves of `file` (measured as `whole`) are checked against.
 Source source_of(const fs::path& file, const Measured& whole, bool video) {
   Source original{file, video ? pictures(file, whole.start) : Pictures(), {}, 0};
@@ -670,6 +687,9 @@ const Row kRows[] = {
     {"PcmMovSplit", "pcm.mov", "split", R"("splitAt":[4,8])", "[]"},
     {"PcmMovMuteSaysAac", "pcm.mov", "video", "", R"([{"type":"mute","from":2,"to":3}])",
      "Muting re-encodes the sound as AAC."},
+    // Removals that begin between two pictures: the stretch before ends on the nearer one.
+    {"RemovalsBetweenPictures", "movtext.mp4", "video", "",
+     R"([{"type":"remove","from":2.13,"to":4.4},{"type":"remove","from":7.27,"to":9.5}])"},
     // Key frames every 2 s: the removed stretch begins on the key frame at 2 s.
     {"BFramesKeepOne", "bframes.mp4", "video", "", kKeepOne},
     {"BFramesRemoveOne", "bframes.mp4", "video", "", R"([{"type":"remove","from":2,"to":5.5}])"},
@@ -945,6 +965,11 @@ TEST_P(ExactSaves, MatchThePlan) {
     if (video) {
       EXPECT_EQ(rotation_of(outputs[i]), rotation_of(source)) << "the picture's turn";
       EXPECT_EQ(data_tracks(m), data_tracks(whole)) << "timecode tracks";
+      // No picture of a video stored in the order it is shown is cut short where stretches
+      // meet.
+      if (kind != "audio" && stored_in_order(source)) {
+        EXPECT_EQ(frame_rate_of(outputs[i]), frame_rate_of(source)) << "the frame rate";
+      }
     }
     check_result(outputs[i], m, original, expected[i]);
     if (source.extension() == ".dv" && kind != "audio") {

@@ -302,6 +302,50 @@ Result<std::optional<CleanEnd>> end_before_open_key(const PlanSegment& segment,
   return std::optional<CleanEnd>();
 }
 
+// Moves the end of each segment of a video stored in the order it is shown that falls between
+// two pictures to the nearer of them (the later one half-way between), so that the last picture
+// the stretch keeps lasts as long as the others (one cut short reads as a change of frame
+// rate): back to the picture on screen there, or on to the next one where the segment after it
+// starts no earlier. The pictures are those of a listed window that holds the end, else of a
+// listing around it. An end stays where the segment would become too short, where no picture
+// follows it, and where the pictures there last longer than kLongestPicture (a listing of key
+// frames alone tells nothing of the others).
+Status end_on_whole_pictures(std::vector<PlanSegment>& segments, double duration,
+                             const std::vector<ListedWindow>& listed, const PacketSource& packets) {
+  constexpr double kLongestPicture = 0.1;
+  for (std::size_t n = 0; n < segments.size(); ++n) {
+    PlanSegment& segment = segments[n];
+    if (segment.end >= duration - kSameInstant) continue;
+    const auto holding = std::find_if(listed.begin(), listed.end(), [&](const ListedWindow& w) {
+      return w.from < segment.end - kSameInstant && w.to > segment.end + kLongestPicture;
+    });
+    std::vector<VideoPacket> own;
+    if (holding == listed.end()) {
+      ZUVAN_TAKE(around, packets(std::max(segment.end - kEndReach, 0.0),
+                                 std::min(segment.end + kEndReach, duration)));
+      own = std::move(around);
+    }
+    std::optional<double> shown;  // the picture on screen at the end
+    std::optional<double> next;
+    for (const VideoPacket& p : holding == listed.end() ? own : holding->packets) {
+      if (p.pts <= segment.end + kSameInstant) {
+        shown = std::max(shown.value_or(p.pts), p.pts);
+      } else {
+        next = std::min(next.value_or(p.pts), p.pts);
+      }
+    }
+    if (!shown || !next || segment.end - *shown <= kSameInstant ||
+        *next - *shown > kLongestPicture) {
+      continue;
+    }
+    const double limit = n + 1 < segments.size() ? segments[n + 1].start : duration;
+    const bool back = segment.end - *shown < *next - segment.end || *next > limit + kSameInstant;
+    const double end = back ? *shown : *next;
+    if (end - segment.start >= kShortestPart) segment.end = end;
+  }
+  return {};
+}
+
 // Where no end of `segment` lets the key frame of the segment `after` it decode right: a later
 // key frame of `after` that some end lets decode right, when starting there leaves out less than
 // leaving `segment` out; none when leaving it out loses least.
@@ -483,6 +527,8 @@ Result<EditPlan> plan_cuts(const MediaInfo& info, const std::vector<EditOp>& ops
       for (const auto& s : snapped) {
         if (!std::binary_search(kept_starts.begin(), kept_starts.end(), s.start)) ++plan.left_out;
       }
+    } else {
+      ZUVAN_CHECK(end_on_whole_pictures(plan.segments, d, listed, packets));
     }
   }
   // A copy of the video's start would show the pictures the file hides there.
