@@ -615,6 +615,17 @@ bool stored_in_order(const fs::path& file) {
       .starts_with("0");
 }
 
+// How many chapters `file` has.
+std::size_t chapters_of(const fs::path& file) {
+  // The tool's messages come on the same pipe: only the chapters' numbers count.
+  std::istringstream lines(output_of(
+      "ffprobe -v fatal -show_entries chapter=id -of csv=p=0 'file:" + file.string() + "'"));
+  std::size_t count = 0;
+  for (std::string line; std::getline(lines, line);)
+    count += !line.empty() && line.find_first_not_of("0123456789") == std::string::npos ? 1 : 0;
+  return count;
+}
+
 // What the results of saves of `file` (measured as `whole`) are checked against.
 Source source_of(const fs::path& file, const Measured& whole, bool video) {
   Source original{file, video ? pictures(file, whole.start) : Pictures(), {}, 0};
@@ -867,6 +878,12 @@ const Row kRows[] = {
     {"WrapKeepOne", "wrap.ts", "video", "", kKeepOne},
     {"WrapRemoveTwo", "wrap.ts", "video", "", kRemoveTwo},
     {"WrapSplit", "wrap.ts", "split", R"("splitAt":[4,8])", "[]"},
+    // Chapters are kept by a mute of the whole file; a cut and a split say they leave them out.
+    {"ChaptersMute", "chapters.mkv", "video", "", R"([{"type":"mute","from":2,"to":3}])"},
+    {"ChaptersKeepOne", "chapters.mkv", "video", "", kKeepOne,
+     "This file's chapters aren't kept when it is cut."},
+    {"ChaptersSplit", "chapters.mkv", "split", R"("splitAt":[4,8])", "[]",
+     "This file's chapters aren't kept in the parts."},
     // A camera's AVCHD file keeps its 192-byte packets.
     {"AvchdKeepOne", "avchd.mts", "video", "", kKeepOne},
     {"AvchdRemoveTwo", "avchd.mts", "video", "", kRemoveTwo},
@@ -972,6 +989,14 @@ TEST_P(ExactSaves, MatchThePlan) {
       }
     }
     check_result(outputs[i], m, original, expected[i]);
+    // A result keeps the source's chapters unless the save says it leaves them out.
+    if (const std::size_t chapters = chapters_of(source); chapters > 0) {
+      const auto notes = save.list("notes");
+      const bool said = std::any_of(notes.begin(), notes.end(), [](const std::string& n) {
+        return n.find("chapters aren't kept") != std::string::npos;
+      });
+      EXPECT_EQ(chapters_of(outputs[i]), said ? 0 : chapters) << "chapters";
+    }
     if (source.extension() == ".dv" && kind != "audio") {
       EXPECT_EQ(fs::path(outputs[i]).extension(), ".dv") << "the file type";
     }
@@ -1048,6 +1073,9 @@ const JoinRow kJoinRows[] = {
     // Subtitles are left out with a note, whichever file holds them.
     {"Mp4ThenSubtitled", "bframes.mp4", "movtext.mp4",
      "Subtitle tracks aren't joined (only video and sound)."},
+    // Chapters are left out with a note.
+    {"ChaptersThenMp4", "chapters.mkv", "other.mp4",
+     "Chapters aren't kept when videos are joined."},
 };
 
 class ExactJoins : public testing::SaveFolderTest, public ::testing::WithParamInterface<JoinRow> {};

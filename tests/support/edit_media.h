@@ -255,7 +255,7 @@ inline std::filesystem::path exact_cues() {
 // ("midgop.ts" cut, "appended.ts" twice, "wrap.ts" across its clock's wrap; "avchd.mts" in
 // 192-byte packets); "timecode.mov": a
 // camera's MOV with a timecode track; "dv.mov" and "h263.3gp": DV and H.263 in their own file
-// types; "tape.dv": raw DV, ...).
+// types; "tape.dv": raw DV; "chapters.mkv": two chapters, ...).
 // Empty for a name it does not know, or when ffmpeg failed.
 inline std::filesystem::path exact_media(const std::string& name) {
   const std::string tone = lavfi_tone(12, "stereo");
@@ -470,6 +470,10 @@ inline std::filesystem::path exact_media(const std::string& name) {
   } else if (name == "dv.mov") {
     command = "-f lavfi -i testsrc2=size=720x576:rate=25:duration=12 " + tone +
               "-c:v dvvideo -pix_fmt yuv420p -c:a pcm_s16le";
+  } else if (name == "chapters.mkv") {
+    // "bframes.mp4"'s streams in Matroska with two chapters, of 6 s each.
+    command = exact_picture() + tone + "-i '" + shared_chapters(12).string() +
+              "' -map 0 -map 1 -map_chapters 2 -c:v libx264 -pix_fmt yuv420p -g 50 -c:a aac";
   } else if (name == "tape.dv") {
     // Raw DV, as a camera's tape is copied: DV video and PCM sound without a container.
     command = "-f lavfi -i testsrc2=size=720x576:rate=25:duration=12 " + tone +

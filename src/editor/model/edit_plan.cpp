@@ -558,6 +558,8 @@ Result<EditPlan> plan_cuts(const MediaInfo& info, const std::vector<EditOp>& ops
   }
   if (!plan.whole) {
     add_packet_cut_notes(info, plan.notes);
+    // A save of the whole file copies its chapters; a cut has none of its own to give them.
+    if (info.chapters > 0) plan.notes.push_back("This file's chapters aren't kept when it is cut.");
   }
   return plan;
 }
