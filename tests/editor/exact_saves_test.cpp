@@ -626,6 +626,29 @@ std::size_t chapters_of(const fs::path& file) {
   return count;
 }
 
+// How many sound tracks a video save of `file` (measured as `whole`) keeps: those of the
+// program that carries its first video where several programs carry its streams, else all.
+std::size_t kept_sound_tracks(const fs::path& file, const Measured& whole) {
+  const auto parsed = json::parse(output_of(
+      "ffprobe -v fatal -show_entries program=program_num:stream=index,codec_type -of json "
+      "'file:" +
+      file.string() + "'"));
+  const auto* programs = parsed.ok() ? parsed->find("programs") : nullptr;
+  if (programs != nullptr && programs->items().size() > 1) {
+    for (const auto& program : programs->items()) {
+      std::size_t videos = 0, sounds = 0;
+      for (const auto& s : program.find("streams")->items()) {
+        const std::string kind = s.find("codec_type")->as_string();
+        videos += kind == "video" ? 1 : 0;
+        sounds += kind == "audio" ? 1 : 0;
+      }
+      if (videos > 0) return sounds;
+    }
+  }
+  return static_cast<std::size_t>(std::count_if(whole.tracks.begin(), whole.tracks.end(),
+                                                [](const Track& t) { return t.kind == "audio"; }));
+}
+
 // What the results of saves of `file` (measured as `whole`) are checked against.
 Source source_of(const fs::path& file, const Measured& whole, bool video) {
   Source original{file, video ? pictures(file, whole.start) : Pictures(), {}, 0};
@@ -670,6 +693,9 @@ constexpr const char* kKeepStart = R"([{"type":"keep","from":0,"to":5}])";
 constexpr const char* kCutOffStart =
     "This recording begins part-way through the video's pictures, which can't be shown until "
     "its first key frame, so the first 0.8 seconds were left out.";
+constexpr const char* kOtherPrograms =
+    "This recording holds more than one program: only the first is saved, the others are left "
+    "out.";
 constexpr const char* kKeepThree =
     R"([{"type":"keep","from":1,"to":3.5},{"type":"keep","from":5.2,"to":7},)"
     R"({"type":"keep","from":9.1,"to":11}])";
@@ -884,6 +910,9 @@ const Row kRows[] = {
      "This file's chapters aren't kept when it is cut."},
     {"ChaptersSplit", "chapters.mkv", "split", R"("splitAt":[4,8])", "[]",
      "This file's chapters aren't kept in the parts."},
+    // A broadcast of two programs keeps the first program's tracks alone.
+    {"TwoProgramsKeepOne", "programs.ts", "video", "", kKeepOne, kOtherPrograms},
+    {"TwoProgramsSplit", "programs.ts", "split", R"("splitAt":[4,8])", "[]", kOtherPrograms},
     // A camera's AVCHD file keeps its 192-byte packets.
     {"AvchdKeepOne", "avchd.mts", "video", "", kKeepOne},
     {"AvchdRemoveTwo", "avchd.mts", "video", "", kRemoveTwo},
@@ -987,6 +1016,11 @@ TEST_P(ExactSaves, MatchThePlan) {
       if (kind != "audio" && stored_in_order(source)) {
         EXPECT_EQ(frame_rate_of(outputs[i]), frame_rate_of(source)) << "the frame rate";
       }
+      EXPECT_LE(
+          static_cast<std::size_t>(std::count_if(m.tracks.begin(), m.tracks.end(),
+                                                 [](const Track& t) { return t.kind == "audio"; })),
+          kept_sound_tracks(source, whole))
+          << "sound tracks";
     }
     check_result(outputs[i], m, original, expected[i]);
     // A result keeps the source's chapters unless the save says it leaves them out.
