@@ -1154,6 +1154,28 @@ INSTANTIATE_TEST_SUITE_P(Table, ExactJoins, ::testing::ValuesIn(kJoinRows),
                            return std::string(info.param.name);
                          });
 
+class SaidJoins : public testing::SaveFolderTest {};
+
+// AVIs with MP3 sound: each file's sound ends a packet or two past its picture, so the joined
+// sound drifts from the picture at each join (by 48 ms here), which the result says.
+TEST_F(SaidJoins, AvisWithMp3SoundSayTheSoundMayDrift) {
+  const auto made = testing::exact_media("mpeg4.avi");
+  ASSERT_FALSE(made.empty());
+  const auto a = media(made, "a.avi");
+  const auto b = media(made, "b.avi");
+  testing::HeadlessDriver driver(home);
+  const auto save =
+      run_save(driver, 1, R"({"path":)" + text(a) + R"(,"kind":"join","join":[)" + text(b) + "]}");
+  ASSERT_EQ(save.state(), "done") << save.answer << save.error();
+  EXPECT_EQ(save.list("notes"),
+            std::vector<std::string>{
+                "MP3 sound in AVI files is joined in whole packets, so at each join the sound may "
+                "drift up to about 70 ms from the picture."});
+  // Both files' pictures are there.
+  EXPECT_EQ(pictures(save.list("outputs").at(0), 0).size(), 2 * pictures(a, 0).size());
+  EXPECT_EQ(driver.close(), 0);
+}
+
 class RefusedJoins : public testing::SaveFolderTest {
  protected:
   // The page's check of `a` and `b` answers `reason`, and so does a save of them; nothing is
