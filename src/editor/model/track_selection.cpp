@@ -191,13 +191,4 @@ TrackCount count_tracks(const std::vector<StreamInfo>& streams) {
   return count;
 }
 
-TrackCount count_kept_tracks(const std::vector<KeptStream>& kept,
-                             const std::vector<StreamInfo>& streams) {
-  std::vector<StreamInfo> named;
-  for (const auto& k : kept) {
-    if (const StreamInfo* s = stream_by_index(streams, k.index)) named.push_back(*s);
-  }
-  return count_tracks(named);
-}
-
 }  // namespace zuvan

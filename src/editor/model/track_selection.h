@@ -72,10 +72,6 @@ struct TrackCount {
 // The tracks of `streams`.
 TrackCount count_tracks(const std::vector<StreamInfo>& streams);
 
-// The tracks of `streams` that `kept` names.
-TrackCount count_kept_tracks(const std::vector<KeptStream>& kept,
-                             const std::vector<StreamInfo>& streams);
-
 // The stream with this index, or nullptr.
 const StreamInfo* stream_by_index(const std::vector<StreamInfo>& streams, std::uint64_t index);
 
