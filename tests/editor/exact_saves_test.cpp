@@ -606,13 +606,23 @@ std::string frame_rate_of(const fs::path& file) {
   return out.substr(0, out.find_first_of("\n,"));
 }
 
+// Whether a file's first video stream is stored in the order it is shown (no B-frames).
+bool stored_in_order(const fs::path& file) {
+  return output_of(
+             "ffprobe -v fatal -select_streams v:0 -show_entries stream=has_b_frames -of "
+             "csv=p=0 'file:" +
+             file.string() + "'")
+      .starts_with("0");
+}
+
 // How many chapters `file` has.
 std::size_t chapters_of(const fs::path& file) {
+  // The tool's messages come on the same pipe: only the chapters' numbers count.
   std::istringstream lines(output_of(
-      "ffprobe -v error -show_entries chapter=id -of csv=p=0 'file:" + file.string() + "'"));
+      "ffprobe -v fatal -show_entries chapter=id -of csv=p=0 'file:" + file.string() + "'"));
   std::size_t count = 0;
   for (std::string line; std::getline(lines, line);)
-    count += line.empty() ? 0 : 1;
+    count += !line.empty() && line.find_first_not_of("0123456789") == std::string::npos ? 1 : 0;
   return count;
 }
 
@@ -1028,8 +1038,9 @@ TEST_P(ExactSaves, MatchThePlan) {
     if (video) {
       EXPECT_EQ(rotation_of(outputs[i]), rotation_of(source)) << "the picture's turn";
       EXPECT_EQ(data_tracks(m), data_tracks(whole)) << "timecode tracks";
-      // No picture is cut short where stretches meet.
-      if (kind != "audio") {
+      // No picture of a video stored in the order it is shown is cut short where stretches
+      // meet.
+      if (kind != "audio" && stored_in_order(source)) {
         EXPECT_EQ(frame_rate_of(outputs[i]), frame_rate_of(source)) << "the frame rate";
       }
       EXPECT_LE(
@@ -1047,10 +1058,10 @@ TEST_P(ExactSaves, MatchThePlan) {
       });
       EXPECT_EQ(chapters_of(outputs[i]), said ? 0 : chapters) << "chapters";
     }
-    if (source.extension() == ".dv") {
+    if (source.extension() == ".dv" && kind != "audio") {
       EXPECT_EQ(fs::path(outputs[i]).extension(), ".dv") << "the file type";
     }
-    if (transport_stream(source)) {
+    if (transport_stream(source) && kind != "audio") {
       EXPECT_EQ(fs::path(outputs[i]).extension(), source.extension()) << "the file type";
       EXPECT_EQ(transport_packet_size(outputs[i]), transport_packet_size(source))
           << "the packets' size";
@@ -1170,6 +1181,28 @@ INSTANTIATE_TEST_SUITE_P(Table, ExactJoins, ::testing::ValuesIn(kJoinRows),
                          [](const ::testing::TestParamInfo<JoinRow>& info) {
                            return std::string(info.param.name);
                          });
+
+class SaidJoins : public testing::SaveFolderTest {};
+
+// AVIs with MP3 sound: each file's sound ends a packet or two past its picture, so the joined
+// sound drifts from the picture at each join (by 48 ms here), which the result says.
+TEST_F(SaidJoins, AvisWithMp3SoundSayTheSoundMayDrift) {
+  const auto made = testing::exact_media("mpeg4.avi");
+  ASSERT_FALSE(made.empty());
+  const auto a = media(made, "a.avi");
+  const auto b = media(made, "b.avi");
+  testing::HeadlessDriver driver(home);
+  const auto save =
+      run_save(driver, 1, R"({"path":)" + text(a) + R"(,"kind":"join","join":[)" + text(b) + "]}");
+  ASSERT_EQ(save.state(), "done") << save.answer << save.error();
+  EXPECT_EQ(save.list("notes"),
+            std::vector<std::string>{
+                "MP3 sound in AVI files is joined in whole packets, so at each join the sound may "
+                "drift up to about 70 ms from the picture."});
+  // Both files' pictures are there.
+  EXPECT_EQ(pictures(save.list("outputs").at(0), 0).size(), 2 * pictures(a, 0).size());
+  EXPECT_EQ(driver.close(), 0);
+}
 
 class RefusedJoins : public testing::SaveFolderTest {
  protected:

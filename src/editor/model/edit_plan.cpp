@@ -303,17 +303,16 @@ Result<std::optional<CleanEnd>> end_before_open_key(const PlanSegment& segment,
   return std::optional<CleanEnd>();
 }
 
-// Moves the end of each segment that falls between two pictures to the nearer of them, so that
-// the last picture the stretch keeps lasts as long as the others (one cut short reads as a
-// change of frame rate): back to the picture on screen there, or on to the next one where the
-// segment after it starts no earlier. The pictures are those of a listed window that holds the
-// end; around an end that none holds, a video stored in the order it is shown is listed, one
-// stored out of order (whose cuts list their own) keeps its end. An end stays where the segment
-// would become too short, where no picture follows it, and where the pictures there last longer
-// than kLongestPicture (a listing of key frames alone tells nothing of the others).
+// Moves the end of each segment of a video stored in the order it is shown that falls between
+// two pictures to the nearer of them (the later one half-way between), so that the last picture
+// the stretch keeps lasts as long as the others (one cut short reads as a change of frame
+// rate): back to the picture on screen there, or on to the next one where the segment after it
+// starts no earlier. The pictures are those of a listed window that holds the end, else of a
+// listing around it. An end stays where the segment would become too short, where no picture
+// follows it, and where the pictures there last longer than kLongestPicture (a listing of key
+// frames alone tells nothing of the others).
 Status end_on_whole_pictures(std::vector<PlanSegment>& segments, double duration,
-                             const std::vector<ListedWindow>& listed, bool b_frames,
-                             const PacketSource& packets) {
+                             const std::vector<ListedWindow>& listed, const PacketSource& packets) {
   constexpr double kLongestPicture = 0.1;
   for (std::size_t n = 0; n < segments.size(); ++n) {
     PlanSegment& segment = segments[n];
@@ -323,7 +322,6 @@ Status end_on_whole_pictures(std::vector<PlanSegment>& segments, double duration
     });
     std::vector<VideoPacket> own;
     if (holding == listed.end()) {
-      if (b_frames) continue;
       ZUVAN_TAKE(around, packets(std::max(segment.end - kEndReach, 0.0),
                                  std::min(segment.end + kEndReach, duration)));
       own = std::move(around);
@@ -342,7 +340,7 @@ Status end_on_whole_pictures(std::vector<PlanSegment>& segments, double duration
       continue;
     }
     const double limit = n + 1 < segments.size() ? segments[n + 1].start : duration;
-    const bool back = segment.end - *shown <= *next - segment.end || *next > limit + kSameInstant;
+    const bool back = segment.end - *shown < *next - segment.end || *next > limit + kSameInstant;
     const double end = back ? *shown : *next;
     if (end - segment.start >= kShortestPart) segment.end = end;
   }
@@ -523,7 +521,6 @@ Result<EditPlan> plan_cuts(const MediaInfo& info, const std::vector<EditOp>& ops
     }
     plan.left_out = unstartable;
     plan.left_out_seconds = unstartable_seconds;
-    ZUVAN_CHECK(end_on_whole_pictures(plan.segments, d, listed, video->has_b_frames, packets));
     if (video->has_b_frames) {
       const std::vector<PlanSegment> snapped = plan.segments;
       ZUVAN_TAKE(cuts, plan_video_cuts(plan.segments, d, listed, packets, true));
@@ -537,6 +534,8 @@ Result<EditPlan> plan_cuts(const MediaInfo& info, const std::vector<EditOp>& ops
       for (const auto& s : snapped) {
         if (!std::binary_search(kept_starts.begin(), kept_starts.end(), s.start)) ++plan.left_out;
       }
+    } else {
+      ZUVAN_CHECK(end_on_whole_pictures(plan.segments, d, listed, packets));
     }
   }
   // A copy of the video's start would show the pictures the file hides there.

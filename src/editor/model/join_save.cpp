@@ -77,6 +77,18 @@ std::optional<std::string> join_subtitle_note(const std::vector<MediaInfo>& file
   return "Subtitle tracks aren't joined (only video and sound).";
 }
 
+std::optional<std::string> join_avi_mp3_note(const std::vector<MediaInfo>& files) {
+  const auto avi_mp3 = [](const MediaInfo& file) {
+    return file.format == "avi" &&
+           std::any_of(file.streams.begin(), file.streams.end(), [](const StreamInfo& s) {
+             return s.kind == StreamKind::Audio && s.codec == "mp3";
+           });
+  };
+  if (files.size() < 2 || std::none_of(files.begin(), files.end(), avi_mp3)) return std::nullopt;
+  return "MP3 sound in AVI files is joined in whole packets, so at each join the sound may "
+         "drift up to about 70 ms from the picture.";
+}
+
 std::optional<std::string> join_chapters_note(const std::vector<MediaInfo>& files) {
   if (std::none_of(files.begin(), files.end(),
                    [](const MediaInfo& file) { return file.chapters > 0; })) {

@@ -37,6 +37,10 @@ MediaInfo rewrapped_info(const MediaInfo& file);
 // Said when any of the files has subtitle tracks, which the join leaves out.
 std::optional<std::string> join_subtitle_note(const std::vector<MediaInfo>& files);
 
+// Said when AVI files with MP3 sound are joined: the sound of each file is timed by its
+// packets, which don't end where the picture does.
+std::optional<std::string> join_avi_mp3_note(const std::vector<MediaInfo>& files);
+
 // Said when any of the files has chapters, which the join leaves out.
 std::optional<std::string> join_chapters_note(const std::vector<MediaInfo>& files);
 
