@@ -425,8 +425,7 @@ std::vector<std::string> rotation_args(const VideoSave& save, const ExportReques
       (save.total_rotation == 0 && request.rotate == 0)) {
     return {};
   }
-  return {"-metadata:s:v:0",
-          "rotate=" + numbers::integer(std::int64_t{(360 - save.total_rotation) % 360})};
+  return rotation_metadata_args(save.total_rotation);
 }
 
 std::vector<std::string> raw_conversion_args(RawKind kind, FrameRate rate,
