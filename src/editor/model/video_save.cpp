@@ -4,6 +4,7 @@
 
 #include "core/numbers.h"
 #include "core/text.h"
+#include "editor/model/format_traits.h"
 #include "editor/model/request_check.h"
 #include "editor/model/sound_save.h"
 #include "editor/model/stream_args.h"
@@ -411,11 +412,12 @@ std::vector<std::string> cut_args(const TrackSelection& tracks,
 
 std::vector<std::string> with_generated_times(std::vector<std::string> args, const MediaInfo& media,
                                               const std::string& source) {
-  if (media.format != "mpeg") return args;
+  const std::vector<std::string> times = generated_times_args(media.format);
+  if (times.empty()) return args;
   for (std::size_t i = 0; i + 1 < args.size(); ++i) {
     if (args[i] != "-i" || args[i + 1] != source) continue;
-    args.insert(args.begin() + static_cast<std::ptrdiff_t>(i), {"-fflags", "+genpts"});
-    i += 3;
+    args.insert(args.begin() + static_cast<std::ptrdiff_t>(i), times.begin(), times.end());
+    i += times.size() + 1;
   }
   return args;
 }
