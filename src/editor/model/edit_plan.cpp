@@ -8,6 +8,7 @@
 
 #include "core/json_record.h"
 #include "core/numbers.h"
+#include "editor/model/format_traits.h"
 #include "editor/model/join_check.h"
 #include "editor/model/key_frames.h"
 #include "editor/model/stream_args.h"
@@ -614,7 +615,7 @@ std::optional<std::string> late_hidden_video_refusal(const MediaInfo& info) {
 std::optional<std::string> clock_jump_refusal(const MediaInfo& info) {
   // Half of the period of a 33-bit clock of 90 kHz.
   constexpr double kHalfClock = 8589934592.0 / 90000 / 2;
-  if ((info.format != "mpegts" && info.format != "mpeg") || !(info.duration > kHalfClock)) {
+  if (!format_traits(info.format).clock_of_33_bits || !(info.duration > kHalfClock)) {
     return std::nullopt;
   }
   return join_file_name(info.path) +

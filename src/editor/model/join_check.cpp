@@ -5,6 +5,7 @@
 #include "core/numbers.h"
 #include "core/utf8.h"
 #include "editor/model/edit_plan.h"
+#include "editor/model/format_traits.h"
 
 namespace zuvan {
 
@@ -108,9 +109,9 @@ bool same_time_bases(const std::vector<JoinTrack>& a, const std::vector<JoinTrac
       [](const JoinTrack& x, const JoinTrack& y) { return x.time_base == y.time_base; });
 }
 
-// Containers that carry the codec's settings in the packets themselves.
+// The codec's settings travel in the packets themselves (FormatTraits).
 bool settings_in_packets(const MediaInfo& file) {
-  return file.format == "mpegts" || file.format == "mpeg";
+  return !format_traits(file.format).streams_listed_in_header;
 }
 
 // A later file's video whose settings, kept apart from its packets, differ from the first

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/numbers.h"
+#include "editor/model/stream_args.h"
 
 namespace zuvan {
 
@@ -32,9 +33,8 @@ std::vector<std::string> join_args(const MediaInfo& first, const OutputContainer
   // an output option (the tool has no input option for it).
   const StreamInfo* video = real_video_stream(first);
   if (video != nullptr && video->rotation_cw != 0 && container.family == ContainerFamily::Mp4) {
-    args.insert(args.end(), {"-metadata:s:v:0",
-                             "rotate=" + numbers::integer(std::int64_t{
-                                             ((360 - video->rotation_cw) % 360 + 360) % 360})});
+    const auto rotation = rotation_metadata_args(video->rotation_cw);
+    args.insert(args.end(), rotation.begin(), rotation.end());
   }
   args.insert(args.end(), {"-c", "copy", "-map_chapters", "-1"});
   if (container.family == ContainerFamily::Mp4)

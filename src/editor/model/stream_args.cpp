@@ -118,4 +118,9 @@ std::string mute_filter(const std::vector<TimeRange>& ranges) {
   return "volume=enable='" + terms + "':volume=0";
 }
 
+std::vector<std::string> rotation_metadata_args(std::int32_t clockwise) {
+  const std::int64_t anticlockwise = (-std::int64_t{clockwise} % 360 + 360) % 360;
+  return {"-metadata:s:v:0", "rotate=" + numbers::integer(anticlockwise)};
+}
+
 }  // namespace zuvan

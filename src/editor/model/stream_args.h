@@ -60,4 +60,9 @@ std::vector<TimeRange> map_mutes_to_output(const std::vector<TimeRange>& mutes,
 // "volume=enable='between(t,1.000,2.000)+…':volume=0" over non-empty ranges.
 std::string mute_filter(const std::vector<TimeRange>& ranges);
 
+// "-metadata:s:v:0" "rotate=R": the result's video shown turned `clockwise` degrees, R being
+// that turn anticlockwise in [0, 360), as the MP4 writer takes it. An output option, placed
+// before the output's path; only the MP4 family stores it.
+std::vector<std::string> rotation_metadata_args(std::int32_t clockwise);
+
 }  // namespace zuvan

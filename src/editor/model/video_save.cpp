@@ -4,6 +4,7 @@
 
 #include "core/numbers.h"
 #include "core/text.h"
+#include "editor/model/format_traits.h"
 #include "editor/model/request_check.h"
 #include "editor/model/sound_save.h"
 #include "editor/model/stream_args.h"
@@ -404,11 +405,12 @@ std::vector<std::string> cut_args(const TrackSelection& tracks,
 
 std::vector<std::string> with_generated_times(std::vector<std::string> args, const MediaInfo& media,
                                               const std::string& source) {
-  if (media.format != "mpeg") return args;
+  const std::vector<std::string> times = generated_times_args(media.format);
+  if (times.empty()) return args;
   for (std::size_t i = 0; i + 1 < args.size(); ++i) {
     if (args[i] != "-i" || args[i + 1] != source) continue;
-    args.insert(args.begin() + static_cast<std::ptrdiff_t>(i), {"-fflags", "+genpts"});
-    i += 3;
+    args.insert(args.begin() + static_cast<std::ptrdiff_t>(i), times.begin(), times.end());
+    i += times.size() + 1;
   }
   return args;
 }
@@ -418,8 +420,7 @@ std::vector<std::string> rotation_args(const VideoSave& save, const ExportReques
       (save.total_rotation == 0 && request.rotate == 0)) {
     return {};
   }
-  return {"-metadata:s:v:0",
-          "rotate=" + numbers::integer(std::int64_t{(360 - save.total_rotation) % 360})};
+  return rotation_metadata_args(save.total_rotation);
 }
 
 std::vector<std::string> raw_conversion_args(RawKind kind, FrameRate rate,

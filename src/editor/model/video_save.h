@@ -99,10 +99,7 @@ std::vector<std::string> cut_args(const TrackSelection& tracks,
 // rotation is set or changed; an output option, placed before the output's path.
 std::vector<std::string> rotation_args(const VideoSave& save, const ExportRequest& request);
 
-// `args` with "-fflags +genpts" before each input of `source` where the source is an MPEG
-// program stream: it times a picture only where a packet of it begins, so that the tool gives
-// the others no presentation time (and writes them where they are decoded, or not at all); the
-// demuxer then times them as they are shown.
+// `args` with the source's generated_times_args before each input of `source`.
 std::vector<std::string> with_generated_times(std::vector<std::string> args, const MediaInfo& media,
                                               const std::string& source);
 

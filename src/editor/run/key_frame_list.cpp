@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/run_together.h"
+#include "editor/model/format_traits.h"
 #include "editor/model/tool_failure.h"
 #include "editor/model/track_spans.h"
 #include "editor/run/ffprobe_run.h"
@@ -53,9 +54,8 @@ Result<std::vector<VideoPacket>> list_video_packets(const EditTools& tools, cons
     return listed;
   }
   auto args = packet_list_args(video->index, interval);
-  // An MPEG program stream times a picture only where a packet of it begins: the demuxer times
-  // the others as they are shown, as the in-process listing has it do.
-  if (info.format == "mpeg") args.insert(args.begin(), {"-fflags", "+genpts"});
+  const auto times = generated_times_args(info.format);
+  args.insert(args.begin(), times.begin(), times.end());
   args.push_back(tool_path_argument(info.path));
   PacketReader reader(info.start, video->codec == "h264" || video->codec == "hevc");
   ZUVAN_CHECK(run_ffprobe_tool(

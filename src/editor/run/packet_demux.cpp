@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/numbers.h"
+#include "editor/model/format_traits.h"
 #include "editor/model/tool_failure.h"
 #include "editor/model/track_selection.h"
 #include "editor/run/demux_input.h"
@@ -71,9 +72,10 @@ Result<std::vector<VideoPacket>> read_video_packets(DemuxInput& input, const Med
     context->streams[i]->discard = static_cast<int>(i) == index ? video_discard : AVDISCARD_ALL;
   }
 
-  // An MPEG program stream times a picture only where a packet of it begins: the demuxer
-  // times the others as they are shown (the tools' saves ask for the same).
-  if (std::string_view(context->iformat->name) == "mpeg") context->flags |= AVFMT_FLAG_GENPTS;
+  // Every picture timed, as the tools' listings and saves have them (FormatTraits).
+  if (format_traits(context->iformat->name).times_only_at_packet_starts) {
+    context->flags |= AVFMT_FLAG_GENPTS;
+  }
   const std::int64_t end = micros(interval.end);
   if (const int code = lib.seek_file(context, -1, -INT64_MAX, micros(interval.start), INT64_MAX, 0);
       code < 0) {

@@ -10,6 +10,7 @@
 
 #include "core/json_value.h"
 #include "core/numbers.h"
+#include "editor/model/format_traits.h"
 #include "editor/model/probe_report.h"
 #include "editor/run/demux_input.h"
 
@@ -118,8 +119,9 @@ Value stream_report(const DemuxLibrary& lib, const AVStream& st) {
 // Whether the first packet of the file's real video stream, as the opening read it, lies before
 // the file's start (the packets an MP4 edit list hides come marked to be discarded); none when
 // none is read among the first packets. The opening read the file from its beginning and keeps
-// those packets for the reads that follow. Where an MPEG-TS's first video packet is no key
-// frame, the packets are read on to the first that is, which `whole_from` gets.
+// those packets for the reads that follow. Where a recording that may begin anywhere (an
+// MPEG-TS) begins with a video packet that is no key frame, the packets are read on to the first
+// that is, which `whole_from` gets.
 std::optional<bool> hides_video_start(DemuxInput& input, MediaInfo& info) {
   const StreamInfo* video = real_video_stream(info);
   if (video == nullptr) return false;
@@ -128,7 +130,7 @@ std::optional<bool> hides_video_start(DemuxInput& input, MediaInfo& info) {
   AVFormatContext* context = input.context();
   const OwnedPacket packet = new_packet(lib);
   if (!packet) return std::nullopt;
-  const bool transport = info.format == "mpegts";
+  const bool begins_anywhere = format_traits(info.format).begins_anywhere;
   std::optional<bool> hidden;
   constexpr int kMostPackets = 1000;
   for (int n = 0; n < kMostPackets && lib.read_frame(context, packet.get()) == 0; ++n) {
@@ -141,7 +143,7 @@ std::optional<bool> hides_video_start(DemuxInput& input, MediaInfo& info) {
           packet->pts != AV_NOPTS_VALUE && context->start_time != AV_NOPTS_VALUE &&
           lib.rescale_q(packet->pts, base, AVRational{1, AV_TIME_BASE}) < context->start_time;
       hidden = (packet->flags & AV_PKT_FLAG_DISCARD) != 0 || before;
-      if (key || !transport) {
+      if (key || !begins_anywhere) {
         lib.packet_unref(packet.get());
         return hidden;
       }

@@ -12,6 +12,7 @@
 #include "core/json_reader.h"
 #include "core/numbers.h"
 #include "core/utf8.h"
+#include "editor/model/format_traits.h"
 #include "editor/model/key_frames.h"
 #include "editor/model/tool_failure.h"
 #include "editor/run/demux_input.h"
@@ -316,12 +317,12 @@ Result<Spans> demux_spans(const DemuxLibrary& lib, const std::string& path, doub
       },
       picture ? &*picture : nullptr, video));
   std::map<int, TrackSpan> spans = first_times(firsts);
-  // From the last seconds, further back while a track that has packets has none there. An MPEG
-  // stream, whose headers give no length and whose packets carry their own times, is read from
-  // its last bytes; another file without a length from its start.
+  // From the last seconds, further back while a track that has packets has none there. A file
+  // without a header that states its length (FormatTraits) is read from its last bytes, its
+  // packets carrying their own times; another file without a length from its start.
   const std::string_view format = context.iformat != nullptr ? context.iformat->name : "";
   const bool by_bytes =
-      context.duration == AV_NOPTS_VALUE && (format == "mpegts" || format == "mpeg");
+      context.duration == AV_NOPTS_VALUE && !format_traits(format).streams_listed_in_header;
   std::error_code size_error;
   const double length = by_bytes ? static_cast<double>(std::filesystem::file_size(path, size_error))
                         : context.duration == AV_NOPTS_VALUE

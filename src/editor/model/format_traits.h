@@ -1,0 +1,41 @@
+// What reading a container format must allow for, decided once for each format by its
+// demuxer's name (ffprobe's format_name, the demuxing library's input format name), as FFmpeg
+// describes each of its formats once by its flags. Every reading, listing and save asks here
+// instead of naming a format.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zuvan {
+
+struct FormatTraits {
+  // A picture is timed only where a packet of it begins (MPEG program streams), so that the
+  // tools give the others no presentation time (and write them where they are decoded, or not
+  // at all). Every reading of it, the listings' and the saves' alike, has the demuxer time
+  // them as they are shown (generated_times_args), so that all of them see the same times.
+  bool times_only_at_packet_starts = false;
+  // A header lists the streams with their codecs' settings and states the file's length. MPEG
+  // transport and program streams carry the settings in the packets themselves and state no
+  // length, which is found from their last bytes.
+  bool streams_listed_in_header = true;
+  // Times run on a 33-bit clock of 90 kHz (MPEG transport and program streams), which wraps.
+  bool clock_of_33_bits = false;
+  // A recording may begin anywhere, part-way through a group of pictures (MPEG transport
+  // streams, captured from a broadcast): its first video packet may be no key frame.
+  bool begins_anywhere = false;
+
+  friend bool operator==(const FormatTraits&, const FormatTraits&) = default;
+};
+
+// The traits of the format whose demuxer is named `demuxer`; those of a file with a header and
+// its own times for any format not named here.
+FormatTraits format_traits(std::string_view demuxer);
+
+// The input options that have the demuxer time every picture of a file of the format named
+// `demuxer` (placed before its -i): "-fflags" "+genpts" where it times pictures only where
+// their packets begin, else none.
+std::vector<std::string> generated_times_args(std::string_view demuxer);
+
+}  // namespace zuvan

@@ -1,0 +1,45 @@
+// What reading a container format allows for, decided by its demuxer's name.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "editor/model/format_traits.h"
+
+namespace zuvan {
+namespace {
+
+// Only the whole name counts: a demuxer whose name begins as one that is named (an MPEG
+// elementary stream, raw transport packets) has a header and its own times as any other.
+TEST(FormatTraits, ByTheDemuxersWholeName) {
+  struct Case {
+    std::string_view demuxer;
+    FormatTraits traits;
+    std::vector<std::string> times_args;
+  };
+  const FormatTraits plain;
+  const Case cases[] = {
+      {"mpeg",
+       {.times_only_at_packet_starts = true,
+        .streams_listed_in_header = false,
+        .clock_of_33_bits = true},
+       {"-fflags", "+genpts"}},
+      {"mpegts",
+       {.streams_listed_in_header = false, .clock_of_33_bits = true, .begins_anywhere = true},
+       {}},
+      {"mov,mp4,m4a,3gp,3g2,mj2", plain, {}},
+      {"matroska,webm", plain, {}},
+      {"mpegvideo", plain, {}},
+      {"mpegtsraw", plain, {}},
+      {"MPEG", plain, {}},
+      {"", plain, {}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(format_traits(c.demuxer), c.traits) << c.demuxer;
+    EXPECT_EQ(generated_times_args(c.demuxer), c.times_args) << c.demuxer;
+  }
+}
+
+}  // namespace
+}  // namespace zuvan
