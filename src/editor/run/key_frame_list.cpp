@@ -229,16 +229,19 @@ Result<EditPlan> plan_cuts(EditState& state, const EditTools& tools, const Media
   std::vector<std::string> notes;
   ZUVAN_TAKE(readable, readable_part(state, tools, info, sound_only, notes, limits));
   // The windows the plan asks for first are listed together; each is kept in the state's
-  // store as a listing of its own would be.
+  // store as a listing of its own would be (those the store has room for).
   ZUVAN_TAKE(ahead, list_windows(state, tools, readable, first_windows(readable, ops, sound_only),
                                  limits));
   ZUVAN_TAKE(plan, plan_cuts(readable, ops, sound_only, [&](double from, double to) {
                if (const auto it = ahead.windows.find({from, to}); it != ahead.windows.end()) {
                  auto packets = std::move(it->second);
                  ahead.windows.erase(it);
-                 PacketListKey key{readable.path, real_video_stream(readable)->index, from, to};
-                 state.packet_lists.with(
-                     [&](auto& lists) { lists.store(std::move(key), ahead.identity, packets); });
+                 // The store keeps the windows served last; earlier ones would be forgotten.
+                 if (ahead.windows.size() < kKeptPacketLists) {
+                   PacketListKey key{readable.path, real_video_stream(readable)->index, from, to};
+                   state.packet_lists.with(
+                       [&](auto& lists) { lists.store(std::move(key), ahead.identity, packets); });
+                 }
                  return Result<std::vector<VideoPacket>>(std::move(packets));
                }
                return list_video_packets_cached(state, tools, readable, from, to, limits);
