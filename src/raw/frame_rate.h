@@ -9,6 +9,8 @@ namespace zuvan {
 struct FrameRate {
   std::uint32_t num = 0;
   std::uint32_t den = 0;
+
+  friend bool operator==(const FrameRate&, const FrameRate&) = default;
 };
 
 // The rate a stream plays at when it declares none.

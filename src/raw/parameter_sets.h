@@ -22,6 +22,8 @@ struct SpsInfo {
   // The width of pic_order_cnt_lsb in slice headers (log2_max_pic_order_cnt_lsb_minus4 + 4,
   // saturated); only with pic_order_cnt_type 0.
   std::uint32_t log2_max_poc_lsb = 0;
+
+  friend bool operator==(const SpsInfo&, const SpsInfo&) = default;
 };
 
 // An H.264 sequence parameter set; `payload` is the NAL unit after its one-byte header. None
@@ -32,6 +34,8 @@ std::optional<SpsInfo> parse_h264_sps(Bytes payload);
 struct HevcOrderSps {
   std::uint32_t log2_max_poc_lsb = 0;  // the width of slice_pic_order_cnt_lsb
   bool separate_colour_plane = false;
+
+  friend bool operator==(const HevcOrderSps&, const HevcOrderSps&) = default;
 };
 
 // The fields above of an HEVC sequence parameter set; `payload` is the NAL unit after its
@@ -45,6 +49,8 @@ struct HevcOrderPps {
   bool dependent_slice_segments = false;
   bool output_flag_present = false;
   std::uint32_t extra_slice_header_bits = 0;
+
+  friend bool operator==(const HevcOrderPps&, const HevcOrderPps&) = default;
 };
 
 // The fields above of an HEVC picture parameter set; `payload` as above.

@@ -131,7 +131,11 @@ void H264OrderReader::sequence(Bytes nal) {
 std::optional<SliceOrder> H264OrderReader::packet(Bytes data) {
   for (const Bytes nal : nal_units_of(data, length_size_)) {
     const std::uint8_t type = h264_nal_type(nal);
-    if (type == kH264Sps) sequence(nal);
+    if (type == kH264Sps) {
+      const auto before = sps_;
+      sequence(nal);
+      if (sps_ != before) sets_changed_ = true;
+    }
     if (type == kH264NonIdrSlice || type == kH264IdrSlice) return slice(nal);
   }
   return std::nullopt;
@@ -205,7 +209,12 @@ void HevcOrderReader::parameter_set(Bytes nal) {
 std::optional<SliceOrder> HevcOrderReader::packet(Bytes data) {
   for (const Bytes nal : nal_units_of(data, length_size_)) {
     const std::uint8_t type = hevc_nal_type(nal);
-    if (type == kHevcSps || type == kHevcPps) parameter_set(nal);
+    if (type == kHevcSps || type == kHevcPps) {
+      const auto sps = sps_;
+      const auto pps = pps_;
+      parameter_set(nal);
+      if (sps_ != sps || pps_ != pps) sets_changed_ = true;
+    }
     if (type <= kHevcLastPicture) return slice(nal);
   }
   return std::nullopt;

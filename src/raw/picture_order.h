@@ -36,6 +36,9 @@ class H264OrderReader {
   // read, no sequence parameter set is known, the set counts the order otherwise than in
   // pic_order_cnt_lsb (types 1 and 2), or the picture is a field.
   std::optional<SliceOrder> packet(Bytes data);
+  // Whether a packet given so far held a sequence parameter set other than the one in force:
+  // until one does, each packet's order depends on that packet alone.
+  bool sets_changed() const { return sets_changed_; }
 
  private:
   void sequence(Bytes nal);
@@ -43,6 +46,7 @@ class H264OrderReader {
 
   std::size_t length_size_ = 0;  // the bytes of each NAL unit's length; 0: start codes
   std::optional<SpsInfo> sps_;
+  bool sets_changed_ = false;
   std::vector<std::uint8_t> rbsp_;  // reused for every slice header
 };
 
@@ -59,6 +63,8 @@ class HevcOrderReader {
   // for it and the packets after it). None when the packet holds no slice that can be read or
   // its parameter sets are not known.
   std::optional<SliceOrder> packet(Bytes data);
+  // Whether a packet given so far changed the parameter sets in force (H264OrderReader's).
+  bool sets_changed() const { return sets_changed_; }
 
  private:
   void parameter_set(Bytes nal);
@@ -67,6 +73,7 @@ class HevcOrderReader {
   std::size_t length_size_ = 0;  // the bytes of each NAL unit's length; 0: start codes
   std::optional<HevcOrderSps> sps_;
   std::array<std::optional<HevcOrderPps>, 64> pps_{};
+  bool sets_changed_ = false;
   std::vector<std::uint8_t> rbsp_;  // reused for every slice header
 };
 

@@ -116,6 +116,54 @@ TEST(PacketDemux, ListsWhatFfprobeListsForEveryContainer) {
   }
 }
 
+// Many windows listed together, as a plan lists the windows around its stretches, give each
+// window the packets that its own listing gives (their picture orders too): overlapping,
+// nested, repeated, out of order and past the end, on every container (those whose listings
+// can't be cut out of one reading are listed one by one).
+TEST(PacketDemux, ListsManyWindowsTogetherAsEachAlone) {
+  ASSERT_TRUE(demux_library().ok()) << demux_library().error();
+  const DemuxLibrary& lib = **demux_library();
+  std::vector<fs::path> files = video_files();
+  for (const char* name : {"opengop.mp4", "editlist.mp4"})
+    files.push_back(testing::exact_media(name));
+  Lister lister;
+  EditState state;
+  for (const auto& file : files) {
+    ASSERT_FALSE(file.empty());
+    const auto info = probe_cached(state, lister.in_process, file.string());
+    ASSERT_TRUE(info.ok()) << info.error();
+    const StreamInfo* video = real_video_stream(*info);
+    ASSERT_NE(video, nullptr) << file.filename();
+    const double d = info->duration;
+    const struct {
+      const char* name;
+      std::vector<TimeRange> windows;
+    } cases[] = {
+        {"overlapping", {{0, 4}, {1, 6}, {3.5, 7.5}, {6, d}}},
+        {"nested and repeated", {{0, d}, {2, 3}, {2, 3}, {2.5, 2.5}}},
+        {"out of order", {{d - 2, d}, {0.5, 1.5}, {4.02, 5}}},
+        {"past the end", {{d - 0.5, d + 5}, {d + 1, d + 2}, {d - 1, d}}},
+        {"ends rounded to milliseconds", {{1.0004, 2.0006}, {1.0005, 2.0004}}},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(file.filename().string() + ", " + c.name);
+      auto input = DemuxInput::open(lib, file.string(), {});
+      ASSERT_TRUE(input.ok()) << input.error();
+      std::vector<ListingInterval> intervals;
+      for (const auto& w : c.windows)
+        intervals.push_back(packet_list_interval(w.start, w.end, info->start));
+      const auto together = demux_video_windows(*input, *info, video->index, intervals);
+      ASSERT_TRUE(together.ok()) << together.error();
+      ASSERT_EQ(together->size(), c.windows.size());
+      for (std::size_t i = 0; i < c.windows.size(); ++i) {
+        const auto alone = demux_video_packets(*input, *info, video->index, intervals[i]);
+        ASSERT_TRUE(alone.ok()) << alone.error();
+        EXPECT_EQ((*together)[i], *alone) << c.windows[i].start << "-" << c.windows[i].end;
+      }
+    }
+  }
+}
+
 // A listing on the probe's opening reads the file as it is: a file rewritten since its probe
 // is opened afresh, and one listed with a cancel flag or a spent time limit stops as a fresh
 // opening stops, then is closed.
@@ -170,7 +218,8 @@ TEST(PacketDemux, ListsOnTheProbesOpeningOnlyTheFileAsItIs) {
 
 // The page's plan lists a window around each kept stretch: every window is listed on one opening
 // of the file, held for the whole answer and closed when it ends, so a plan of many stretches
-// opens the file once.
+// opens the file once; and windows that overlap are read in one pass, so it reads each packet
+// of the file about once, however many windows hold it.
 TEST(PacketDemux, APlanOpensItsFileOnceForAllItsWindows) {
   ASSERT_TRUE(demux_library().ok()) << demux_library().error();
   const auto file = testing::save_clip();  // 30 s, a key frame every 2 s
@@ -178,8 +227,10 @@ TEST(PacketDemux, APlanOpensItsFileOnceForAllItsWindows) {
   EditState state;
   // The page asks for the file's details first: the plans find its probe in the cache.
   ASSERT_TRUE(edit_info(state, file.string()).ok());
+  std::uint64_t reads = 0;
   const auto openings_of = [&](const std::vector<EditOp>& ops) {
     const auto before = DemuxInput::openings();
+    const auto reads_before = listing_reads();
     const auto plan = edit_plan(state, file.string(), ops, false);
     EXPECT_TRUE(plan.ok()) << plan.error();
     if (plan.ok()) {
@@ -187,6 +238,7 @@ TEST(PacketDemux, APlanOpensItsFileOnceForAllItsWindows) {
     }
     // Let go once the answer ended.
     EXPECT_FALSE(state.held_input.take(file.string()).has_value());
+    reads = listing_reads() - reads_before;
     return DemuxInput::openings() - before;
   };
   // Each kept stretch starts at a key frame.
@@ -198,6 +250,13 @@ TEST(PacketDemux, APlanOpensItsFileOnceForAllItsWindows) {
   // The first plan also reads where the file's tracks end, once while the file stays as it is.
   EXPECT_LE(one, 2u);
   EXPECT_EQ(twelve, 1u);
+  // The twelve windows, each up to 30 s of the file, overlap; every packet of the file is read
+  // about once, beside the first packet each window's seek reads.
+  const auto info = probe_cached(state, *find_edit_tools(), file.string());
+  ASSERT_TRUE(info.ok()) << info.error();
+  const auto all = list_video_packets(*find_edit_tools(), *info, 0, info->duration);
+  ASSERT_TRUE(all.ok()) << all.error();
+  EXPECT_LE(reads, all->size() + 2 * many.size());
 }
 
 // Every member of the probe, the streams' time bases included, as ffprobe's report gives it.

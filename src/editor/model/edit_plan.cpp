@@ -454,6 +454,54 @@ Result<std::vector<VideoCut>> plan_video_cuts(std::vector<PlanSegment>& segments
   return cuts;
 }
 
+namespace {
+
+// A video kept from the file's start is kept from the first picture that decodes: the first
+// of `parts` starts there, and is dropped when that leaves it too short. What it starts from,
+// when so.
+std::optional<double> from_first_picture(const MediaInfo& info, std::vector<TimeRange>& parts,
+                                         bool sound_only) {
+  if (sound_only || parts.empty() || parts.front().start > kSameInstant ||
+      real_video_stream(info) == nullptr || !info.whole_from) {
+    return std::nullopt;
+  }
+  parts.front().start = *info.whole_from;
+  if (!(parts.front().end - parts.front().start >= kShortestPart)) parts.erase(parts.begin());
+  return info.whole_from;
+}
+
+bool whole_file(const std::vector<TimeRange>& parts, double duration) {
+  return parts.size() == 1 && parts[0].start <= kSameInstant &&
+         parts[0].end >= duration - kSameInstant;
+}
+
+// The windows in which the key frames of `parts` are looked for, one for each part that does
+// not start the file, in their order; with `b_frames` they reach past the part's end far enough
+// for where it can end (plan_video_cuts).
+std::vector<TimeRange> key_frame_windows(const std::vector<TimeRange>& parts, double duration,
+                                         bool b_frames) {
+  const double past_end = b_frames ? kEndReach : 0;
+  std::vector<TimeRange> windows;
+  for (const auto& p : parts) {
+    if (p.start <= kSameInstant) continue;
+    windows.push_back({std::max(p.start - kKeyFrameReach, 0.0),
+                       std::min({p.start + kKeyFrameReach, p.end + past_end, duration})});
+  }
+  return windows;
+}
+
+}  // namespace
+
+std::vector<TimeRange> first_windows(const MediaInfo& info, const std::vector<EditOp>& ops,
+                                     bool sound_only) {
+  const StreamInfo* video = real_video_stream(info);
+  if (sound_only || video == nullptr || clock_jump_refusal(info)) return {};
+  std::vector<TimeRange> parts = kept_parts(ops, info.duration);
+  from_first_picture(info, parts, sound_only);
+  if (parts.empty() || whole_file(parts, info.duration)) return {};
+  return key_frame_windows(parts, info.duration, video->has_b_frames);
+}
+
 Result<EditPlan> plan_cuts(const MediaInfo& info, const std::vector<EditOp>& ops, bool sound_only,
                            const PacketSource& packets) {
   if (auto refusal = clock_jump_refusal(info)) return error(std::move(*refusal));
@@ -462,36 +510,24 @@ Result<EditPlan> plan_cuts(const MediaInfo& info, const std::vector<EditOp>& ops
   plan.duration = d;
   std::vector<TimeRange> parts = kept_parts(ops, d);
   if (parts.empty()) return error("Nothing would be left: every part is marked for removal.");
-  // A video kept from the file's start is kept from the first picture that decodes.
-  std::optional<double> whole_from;
-  if (!sound_only && parts.front().start <= kSameInstant && real_video_stream(info) != nullptr) {
-    whole_from = info.whole_from;
-  }
-  if (whole_from) {
-    parts.front().start = *whole_from;
-    if (!(parts.front().end - parts.front().start >= kShortestPart)) parts.erase(parts.begin());
-    if (parts.empty()) return error(kTooShort);
-  }
+  const auto whole_from = from_first_picture(info, parts, sound_only);
+  if (whole_from && parts.empty()) return error(kTooShort);
 
   const StreamInfo* video = real_video_stream(info);
   // The parts that no key frame can start, and their seconds: of what the plan leaves out,
   // what its key frames leave out rather than its joins.
   std::size_t unstartable = 0;
   double unstartable_seconds = 0;
-  if (parts.size() == 1 && parts[0].start <= kSameInstant && parts[0].end >= d - kSameInstant) {
+  if (whole_file(parts, d)) {
     plan.segments = {{0, d, 0}};
     plan.whole = true;
   } else if (sound_only || video == nullptr) {
     for (const auto& p : parts)
       plan.segments.push_back({p.start, p.end, p.start});
   } else {
-    const double past_end = video->has_b_frames ? kEndReach : 0;
     std::vector<ListedWindow> listed;
-    for (const auto& p : parts) {
-      if (p.start <= kSameInstant) continue;
-      ListedWindow w{std::max(p.start - kKeyFrameReach, 0.0),
-                     std::min({p.start + kKeyFrameReach, p.end + past_end, d}),
-                     {}};
+    for (const auto& [from, to] : key_frame_windows(parts, d, video->has_b_frames)) {
+      ListedWindow w{from, to, {}};
       ZUVAN_TAKE(window, packets(w.from, w.to));
       for (const auto& packet : window) {
         if (packet.key) plan.key_frames.push_back(packet.pts);

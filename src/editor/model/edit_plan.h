@@ -101,6 +101,12 @@ struct ListedWindow {
 Result<EditPlan> plan_cuts(const MediaInfo& info, const std::vector<EditOp>& ops, bool sound_only,
                            const PacketSource& packets);
 
+// The windows that plan_cuts asks `packets` for first, in the order it asks for them (one for
+// each kept part that does not start the file, 30 s around its start): what a packet source
+// can list together before the plan starts. None where the plan lists no packets.
+std::vector<TimeRange> first_windows(const MediaInfo& info, const std::vector<EditOp>& ops,
+                                     bool sound_only);
+
 // The cuts of a video stored out of order for `segments` of a file of `duration` seconds,
 // from the windows already listed, and a listing around each end that is not the file's and
 // that no window holds. Ends move back where the copy must stop earlier, and, when the

@@ -24,34 +24,48 @@ Result<std::vector<VideoPacket>> list_video_packets(const EditTools& tools, cons
   return list_video_packets(tools, info, packet_list_interval(from, to, info.start), limits, kinds);
 }
 
+namespace {
+
+// What `list` gives on an opening of `info`'s file in this process (tools.demux): the one that
+// the answer or save now running holds, else one opened here and held for the listings after.
+template <class List>
+auto on_opening(const EditTools& tools, const MediaInfo& info, const ToolLimits& limits,
+                const List& list) -> decltype(list(std::declval<DemuxInput&>())) {
+  auto held = tools.held != nullptr ? tools.held->take(info.path) : std::nullopt;
+  // The identity is read before the file is opened, as the probe reads it.
+  const auto identity = tools.held != nullptr && !held ? file_identity(info.path) : std::nullopt;
+  if (!held && !identity) {
+    ZUVAN_TAKE(input, DemuxInput::open(*tools.demux, info.path, limits));
+    return list(input);
+  }
+  if (!held) {
+    // Opened once for the whole answer or save: every later window is listed on it.
+    ZUVAN_TAKE(input, DemuxInput::open(*tools.demux, info.path, limits));
+    held.emplace(OpenedFile{info.path, *identity, std::move(input)});
+  } else {
+    held->input.set_limits(limits);
+  }
+  auto listed = list(held->input);
+  // An opening that failed or was stopped is closed; one that listed serves the next listing,
+  // which gives it its own limits (these may not outlive this listing).
+  if (listed) {
+    held->input.set_limits({});
+    tools.held->give_back(std::move(*held));
+  }
+  return listed;
+}
+
+}  // namespace
+
 Result<std::vector<VideoPacket>> list_video_packets(const EditTools& tools, const MediaInfo& info,
                                                     const ListingInterval& interval,
                                                     const ToolLimits& limits, ListedPackets kinds) {
   const StreamInfo* video = real_video_stream(info);
   if (video == nullptr) return std::vector<VideoPacket>();
   if (tools.demux != nullptr) {
-    auto held = tools.held != nullptr ? tools.held->take(info.path) : std::nullopt;
-    // The identity is read before the file is opened, as the probe reads it.
-    const auto identity = tools.held != nullptr && !held ? file_identity(info.path) : std::nullopt;
-    if (!held && !identity) {
-      ZUVAN_TAKE(input, DemuxInput::open(*tools.demux, info.path, limits));
+    return on_opening(tools, info, limits, [&](DemuxInput& input) {
       return demux_video_packets(input, info, video->index, interval, kinds);
-    }
-    if (!held) {
-      // Opened once for the whole answer or save: every later window is listed on it.
-      ZUVAN_TAKE(input, DemuxInput::open(*tools.demux, info.path, limits));
-      held.emplace(OpenedFile{info.path, *identity, std::move(input)});
-    } else {
-      held->input.set_limits(limits);
-    }
-    auto listed = demux_video_packets(held->input, info, video->index, interval, kinds);
-    // An opening that failed or was stopped is closed; one that listed serves the next listing,
-    // which gives it its own limits (these may not outlive this listing).
-    if (listed) {
-      held->input.set_limits({});
-      tools.held->give_back(std::move(*held));
-    }
-    return listed;
+    });
   }
   auto args = packet_list_args(video->index, interval);
   const auto times = generated_times_args(info.format);
@@ -170,12 +184,66 @@ Result<MediaInfo> readable_part(EditState& state, const EditTools& tools, const 
 
 }  // namespace
 
+namespace {
+
+// The listings of the stretches `windows` of `info`'s real video stream that the state's store
+// does not hold, listed together on one opening (demux_video_windows), by their stretch; none
+// where the tools list in a run of their own. `identity` is the file's as it was before they
+// were listed.
+struct ListedAhead {
+  FileIdentity identity;
+  std::map<std::pair<double, double>, std::vector<VideoPacket>> windows;
+};
+Result<ListedAhead> list_windows(EditState& state, const EditTools& tools, const MediaInfo& info,
+                                 const std::vector<TimeRange>& windows, const ToolLimits& limits) {
+  const StreamInfo* video = real_video_stream(info);
+  const auto identity = file_identity(info.path);
+  if (video == nullptr || tools.demux == nullptr || !identity || windows.size() < 2) {
+    return ListedAhead{};
+  }
+  std::vector<TimeRange> asked;
+  std::vector<ListingInterval> intervals;
+  for (const auto& w : windows) {
+    const PacketListKey key{info.path, video->index, w.start, w.end};
+    if (state.packet_lists.with([&](const auto& lists) { return lists.find(key, *identity); })) {
+      continue;
+    }
+    asked.push_back(w);
+    intervals.push_back(packet_list_interval(w.start, w.end, info.start));
+  }
+  if (asked.size() < 2) return ListedAhead{*identity, {}};
+  ZUVAN_TAKE(listed, on_opening(tools, info, limits, [&](DemuxInput& input) {
+               return demux_video_windows(input, info, video->index, intervals);
+             }));
+  ListedAhead ahead{*identity, {}};
+  for (std::size_t i = 0; i < asked.size(); ++i)
+    ahead.windows[{asked[i].start, asked[i].end}] = std::move(listed[i]);
+  return ahead;
+}
+
+}  // namespace
+
 Result<EditPlan> plan_cuts(EditState& state, const EditTools& tools, const MediaInfo& info,
                            const std::vector<EditOp>& ops, bool sound_only,
                            const ToolLimits& limits) {
   std::vector<std::string> notes;
   ZUVAN_TAKE(readable, readable_part(state, tools, info, sound_only, notes, limits));
+  // The windows the plan asks for first are listed together; each is kept in the state's
+  // store as a listing of its own would be (those the store has room for).
+  ZUVAN_TAKE(ahead, list_windows(state, tools, readable, first_windows(readable, ops, sound_only),
+                                 limits));
   ZUVAN_TAKE(plan, plan_cuts(readable, ops, sound_only, [&](double from, double to) {
+               if (const auto it = ahead.windows.find({from, to}); it != ahead.windows.end()) {
+                 auto packets = std::move(it->second);
+                 ahead.windows.erase(it);
+                 // The store keeps the windows served last; earlier ones would be forgotten.
+                 if (ahead.windows.size() < kKeptPacketLists) {
+                   PacketListKey key{readable.path, real_video_stream(readable)->index, from, to};
+                   state.packet_lists.with(
+                       [&](auto& lists) { lists.store(std::move(key), ahead.identity, packets); });
+                 }
+                 return Result<std::vector<VideoPacket>>(std::move(packets));
+               }
                return list_video_packets_cached(state, tools, readable, from, to, limits);
              }));
   plan.notes.insert(plan.notes.begin(), notes.begin(), notes.end());

@@ -1,9 +1,11 @@
 #include "editor/run/packet_demux.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "core/numbers.h"
 #include "editor/model/format_traits.h"
@@ -19,6 +21,14 @@ namespace {
 // An interval end as the listing's seek and end take it, in microseconds.
 std::int64_t micros(const std::string& seconds) {
   return std::llround(numbers::parse_double(seconds).value_or(0.0) * 1'000'000.0);
+}
+
+std::atomic<std::uint64_t> reads{0};
+
+// The next packet of `context`, counted (listing_reads).
+int read_counted(const DemuxLibrary& lib, AVFormatContext* context, AVPacket* packet) {
+  ++reads;
+  return lib.read_frame(context, packet);
 }
 
 // An MPEG-4 packet of at most this many bytes holds no picture (a "not coded" VOP: its start
@@ -48,6 +58,10 @@ std::int64_t skipped_at_start(const DemuxLibrary& lib, AVFormatContext* context,
 
 }  // namespace
 
+std::uint64_t listing_reads() {
+  return reads.load();
+}
+
 Result<std::vector<VideoPacket>> demux_video_packets(const DemuxLibrary& lib, const MediaInfo& info,
                                                      std::uint64_t video_index, double from,
                                                      double to, const ToolLimits& limits,
@@ -58,29 +72,49 @@ Result<std::vector<VideoPacket>> demux_video_packets(const DemuxLibrary& lib, co
 
 namespace {
 
-// One reading of the stretch's packets of stream `index`: `video_discard` is what the demuxer
-// is asked to pass over of it; with `keys_only` only its key packets are kept.
-Result<std::vector<VideoPacket>> read_video_packets(DemuxInput& input, const MediaInfo& info,
-                                                    int index, const ListingInterval& interval,
-                                                    AVDiscard video_discard, bool keys_only) {
+// What a reading records of each packet it lists beside the packet, for the windows that
+// are cut out of it (demux_video_windows).
+struct ReadingMarks {
+  std::vector<std::int64_t> places;     // each packet's byte position in the file
+  std::vector<std::int64_t> positions;  // each packet's position of the listing, in microseconds
+  // The packet that ended the reading; none where the file or its readable data ended.
+  std::optional<std::int64_t> stop_place;
+  // Each packet's listing depends on that packet alone: every packet has its presentation
+  // time, and no packet changes the parameter sets that the pictures after it are read with.
+  bool per_packet = true;
+};
+
+// Before a listing's packets are read: every stream but `index` passed over (`video_discard` of
+// it) and the file sought to `start` (microseconds), as ffprobe seeks to a read interval.
+Status seek_listing(DemuxInput& input, int index, std::int64_t start, AVDiscard video_discard) {
   const DemuxLibrary& lib = input.library();
   AVFormatContext* context = input.context();
-  const AVRational base = context->streams[index]->time_base;
   // As ffprobe does for the streams it does not list: the demuxer passes over their packets.
   // The stream listed is read whatever an earlier listing of the opening passed over.
   for (unsigned i = 0; i < context->nb_streams; ++i) {
     context->streams[i]->discard = static_cast<int>(i) == index ? video_discard : AVDISCARD_ALL;
   }
-
   // Every picture timed, as the tools' listings and saves have them (FormatTraits).
   if (format_traits(context->iformat->name).times_only_at_packet_starts) {
     context->flags |= AVFMT_FLAG_GENPTS;
   }
-  const std::int64_t end = micros(interval.end);
-  if (const int code = lib.seek_file(context, -1, -INT64_MAX, micros(interval.start), INT64_MAX, 0);
-      code < 0) {
+  if (const int code = lib.seek_file(context, -1, -INT64_MAX, start, INT64_MAX, 0); code < 0) {
     return input.failed(code);
   }
+  return {};
+}
+
+// One reading of the packets of stream `index` from `start` to the first packet at or past
+// `end` (microseconds): `video_discard` is what the demuxer is asked to pass over of it; with
+// `keys_only` only its key packets are kept. `marks`, when given, records each packet's place.
+Result<std::vector<VideoPacket>> read_video_packets(DemuxInput& input, const MediaInfo& info,
+                                                    int index, std::int64_t start, std::int64_t end,
+                                                    AVDiscard video_discard, bool keys_only,
+                                                    ReadingMarks* marks = nullptr) {
+  const DemuxLibrary& lib = input.library();
+  AVFormatContext* context = input.context();
+  const AVRational base = context->streams[index]->time_base;
+  ZUVAN_CHECK(seek_listing(input, index, start, video_discard));
   const OwnedPacket packet = new_packet(lib);
   if (!packet) return error(describe_tool_failure("Cannot allocate memory"));
   // H.264 and HEVC pictures carry their place in the order pictures are shown, which a join of
@@ -107,13 +141,16 @@ Result<std::vector<VideoPacket>> read_video_packets(DemuxInput& input, const Med
   // read that fails ends it as the end of the file does.
   std::int64_t position = context->start_time;
   std::optional<std::int64_t> first_dts;
-  while (lib.read_frame(context, packet.get()) == 0) {
+  while (read_counted(lib, context, packet.get()) == 0) {
     bool ours = packet->stream_index == index;
     const std::int64_t time = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
     if (ours && time != AV_NOPTS_VALUE) {
       position = lib.rescale_q(time, base, AVRational{1, AV_TIME_BASE});
     }
-    if (ours && position != AV_NOPTS_VALUE && position >= end) break;
+    if (ours && position != AV_NOPTS_VALUE && position >= end) {
+      if (marks != nullptr) marks->stop_place = packet->pos;
+      break;
+    }
     // A picture that starts a gradual refresh is flagged as a key frame, but a copy that
     // starts there shows its first pictures broken or not at all: it is no key frame here.
     bool key = (packet->flags & AV_PKT_FLAG_KEY) != 0;
@@ -131,6 +168,11 @@ Result<std::vector<VideoPacket>> read_video_packets(DemuxInput& input, const Med
         if (hevc) picture = hevc->packet(data);
       }
       if (!first_dts) first_dts = packet->dts;
+      if (marks != nullptr) {
+        marks->places.push_back(packet->pos);
+        marks->positions.push_back(position);
+        if (packet->pts == AV_NOPTS_VALUE) marks->per_packet = false;
+      }
       reader.line(ffprobe_time(packet->pts, base) + "," + ffprobe_time(packet->dts, base) + "," +
                       (key ? "K" : "_"),
                   picture, mpeg4 && packet->size <= kPlaceholderBytes);
@@ -139,6 +181,10 @@ Result<std::vector<VideoPacket>> read_video_packets(DemuxInput& input, const Med
     if (input.stop_asked()) return input.stopped();
   }
   if (input.stop_asked()) return input.stopped();
+  if (marks != nullptr &&
+      ((h264 && h264->sets_changed()) || (hevc && hevc->sets_changed()) || mpeg4)) {
+    marks->per_packet = false;
+  }
   // Pictures without times are placed from the listing's first packet: where that is not the
   // file's first, the places the file passed over before it are taken off.
   if (mpeg4 && first_dts && *first_dts != AV_NOPTS_VALUE) {
@@ -165,8 +211,10 @@ Result<std::vector<VideoPacket>> demux_video_packets(DemuxInput& input, const Me
     return error(describe_tool_failure("the file has no stream " + numbers::integer(video_index)));
   }
   const int index = static_cast<int>(video_index);
+  const std::int64_t start = micros(interval.start);
+  const std::int64_t end = micros(interval.end);
   if (kinds == ListedPackets::All) {
-    return read_video_packets(input, info, index, interval, AVDISCARD_DEFAULT, false);
+    return read_video_packets(input, info, index, start, end, AVDISCARD_DEFAULT, false);
   }
   // The key frames alone: demuxers that can (MP4's) pass over the other packets without
   // reading them. MP4's then loses its count of the offsets between the times pictures are
@@ -174,13 +222,152 @@ Result<std::vector<VideoPacket>> demux_video_packets(DemuxInput& input, const Me
   // them, or whose key frames come shown at another time than decoded, is read whole.
   const StreamInfo* stream = stream_by_index(info.streams, video_index);
   if (stream == nullptr || !stream->has_b_frames) {
-    ZUVAN_TAKE(keys, read_video_packets(input, info, index, interval, AVDISCARD_NONKEY, true));
+    ZUVAN_TAKE(keys, read_video_packets(input, info, index, start, end, AVDISCARD_NONKEY, true));
     if (std::all_of(keys.begin(), keys.end(),
                     [](const VideoPacket& p) { return p.dts && *p.dts == p.pts; })) {
       return keys;
     }
   }
-  return read_video_packets(input, info, index, interval, AVDISCARD_DEFAULT, true);
+  return read_video_packets(input, info, index, start, end, AVDISCARD_DEFAULT, true);
+}
+
+namespace {
+
+// Where a listing from `start` begins: the first packet of stream `index` that the seek to it
+// reads; none where it reads none.
+struct Landing {
+  std::optional<std::int64_t> place;  // its byte position in the file
+  std::int64_t dts = AV_NOPTS_VALUE;
+  std::int64_t position = AV_NOPTS_VALUE;  // its presentation time, in microseconds
+};
+
+Result<Landing> landing_of(DemuxInput& input, int index, std::int64_t start) {
+  const DemuxLibrary& lib = input.library();
+  AVFormatContext* context = input.context();
+  ZUVAN_CHECK(seek_listing(input, index, start, AVDISCARD_DEFAULT));
+  const OwnedPacket packet = new_packet(lib);
+  if (!packet) return error(describe_tool_failure("Cannot allocate memory"));
+  Landing landing;
+  while (read_counted(lib, context, packet.get()) == 0) {
+    if (packet->stream_index == index) {
+      landing.place = packet->pos;
+      landing.dts = packet->dts;
+      if (packet->pts != AV_NOPTS_VALUE) {
+        landing.position =
+            lib.rescale_q(packet->pts, context->streams[index]->time_base, {1, AV_TIME_BASE});
+      }
+      lib.packet_unref(packet.get());
+      break;
+    }
+    lib.packet_unref(packet.get());
+    if (input.stop_asked()) return input.stopped();
+  }
+  if (input.stop_asked()) return input.stopped();
+  return landing;
+}
+
+// Whether the listings of `input` can be cut out of one reading: an MP4-family file, whose
+// demuxer seeks to a packet of its index and reads the packets after it as they stand there,
+// whoever read before (the packets' times are the index's own).
+bool listings_shared(const DemuxInput& input, int index) {
+  const AVFormatContext* context = input.context();
+  return std::string_view(context->iformat->name).starts_with("mov,") &&
+         context->streams[index]->codecpar->codec_id != AV_CODEC_ID_MPEG4;
+}
+
+}  // namespace
+
+Result<std::vector<std::vector<VideoPacket>>> demux_video_windows(
+    DemuxInput& input, const MediaInfo& info, std::uint64_t video_index,
+    const std::vector<ListingInterval>& intervals) {
+  if (video_index >= input.context()->nb_streams) {
+    return error(describe_tool_failure("the file has no stream " + numbers::integer(video_index)));
+  }
+  const int index = static_cast<int>(video_index);
+  const std::size_t n = intervals.size();
+  std::vector<std::vector<VideoPacket>> listed(n);
+  std::vector<std::int64_t> starts(n);
+  std::vector<std::int64_t> ends(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    starts[i] = micros(intervals[i].start);
+    ends[i] = micros(intervals[i].end);
+  }
+  std::vector<bool> done(n, false);
+  const auto alone = [&](std::size_t i) -> Status {
+    ZUVAN_TAKE(packets, read_video_packets(input, info, index, starts[i], ends[i],
+                                           AVDISCARD_DEFAULT, false));
+    listed[i] = std::move(packets);
+    done[i] = true;
+    return {};
+  };
+  std::vector<Landing> landings(n);
+  bool shared = n > 1 && listings_shared(input, index);
+  for (std::size_t i = 0; shared && i < n; ++i) {
+    ZUVAN_TAKE(landing, landing_of(input, index, starts[i]));
+    landings[i] = landing;
+    // A seek that reads nothing lists nothing.
+    if (!landing.place) done[i] = true;
+    if (landing.place && (*landing.place < 0 || landing.dts == AV_NOPTS_VALUE ||
+                          landing.position == AV_NOPTS_VALUE)) {
+      shared = false;
+    }
+  }
+  if (!shared) {
+    for (std::size_t i = 0; i < n; ++i)
+      ZUVAN_CHECK(alone(i));
+    return listed;
+  }
+  // The listings in the order of the packets they begin at. A reading from the first one's
+  // start goes on to the last end of the listings that begin before the reading reaches that
+  // end, and each of those is the stretch of it from the packet its own seek reads first to
+  // the first packet at or past its own end: the packets its reading of its own would list.
+  std::vector<std::size_t> order;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!done[i]) order.push_back(i);
+  }
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return landings[a].dts < landings[b].dts; });
+  std::size_t next = 0;
+  while (next < order.size()) {
+    const std::size_t first = order[next];
+    std::int64_t end = ends[first];
+    std::size_t last = next + 1;
+    while (last < order.size() && landings[order[last]].position < end) {
+      end = std::max(end, ends[order[last]]);
+      ++last;
+    }
+    ReadingMarks marks;
+    ZUVAN_TAKE(packets, read_video_packets(input, info, index, starts[first], end,
+                                           AVDISCARD_DEFAULT, false, &marks));
+    std::unordered_map<std::int64_t, std::size_t> at;
+    bool cut = marks.per_packet && packets.size() == marks.places.size();
+    for (std::size_t k = 0; cut && k < packets.size(); ++k) {
+      cut = at.emplace(marks.places[k], k).second;  // each place one packet
+    }
+    for (std::size_t r = next; cut && r < last; ++r) {
+      const std::size_t i = order[r];
+      const auto from = at.find(*landings[i].place);
+      if (from == at.end()) {
+        // Begun at the packet that ended the reading, at or past every end: nothing.
+        if (landings[i].place == marks.stop_place) done[i] = true;
+        continue;
+      }
+      // Past the last packet read, the file ended or the packet that ended the reading is at
+      // or past every end of the run.
+      std::size_t to = from->second;
+      while (to < packets.size() && marks.positions[to] < ends[i])
+        ++to;
+      listed[i].assign(packets.begin() + static_cast<std::ptrdiff_t>(from->second),
+                       packets.begin() + static_cast<std::ptrdiff_t>(to));
+      done[i] = true;
+    }
+    // A listing that the reading could not give is read on its own.
+    for (std::size_t r = next; r < last; ++r) {
+      if (!done[order[r]]) ZUVAN_CHECK(alone(order[r]));
+    }
+    next = last;
+  }
+  return listed;
 }
 
 }  // namespace zuvan

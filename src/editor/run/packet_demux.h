@@ -24,6 +24,10 @@ namespace zuvan {
 // and the time limit's text past `limits.time_limit`. With `kinds` KeyFrames only the key packets
 // of that listing come, and where the key frames' times stay the same the demuxer passes over the
 // others unread.
+// How many packets the listings in this process have read from their files so far: what the
+// tests count.
+std::uint64_t listing_reads();
+
 Result<std::vector<VideoPacket>> demux_video_packets(const DemuxLibrary& lib, const MediaInfo& info,
                                                      std::uint64_t video_index, double from,
                                                      double to, const ToolLimits& limits = {},
@@ -41,5 +45,13 @@ Result<std::vector<VideoPacket>> demux_video_packets(DemuxInput& input, const Me
                                                      std::uint64_t video_index,
                                                      const ListingInterval& interval,
                                                      ListedPackets kinds = ListedPackets::All);
+
+// demux_video_packets of every stretch of `intervals` on `input`, all packets listed, in their
+// order: the same packets, read in as few passes over the file as their overlaps allow where
+// the file's listings can be cut out of one reading (an MP4 family file whose packets each
+// list alike however they were reached), each listed on its own otherwise.
+Result<std::vector<std::vector<VideoPacket>>> demux_video_windows(
+    DemuxInput& input, const MediaInfo& info, std::uint64_t video_index,
+    const std::vector<ListingInterval>& intervals);
 
 }  // namespace zuvan
