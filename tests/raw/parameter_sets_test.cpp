@@ -9,9 +9,6 @@
 
 namespace zuvan {
 
-bool operator==(const FrameRate& a, const FrameRate& b) {
-  return a.num == b.num && a.den == b.den;
-}
 std::ostream& operator<<(std::ostream& out, const FrameRate& r) {
   return out << r.num << "/" << r.den;
 }
