@@ -173,9 +173,15 @@ constexpr std::size_t kHevcSliceHeaderBytes = 32;
 
 }  // namespace
 
-HevcOrderReader::HevcOrderReader(Bytes extradata) {
+std::size_t hevc_length_size(Bytes extradata) {
   if (extradata.size() > kHvcCHead && extradata[0] == kHvcCVersion) {
-    length_size_ = (extradata[21] & 3) + 1;
+    return static_cast<std::size_t>(extradata[21] & 3) + 1;
+  }
+  return 0;
+}
+
+HevcOrderReader::HevcOrderReader(Bytes extradata) : length_size_(hevc_length_size(extradata)) {
+  if (length_size_ > 0) {
     const std::size_t arrays = extradata[22];
     std::size_t at = kHvcCHead;
     for (std::size_t a = 0; a < arrays && extradata.size() - at >= 3; ++a) {

@@ -20,7 +20,7 @@ struct SliceOrder {
   std::uint32_t poc_lsb = 0;    // pic_order_cnt_lsb
   std::uint32_t poc_cycle = 0;  // MaxPicOrderCntLsb: the count's lowest bits wrap at it
   std::uint32_t frame_num = 0;  // the count of reference pictures, as the slice header gives it
-  std::uint32_t frame_num_cycle = 0;  // MaxFrameNum: frame_num wraps at it
+  std::uint32_t frame_num_cycle = 0;  // MaxFrameNum: frame_num wraps at it; 0 for HEVC
 
   friend bool operator==(const SliceOrder&, const SliceOrder&) = default;
 };
@@ -80,6 +80,9 @@ class HevcOrderReader {
 // The bytes of each NAL unit's length in the H.264 packets of a stream whose codec header is
 // `extradata`: an avcC record's (1 to 4), else 0 (start codes).
 std::size_t h264_length_size(Bytes extradata);
+// The same for the HEVC packets of a stream whose codec header is `extradata`: an hvcC record's
+// (1 to 4), else 0 (start codes).
+std::size_t hevc_length_size(Bytes extradata);
 
 // Whether the H.264 picture whose packet is `data` starts a gradual refresh: the packet has no
 // IDR slice and a recovery point SEI whose recovery_frame_cnt is not 0 (an intra-refresh

@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 #include <sstream>
+#include <string_view>
 
 #include "core/json_reader.h"
 #include "support/edit_media.h"
@@ -683,9 +684,11 @@ std::ostream& operator<<(std::ostream& out, const Row& row) {
 constexpr const char* kKeepOne = R"([{"type":"keep","from":3.3,"to":8.7}])";
 constexpr const char* kRemoveOne = R"([{"type":"remove","from":4.2,"to":8.3}])";
 // Said where a stretch could not be joined to the next by copying, with how much was left out.
-#define LEFT_OUT(seconds)                                                                    \
-  "Some of the video kept next to a cut couldn't be joined without re-encoding, so " seconds \
-  " seconds of it were left out (the plan's parts show what is kept)."
+#define LEFT_OUT_START \
+  "Some of the video kept next to a cut couldn't be joined without re-encoding, so "
+#define LEFT_OUT(seconds) \
+  LEFT_OUT_START seconds " seconds of it were left out (the plan's parts show what is kept)."
+constexpr std::string_view kLeftOut = LEFT_OUT_START;
 // Said where a stretch had no key frame of its own to start from, with how much was left out.
 #define UNSTARTABLE(seconds)                                                               \
   "Some of the video kept has no key frame of its own to start from without re-encoding, " \
@@ -742,18 +745,20 @@ const Row kRows[] = {
     {"HevcRemoveOne", "hevc.mkv", "video", "", kRemoveOne},
     {"HevcKeepThree", "hevc.mkv", "video", "", kKeepThree},
     {"HevcSplit", "hevc.mkv", "split", R"("splitAt":[4,8])", "[]"},
-    // Joins at key frames whose order count's lowest bits lie behind the stretch joined to
-    // them: the stretch ends where the count rises, else what leaves out least is left out.
-    {"HevcRemoveLong", "hevc.mkv", "video", "", R"([{"type":"remove","from":2.2,"to":8}])",
-     LEFT_OUT("2.2")},
+    // Joins at CRA key frames whose order count's lowest bits lie behind the stretch joined to
+    // them (in Matroska pieces): the piece that starts at the key frame starts the count afresh,
+    // and every stretch is kept whole.
+    {"HevcRemoveLong", "hevc.mkv", "video", "", R"([{"type":"remove","from":2.2,"to":8}])"},
     {"HevcRemoveTwo", "hevc.mkv", "video", "",
-     R"([{"type":"remove","from":1,"to":7},{"type":"remove","from":8,"to":8.9}])", LEFT_OUT("1.1")},
-    // x265's CRA pictures every 2 s at 30 fps, whose order count wraps every 256 pictures: a
-    // stretch is joined to the key frame after it where the key frame's count still rises,
-    // else the least is left out, and the note says how much.
+     R"([{"type":"remove","from":1,"to":7},{"type":"remove","from":8,"to":8.9}])"},
+    // x265's CRA pictures every 2 s at 30 fps, whose order count wraps every 256 pictures (in
+    // MOV pieces), one and two stretches removed: every stretch is kept whole.
+    {"HevcOrderWrapsRemoveOne", "hevc-30fps.mp4", "video", "",
+     R"([{"type":"remove","from":3.1,"to":6.4}])"},
     {"HevcOrderWrapsRemoveTwo", "hevc-30fps.mp4", "video", "",
-     R"([{"type":"remove","from":3.1,"to":6.4},{"type":"remove","from":11.2,"to":14.5}])",
-     LEFT_OUT("6.3")},
+     R"([{"type":"remove","from":3.1,"to":6.4},{"type":"remove","from":11.2,"to":14.5}])"},
+    {"HevcOrderWrapsRemoveTwoAsMkv", "hevc-30fps.mp4", "video", R"("format":"mkv")",
+     R"([{"type":"remove","from":3.1,"to":6.4},{"type":"remove","from":11.2,"to":14.5}])"},
     // Every file type a sound save writes, kept, removed and split.
     {"FlacKeepOne", "tone.flac", "audio", "", R"([{"type":"keep","from":9,"to":11.5}])"},
     {"FlacRemoveOne", "tone.flac", "audio", "", kRemoveOne},
@@ -828,7 +833,8 @@ const Row kRows[] = {
     {"OpenGopRemoveTwo", "opengop-long.mp4", "video", "",
      R"([{"type":"remove","from":1.5,"to":4.5},{"type":"remove","from":8.5,"to":13.3}])"},
     {"OpenGopRemoveTwoLeavingASliver", "opengop-long.mkv", "video", "",
-     R"([{"type":"remove","from":3.28,"to":7.66},{"type":"remove","from":8.17,"to":19.28}])"},
+     R"([{"type":"remove","from":3.28,"to":7.66},{"type":"remove","from":8.17,"to":19.28}])",
+     LEFT_OUT("0.6")},
     // A cue on screen where a stretch or part begins (6-9 s at the key frames of 7 and 8 s, and
     // 3.8-5 s at the split's 4 s), and the font of the cues, in one stretch, pieces and a split.
     {"FontsKeepInCue", "fonts.mkv", "video", "", R"([{"type":"keep","from":7.3,"to":11}])"},
@@ -932,6 +938,7 @@ const Row kRows[] = {
 
 #undef LEFT_OUT
 #undef UNSTARTABLE
+#undef LEFT_OUT_START
 
 // Said where pictures before a split point are left out.
 constexpr const char* kLeftOutPictures =
@@ -1010,6 +1017,11 @@ TEST_P(ExactSaves, MatchThePlan) {
   if (*row.note != '\0') {
     const auto notes = save.list("notes");
     EXPECT_EQ(std::count(notes.begin(), notes.end(), std::string(row.note)), 1) << row.note;
+  }
+  // Nothing of the stretches kept is left out where the row does not say so.
+  if (!std::string_view(row.note).starts_with(kLeftOut)) {
+    for (const auto& note : save.list("notes"))
+      EXPECT_FALSE(note.starts_with(kLeftOut)) << note;
   }
   // The result says again what the plan said.
   for (const auto& note : plan_notes) {

@@ -7,10 +7,12 @@
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 
 #include "editor/edit_state.h"
+#include "editor/run/broken_link.h"
 #include "editor/run/demux_input.h"
 #include "editor/run/demux_library.h"
 #include "editor/run/edit_queries.h"
@@ -20,6 +22,7 @@
 #include "editor/run/packet_demux.h"
 #include "editor/run/probe_demux.h"
 #include "editor/run/result_check.h"
+#include "raw/nal_units.h"
 #include "support/edit_media.h"
 #include "support/edit_saves.h"
 #include "support/temp_dir.h"
@@ -507,6 +510,73 @@ TEST(PacketDemux, ChecksAFileThatHidesItsKeyFrameAsItIs) {
     const auto checked = check_result(*tools, file, planned, 1);
     EXPECT_TRUE(checked.ok()) << checked.error();
   }
+}
+
+// The HEVC picture types (NAL unit types up to 31) of the first pictures of a file's video, as
+// the tool's trace of the NAL units it copies gives them.
+std::vector<int> picture_types(const fs::path& file) {
+  std::istringstream lines(testing::output_of("ffmpeg -nostdin -v trace -i 'file:" + file.string() +
+                                              "' -map 0:v:0 -frames:v 8 -c copy -bsf:v "
+                                              "trace_headers -f null -"));
+  std::vector<int> types;
+  for (std::string line; std::getline(lines, line);) {
+    const auto at = line.find("nal_unit_type: ");
+    if (!line.starts_with("[trace_headers") || at == std::string::npos) continue;
+    const int type = std::atoi(line.c_str() + at + 15);
+    if (type <= kHevcLastPicture) types.push_back(type);
+  }
+  return types;
+}
+
+// Pieces cut at x265's key frames as a save cuts them (MOV, and Matroska without checksums): one
+// that starts at a CRA picture has it marked as a broken link, BLA_W_LP where RASL pictures
+// follow it (a decoder passes over them), else BLA_W_RADL, one byte of the file changed for its
+// one slice and nothing else; one that starts at the IDR picture is left as it is. Each decodes
+// without an error.
+TEST(BrokenLink, MarksTheCraPictureThatStartsAPiece) {
+  ASSERT_TRUE(demux_library().ok()) << demux_library().error();
+  const auto source = testing::exact_media("hevc-30fps.mp4");
+  ASSERT_FALSE(source.empty());
+  testing::TempDir dir;
+  std::set<int> marks;
+  for (const std::string ext : {"mov", "mkv"}) {
+    for (const std::string at : {"0", "8", "10", "12"}) {
+      SCOPED_TRACE(at + " s into " + ext);
+      const auto piece = dir / ("piece-" + at + "." + ext);
+      testing::output_of("ffmpeg -nostdin -v error -ss " + at + " -i 'file:" + source.string() +
+                         "' -map 0 -c copy " + (ext == "mkv" ? "-write_crc32 0 " : "") +
+                         "'file:" + piece.string() + "'");
+      const auto before = picture_types(piece);
+      ASSERT_GE(before.size(), 2u);
+      const std::string unmarked = testing::read_file(piece);
+      ASSERT_TRUE(mark_broken_link(**demux_library(), piece).ok());
+      int mark = before[0];
+      if (before[0] == kHevcCra) {
+        const auto shown_after = std::find_if(before.begin() + 1, before.end(), [](int t) {
+          return t < kHevcRadlN || t > kHevcRaslR;
+        });
+        const bool rasl = std::any_of(before.begin() + 1, shown_after,
+                                      [](int t) { return t == kHevcRaslN || t == kHevcRaslR; });
+        mark = rasl ? kHevcBlaWithLeading : kHevcBlaWithRadl;
+      }
+      marks.insert(mark);
+      const auto after = picture_types(piece);
+      ASSERT_EQ(after.size(), before.size());
+      EXPECT_EQ(after[0], mark);
+      EXPECT_TRUE(std::equal(after.begin() + 1, after.end(), before.begin() + 1));
+      const std::string marked = testing::read_file(piece);
+      ASSERT_EQ(marked.size(), unmarked.size());
+      std::size_t changed = 0;
+      for (std::size_t i = 0; i < marked.size(); ++i)
+        changed += marked[i] != unmarked[i] ? 1 : 0;
+      EXPECT_EQ(changed, before[0] == kHevcCra ? 1u : 0u);
+      EXPECT_EQ(
+          testing::output_of("ffmpeg -nostdin -v error -i 'file:" + piece.string() + "' -f null -"),
+          "");
+    }
+  }
+  // x265 put RASL pictures after some of these CRA pictures and none after others.
+  EXPECT_TRUE(marks.contains(kHevcBlaWithLeading) && marks.contains(kHevcBlaWithRadl));
 }
 
 }  // namespace

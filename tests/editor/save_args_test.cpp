@@ -394,6 +394,14 @@ TEST(VideoSave, CommandLinesOfEachShape) {
       mkv_piece, Args{"-c:s:0", "srt", "-map_chapters", "-1", "-map_metadata", "0", "-f",
                       "matroska", "-copypriorss:s:0", "0", "-copypriorss:a", "0", "-t", "10.000000",
                       "-avoid_negative_ts", "disabled", "file:/w/piece-1.mkv"}));
+  // A Matroska piece of HEVC, whose first picture may be marked in place, holds no checksums.
+  const auto hevc =
+      media("/v/h.mkv", {stream_info(0, StreamKind::Video, "hevc"), kH264Aac[1]}, "matroska,webm");
+  const auto hevc_save = prepare_video_save(request("/v/h.mkv"), hevc, one);
+  ASSERT_TRUE(hevc_save.ok()) << hevc_save.error();
+  EXPECT_TRUE(ends_with(
+      piece_args(*hevc_save, hevc, "file:/v/h.mkv", {20, 20.05, 30, {}}, {}, "file:/w/piece-1.mkv"),
+      Args{"-avoid_negative_ts", "disabled", "-write_crc32", "0", "file:/w/piece-1.mkv"}));
   // The MOV pieces hold every subtitle track as MP4 does: nothing is converted.
   // The join keeps the pieces' time line (-copyts), on which what a piece hides comes before 0.
   const Args join = Args{"-copyts",     "-f",        "concat",

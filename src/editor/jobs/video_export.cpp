@@ -7,6 +7,7 @@
 #include "editor/model/output_names.h"
 #include "editor/model/stream_args.h"
 #include "editor/model/video_save.h"
+#include "editor/run/broken_link.h"
 #include "editor/run/ffprobe_run.h"
 #include "editor/run/raw_check.h"
 #include "editor/run/result_check.h"
@@ -39,6 +40,24 @@ Status raw_conversion(const EditTools& tools, EditJob& job, const ExportRequest&
   return run_ffmpeg(job, tools.ffmpeg,
                     raw_conversion_args(*kind, rate, tool_path_argument(request.path), result),
                     plan.output_duration > 1 ? plan.output_duration : 1);
+}
+
+// Marks the HEVC CRA picture that a piece after the first starts at as a broken link
+// (broken_link.h), through the demuxing library, loaded here where the tools list packets by
+// ffprobe: the join then goes on from the piece before as it does onto an IDR picture.
+Status mark_broken_links(const EditTools& tools, const MediaInfo& media, const Pieces& pieces,
+                         const ToolLimits& limits) {
+  const StreamInfo* video = real_video_stream(media);
+  if (video == nullptr || video->codec != "hevc") return {};
+  const DemuxLibrary* lib = tools.demux;
+  if (lib == nullptr) {
+    const auto loaded = demux_library();
+    if (!loaded) return {};
+    lib = *loaded;
+  }
+  for (std::size_t n = 1; n < pieces.paths.size(); ++n)
+    ZUVAN_CHECK(mark_broken_link(*lib, pieces.paths[n], limits));
+  return {};
 }
 
 }  // namespace
@@ -93,6 +112,9 @@ Result<EditResult> export_video(const EditTools& tools, EditJob& job, const Expo
                          ZUVAN_TAKE(subtitles, cut_copies(copies, n, stretch));
                          return piece_args(save, media, source, stretch, subtitles, piece);
                        }));
+      // A piece after the first that starts at an HEVC CRA picture starts the count of the
+      // pictures' order afresh, as the planner took it to.
+      ZUVAN_CHECK(mark_broken_links(tools, media, pieces, limits));
       // Each piece starts at a picture that decodes on its own: the join would hide one that
       // does not behind the pieces before it.
       for (std::size_t n = 0; n < pieces.paths.size(); ++n) {

@@ -232,11 +232,11 @@ class ListedKeys {
     return keys;
   }
 
-  // The picture order of the key frame at `start` where it is an H.264 or HEVC picture that is
-  // no IDR.
+  // The picture order of the key frame at `start` where a join onto it goes on counting the
+  // order of the stretch before (counts_on_across_join).
   std::optional<SliceOrder> open_order(double start) const {
     const VideoPacket* key = at(start);
-    if (key != nullptr && key->order && !key->order->idr) return key->order;
+    if (key != nullptr && key->order && counts_on_across_join(*key->order)) return key->order;
     return std::nullopt;
   }
 
@@ -284,9 +284,9 @@ class PacketsAround {
   const CleanEnds* ends_ = nullptr;
 };
 
-// How the end of `segment` is cut where the segment after it starts at an H.264 or HEVC key
-// frame that is no IDR, `next`. None when no end of the stretch lets that key frame decode
-// right.
+// How the end of `segment` is cut where the segment after it starts at a key frame that a join
+// goes on counting the order onto, `next` (counts_on_across_join). None when no end of the
+// stretch lets that key frame decode right.
 Result<std::optional<CleanEnd>> end_before_open_key(const PlanSegment& segment,
                                                     const SliceOrder& next, double from, double to,
                                                     PacketsAround& around,
@@ -357,8 +357,9 @@ std::optional<double> later_join(const ListedKeys& keys, const PlanSegment& segm
   double least = segment.end - segment.start;  // what leaving this stretch out loses
   for (const VideoPacket& k : keys.later(after)) {
     if (k.pts - after.start >= least) break;
-    const auto fits = k.order && !k.order->idr ? around.ordered_end(segment.end, *k.order)
-                                               : around.clean_end(segment.end);
+    const auto fits = k.order && counts_on_across_join(*k.order)
+                          ? around.ordered_end(segment.end, *k.order)
+                          : around.clean_end(segment.end);
     if (!fits || fits->end - segment.start < kShortestPart) continue;
     const double lost = k.pts - after.start + segment.end - fits->end;
     if (lost < least) {
@@ -406,7 +407,7 @@ Result<std::vector<VideoCut>> plan_video_cuts(std::vector<PlanSegment>& segments
         ZUVAN_TAKE(asked, packets(from, to));
         around.take(std::move(asked));
       }
-      // A join onto an H.264 or HEVC key frame that is no IDR goes on counting the picture order.
+      // A join onto an H.264 key frame that is no IDR goes on counting the picture order.
       const auto next =
           joined && n + 1 < segments.size() ? keys.open_order(segments[n + 1].start) : std::nullopt;
       std::optional<CleanEnd> clean;

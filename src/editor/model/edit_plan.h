@@ -97,7 +97,8 @@ struct ListedWindow {
 // files without a real video stream cut exactly where asked. For a video stored out of order
 // (B-frames) the windows reach 1 s past their part's end, and each segment's end moves back to
 // where the copy can end before the first picture that follows (VideoCut), and further where
-// the segment after it begins at an H.264 or HEVC key frame that is no IDR (ordered_end).
+// a join onto the segment after it goes on counting the pictures' order (an H.264 key frame
+// that is no IDR: counts_on_across_join, ordered_end).
 Result<EditPlan> plan_cuts(const MediaInfo& info, const std::vector<EditOp>& ops, bool sound_only,
                            const PacketSource& packets);
 

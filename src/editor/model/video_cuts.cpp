@@ -152,4 +152,8 @@ std::optional<CleanEnd> ordered_end(const std::vector<VideoPacket>& packets, dou
   return CleanEnds(packets).ordered_end(end, next);
 }
 
+bool counts_on_across_join(const SliceOrder& next) {
+  return !next.idr && next.frame_num_cycle != 0;
+}
+
 }  // namespace zuvan

@@ -67,6 +67,12 @@ std::optional<CleanEnd> clean_end(const std::vector<VideoPacket>& packets, doubl
 std::optional<CleanEnd> ordered_end(const std::vector<VideoPacket>& packets, double end,
                                     const SliceOrder& next);
 
+// Whether a join onto the key frame of order `next` goes on counting the pictures' order from
+// the stretch before it, so that the stretch must end where ordered_end says: an H.264 key frame
+// that is no IDR. An HEVC CRA picture does not: the save marks the piece that starts at it as a
+// broken link (editor/run/broken_link.h), which starts the count afresh as an IDR picture does.
+bool counts_on_across_join(const SliceOrder& next);
+
 // The clean ends of one listing for many ends: what clean_end, ordered_end and packets_before
 // work out over the listing for each end, worked out once. Holds on to the packets.
 class CleanEnds {

@@ -478,6 +478,12 @@ std::vector<std::string> piece_args(const VideoSave& save, const MediaInfo& medi
   auto args = with_generated_times(
       cut_args(tracks, media.streams, container, source, stretch, added), media, source);
   std::erase_if(args, fast_start_option);
+  // A Matroska piece of HEVC may have its first picture marked as a broken link in place
+  // (editor/run/broken_link.h): it holds no checksums that the change would leave wrong.
+  const StreamInfo* video = real_video_stream(media);
+  if (container.family == Family::Matroska && video != nullptr && video->codec == "hevc") {
+    args.insert(args.end(), {"-write_crc32", "0"});
+  }
   args.push_back(piece);
   return args;
 }

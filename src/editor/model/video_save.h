@@ -123,7 +123,7 @@ std::vector<std::string> one_segment_args(const VideoSave& save, const ExportReq
 // text subtitles as they are), AVI for an AVI source, Matroska for every other.
 OutputContainer piece_container(const MediaInfo& media);
 
-// One piece of a several-segment save.
+// One piece of a several-segment save (a Matroska piece of HEVC video holds no checksums).
 std::vector<std::string> piece_args(const VideoSave& save, const MediaInfo& media,
                                     const std::string& source, const CutStretch& stretch,
                                     const std::vector<AddedSubtitle>& added,
