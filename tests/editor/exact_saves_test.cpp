@@ -1314,6 +1314,73 @@ TEST_F(RefusedJoins, MoreFilesThanAJoinTakesBeforeTheyAreProbed) {
   EXPECT_EQ(driver.close(), 0);
 }
 
+class CheckedResults : public testing::SaveFolderTest {};
+
+// A result whose tool left out one packet in the middle of a kept track (the tool copied, then
+// its result copied again without the packet: forced here) fails the save in words and leaves
+// nothing, whether the track is the picture or the sound and the result one stretch or pieces
+// joined; the same copy without a packet left out is saved. Such results were "done": only
+// their first packets, last second and first picture were compared with the plan.
+TEST_F(CheckedResults, APacketLeftOutOfAKeptTrackFailsTheSave) {
+  const auto made = testing::shared_media(
+      "exact-damage-source.mp4", "-f lavfi -i testsrc2=size=320x240:rate=25:duration=8 " +
+                                     testing::lavfi_tone(8) + testing::h264(50) + "-c:a aac");
+  ASSERT_FALSE(made.empty());
+  const auto source = media(made, "clip.mp4");
+  // The tool's result copied again, without the 60th packet of the track its file names
+  // ("v" or "a"; empty: none left out).
+  const auto program = testing::program_with_tools(
+      home / "program",
+      "#!/bin/sh\n"
+      "real='" +
+          testing::real_tool("ffmpeg") +
+          "'\n"
+          "\"$real\" \"$@\" || exit $?\n"
+          "for last in \"$@\"; do :; done\n"
+          "case \"$last\" in */result.*) ;; *) exit 0 ;; esac\n"
+          "track=$(cat \"$0.drop\")\n"
+          "last=\"${last#file:}\"\n"
+          "copy=\"${last%.*}.copy.${last##*.}\"\n"
+          "if [ -n \"$track\" ]; then set -- -bsf:$track 'noise=drop=eq(n\\,60)'; else set --; fi\n"
+          "\"$real\" -v error -i \"$last\" -map 0 -c copy \"$@\" \"$copy\" && mv \"$copy\" "
+          "\"$last\"\n",
+      "");
+  const auto left_out = home / "program" / "cut-tool" / "ffmpeg.drop";
+  testing::HeadlessOptions options;
+  options.program = program.string();
+  testing::HeadlessDriver driver(home, {}, options);
+  struct Case {
+    const char* name;
+    const char* request;  // the request's members after the path
+    const char* track;    // the track left out of
+  };
+  const Case cases[] = {
+      {"one stretch", R"("kind":"video","ops":[{"type":"keep","from":1,"to":7}])", "v"},
+      {"pieces", R"("kind":"video","ops":[{"type":"remove","from":2,"to":3}])", "v"},
+      {"the sound of a stretch", R"("kind":"video","ops":[{"type":"keep","from":1,"to":7}])", "a"},
+      {"the sound alone", R"("kind":"audio","ops":[{"type":"remove","from":2,"to":3}])", "a"},
+  };
+  int id = 1;
+  for (const auto& c : cases) {
+    for (const bool drop : {false, true}) {
+      testing::write_file(left_out, drop ? c.track : "");
+      const auto save =
+          run_save(driver, id++, R"({"path":)" + text(source) + "," + c.request + "}");
+      if (!drop) {
+        ASSERT_EQ(save.state(), "done") << c.name << ": " << save.answer << save.error();
+        for (const auto& output : save.list("outputs"))
+          fs::remove(output);
+        continue;
+      }
+      EXPECT_EQ(save.state(), "failed") << c.name << ": " << save.answer;
+      EXPECT_EQ(save.error(), "This file couldn't be read for editing (it may be damaged).")
+          << c.name;
+      EXPECT_EQ(testing::names_in(folder), std::vector<std::string>{"clip.mp4"}) << c.name;
+    }
+  }
+  EXPECT_EQ(driver.close(), 0);
+}
+
 class UnusableSources : public testing::SaveFolderTest {};
 
 // A cut of AVI video with B-frames is held to its stretch by counting its packets, which only

@@ -1,9 +1,14 @@
 // What a save plans for the tracks of its result, from where the source's tracks begin and end,
-// and the comparison of a result's tracks with that plan.
+// and the comparison of a result's tracks with that plan and with the source's packets.
 #include "editor/model/track_spans.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+#include "editor/model/packet_match.h"
 #include "editor/model/tool_failure.h"
 
 namespace zuvan {
@@ -98,6 +103,91 @@ TEST(TrackSpans, AResultIsComparedWithItsPlanTrackByTrack) {
     if (!checked.ok()) {
       EXPECT_EQ(checked.error(), damaged_file_error()) << c.name;
     }
+  }
+}
+
+// Packets of `length` seconds from `from` to `to`, their sizes varying as pictures' do.
+std::vector<TimedPacket> packets(double from, double to, double length) {
+  std::vector<TimedPacket> out;
+  for (int n = 0; from + n * length < to - 1e-9; ++n)
+    out.push_back({from + n * length, length, 1000 + (n * 37) % 500});
+  return out;
+}
+
+// The packets of `source` in [from, to) moved to begin at `at`.
+std::vector<TimedPacket> copied(const std::vector<TimedPacket>& source, double from, double to,
+                                double at) {
+  std::vector<TimedPacket> out;
+  for (const auto& p : source) {
+    if (p.at >= from - 1e-9 && p.at < to - 1e-9)
+      out.push_back({p.at - from + at, p.length, p.size});
+  }
+  return out;
+}
+
+TEST(TrackSpans, AResultHoldsTheSourcesPacketsOfEachStretch) {
+  // 12 s of pictures of 40 ms and of sound packets of 21.3 ms; two stretches kept, 2-5 s and
+  // 8-10 s, laid end to end.
+  const double sound = 1024.0 / 48000;
+  struct Case {
+    const char* name;
+    double length;
+    std::function<void(std::vector<TimedPacket>&)> change;  // of the copy
+    bool sizes;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"pictures copied", 0.04, [](auto&) {}, true, true},
+      {"sound copied", sound, [](auto&) {}, true, true},
+      {"a packet more at an end and one fewer at the other", 0.04,
+       [](auto& p) {
+         p.insert(p.begin(), {p.front().at - 0.04, 0.04, 10});
+         p.pop_back();
+       },
+       true, true},
+      {"times rounded to the millisecond", sound,
+       [](auto& p) {
+         for (auto& x : p)
+           x.at = std::round(x.at * 1000) / 1000;
+       },
+       true, true},
+      {"sizes rewritten where they are not compared", 0.04,
+       [](auto& p) {
+         for (auto& x : p)
+           x.size += 6;
+       },
+       false, true},
+      {"a picture dropped", 0.04, [](auto& p) { p.erase(p.begin() + 40); }, true, false},
+      {"a sound packet dropped", sound, [](auto& p) { p.erase(p.begin() + 100); }, true, false},
+      {"a sound packet dropped, sizes not compared", sound,
+       [](auto& p) { p.erase(p.begin() + 100); }, false, false},
+      {"a picture doubled", 0.04, [](auto& p) { p.insert(p.begin() + 40, p[40]); }, true, false},
+      {"two pictures swapped", 0.04, [](auto& p) { std::swap(p[40].size, p[41].size); }, true,
+       false},
+      {"a picture's size changed", 0.04, [](auto& p) { p[60].size += 1; }, true, false},
+      {"the stretches in the other order", 0.04,
+       [](auto& p) {
+         for (auto& x : p)
+           x.at += x.at < 3 ? 2 : -3;
+       },
+       true, false},
+      {"a second more of the source", 0.04,
+       [](auto& p) {
+         const double end = p.back().at + 0.04;
+         for (int n = 0; n < 25; ++n)
+           p.push_back({end + n * 0.04, 0.04, 1000});
+       },
+       true, false},
+  };
+  for (const auto& c : cases) {
+    const auto source = packets(0, 12, c.length);
+    std::vector<StretchPackets> stretches = {{2, 5, copied(source, 1, 6, 1)},
+                                             {8, 10, copied(source, 7, 11, 7)}};
+    auto result = copied(source, 2, 5, 0);
+    const auto second = copied(source, 8, 10, 3);
+    result.insert(result.end(), second.begin(), second.end());
+    c.change(result);
+    EXPECT_EQ(holds_stretches(result, stretches, c.sizes), c.ok) << c.name;
   }
 }
 

@@ -58,15 +58,8 @@ Result<EditResult> export_join(const EditTools& tools, EditJob& job, const Expor
   // The result lasts what the files last one after the other.
   ToolLimits limits;
   limits.cancel = &job.cancel;
-  std::vector<std::vector<TrackSpan>> spans;
-  std::vector<double> durations;
-  for (const auto& input : inputs) {
-    ZUVAN_TAKE(read, read_track_spans(tools, input.path, input.start, limits));
-    spans.push_back(std::move(read));
-    durations.push_back(input.duration);
-  }
-  ZUVAN_CHECK(
-      check_result(tools, result, planned_join_tracks(spans, durations), inputs.size(), limits));
+  ZUVAN_TAKE(check, ResultCheck::of_join(tools, limits, inputs));
+  ZUVAN_CHECK(check.check_join(result));
   return finish_save(folder, result, first.path, "joined", container.ext, std::move(notes));
 }
 

@@ -50,10 +50,9 @@ Result<EditResult> export_audio(const EditTools& tools, EditJob& job, const Expo
   ToolLimits limits;
   limits.cancel = &job.cancel;
   ZUVAN_TAKE(spans, read_track_spans(tools, request.path, media.start, limits));
-  ZUVAN_CHECK(check_result(
-      tools, result_path,
-      planned_tracks(spans, {{track.index, std::nullopt}}, plan.segments, plan.duration),
-      plan.segments.size(), limits));
+  const ResultCheck check(tools, limits, request.path, media.start, std::move(spans),
+                          {{track.index, std::nullopt}}, plan.duration, !result_mutes.empty());
+  ZUVAN_CHECK(check.check(result_path, plan.segments));
   return finish_save(folder, result_path, request.path, "sound", container.ext,
                      result_notes(plan, std::move(own)));
 }

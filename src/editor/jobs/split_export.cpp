@@ -144,18 +144,12 @@ Status convert_pieces(const EditTools& tools, EditJob& job, PartRuns& runs) {
 }
 
 // Every part written, holding what its stretch of the source holds (by the source's `spans`).
-Status check_parts(const EditTools& tools, EditJob& job, const std::vector<TrackSpan>& spans,
-                   const SplitSave& save, const MediaInfo& source, const EditPlan& plan,
+Status check_parts(const ResultCheck& check, const EditPlan& plan,
                    const std::vector<std::filesystem::path>& parts) {
-  ToolLimits limits;
-  limits.cancel = &job.cancel;
-  const auto kept = split_kept_tracks(save, source);
   for (std::size_t n = 0; n < parts.size(); ++n) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(parts[n], ec)) return error(no_parts_error());
-    ZUVAN_CHECK(check_result(tools, parts[n],
-                             planned_tracks(spans, kept, {plan.segments[n]}, source.duration), 1,
-                             limits));
+    ZUVAN_CHECK(check.check(parts[n], {plan.segments[n]}));
   }
   return {};
 }
@@ -193,7 +187,9 @@ Result<EditResult> export_split(const EditTools& tools, EditJob& job, const Expo
   auto runs = part_runs(save, source, plan, folder.work_dir(), pieces);
   ZUVAN_CHECK(cut_parts(tools, job, request, source, plan, runs, pieces.has_value()));
   if (pieces) ZUVAN_CHECK(convert_pieces(tools, job, runs));
-  ZUVAN_CHECK(check_parts(tools, job, spans, save, source, plan, runs.parts));
+  const ResultCheck check(tools, limits, request.path, probed.start, spans,
+                          split_kept_tracks(save, source), source.duration, false);
+  ZUVAN_CHECK(check_parts(check, plan, runs.parts));
   ZUVAN_TAKE(delivered, deliver_split_parts(folder, runs.parts, split_file_name(request.path),
                                             save.container.ext));
   EditResult result;

@@ -74,6 +74,8 @@ Result<EditResult> export_video(const EditTools& tools, EditJob& job, const Expo
     ZUVAN_TAKE(read, read_track_spans(tools, request.path, media.start, limits));
     spans = std::move(read);
   }
+  const ResultCheck check(tools, limits, request.path, media.start, std::move(spans),
+                          save.selection.kept, plan.duration, !save.result_mutes.empty());
   ZUVAN_TAKE(folder, open_work_folder(job, request.path));
   if (folder.fallback()) save.notes.push_back(fallback_note(folder.out_dir().string(), false));
   ZUVAN_TAKE(copies, add_subtitle_files(request.add_subs, folder.work_dir()));
@@ -118,10 +120,7 @@ Result<EditResult> export_video(const EditTools& tools, EditJob& job, const Expo
       // Each piece starts at a picture that decodes on its own: the join would hide one that
       // does not behind the pieces before it.
       for (std::size_t n = 0; n < pieces.paths.size(); ++n) {
-        ZUVAN_CHECK(check_result(
-            tools, pieces.paths[n],
-            planned_tracks(spans, save.selection.kept, {plan.segments[n]}, plan.duration), 1,
-            limits));
+        ZUVAN_CHECK(check.check_piece(pieces.paths[n], plan.segments[n]));
       }
       const auto ranges = map_mutes_to_output(plan.mutes, plan.segments, pieces.lengths);
       const auto filter = ranges.empty() ? std::nullopt : std::optional(mute_filter(ranges));
@@ -138,10 +137,7 @@ Result<EditResult> export_video(const EditTools& tools, EditJob& job, const Expo
   if (media.raw) {
     ZUVAN_CHECK(check_result_tracks(tools, result_path, TrackCount{1, 0}));
   } else {
-    ZUVAN_CHECK(
-        check_result(tools, result_path,
-                     planned_tracks(spans, save.selection.kept, plan.segments, plan.duration),
-                     plan.segments.size(), limits));
+    ZUVAN_CHECK(check.check(result_path, plan.segments));
   }
   return finish_save(folder, result_path, request.path, "edited", save.container.ext,
                      result_notes(plan, std::move(save.notes)));

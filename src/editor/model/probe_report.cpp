@@ -11,6 +11,19 @@
 
 namespace zuvan {
 
+std::optional<double> number_or_text(const json::Value* v) {
+  if (v == nullptr) return std::nullopt;
+  if (v->is_number()) return v->number_as_double();
+  if (v->kind() == json::Kind::String) return numbers::parse_double(v->as_string());
+  return std::nullopt;
+}
+
+std::optional<double> finite_number(const json::Value* v) {
+  const auto n = number_or_text(v);
+  if (!n || !std::isfinite(*n)) return std::nullopt;
+  return n;
+}
+
 namespace {
 
 using json::Kind;
@@ -18,20 +31,6 @@ using json::Value;
 
 const Value* member(const Value* object, std::string_view key) {
   return object != nullptr ? object->find(key) : nullptr;
-}
-
-// A JSON number, or a text that reads as one ("48000", "N/A" does not).
-std::optional<double> number_or_text(const Value* v) {
-  if (v == nullptr) return std::nullopt;
-  if (v->kind() == Kind::Int || v->kind() == Kind::Float) return v->number_as_double();
-  if (v->kind() == Kind::String) return numbers::parse_double(v->as_string());
-  return std::nullopt;
-}
-
-std::optional<double> finite_number(const Value* v) {
-  const auto n = number_or_text(v);
-  if (!n || !std::isfinite(*n)) return std::nullopt;
-  return n;
 }
 
 // A JSON integer of 0 or more.

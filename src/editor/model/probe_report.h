@@ -27,6 +27,12 @@ MediaInfo media_info_from_report(const json::Value& report, std::string path);
 // when one is known, duration 0.
 MediaInfo raw_stream_info(std::string path, RawKind kind, std::optional<FrameRate> rate);
 
+// A member of ffprobe's report that is a number, or a text that reads as one ("48000"; "N/A"
+// does not); none where `v` is null or neither.
+std::optional<double> number_or_text(const json::Value* v);
+// The same where the number is finite.
+std::optional<double> finite_number(const json::Value* v);
+
 // ffprobe's side-data rotation (anticlockwise degrees) as the clockwise turn to show the
 // picture: 0, 90, 180 or 270.
 std::int32_t clockwise_rotation(double rotation);

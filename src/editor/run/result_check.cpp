@@ -18,6 +18,7 @@
 #include "editor/run/demux_input.h"
 #include "editor/run/ffprobe_run.h"
 #include "editor/run/media_probe.h"
+#include "editor/run/timed_packets.h"
 
 namespace zuvan {
 
@@ -509,6 +510,163 @@ Status check_result(const EditTools& tools, const std::filesystem::path& result,
   ZUVAN_TAKE(spans, spans_of(tools, path, 0, limits, picture));
   ZUVAN_CHECK(check_against_plan(planned, spans.tracks, stretches));
   if (spans.first_picture == false) return error(damaged_file_error());
+  return {};
+}
+
+namespace {
+
+// How far around a stretch its source's packets are read: past the packets a cut may keep
+// across its ends (pictures shown before a key frame that are decoded after it).
+constexpr double kAround = 1;
+
+// Codecs a save encodes again without loss, so that they are cut to the sample: their packets
+// are not the source's.
+bool encoded_again(std::string_view codec) {
+  return codec == "flac" || codec == "alac" || codec.starts_with("pcm_");
+}
+
+// The way a file type stores a codec's packets: MP4-family and Matroska files store them alike;
+// a copy into another file type may rewrite them (H.264 and HEVC get start codes in MPEG-TS,
+// AAC its frame headers), and MPEG-TS and program streams are split into their own packets
+// and parsed again, so there only counts, order and times are compared.
+std::string_view storage(std::string_view format) {
+  if (format.starts_with("mov,") || format.starts_with("matroska")) return "mp4-mkv";
+  return format;
+}
+
+bool sizes_compared(std::string_view source_format, std::string_view result_format,
+                    std::string_view codec) {
+  // MPEG-4 Part 2's packed B-frames are unpacked by a counted cut.
+  if (codec == "mpeg4") return false;
+  if (source_format == "mpegts" || source_format == "mpeg") return false;
+  return storage(source_format) == storage(result_format);
+}
+
+// The tracks of `file` of `kind` in the order `kept` names them (all of them without `kept`).
+std::vector<const TrackPackets*> kept_of_kind(const FilePackets& file,
+                                              const std::vector<KeptStream>* kept,
+                                              StreamKind kind) {
+  std::vector<const TrackPackets*> out;
+  if (kept == nullptr) {
+    for (const auto& t : file.tracks) {
+      if (t.kind == kind) out.push_back(&t);
+    }
+    return out;
+  }
+  for (const auto& k : *kept) {
+    for (const auto& t : file.tracks) {
+      if (t.index == k.index && t.kind == kind) out.push_back(&t);
+    }
+  }
+  return out;
+}
+
+// `ranges` widened by kAround, in order, those that then meet made one.
+std::vector<TimeRange> read_windows(const std::vector<TimeRange>& ranges) {
+  std::vector<TimeRange> wide;
+  for (const auto& r : ranges)
+    wide.push_back({r.start - kAround, r.end + kAround});
+  return merge_ranges(std::move(wide));
+}
+
+}  // namespace
+
+ResultCheck::ResultCheck(const EditTools& tools, const ToolLimits& limits, const std::string& path,
+                         double origin, std::vector<TrackSpan> spans, std::vector<KeptStream> kept,
+                         double planned_end, bool encoded_sound)
+    : tools_(tools), limits_(limits), planned_end_(planned_end), encoded_sound_(encoded_sound) {
+  sources_.push_back({path, origin, planned_end, std::move(spans), std::move(kept)});
+}
+
+Result<ResultCheck> ResultCheck::of_join(const EditTools& tools, const ToolLimits& limits,
+                                         const std::vector<MediaInfo>& inputs) {
+  ResultCheck check(tools, limits);
+  for (const auto& input : inputs) {
+    ZUVAN_TAKE(spans, read_track_spans(tools, input.path, input.start, limits));
+    check.sources_.push_back({input.path, input.start, input.duration, std::move(spans), {}});
+  }
+  return check;
+}
+
+Status ResultCheck::check(const std::filesystem::path& result,
+                          const std::vector<PlanSegment>& segments) const {
+  const Source& source = sources_.front();
+  ZUVAN_CHECK(check_result(tools_, result,
+                           planned_tracks(source.spans, source.kept, segments, planned_end_),
+                           segments.size(), limits_));
+  std::vector<Copied> copied;
+  for (const auto& s : segments)
+    copied.push_back({0, {s.start, s.end}});
+  return same_packets(result, copied);
+}
+
+Status ResultCheck::check_piece(const std::filesystem::path& piece,
+                                const PlanSegment& segment) const {
+  const Source& source = sources_.front();
+  return check_result(tools_, piece,
+                      planned_tracks(source.spans, source.kept, {segment}, planned_end_), 1,
+                      limits_);
+}
+
+Status ResultCheck::check_join(const std::filesystem::path& result) const {
+  // A join is measured by its lengths alone: the concat demuxer times each file anew.
+  std::vector<std::vector<TrackSpan>> spans;
+  std::vector<double> durations;
+  for (const auto& source : sources_) {
+    spans.push_back(source.spans);
+    durations.push_back(source.duration);
+  }
+  return check_result(tools_, result, planned_join_tracks(spans, durations), sources_.size(),
+                      limits_);
+}
+
+Status ResultCheck::same_packets(const std::filesystem::path& result,
+                                 const std::vector<Copied>& copied) const {
+  ZUVAN_TAKE(made, read_timed_packets(tools_, utf8::to_valid(result.string()), 0, {}, limits_));
+  // Each source read once, around the stretches the result copies of it.
+  std::vector<FilePackets> read(sources_.size());
+  for (std::size_t n = 0; n < sources_.size(); ++n) {
+    std::vector<TimeRange> ranges;
+    for (const auto& c : copied) {
+      if (c.source == n) ranges.push_back(c.stretch);
+    }
+    if (ranges.empty()) continue;
+    ZUVAN_TAKE(packets, read_timed_packets(tools_, sources_[n].path, sources_[n].origin,
+                                           read_windows(ranges), limits_));
+    read[n] = std::move(packets);
+  }
+  for (const StreamKind kind : {StreamKind::Video, StreamKind::Audio}) {
+    if (kind == StreamKind::Audio && encoded_sound_) continue;
+    const auto held = kept_of_kind(made, nullptr, kind);
+    for (std::size_t t = 0; t < held.size(); ++t) {
+      std::vector<StretchPackets> stretches;
+      bool sizes = true;
+      bool compared = true;
+      for (const auto& c : copied) {
+        const Source& source = sources_[c.source];
+        const auto tracks =
+            kept_of_kind(read[c.source], source.kept.empty() ? nullptr : &source.kept, kind);
+        // A track the result holds more of than the source (none of it kept) is not the
+        // source's copy; the lengths judge it.
+        if (t >= tracks.size() || tracks[t]->codec != held[t]->codec ||
+            encoded_again(held[t]->codec)) {
+          compared = false;
+          break;
+        }
+        sizes = sizes && sizes_compared(read[c.source].format, made.format, held[t]->codec);
+        StretchPackets stretch{c.stretch.start, c.stretch.end, {}};
+        for (const auto& p : tracks[t]->packets) {
+          if (p.at >= c.stretch.start - kAround && p.at <= c.stretch.end + kAround) {
+            stretch.packets.push_back(p);
+          }
+        }
+        stretches.push_back(std::move(stretch));
+      }
+      if (compared && !holds_stretches(held[t]->packets, stretches, sizes)) {
+        return error(damaged_file_error());
+      }
+    }
+  }
   return {};
 }
 

@@ -1,7 +1,8 @@
 // What a save checks of the file it wrote before it hands it over: the tool can end well and
 // still leave out a track it could not read (a video whose index is damaged comes out as a
-// sound-only file), copy less than the source's index promised (a cut-off download), or start
-// the picture where no picture can start (an index that calls other pictures key frames).
+// sound-only file), copy less than the source's index promised (a cut-off download), start
+// the picture where no picture can start (an index that calls other pictures key frames), or
+// leave out, add or move packets inside what it copied.
 #pragma once
 
 #include <filesystem>
@@ -9,6 +10,8 @@
 #include <vector>
 
 #include "core/result.h"
+#include "editor/model/edit_plan.h"
+#include "editor/model/media_info.h"
 #include "editor/model/track_selection.h"
 #include "editor/model/track_spans.h"
 #include "editor/run/edit_tools.h"
@@ -35,5 +38,54 @@ Result<std::vector<TrackSpan>> read_track_spans(const EditTools& tools, const st
 Status check_result(const EditTools& tools, const std::filesystem::path& result,
                     const std::vector<PlannedTrack>& planned, std::size_t stretches,
                     const ToolLimits& limits = {});
+
+// The check of a save's results, made once per save from what was read of its sources: each
+// result is asked whether it holds what its plan copies. A result passes when
+// check_result passes and every kept track that the save copies holds, packet for packet, the
+// source's packets over each planned stretch laid end to end (holds_stretches; read without
+// decoding). Sound encoded anew (a mute's) and sound a save encodes again to cut it to the sample
+// (FLAC, ALAC, PCM) are measured by their length alone. Fails with the damaged file's sentence.
+class ResultCheck {
+ public:
+  // A save of stretches of the source at `path` (its tracks `spans`, read on the time line from
+  // `origin`), whose results keep its tracks `kept` in their order. `planned_end` is where the
+  // plan takes the source to end; `encoded_sound`: the results' sound is encoded anew.
+  ResultCheck(const EditTools& tools, const ToolLimits& limits, const std::string& path,
+              double origin, std::vector<TrackSpan> spans, std::vector<KeptStream> kept,
+              double planned_end, bool encoded_sound);
+
+  // A join of `inputs`, each whole, one after the other; their tracks read here.
+  static Result<ResultCheck> of_join(const EditTools& tools, const ToolLimits& limits,
+                                     const std::vector<MediaInfo>& inputs);
+
+  // The result at `result` holds `segments` of the source one after the other.
+  Status check(const std::filesystem::path& result, const std::vector<PlanSegment>& segments) const;
+  // A join's result holds the inputs one after the other.
+  Status check_join(const std::filesystem::path& result) const;
+  // A piece of a save, joined later: its lengths and its first picture only.
+  Status check_piece(const std::filesystem::path& piece, const PlanSegment& segment) const;
+
+ private:
+  struct Source {
+    std::string path;
+    double origin = 0;
+    double duration = 0;
+    std::vector<TrackSpan> spans;
+    std::vector<KeptStream> kept;
+  };
+  // One stretch of a source that a result copies.
+  struct Copied {
+    std::size_t source = 0;
+    TimeRange stretch;
+  };
+  ResultCheck(const EditTools& tools, const ToolLimits& limits) : tools_(tools), limits_(limits) {}
+  Status same_packets(const std::filesystem::path& result, const std::vector<Copied>& copied) const;
+
+  EditTools tools_;
+  ToolLimits limits_;
+  std::vector<Source> sources_;
+  double planned_end_ = 0;
+  bool encoded_sound_ = false;
+};
 
 }  // namespace zuvan
