@@ -9,6 +9,7 @@
 #include "app/quit.h"
 #include "app/second_launch.h"
 #include "core/clock.h"
+#include "desktop/accessibility_bridge.h"
 #include "desktop/gtk_shell.h"
 #include "desktop/mpv_video_surface.h"
 #include "desktop/session_services.h"
@@ -147,7 +148,8 @@ void reveal_when_late(const std::shared_ptr<GtkShell>& shell, PlayerState& state
 // The window's job: the main window over the video surface, then the page's web view (at once
 // with a file to open, else once the window shows something), and the reveal fallback.
 Status build_launch_window(const std::shared_ptr<GtkShell>& shell,
-                           const std::shared_ptr<PlayerState>& state, bool start_file) {
+                           const std::shared_ptr<PlayerState>& state, bool start_file,
+                           bool bridge_held) {
   auto main = shell->build_main_window(MainWindowAttributes{});
   if (!main) return std::move(main).take_error();
   const double window_created = now_ms();
@@ -175,8 +177,12 @@ Status build_launch_window(const std::shared_ptr<GtkShell>& shell,
   // once that is on screen. In any case it comes at the latest kPageWait after the window.
   // A page that cannot be built (its module does not load) ends the program as a failed
   // set-up does, said once: the window would show no controls.
+  // The accessibility bridge held back from gtk_init starts first: the web view's accessible
+  // joins the page's tree to the window's only through a started bridge.
   const std::function<void()> build_page = [shell, weak_state = std::weak_ptr<PlayerState>(state),
-                                            told = std::make_shared<bool>(false)] {
+                                            told = std::make_shared<bool>(false),
+                                            bridge = std::make_shared<bool>(bridge_held)] {
+    if (std::exchange(*bridge, false)) start_held_accessibility_bridge();
     const bool had_page = shell->has_page();
     if (Status s = shell->build_web_view(); !s && !std::exchange(*told, true)) {
       std::fprintf(stderr, "error while running Zuvan: %s\n", s.error().c_str());
@@ -217,7 +223,8 @@ Status setup_app(const std::shared_ptr<GtkShell>& shell, LaunchInfo launch) {
   // web view last.
   auto state = new_launch_state(*shell, launch);
   ZUVAN_CHECK(start_launch_player(shell, state, launch));
-  return build_launch_window(shell, state, launch.start_file.has_value());
+  return build_launch_window(shell, state, launch.start_file.has_value(),
+                             launch.accessibility_bridge_held);
 }
 
 }  // namespace zuvan
