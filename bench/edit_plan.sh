@@ -22,6 +22,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/common.sh
+check_args "bench/edit_plan.sh" 0 "$@"
 
 cmake --build build --target edit_plan_bench zuvan-headless headless_edit >/dev/null
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "bridge/shell_builtins.h"
+#include "bridge/shell_event_records.h"
 #include "commands/audio_commands.h"
 #include "commands/command_args.h"
 #include "commands/dispatcher.h"
@@ -131,14 +132,15 @@ void write_engine_commands(json::Writer& out) {
 }
 
 // {"Settings":["skip",...],...}: the keys of every record with a field table that crosses to
-// the page, answers and events and the records it sends, by the record's name.
+// the page (answers, the player's and the window's events, and the records it sends), by the
+// record's name.
 void write_records(json::Writer& out) {
   std::vector<json::RecordKeys> records;
-  for (auto part :
-       {settings_record_keys(), snapshot_record_keys(), ready_report_record_keys(),
-        raw_info_record_keys(), neighbors_record_keys(), audio_devices_record_keys(),
-        audio_device_record_keys(), media_info_record_keys(), edit_plan_record_keys(),
-        edit_event_record_keys(), export_request_record_keys(), dialog_filter_record_keys()}) {
+  for (auto part : {settings_record_keys(), snapshot_record_keys(), ready_report_record_keys(),
+                    raw_info_record_keys(), neighbors_record_keys(), audio_devices_record_keys(),
+                    audio_device_record_keys(), media_info_record_keys(), edit_plan_record_keys(),
+                    edit_event_record_keys(), export_request_record_keys(),
+                    dialog_filter_record_keys(), event_record_keys(), shell_event_record_keys()}) {
     records.insert(records.end(), part.begin(), part.end());
   }
   out.key("records");

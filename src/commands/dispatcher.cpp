@@ -52,7 +52,6 @@ constexpr auto kCommands = std::to_array<Command>({
     {"set_night_mode", set_night_mode, kOn},
     {"set_sub_style", set_sub_style, {{"style", ArgKind::SubStyle}}},
     {"edit_preview", edit_preview, kOn},
-    {"edit_preview_mute", edit_preview_mute, {{"muted", ArgKind::Bool}}},
     {"edit_preview_skips",
      edit_preview_skips,
      {{"path", ArgKind::Text}, {"parts", ArgKind::RangeList}, {"muted", ArgKind::RangeList}}},

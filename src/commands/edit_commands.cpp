@@ -80,17 +80,6 @@ Answer edit_preview(CommandCall& call) {
   return std::string("null");
 }
 
-Answer edit_preview_mute(CommandCall& call) {
-  ZUVAN_TAKE(player, call.player());
-  ZUVAN_TAKE(args, call.args());
-  if (!player->edit_preview_on) return std::string("null");
-  ZUVAN_TAKE(engine, engine_ready(*player));
-  if (Status sent = set_preview_mute(*player, *engine, args.get<bool>(0)); !sent) {
-    return std::move(sent).take_error();
-  }
-  return std::string("null");
-}
-
 Answer edit_preview_skips(CommandCall& call) {
   ZUVAN_TAKE(player, call.player());
   ZUVAN_TAKE(args, call.args());

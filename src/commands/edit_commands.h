@@ -1,6 +1,6 @@
 // The bodies of the editor's page commands: what the page asks while the user edits, starting
-// and cancelling a save, and the preview of the edit: its filter switches edit_preview and
-// edit_preview_mute, and edit_preview_skips, the parts that the preview plays past.
+// and cancelling a save, and the preview of the edit: its filter's switch edit_preview, and
+// edit_preview_skips, the parts that the preview plays past and the stretches it silences.
 #pragma once
 
 #include "commands/command_call.h"
@@ -13,7 +13,6 @@ Answer edit_join_check(CommandCall& c);
 Answer edit_export(CommandCall& c);
 Answer edit_cancel(CommandCall& c);
 Answer edit_preview(CommandCall& call);
-Answer edit_preview_mute(CommandCall& call);
 Answer edit_preview_skips(CommandCall& call);
 
 }  // namespace zuvan

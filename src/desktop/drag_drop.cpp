@@ -1,9 +1,12 @@
 #include "desktop/drag_drop.h"
 
+#include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
-#include "core/json_writer.h"
+#include "bridge/shell_event_records.h"
 #include "core/utf8.h"
 #include "shell/shell_events.h"
 
@@ -25,27 +28,8 @@ bool offers_uri_list(GdkDragContext* context) {
 }
 
 std::string drag_payload(std::string_view type, int x, int y,
-                         const std::vector<std::string>* paths = nullptr) {
-  json::Writer out;
-  out.begin_object();
-  out.key("type");
-  out.string(type);
-  if (paths != nullptr) {
-    out.key("paths");
-    out.begin_array();
-    for (const auto& p : *paths)
-      out.string(p);
-    out.end_array();
-  }
-  out.key("position");
-  out.begin_object();
-  out.key("x");
-  out.integer(x);
-  out.key("y");
-  out.integer(y);
-  out.end_object();
-  out.end_object();
-  return out.take();
+                         std::optional<std::vector<std::string>> paths = std::nullopt) {
+  return bridge::drag_drop_json({std::string(type), std::move(paths), {x, y}});
 }
 
 gboolean on_drag_motion(GtkWidget* widget, GdkDragContext* context, gint x, gint y, guint time,
@@ -92,7 +76,7 @@ void on_drag_data(GtkWidget* widget, GdkDragContext* context, gint x, gint y,
     g_strfreev(uris);
   }
   target->dragging_over = false;
-  target->emit(drag_payload(shell_events::kDrop, x, y, &paths));
+  target->emit(drag_payload(shell_events::kDrop, x, y, std::move(paths)));
   gtk_drag_finish(context, TRUE, FALSE, time);
   g_signal_stop_emission_by_name(widget, "drag-data-received");
 }

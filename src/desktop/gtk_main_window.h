@@ -55,7 +55,6 @@ class GtkMainWindow final : public Window {
   // The page takes the keys from now on: the keys held until now go to it, in the order they
   // came, as if they came now. Once; later calls do nothing. On the UI thread.
   void page_takes_keys();
-  bool keys_to_page() const { return keys_to_page_; }
 
  private:
   friend class GtkShell;

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "bridge/shell_event_records.h"
 #include "desktop/backdrop.h"
 #include "desktop/window_builtins.h"
 #include "desktop/window_icon.h"
@@ -151,8 +152,7 @@ void GtkShell::on_size_allocate(GtkWidget* widget, GdkRectangle* allocation, gpo
   if (width == self->last_width_ && height == self->last_height_) return;
   self->last_width_ = width;
   self->last_height_ = height;
-  self->emit(shell_events::kResized,
-             "{\"width\":" + std::to_string(width) + ",\"height\":" + std::to_string(height) + "}");
+  self->emit(shell_events::kResized, bridge::window_size_json({width, height}));
   if (self->on_resize_) self->on_resize_();
 }
 

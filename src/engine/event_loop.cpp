@@ -184,14 +184,8 @@ class Loop {
     // No restart comes for a back step the engine refused: the steps waiting for it go too.
     if (name == "frame-back-step") state_.back_steps.set({});
     if (name == "loadfile") return;  // reported by the end of the file
-    json::Writer out;
-    out.begin_object();
-    out.key("command");
-    out.string(name);
-    out.key("message");
-    out.string(engine_error_text(engine_.mpv_error_string, e.error));
-    out.end_object();
-    app_.emit(events::kCommandError, out.take());
+    emit_command_error(app_,
+                       {std::string(name), engine_error_text(engine_.mpv_error_string, e.error)});
   }
 
   void end_file(const mpv_event_end_file& f) {

@@ -4,32 +4,73 @@
 
 namespace zuvan {
 
+namespace {
+
+using json::custom_field;
+using json::field;
+
+// "player://prop": a property's name and its new value as the page reads it.
+struct PropChange {
+  std::string_view name;
+  const json::Value* value;
+};
+
+void write_name(json::Writer& out, std::string_view name) {
+  out.string(name);
+}
+void write_value(json::Writer& out, const json::Value* value) {
+  out.value(*value);
+}
+
+constexpr json::RecordShape<PropChange, 2> kPropChangeShape{
+    "struct PropChange",
+    {{
+        custom_field<&PropChange::name, nullptr, write_name>("name"),
+        custom_field<&PropChange::value, nullptr, write_value>("value"),
+    }}};
+
+constexpr json::RecordShape<PlaybackError, 3> kPlaybackErrorShape{
+    "struct PlaybackError",
+    {{
+        field<&PlaybackError::path>("path"),
+        field<&PlaybackError::message>("message"),
+        field<&PlaybackError::detail>("detail"),
+    }}};
+
+constexpr json::RecordShape<CommandError, 2> kCommandErrorShape{
+    "struct CommandError",
+    {{
+        field<&CommandError::command>("command"),
+        field<&CommandError::message>("message"),
+    }}};
+
+}  // namespace
+
 void emit_prop(AppHandle& app, std::string_view name, const json::Value& value) {
   json::Writer out;
-  out.begin_object();
-  out.key("name");
-  out.string(name);
-  out.key("value");
-  out.value(value);
-  out.end_object();
+  json::write_record(out, PropChange{name, &value}, kPropChangeShape);
   app.emit(events::kProp, out.take());
 }
 
 void write_playback_error(json::Writer& out, const PlaybackError& e) {
-  out.begin_object();
-  out.key("path");
-  out.optional_string(e.path);
-  out.key("message");
-  out.string(e.message);
-  out.key("detail");
-  out.string(e.detail);
-  out.end_object();
+  json::write_record(out, e, kPlaybackErrorShape);
 }
 
 void emit_error(AppHandle& app, const PlaybackError& e) {
   json::Writer out;
   write_playback_error(out, e);
   app.emit(events::kError, out.take());
+}
+
+void emit_command_error(AppHandle& app, const CommandError& e) {
+  json::Writer out;
+  json::write_record(out, e, kCommandErrorShape);
+  app.emit(events::kCommandError, out.take());
+}
+
+std::vector<json::RecordKeys> event_record_keys() {
+  return {json::keys_of(kPropChangeShape), json::keys_of(kPlaybackErrorShape),
+          json::keys_of(kCommandErrorShape)};
 }
 
 std::string end_file_message(std::string_view engine_text) {

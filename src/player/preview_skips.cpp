@@ -81,6 +81,9 @@ void set_preview_skips(PlayerState& state, std::string path,
   if (position) follow_preview_mute(state, *position);
 }
 
+namespace {
+
+// Silences the preview's sound or lets it through again, while the editor's preview is on.
 Status set_preview_mute(PlayerState& state, const EngineApi& engine, bool muted) {
   std::lock_guard chain(state.af_chain);
   if (!state.edit_preview_on) return Status::success();
@@ -102,6 +105,8 @@ Status set_preview_mute(PlayerState& state, const EngineApi& engine, bool muted)
   return Status::success();
 }
 
+}  // namespace
+
 void follow_preview_mute(PlayerState& state, double position) {
   if (!state.edit_preview_on) return;
   const auto [path, track] = state.props.with([](const PropertyCache& props) {
@@ -110,8 +115,7 @@ void follow_preview_mute(PlayerState& state, double position) {
   const bool muted_now = state.edit_preview_muted;
   const auto send = state.preview_skips.with([&](PreviewSkips& skips) -> std::optional<bool> {
     if (!path || skips.path != *path) {
-      // No stretches of this file: the switch is the page's (edit_preview_mute), but a silence
-      // that the stretches put on goes with them.
+      // No stretches of this file: a silence that earlier stretches put on goes with them.
       if (!skips.muted_track) return std::nullopt;
       skips.muted_track.reset();
       return false;

@@ -47,9 +47,6 @@ void set_preview_skips(PlayerState& state, std::string path,
                        std::vector<std::array<double, 2>> parts,
                        std::vector<std::array<double, 2>> muted = {});
 
-// Silences the preview's sound or lets it through again, while the editor's preview is on.
-Status set_preview_mute(PlayerState& state, const EngineApi& engine, bool muted);
-
 // A new position of the engine (on its event thread): while the editor's preview is on, its
 // sound is silenced inside the muted stretches of the preview's file and let through outside,
 // at once; the page hears the position only ten times a second. Silenced again after a change

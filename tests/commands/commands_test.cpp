@@ -178,7 +178,7 @@ std::optional<double> meter_level(const EngineApi& engine) {
   return numbers::parse_double(level->as_string());
 }
 
-TEST_F(Commands, EditPreviewMuteSilencesTheSound) {
+TEST_F(Commands, EditPreviewSilencesTheSoundOfMutedStretches) {
   TestPlayer player(clip());
   ASSERT_TRUE(player.recorder.wait_for("player://ready"));
   const EngineApi& engine = *player.state->engine;
@@ -194,16 +194,21 @@ TEST_F(Commands, EditPreviewMuteSilencesTheSound) {
   ASSERT_TRUE(player.command("edit_preview", R"({"on": true})").ok());
   EXPECT_TRUE(reaches([](double l) { return l > -40.0; })) << level.value_or(1);
 
-  ASSERT_TRUE(player.command("edit_preview_mute", R"({"muted": true})").ok());
+  // One muted stretch over the whole clip, then none.
+  const auto muted = [&](const std::string& ranges) {
+    return player.command("edit_preview_skips",
+                          R"({"path": ")" + clip() + R"(", "parts": [], "muted": )" + ranges + "}");
+  };
+  ASSERT_TRUE(muted("[[0, 1000]]").ok());
   EXPECT_TRUE(reaches([](double l) { return l < -90.0; })) << level.value_or(1);
 
-  ASSERT_TRUE(player.command("edit_preview_mute", R"({"muted": false})").ok());
+  ASSERT_TRUE(muted("[]").ok());
   EXPECT_TRUE(reaches([](double l) { return l > -40.0; })) << level.value_or(1);
 
-  // With the preview off the switch does nothing, even on a stopped engine.
+  // With the preview off the stretches silence nothing, even on a stopped engine.
   ASSERT_TRUE(player.command("edit_preview", R"({"on": false})").ok());
   player.quit();
-  EXPECT_TRUE(player.command("edit_preview_mute", R"({"muted": true})").ok());
+  EXPECT_TRUE(muted("[[0, 1000]]").ok());
 }
 
 TEST_F(Commands, PlayerCommandsOnTheRealEngine) {

@@ -576,12 +576,11 @@ TEST(DesktopProgram, TheWindowComesBackWhereItWasLeft) {
   EXPECT_EQ(again.wait(kStuckLimit), 0);
 }
 
-// Types keys into the program's window as real input.
+// Types keys into the program's window as real input, once it has the focus. The window holds
+// keys that come before its page is ready and hands them over in order.
 void type_into(const std::string& id, const std::string& keys) {
   ASSERT_EQ(
-      std::system(
-          ("xdotool windowactivate --sync " + id + " && sleep 0.2 && xdotool key " + keys).c_str()),
-      0);
+      std::system(("xdotool windowactivate --sync " + id + " && xdotool key " + keys).c_str()), 0);
 }
 
 std::optional<MiniRect> saved_mini_rect(const std::filesystem::path& config) {

@@ -357,7 +357,7 @@ TEST_F(DesktopWindow, TheOpenDialogClosesQuietly) {
               "v, (e) => window.__chosen = 'error: ' + e); return true;");
     // Keys go to the dialog once it has the focus.
     ASSERT_TRUE(testing::run_pumping("xdotool windowactivate --sync \"$(" + find_dialog +
-                                     ")\" && sleep 0.3 && " + close));
+                                     ")\" && " + close));
     ASSERT_TRUE(pump_until([&] { return page_call(view, "return window.__chosen;") == "null"; }))
         << page_call(view, "return window.__chosen;");
   }

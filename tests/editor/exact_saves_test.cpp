@@ -411,6 +411,26 @@ struct Source {
   }
 };
 
+// Whether `file` is an MPEG transport stream, by its extension.
+bool transport_stream(const fs::path& file) {
+  const std::string ext = file.extension().string();
+  return ext == ".ts" || ext == ".mts" || ext == ".m2ts";
+}
+
+// The size of an MPEG transport stream's packets: 188 bytes, or 192 where each has a time stamp
+// before it (M2TS, as AVCHD writes it); 0 for neither. Its first two packets start with the sync
+// byte.
+std::size_t transport_packet_size(const fs::path& file) {
+  const std::string bytes = testing::read_file(file).substr(0, 400);
+  for (const std::size_t size : {188u, 192u}) {
+    const std::size_t sync = size - 188;
+    if (bytes.size() > size + sync && bytes[sync] == 0x47 && bytes[size + sync] == 0x47) {
+      return size;
+    }
+  }
+  return 0;
+}
+
 // Checks that the sound of `result`, cut to the sample, is the source's sound of the
 // stretches, sample for sample.
 void check_samples(const fs::path& result, const fs::path& source, const Expected& expected) {
@@ -505,7 +525,7 @@ void check_result(const fs::path& result, const Measured& m, const Source& sourc
       continue;
     }
     // An MPEG program or transport stream's time line starts later than 0 (its muxer's delay).
-    const bool mpeg_stream = result.extension() == ".mpg" || result.extension() == ".ts";
+    const bool mpeg_stream = result.extension() == ".mpg" || transport_stream(result);
     const double origin = mpeg_stream ? m.start : 0;
     const Stretch span = source.span_in(t.kind, expected);
     EXPECT_NEAR(t.first() - origin, span.from, within) << "the first timestamp";
@@ -578,6 +598,47 @@ void check_result(const fs::path& result, const Measured& m, const Source& sourc
   EXPECT_EQ(got, wanted);
 }
 
+// The frame rate of a file's first video stream as ffprobe reads it ("25/1").
+std::string frame_rate_of(const fs::path& file) {
+  const std::string out = output_of(
+      "ffprobe -v error -select_streams v:0 -show_entries stream=r_frame_rate -of csv=p=0 'file:" +
+      file.string() + "'");
+  return out.substr(0, out.find_first_of("\n,"));
+}
+
+// How many chapters `file` has.
+std::size_t chapters_of(const fs::path& file) {
+  std::istringstream lines(output_of(
+      "ffprobe -v error -show_entries chapter=id -of csv=p=0 'file:" + file.string() + "'"));
+  std::size_t count = 0;
+  for (std::string line; std::getline(lines, line);)
+    count += line.empty() ? 0 : 1;
+  return count;
+}
+
+// How many sound tracks a video save of `file` (measured as `whole`) keeps: those of the
+// program that carries its first video where several programs carry its streams, else all.
+std::size_t kept_sound_tracks(const fs::path& file, const Measured& whole) {
+  const auto parsed = json::parse(output_of(
+      "ffprobe -v fatal -show_entries program=program_num:stream=index,codec_type -of json "
+      "'file:" +
+      file.string() + "'"));
+  const auto* programs = parsed.ok() ? parsed->find("programs") : nullptr;
+  if (programs != nullptr && programs->items().size() > 1) {
+    for (const auto& program : programs->items()) {
+      std::size_t videos = 0, sounds = 0;
+      for (const auto& s : program.find("streams")->items()) {
+        const std::string kind = s.find("codec_type")->as_string();
+        videos += kind == "video" ? 1 : 0;
+        sounds += kind == "audio" ? 1 : 0;
+      }
+      if (videos > 0) return sounds;
+    }
+  }
+  return static_cast<std::size_t>(std::count_if(whole.tracks.begin(), whole.tracks.end(),
+                                                [](const Track& t) { return t.kind == "audio"; }));
+}
+
 // What the results of saves of `file` (measured as `whole`) are checked against.
 Source source_of(const fs::path& file, const Measured& whole, bool video) {
   Source original{file, video ? pictures(file, whole.start) : Pictures(), {}, 0};
@@ -622,6 +683,9 @@ constexpr const char* kKeepStart = R"([{"type":"keep","from":0,"to":5}])";
 constexpr const char* kCutOffStart =
     "This recording begins part-way through the video's pictures, which can't be shown until "
     "its first key frame, so the first 0.8 seconds were left out.";
+constexpr const char* kOtherPrograms =
+    "This recording holds more than one program: only the first is saved, the others are left "
+    "out.";
 constexpr const char* kKeepThree =
     R"([{"type":"keep","from":1,"to":3.5},{"type":"keep","from":5.2,"to":7},)"
     R"({"type":"keep","from":9.1,"to":11}])";
@@ -648,6 +712,11 @@ const Row kRows[] = {
     {"PcmMovKeepThree", "pcm.mov", "video", "", kKeepThree},
     {"PcmMovSound", "pcm.mov", "audio", "", kKeepOne},
     {"PcmMovSplit", "pcm.mov", "split", R"("splitAt":[4,8])", "[]"},
+    {"PcmMovMuteSaysAac", "pcm.mov", "video", "", R"([{"type":"mute","from":2,"to":3}])",
+     "Muting re-encodes the sound as AAC."},
+    // Removals that begin between two pictures: the stretch before ends on the nearer one.
+    {"RemovalsBetweenPictures", "movtext.mp4", "video", "",
+     R"([{"type":"remove","from":2.13,"to":4.4},{"type":"remove","from":7.27,"to":9.5}])"},
     // Key frames every 2 s: the removed stretch begins on the key frame at 2 s.
     {"BFramesKeepOne", "bframes.mp4", "video", "", kKeepOne},
     {"BFramesRemoveOne", "bframes.mp4", "video", "", R"([{"type":"remove","from":2,"to":5.5}])"},
@@ -718,7 +787,9 @@ const Row kRows[] = {
     // A turned MP4 saved as MKV stays an MP4 that keeps its turn.
     {"TurnedAsMkvStaysMp4", "turned.mp4", "video", R"("format":"mkv")", kKeepOne,
      "Rotation is stored in MP4 files, so the result is an MP4."},
-    {"VorbisSplit", "tone.ogg", "split", R"("splitAt":[4,8])", "[]"},
+    {"VorbisSplit", "tone.ogg", "split", R"("splitAt":[4,8])", "[]",
+     "Vorbis sound is copied in whole packets, so the sound of each kept part may be cut up to "
+     "about 40 ms off."},
     // MP2 has no file type of its own: its sound is copied into Matroska.
     {"Mp2KeepThree", "tone.mka", "audio", "", kKeepThree},
     {"Mp2RemoveOne", "tone.mka", "audio", "", kRemoveOne},
@@ -812,6 +883,10 @@ const Row kRows[] = {
     {"DvMovKeepOne", "dv.mov", "video", "", kKeepOne},
     {"DvMovRemoveTwo", "dv.mov", "video", "", kRemoveTwo},
     {"DvMovMute", "dv.mov", "video", "", R"([{"type":"mute","from":2,"to":3}])"},
+    // Raw DV is saved as raw DV.
+    {"RawDvKeepOne", "tape.dv", "video", "", kKeepOne},
+    {"RawDvRemoveTwo", "tape.dv", "video", "", kRemoveTwo},
+    {"RawDvSplit", "tape.dv", "split", R"("splitAt":[4,8])", "[]"},
     {"H263KeepOne", "h263.3gp", "video", "", kKeepOne},
     {"H263RemoveOne", "h263.3gp", "video", "", kRemoveOne},
     {"H263Mute", "h263.3gp", "video", "", R"([{"type":"mute","from":2,"to":3}])"},
@@ -819,6 +894,19 @@ const Row kRows[] = {
     {"WrapKeepOne", "wrap.ts", "video", "", kKeepOne},
     {"WrapRemoveTwo", "wrap.ts", "video", "", kRemoveTwo},
     {"WrapSplit", "wrap.ts", "split", R"("splitAt":[4,8])", "[]"},
+    // Chapters are kept by a mute of the whole file; a cut and a split say they leave them out.
+    {"ChaptersMute", "chapters.mkv", "video", "", R"([{"type":"mute","from":2,"to":3}])"},
+    {"ChaptersKeepOne", "chapters.mkv", "video", "", kKeepOne,
+     "This file's chapters aren't kept when it is cut."},
+    {"ChaptersSplit", "chapters.mkv", "split", R"("splitAt":[4,8])", "[]",
+     "This file's chapters aren't kept in the parts."},
+    // A broadcast of two programs keeps the first program's tracks alone.
+    {"TwoProgramsKeepOne", "programs.ts", "video", "", kKeepOne, kOtherPrograms},
+    {"TwoProgramsSplit", "programs.ts", "split", R"("splitAt":[4,8])", "[]", kOtherPrograms},
+    // A camera's AVCHD file keeps its 192-byte packets.
+    {"AvchdKeepOne", "avchd.mts", "video", "", kKeepOne},
+    {"AvchdRemoveTwo", "avchd.mts", "video", "", kRemoveTwo},
+    {"AvchdSplit", "avchd.mts", "split", R"("splitAt":[4,8])", "[]"},
     // A capture that begins part-way through a group of pictures is kept from its first key
     // frame, and the pictures left out before it are said.
     {"MidGopKeepStart", "midgop.ts", "video", "", kKeepStart, kCutOffStart},
@@ -913,8 +1001,33 @@ TEST_P(ExactSaves, MatchThePlan) {
     if (video) {
       EXPECT_EQ(rotation_of(outputs[i]), rotation_of(source)) << "the picture's turn";
       EXPECT_EQ(data_tracks(m), data_tracks(whole)) << "timecode tracks";
+      // No picture is cut short where stretches meet.
+      if (kind != "audio") {
+        EXPECT_EQ(frame_rate_of(outputs[i]), frame_rate_of(source)) << "the frame rate";
+      }
+      EXPECT_LE(
+          static_cast<std::size_t>(std::count_if(m.tracks.begin(), m.tracks.end(),
+                                                 [](const Track& t) { return t.kind == "audio"; })),
+          kept_sound_tracks(source, whole))
+          << "sound tracks";
     }
     check_result(outputs[i], m, original, expected[i]);
+    // A result keeps the source's chapters unless the save says it leaves them out.
+    if (const std::size_t chapters = chapters_of(source); chapters > 0) {
+      const auto notes = save.list("notes");
+      const bool said = std::any_of(notes.begin(), notes.end(), [](const std::string& n) {
+        return n.find("chapters aren't kept") != std::string::npos;
+      });
+      EXPECT_EQ(chapters_of(outputs[i]), said ? 0 : chapters) << "chapters";
+    }
+    if (source.extension() == ".dv") {
+      EXPECT_EQ(fs::path(outputs[i]).extension(), ".dv") << "the file type";
+    }
+    if (transport_stream(source)) {
+      EXPECT_EQ(fs::path(outputs[i]).extension(), source.extension()) << "the file type";
+      EXPECT_EQ(transport_packet_size(outputs[i]), transport_packet_size(source))
+          << "the packets' size";
+    }
     parts += m.duration;
     planned += original.reach(expected[i]);
   }
@@ -983,6 +1096,9 @@ const JoinRow kJoinRows[] = {
     // Subtitles are left out with a note, whichever file holds them.
     {"Mp4ThenSubtitled", "bframes.mp4", "movtext.mp4",
      "Subtitle tracks aren't joined (only video and sound)."},
+    // Chapters are left out with a note.
+    {"ChaptersThenMp4", "chapters.mkv", "other.mp4",
+     "Chapters aren't kept when videos are joined."},
 };
 
 class ExactJoins : public testing::SaveFolderTest, public ::testing::WithParamInterface<JoinRow> {};

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
+#include "core/json_value.h"
 #include "engine/property_names.h"
 
 namespace zuvan {
@@ -26,28 +29,28 @@ TEST(TrackArgument, NoAutoOrANumberFromOneUp) {
     EXPECT_EQ(parse_track_arg(c.text), c.accepted) << '"' << c.text << '"';
 }
 
-// The kind a property's row gives the page is the kind of the values the engine's changes give
-// (property_value reads them in the row's format); a property the page never sees has none, and
-// the page may change only what it is told.
+// The kind a property's row gives the page is what the page reads from the engine's changes:
+// a change in the row's format, read as the event loop reads it (property_value), gives a
+// value of that kind. A property the page never sees has no kind, and the page may change only
+// what it is told.
 TEST(PropertyRows, TheKindTheyReportIsTheKindTheEngineGives) {
-  const auto format_of = [](PropertyKind kind) {
-    switch (kind) {
-      case PropertyKind::Flag:
-        return MPV_FORMAT_FLAG;
-      case PropertyKind::Number:
-        return MPV_FORMAT_DOUBLE;
-      case PropertyKind::Integer:
-      case PropertyKind::Chapter:
-        return MPV_FORMAT_INT64;
-      case PropertyKind::Text:
-      case PropertyKind::Track:
-      case PropertyKind::List:
-        return MPV_FORMAT_STRING;
-      case PropertyKind::None:
-      case PropertyKind::Deinterlace:
-        break;
+  const int flag = 1;
+  const std::int64_t whole = 3;
+  const double number = 2.5;
+  const char* list = "[1, 2]";
+  const auto sample = [&](mpv_format format) -> const void* {
+    switch (format) {
+      case MPV_FORMAT_FLAG:
+        return &flag;
+      case MPV_FORMAT_INT64:
+        return &whole;
+      case MPV_FORMAT_DOUBLE:
+        return &number;
+      case MPV_FORMAT_STRING:
+        return &list;
+      default:
+        return nullptr;
     }
-    return MPV_FORMAT_NONE;
   };
   for (const PropertyRow& row : kPropertyRows) {
     SCOPED_TRACE(row.name);
@@ -59,8 +62,30 @@ TEST(PropertyRows, TheKindTheyReportIsTheKindTheEngineGives) {
       continue;
     }
     if (row.kind == PropertyKind::None) continue;
-    EXPECT_EQ(row.format, format_of(row.kind));
-    EXPECT_EQ(row.reading == ValueReading::JsonText, row.kind == PropertyKind::List);
+    const json::Value value = property_value(row.name, row.format, sample(row.format));
+    switch (row.kind) {
+      case PropertyKind::Flag:
+        EXPECT_EQ(value.kind(), json::Kind::Bool);
+        break;
+      case PropertyKind::Number:
+        EXPECT_EQ(value.kind(), json::Kind::Float);
+        break;
+      case PropertyKind::Integer:
+      case PropertyKind::Chapter:
+        EXPECT_EQ(value.kind(), json::Kind::Int);
+        break;
+      case PropertyKind::Text:
+      case PropertyKind::Track:
+        EXPECT_EQ(value.kind(), json::Kind::String);
+        break;
+      case PropertyKind::List:
+        EXPECT_EQ(value.kind(), json::Kind::Array);
+        break;
+      case PropertyKind::None:
+      case PropertyKind::Deinterlace:
+        ADD_FAILURE() << "observed from the engine";
+        break;
+    }
   }
 }
 

@@ -252,9 +252,10 @@ inline std::filesystem::path exact_cues() {
 // "bframes.h264" and "stream.hevc": raw streams with B-frames; "live.webm" and "live.mkv":
 // recordings whose header gives no length; "cutoff.mkv" and "cutoff.webm": downloads cut off,
 // whose header gives more than their data holds; "capture.ts": a broadcast's kind of MPEG-TS
-// ("midgop.ts" cut, "appended.ts" twice, "wrap.ts" across its clock's wrap); "timecode.mov": a
+// ("midgop.ts" cut, "appended.ts" twice, "wrap.ts" across its clock's wrap; "avchd.mts" in
+// 192-byte packets, "programs.ts" with a second program); "timecode.mov": a
 // camera's MOV with a timecode track; "dv.mov" and "h263.3gp": DV and H.263 in their own file
-// types, ...).
+// types; "tape.dv": raw DV; "chapters.mkv": two chapters, ...).
 // Empty for a name it does not know, or when ffmpeg failed.
 inline std::filesystem::path exact_media(const std::string& name) {
   const std::string tone = lavfi_tone(12, "stereo");
@@ -454,6 +455,11 @@ inline std::filesystem::path exact_media(const std::string& name) {
     } else {
       command = exact_picture() + tone + "-c:v libx264 -pix_fmt yuv420p -g 50 -c:a aac";
     }
+  } else if (name == "avchd.mts") {
+    // A camera's AVCHD file: "capture.ts"'s kind of streams in 192-byte packets (each 188-byte
+    // packet behind a 4-byte time stamp).
+    command = exact_picture() + tone +
+              "-c:v libx264 -pix_fmt yuv420p -g 50 -c:a aac -f mpegts -mpegts_m2ts_mode 1";
   } else if (name == "timecode.mov") {
     // A camera's MOV: a timecode track beside H.264 and AAC, turned a quarter clockwise.
     const auto plain =
@@ -464,6 +470,23 @@ inline std::filesystem::path exact_media(const std::string& name) {
   } else if (name == "dv.mov") {
     command = "-f lavfi -i testsrc2=size=720x576:rate=25:duration=12 " + tone +
               "-c:v dvvideo -pix_fmt yuv420p -c:a pcm_s16le";
+  } else if (name == "chapters.mkv") {
+    // "bframes.mp4"'s streams in Matroska with two chapters, of 6 s each.
+    command = exact_picture() + tone + "-i '" + shared_chapters(12).string() +
+              "' -map 0 -map 1 -map_chapters 2 -c:v libx264 -pix_fmt yuv420p -g 50 -c:a aac";
+  } else if (name == "programs.ts") {
+    // A broadcast of two programs: "capture.ts"'s kind of picture and sound, and another
+    // picture with a higher tone.
+    command = exact_picture() + tone +
+              "-f lavfi -i testsrc=size=160x120:rate=25:duration=12 "
+              "-f lavfi -i sine=frequency=880:sample_rate=48000:duration=12 "
+              "-map 0 -map 1 -map 2 -map 3 -c:v libx264 -pix_fmt yuv420p -g 50 -c:a aac "
+              "-program program_num=1:title=One:st=0:st=1 "
+              "-program program_num=2:title=Two:st=2:st=3 -f mpegts";
+  } else if (name == "tape.dv") {
+    // Raw DV, as a camera's tape is copied: DV video and PCM sound without a container.
+    command = "-f lavfi -i testsrc2=size=720x576:rate=25:duration=12 " + tone +
+              "-c:v dvvideo -pix_fmt yuv420p -c:a pcm_s16le -f dv";
   } else if (name == "h263.3gp") {
     command = "-f lavfi -i testsrc2=size=176x144:rate=25:duration=12 " + tone +
               "-c:v h263 -g 25 -c:a aac";

@@ -540,6 +540,37 @@ export const tests = [
     },
   },
   {
+    name: "controls: an open menu lies over the end of the file's buttons in a small window and takes its own clicks",
+    async run({ openPage }) {
+      const opened = await openFile(openPage, { props: { "eof-reached": true, "time-pos": 200 }, settings: { autoplayNext: false } });
+      const { page } = opened;
+      await page.setViewportSize({ width: 560, height: 360 });
+      await page.locator(".replay").first().waitFor();
+      await openMenu(page, "more");
+      // Each row in the menu's scrolled view is what the pointer finds over its middle.
+      const covered = await page.evaluate(() => {
+        const menu = document.querySelector(".menu").getBoundingClientRect();
+        return [...document.querySelectorAll(".menu .item")]
+          .map((item) => [item, item.getBoundingClientRect()])
+          .map(([item, box]) => [item, box.x + box.width / 2, box.y + box.height / 2])
+          .filter(([, , y]) => y > menu.top && y < menu.bottom)
+          .filter(([item, x, y]) => !item.contains(document.elementFromPoint(x, y)))
+          .map(([item]) => item.textContent.trim());
+      });
+      assert.deepEqual(covered, []);
+      // A click where Next video lies under the menu goes to the menu's row, not to the button.
+      const under = await page.locator(".replay").last().boundingBox();
+      const menu = await page.locator(".menu").boundingBox();
+      const x = (Math.max(under.x, menu.x) + Math.min(under.x + under.width, menu.x + menu.width)) / 2;
+      assert.ok(x > menu.x && x < under.x + under.width, "Next video lies under the menu");
+      const before = (await commands(opened)).length;
+      await page.mouse.click(x, under.y + under.height / 2);
+      await page.locator(".menu").waitFor({ state: "detached" });
+      assert.deepEqual(await sentAfter(opened, before, 0), []);
+      assert.equal((await opened.callsOf("open_sibling")).length, 0);
+    },
+  },
+  {
     name: "controls: the pointer's resting place decides whether the bars hide after a menu goes away",
     async run({ openPage }) {
       const opened = await openFile(openPage, { props: { pause: false }, clock: true });

@@ -108,6 +108,11 @@ export async function startHarness() {
        */
       settled: () =>
         page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)))),
+      /** Puts the page on a fake clock from now on, standing still (as `options.clock` does after the start). */
+      installClock: async () => {
+        await page.clock.install();
+        await pauseClock(page);
+      },
       /** Moves the installed clock on by ms, running every timer and frame due meanwhile. */
       runFor: (ms) => page.clock.runFor(ms),
       /** Waits until cmd has been called at least `count` times. */

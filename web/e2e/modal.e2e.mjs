@@ -4,8 +4,8 @@
 // tooltip at the window's edge) are never broken across lines.
 
 import assert from "node:assert/strict";
-import { markedInEditMode } from "./editor-file.mjs";
-import { VIEWPORT } from "./harness.mjs";
+import { FILM, markedInEditMode } from "./editor-file.mjs";
+import { snapshot, VIEWPORT } from "./harness.mjs";
 
 const SAVE_TIP = "Save the edited video as a new file (the original is never changed)";
 
@@ -62,7 +62,42 @@ const percentageTops = (page) =>
     return [dash, dash + 2, text.lastIndexOf("%")].map(top);
   });
 
+/**
+ * Presses key round the page's controls and once more; each stop the focus made that shows no
+ * keyboard ring or lies outside the page.
+ */
+async function stopsWithoutRing(page, key) {
+  const count = await page.evaluate(
+    () => document.querySelectorAll(".app button:not([disabled]), .app input:not([disabled])").length,
+  );
+  const bare = [];
+  for (let i = 0; i < count + 2; i++) {
+    await page.keyboard.press(key);
+    const stop = await page.evaluate(() => {
+      const element = document.activeElement;
+      const shown = element !== null && element.closest(".app") !== null && element.matches(":focus-visible");
+      return shown ? null : (element?.getAttribute("aria-label") ?? element?.tagName ?? "nothing");
+    });
+    if (stop !== null) bare.push(stop);
+  }
+  return bare;
+}
+
 export const tests = [
+  {
+    name: "modal: Tab and Shift+Tab go round the page's controls with a ring at every stop, on the empty window and in the player",
+    async run({ openPage }) {
+      const screens = [
+        ["the empty window", snapshot(), ".home"],
+        ["the player", snapshot({ props: { path: FILM, "idle-active": false, pause: true, duration: 60, "time-pos": 5 } }), ".controls"],
+      ];
+      for (const [where, shot, drawn] of screens) {
+        const { page } = await openPage({ answers: { get_snapshot: { ok: shot } } });
+        await page.locator(drawn).waitFor();
+        for (const key of ["Tab", "Shift+Tab"]) assert.deepEqual(await stopsWithoutRing(page, key), [], `${where}: ${key}`);
+      }
+    },
+  },
   {
     name: "modal: Tab goes round the save dialog's controls only, and closing gives the focus back",
     async run({ openPage }) {

@@ -167,6 +167,52 @@ export const tests = [
     },
   },
   {
+    name: "save: a done save's notice stays while its links are reached and while the pointer is in the dialog it lies in",
+    async run({ openPage }) {
+      const opened = await dialogWithACut(openPage);
+      const { page } = opened;
+      await save(opened);
+      await opened.installClock();
+      const done = { state: "done", kind: "video", progress: 1, result: { outputs: [`${FOLDER}/film (edited).mkv`], notes: [] } };
+      const toast = page.locator(".toast");
+      const play = page.locator(".toast button", { hasText: "Play" });
+      // How the notice is held, and how that hold ends.
+      const holds = [
+        ["the focus on Play", () => play.focus(), () => play.blur()],
+        ["the pointer over it", () => play.hover(), () => page.mouse.move(550, 300)],
+      ];
+      for (const [how, hold, release] of holds) {
+        await opened.deliver("player://edit", done);
+        await toast.waitFor();
+        await hold();
+        await opened.runFor(20_000);
+        assert.equal(await toast.count(), 1, how);
+        await release();
+        await opened.runFor(14_900);
+        assert.equal(await toast.count(), 1, `${how}: its time starts again`);
+        await opened.runFor(200);
+        await toast.waitFor({ state: "detached" });
+      }
+      // Opened again, the dialog shows the notice under its head; while the pointer is in the
+      // dialog the notice stays, and the option under the pointer stays where it is.
+      await opened.deliver("player://edit", done);
+      await page.getByRole("button", { name: SAVE_TIP }).click();
+      await toast.waitFor();
+      const turn = page.getByRole("radio", { name: "90° right" });
+      const before = await turn.boundingBox();
+      await turn.hover();
+      await opened.runFor(20_000);
+      await turn.click();
+      assert.equal(await turn.getAttribute("aria-checked"), "true");
+      assert.equal(await toast.count(), 1);
+      assert.deepEqual(await turn.boundingBox(), before);
+      // The pointer leaves the dialog: the notice's time starts again.
+      await page.mouse.move(5, 5);
+      await opened.runFor(15_100);
+      await toast.waitFor({ state: "detached" });
+    },
+  },
+  {
     name: "save: a notice that comes while the dialog is open is drawn in it, over none of its controls",
     async run({ openPage }) {
       const opened = await dialogWithACut(openPage);

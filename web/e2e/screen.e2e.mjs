@@ -4,7 +4,7 @@
 
 import assert from "node:assert/strict";
 import { join } from "node:path";
-import { outputDir, snapshot } from "./harness.mjs";
+import { outputDir, snapshot, VIEWPORT } from "./harness.mjs";
 
 const FILM = "/home/ann/Videos/Holiday 2024/film.mkv";
 const NEXT = "/home/ann/Videos/Holiday 2024/film 2.mkv";
@@ -114,6 +114,29 @@ export const tests = [
       assert.deepEqual((await opened.callsOf("open_sibling"))[0].args, { step: 1 });
       await card.waitFor({ state: "detached" });
       await page.locator(".spinner").waitFor();
+    },
+  },
+  {
+    name: "player screen: the resume offer stands at the top, clear of the bottom cue, under the slow-motion note",
+    async run({ openPage }) {
+      const props = fileProps({ "container-fps": 240, pause: false });
+      const opened = await openPage({ answers: { get_snapshot: { ok: snapshot({ props }) } } }, { clock: true });
+      const { page } = opened;
+      await page.locator(".slow-note").waitFor();
+      await opened.deliver("player://ready", ready(FILM, 125.4));
+      const offer = page.locator(".resume");
+      await offer.waitFor();
+      // With the bars up and after they have gone.
+      for (const bars of ["up", "gone"]) {
+        if (bars === "gone") {
+          await opened.runFor(3000);
+          await page.locator(".bottom.hidden").waitFor();
+        }
+        const box = await offer.boundingBox();
+        const note = await page.locator(".slow-note").boundingBox();
+        assert.ok(box.y + box.height < VIEWPORT.height / 2, `bars ${bars}: the offer lies in the upper half`);
+        assert.ok(box.y >= note.y + note.height, `bars ${bars}: the offer lies under the note`);
+      }
     },
   },
   {

@@ -1,3 +1,6 @@
+// The page's entry: mounts the app into the #app element of index.html and loads the theme's
+// colours and fonts. The native side loads this page into the window's web view.
+
 import { mount } from "svelte";
 import App from "./App.svelte";
 import "./theme/app.css";

@@ -24,7 +24,8 @@ describe("Api", () => {
     ["open", () => Api.open("/v/a.mkv"), "open_file", { path: "/v/a.mkv" }],
     ["addSubtitle", () => Api.addSubtitle("/v/a.srt"), "add_subtitle", { path: "/v/a.srt" }],
     ["command", () => Api.command("seek", 12.5, "relative+exact"), "mpv_command", { args: ["seek", "12.5", "relative+exact"] }],
-    ["command with whole and small numbers", () => Api.command("set", "speed", 0.25, 5), "mpv_command", { args: ["set", "speed", "0.25", "5"] }],
+    ["command with a small number", () => Api.command("set", "speed", 0.25), "mpv_command", { args: ["set", "speed", "0.25"] }],
+    ["command with a whole number", () => Api.command("add", "volume", 5), "mpv_command", { args: ["add", "volume", "5"] }],
     ["saveSettings", () => Api.saveSettings(settings), "save_settings", { settings }],
     ["savePosition", () => Api.savePosition(), "save_position", {}],
     ["refreshNeighbors", () => Api.refreshNeighbors(), "refresh_neighbors", {}],
@@ -43,7 +44,6 @@ describe("Api", () => {
     ["editExport", () => Api.editExport(structuredClone(request) as never), "edit_export", { request }],
     ["editCancel", () => Api.editCancel(), "edit_cancel", {}],
     ["editPreview", () => Api.editPreview(true), "edit_preview", { on: true }],
-    ["editPreviewMute", () => Api.editPreviewMute(false), "edit_preview_mute", { muted: false }],
     ["editPreviewSkips", () => Api.editPreviewSkips("/v/a.mkv", [[5, 12]], [[20, 30]]), "edit_preview_skips", { path: "/v/a.mkv", parts: [[5, 12]], muted: [[20, 30]] }],
   ])("%s calls its command with its argument record", async (_name, call, cmd, args) => {
     await call();

@@ -458,7 +458,6 @@ describe("the preview while playing", () => {
     await actions.setEditMode(false);
     actions.previewTick(25);
     expect(skips().map((args) => args.muted)).toEqual([[[20, 30]], [[20, 30]], [], [[20, 30]], []]);
-    expect(commands("edit_preview_mute")).toEqual([]);
   });
 });
 

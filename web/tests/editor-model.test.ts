@@ -227,6 +227,7 @@ describe("file types", () => {
   it.each([
     ["/v/clip.MP4", "mp4"], ["/v/rec.ts", "ts"], ["/v/raw.h264", "mp4"], ["/v/old.f4v", "mp4"], ["/v/film.rmvb", "mkv"],
     ["/v/no-extension", "mkv"], ["/v.d/file", "mkv"], ["C:\\v.x\\file", "mkv"], ["/v/a.webm", "webm"],
+    ["/v/tape.DV", "dv"],
   ])("a video like %s keeps the type %s", (path, extension) => {
     expect(sameTypeExtension(path)).toBe(extension);
   });

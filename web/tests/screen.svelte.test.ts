@@ -303,9 +303,10 @@ describe("overlays", () => {
     await start({ props: playing() });
     emit(native, "player://ready", { path: "/home/ann/Videos/film.mkv", resumedFrom: 125.4, timing: timing("open", 300) });
     expect(text(".resume span")).toBe("Continued from 2:05");
-    expect(q(".resume")!.classList.contains("raised")).toBe(true);
+    expect(q(".notes .resume")).not.toBeNull();
+    // The bars go; the offer stays with the notes at the top, clear of the subtitles.
     await wait(2600);
-    expect(q(".resume")!.classList.contains("raised")).toBe(false);
+    expect(q(".notes .resume")).not.toBeNull();
     [...document.querySelectorAll<HTMLButtonElement>(".resume button")].find((b) => b.textContent === "Start from the beginning")!.click();
     flushSync();
     expect(q(".resume")).toBeNull();

@@ -47,6 +47,7 @@ Result<EditResult> export_join(const EditTools& tools, EditJob& job, const Expor
   ZUVAN_CHECK(write_new_file(list, ffconcat_list(paths), 0600));
   const auto result = folder.work_dir() / ("result." + container.ext);
   if (auto note = join_subtitle_note(inputs)) notes.push_back(std::move(*note));
+  if (auto note = join_chapters_note(inputs)) notes.push_back(std::move(*note));
   // The list's first file decides the result's streams.
   const MediaInfo listed_first = layout->rewrap.front() ? rewrapped_info(first) : first;
   ZUVAN_CHECK(run_ffmpeg(job, tools.ffmpeg,

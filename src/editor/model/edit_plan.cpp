@@ -302,6 +302,52 @@ Result<std::optional<CleanEnd>> end_before_open_key(const PlanSegment& segment,
   return std::optional<CleanEnd>();
 }
 
+// Moves the end of each segment that falls between two pictures to the nearer of them, so that
+// the last picture the stretch keeps lasts as long as the others (one cut short reads as a
+// change of frame rate): back to the picture on screen there, or on to the next one where the
+// segment after it starts no earlier. The pictures are those of a listed window that holds the
+// end; around an end that none holds, a video stored in the order it is shown is listed, one
+// stored out of order (whose cuts list their own) keeps its end. An end stays where the segment
+// would become too short, where no picture follows it, and where the pictures there last longer
+// than kLongestPicture (a listing of key frames alone tells nothing of the others).
+Status end_on_whole_pictures(std::vector<PlanSegment>& segments, double duration,
+                             const std::vector<ListedWindow>& listed, bool b_frames,
+                             const PacketSource& packets) {
+  constexpr double kLongestPicture = 0.1;
+  for (std::size_t n = 0; n < segments.size(); ++n) {
+    PlanSegment& segment = segments[n];
+    if (segment.end >= duration - kSameInstant) continue;
+    const auto holding = std::find_if(listed.begin(), listed.end(), [&](const ListedWindow& w) {
+      return w.from < segment.end - kSameInstant && w.to > segment.end + kLongestPicture;
+    });
+    std::vector<VideoPacket> own;
+    if (holding == listed.end()) {
+      if (b_frames) continue;
+      ZUVAN_TAKE(around, packets(std::max(segment.end - kEndReach, 0.0),
+                                 std::min(segment.end + kEndReach, duration)));
+      own = std::move(around);
+    }
+    std::optional<double> shown;  // the picture on screen at the end
+    std::optional<double> next;
+    for (const VideoPacket& p : holding == listed.end() ? own : holding->packets) {
+      if (p.pts <= segment.end + kSameInstant) {
+        shown = std::max(shown.value_or(p.pts), p.pts);
+      } else {
+        next = std::min(next.value_or(p.pts), p.pts);
+      }
+    }
+    if (!shown || !next || segment.end - *shown <= kSameInstant ||
+        *next - *shown > kLongestPicture) {
+      continue;
+    }
+    const double limit = n + 1 < segments.size() ? segments[n + 1].start : duration;
+    const bool back = segment.end - *shown <= *next - segment.end || *next > limit + kSameInstant;
+    const double end = back ? *shown : *next;
+    if (end - segment.start >= kShortestPart) segment.end = end;
+  }
+  return {};
+}
+
 // Where no end of `segment` lets the key frame of the segment `after` it decode right: a later
 // key frame of `after` that some end lets decode right, when starting there leaves out less than
 // leaving `segment` out; none when leaving it out loses least.
@@ -470,6 +516,7 @@ Result<EditPlan> plan_cuts(const MediaInfo& info, const std::vector<EditOp>& ops
         plan.left_out_seconds += p.end - p.start;
       }
     }
+    ZUVAN_CHECK(end_on_whole_pictures(plan.segments, d, listed, video->has_b_frames, packets));
     if (video->has_b_frames) {
       const std::vector<PlanSegment> snapped = plan.segments;
       ZUVAN_TAKE(cuts, plan_video_cuts(plan.segments, d, listed, packets, true));
@@ -494,24 +541,38 @@ Result<EditPlan> plan_cuts(const MediaInfo& info, const std::vector<EditOp>& ops
   plan.output_duration = total_length(plan.segments);
   plan.notes = left_out_notes(info.streams, sound_only);
   if (whole_from) plan.notes.push_back(cut_off_start_note(*whole_from));
-  if (sound_only && !map_mutes_to_output(plan.mutes, plan.segments, {}).empty()) {
+  // A mute that lands in the result re-encodes the sound as AAC: a save of the sound alone (its
+  // first track) into an M4A file, a video's every sound track in its own file.
+  if (!map_mutes_to_output(plan.mutes, plan.segments, {}).empty()) {
+    const auto other_than_aac = [](const StreamInfo& s) {
+      return s.kind == StreamKind::Audio && !s.attached_pic && s.codec != "aac";
+    };
     const auto sound = std::find_if(info.streams.begin(), info.streams.end(), [](const auto& s) {
       return s.kind == StreamKind::Audio && !s.attached_pic;
     });
-    if (sound != info.streams.end() && sound->codec != "aac") {
+    if (sound_only && sound != info.streams.end() && sound->codec != "aac") {
       plan.notes.push_back("Muting re-encodes the sound as AAC, so the result is an M4A file.");
+    } else if (!sound_only &&
+               std::any_of(info.streams.begin(), info.streams.end(), other_than_aac)) {
+      plan.notes.push_back("Muting re-encodes the sound as AAC.");
     }
   }
   if (!plan.whole) {
-    for (const auto& s : info.streams) {
-      if (s.kind != StreamKind::Audio || s.attached_pic) continue;
-      if (auto note = packet_cut_note(s.codec);
-          note && std::find(plan.notes.begin(), plan.notes.end(), *note) == plan.notes.end()) {
-        plan.notes.push_back(std::move(*note));
-      }
-    }
+    add_packet_cut_notes(info, plan.notes);
+    // A save of the whole file copies its chapters; a cut has none of its own to give them.
+    if (info.chapters > 0) plan.notes.push_back("This file's chapters aren't kept when it is cut.");
   }
   return plan;
+}
+
+void add_packet_cut_notes(const MediaInfo& info, std::vector<std::string>& notes) {
+  for (const auto& s : info.streams) {
+    if (s.kind != StreamKind::Audio || s.attached_pic) continue;
+    if (auto note = packet_cut_note(s.codec);
+        note && std::find(notes.begin(), notes.end(), *note) == notes.end()) {
+      notes.push_back(std::move(*note));
+    }
+  }
 }
 
 std::optional<std::string> packet_cut_note(std::string_view codec) {

@@ -114,6 +114,10 @@ Result<std::vector<VideoCut>> plan_video_cuts(std::vector<PlanSegment>& segments
 // how far off they may be; none for other codecs.
 std::optional<std::string> packet_cut_note(std::string_view codec);
 
+// Adds to `notes` the packet_cut_note of each sound track of `info` that has one and that
+// `notes` does not hold yet: of a plan that cuts the file (a cut, or a split into parts).
+void add_packet_cut_notes(const MediaInfo& info, std::vector<std::string>& notes);
+
 // The refusal of a save that copies the start of a video that starts late and hides pictures
 // before it (MediaInfo's late_hidden_video): the copy would show the hidden pictures. None for
 // any other file.

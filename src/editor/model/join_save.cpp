@@ -77,4 +77,12 @@ std::optional<std::string> join_subtitle_note(const std::vector<MediaInfo>& file
   return "Subtitle tracks aren't joined (only video and sound).";
 }
 
+std::optional<std::string> join_chapters_note(const std::vector<MediaInfo>& files) {
+  if (std::none_of(files.begin(), files.end(),
+                   [](const MediaInfo& file) { return file.chapters > 0; })) {
+    return std::nullopt;
+  }
+  return "Chapters aren't kept when videos are joined.";
+}
+
 }  // namespace zuvan

@@ -37,4 +37,7 @@ MediaInfo rewrapped_info(const MediaInfo& file);
 // Said when any of the files has subtitle tracks, which the join leaves out.
 std::optional<std::string> join_subtitle_note(const std::vector<MediaInfo>& files);
 
+// Said when any of the files has chapters, which the join leaves out.
+std::optional<std::string> join_chapters_note(const std::vector<MediaInfo>& files);
+
 }  // namespace zuvan

@@ -2,6 +2,7 @@
 // one record per stream.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -45,6 +46,9 @@ struct StreamInfo {
   // "-show_data_hash CRC32" gives it ("CRC32:5175688a"), empty when it has none.
   TimeBase time_base;
   std::string settings_hash;
+  // The program of an MPEG transport stream that carries it (its number), where the file
+  // holds more than one; none otherwise. Not part of the edit_info answer.
+  std::optional<std::uint64_t> program = std::nullopt;
 
   friend bool operator==(const StreamInfo&, const StreamInfo&) = default;
 };
@@ -70,6 +74,8 @@ struct MediaInfo {
   // of pictures), which can't be shown. Told by the probe in this process alone. Not sent to
   // the page.
   std::optional<double> whole_from = std::nullopt;
+  // How many chapters the file has. Not sent to the page.
+  std::size_t chapters = 0;
 
   friend bool operator==(const MediaInfo&, const MediaInfo&) = default;
 };

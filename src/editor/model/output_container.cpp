@@ -33,7 +33,8 @@ constexpr auto kVideoContainers = std::to_array<ByExtension>({
     {"webm", "webm", "webm", Family::WebM},
     {"ts", "", "mpegts", Family::MpegTs},
     {"tp", "", "mpegts", Family::MpegTs},
-    {"mts", "", "mpegts", Family::MpegTs},
+    // AVCHD's files: .mts on the camera, .m2ts on a disc, both in 192-byte packets.
+    {"mts", "", "mpegts", Family::MpegTs, true},
     {"m2t", "", "mpegts", Family::MpegTs},
     {"trp", "", "mpegts", Family::MpegTs},
     {"m2ts", "m2ts", "mpegts", Family::MpegTs, true},
@@ -49,6 +50,8 @@ constexpr auto kVideoContainers = std::to_array<ByExtension>({
     {"vob", "", "vob", Family::MpegPs},
     {"ogv", "", "ogg", Family::Ogg},
     {"ogm", "", "ogg", Family::Ogg},
+    // Raw DV: DV video and PCM sound, which is all its demuxer gives.
+    {"dv", "", "dv", Family::Dv},
 });
 
 struct ByCodec {

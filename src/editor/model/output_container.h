@@ -21,7 +21,8 @@ enum class ContainerFamily : std::uint8_t {
   Asf,
   Flv,
   MpegPs,
-  Ogg
+  Ogg,
+  Dv
 };
 
 struct OutputContainer {

@@ -1,5 +1,6 @@
 #include "editor/model/probe_report.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -120,6 +121,35 @@ std::optional<StreamInfo> stream_from_report(const Value& s) {
   return info;
 }
 
+// The program that carries each stream, where streams are carried by more than one program
+// (ffprobe's "programs": each its "program_num" and its "streams" with their "index"); a stream
+// listed in several keeps the first.
+void add_programs(const Value* programs, std::vector<StreamInfo>& streams) {
+  if (programs == nullptr || programs->kind() != Kind::Array) return;
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> carried;  // stream index, program
+  std::vector<std::uint64_t> found;
+  for (const auto& p : programs->items()) {
+    const auto number = whole_number(member(&p, "program_num"));
+    const Value* listed = member(&p, "streams");
+    if (!number || listed == nullptr || listed->kind() != Kind::Array) continue;
+    bool any = false;
+    for (const auto& s : listed->items()) {
+      if (const auto index = whole_number(member(&s, "index"))) {
+        carried.emplace_back(*index, *number);
+        any = true;
+      }
+    }
+    if (any && std::find(found.begin(), found.end(), *number) == found.end())
+      found.push_back(*number);
+  }
+  if (found.size() < 2) return;
+  for (auto& stream : streams) {
+    const auto at = std::find_if(carried.begin(), carried.end(),
+                                 [&](const auto& c) { return c.first == stream.index; });
+    if (at != carried.end()) stream.program = at->second;
+  }
+}
+
 }  // namespace
 
 std::int32_t clockwise_rotation(double rotation) {
@@ -144,6 +174,11 @@ MediaInfo media_info_from_report(const Value& report, std::string path) {
       if (auto stream = stream_from_report(s)) info.streams.push_back(std::move(*stream));
     }
   }
+  if (const Value* chapters = report.find("chapters");
+      chapters != nullptr && chapters->kind() == Kind::Array) {
+    info.chapters = chapters->items().size();
+  }
+  add_programs(report.find("programs"), info.streams);
   return info;
 }
 

@@ -194,6 +194,10 @@ Result<EditPlan> plan_split_parts(const MediaInfo& source, const std::vector<dou
   }
   for (const auto& s : plan.segments)
     plan.output_duration += s.end - s.start;
+  // Each part's sound is copied in whole packets, as a cut's is; nor does a part keep the
+  // chapters, as a cut does not.
+  add_packet_cut_notes(source, plan.notes);
+  if (source.chapters > 0) plan.notes.push_back("This file's chapters aren't kept in the parts.");
   return plan;
 }
 

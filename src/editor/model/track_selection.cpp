@@ -27,6 +27,24 @@ bool chosen(const std::optional<std::vector<std::uint64_t>>& list, std::uint64_t
   return !list || std::find(list->begin(), list->end(), index) != list->end();
 }
 
+// The program a copied save keeps of a file whose streams are carried by several programs (an
+// MPEG transport stream of a broadcast): the one that carries the first real video, else the
+// first sound. None where the streams name no program.
+std::optional<std::uint64_t> kept_program(const std::vector<StreamInfo>& streams) {
+  for (const auto kind : {StreamKind::Video, StreamKind::Audio}) {
+    for (const auto& s : streams) {
+      if (s.kind == kind && !s.attached_pic) return s.program;
+    }
+  }
+  return std::nullopt;
+}
+
+// Whether `s` belongs to the program that a save of `streams` keeps, or to none.
+bool in_kept_program(const StreamInfo& s, const std::vector<StreamInfo>& streams) {
+  const auto kept = kept_program(streams);
+  return !kept || !s.program || s.program == kept;
+}
+
 // "Signs, eng, HDMV_PGS_SUBTITLE": the parts the stream has.
 std::string subtitle_name(const StreamInfo& s) {
   std::string out;
@@ -83,12 +101,14 @@ TrackSelection select_tracks(const ExportRequest& request, const std::vector<Str
     }
   }
   for (const auto& s : streams) {
-    if (s.kind == StreamKind::Audio && !s.attached_pic && chosen(request.audio, s.index)) {
+    if (s.kind == StreamKind::Audio && !s.attached_pic && chosen(request.audio, s.index) &&
+        in_kept_program(s, streams)) {
       out.kept.push_back({s.index, std::nullopt});
     }
   }
   for (const auto& s : streams) {
-    if (s.kind != StreamKind::Subtitle || s.attached_pic || !chosen(request.subs, s.index)) {
+    if (s.kind != StreamKind::Subtitle || s.attached_pic || !chosen(request.subs, s.index) ||
+        !in_kept_program(s, streams)) {
       continue;
     }
     const auto decision = subtitle_codec(family, s.codec);
@@ -107,12 +127,22 @@ TrackSelection select_tracks(const ExportRequest& request, const std::vector<Str
 std::vector<std::string> left_out_notes(const std::vector<StreamInfo>& streams, bool sound_only) {
   std::size_t videos = 0;
   bool cover = false;
+  bool other_program = false;
   for (const auto& s : streams) {
     // An image attached to a Matroska file comes as a cover picture too.
     cover = cover || s.attached_pic;
+    if (!in_kept_program(s, streams)) {
+      other_program = true;
+      continue;
+    }
     if (s.kind == StreamKind::Video && !s.attached_pic) ++videos;
   }
   std::vector<std::string> notes;
+  if (other_program && !sound_only) {
+    notes.push_back(
+        "This recording holds more than one program: only the first is saved, the others are "
+        "left out.");
+  }
   if (videos > 1 && !sound_only) {
     notes.push_back("Only the first video track is saved; the others are left out.");
   }
@@ -159,15 +189,6 @@ TrackCount count_tracks(const std::vector<StreamInfo>& streams) {
     if (s.kind == StreamKind::Audio) ++count.audio;
   }
   return count;
-}
-
-TrackCount count_kept_tracks(const std::vector<KeptStream>& kept,
-                             const std::vector<StreamInfo>& streams) {
-  std::vector<StreamInfo> named;
-  for (const auto& k : kept) {
-    if (const StreamInfo* s = stream_by_index(streams, k.index)) named.push_back(*s);
-  }
-  return count_tracks(named);
 }
 
 }  // namespace zuvan

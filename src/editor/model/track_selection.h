@@ -41,12 +41,15 @@ SubtitleDecision subtitle_codec(ContainerFamily family, std::string_view codec);
 std::string subtitle_file_codec(std::string_view path);
 
 // The first real video stream, the chosen sound streams and the chosen subtitle streams the
-// family can hold (converted where needed), in stream order.
+// family can hold (converted where needed), in stream order. Of a file whose streams are
+// carried by several programs (a broadcast's transport stream), only the streams of the
+// program that carries that video (else the first sound) are kept.
 TrackSelection select_tracks(const ExportRequest& request, const std::vector<StreamInfo>& streams,
                              ContainerFamily family);
 
-// What every copied save of `streams` leaves out, in the user's words: video tracks after the
-// first, and cover pictures (with a save of the sound alone, every video track).
+// What every copied save of `streams` leaves out, in the user's words: the programs other
+// than the one kept, video tracks after the first, and cover pictures (with a save of the sound
+// alone, every video track).
 std::vector<std::string> left_out_notes(const std::vector<StreamInfo>& streams, bool sound_only);
 
 // The kept list for the Matroska pieces of a several-segment save: the same streams, subtitles
@@ -68,10 +71,6 @@ struct TrackCount {
 
 // The tracks of `streams`.
 TrackCount count_tracks(const std::vector<StreamInfo>& streams);
-
-// The tracks of `streams` that `kept` names.
-TrackCount count_kept_tracks(const std::vector<KeptStream>& kept,
-                             const std::vector<StreamInfo>& streams);
 
 // The stream with this index, or nullptr.
 const StreamInfo* stream_by_index(const std::vector<StreamInfo>& streams, std::uint64_t index);

@@ -247,8 +247,8 @@ std::vector<std::string> opened_at(const CutStretch& stretch, double seek, doubl
           seconds_arg(seek)};
 }
 
-// What kinds of streams a cut keeps: video (and whether it is MPEG-4 Part 2), subtitles copied
-// as they are, and others (sound, converted subtitles, attachments).
+// What kinds of streams a cut keeps: video (and whether it is ffmpeg's mpeg4 video: Xvid, DivX),
+// subtitles copied as they are, and others (sound, converted subtitles, attachments).
 struct KeptKinds {
   bool video = false;
   bool mpeg4 = false;

@@ -64,11 +64,11 @@ Result<MediaInfo> probe_with(const std::string& path, Read&& read) {
 Result<MediaInfo> run_ffprobe(const std::filesystem::path& ffprobe, const std::string& path,
                               const ToolLimits& limits) {
   return probe_with(path, [&]() -> Result<MediaInfo> {
-    ZUVAN_TAKE(output,
-               run_ffprobe_tool(ffprobe,
-                                {"-v", "error", "-show_format", "-show_streams", "-show_data_hash",
-                                 "CRC32", "-of", "json", tool_path_argument(path)},
-                                nullptr, limits));
+    ZUVAN_TAKE(output, run_ffprobe_tool(ffprobe,
+                                        {"-v", "error", "-show_format", "-show_streams",
+                                         "-show_chapters", "-show_programs", "-show_data_hash",
+                                         "CRC32", "-of", "json", tool_path_argument(path)},
+                                        nullptr, limits));
     return read_probe_report(output, path);
   });
 }

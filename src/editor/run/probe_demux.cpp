@@ -174,10 +174,25 @@ Result<MediaInfo> demux_media_info(DemuxInput& input, const std::string& path) {
   std::vector<Member> format{{"format_name", Value::string(context.iformat->name)}};
   add_time(format, "start_time", context.start_time, false);
   add_time(format, "duration", context.duration, true);
+  // The chapters and programs as ffprobe's "-show_chapters" and "-show_programs" list them: the
+  // chapters counted, each program's number and its streams.
+  std::vector<Value> chapters(context.nb_chapters, Value::object());
+  std::vector<Value> programs;
+  for (unsigned i = 0; i < context.nb_programs; ++i) {
+    const AVProgram& program = *context.programs[i];
+    std::vector<Value> indexes;
+    for (unsigned k = 0; k < program.nb_stream_indexes; ++k)
+      indexes.push_back(
+          Value::object({{"index", Value::unsigned_integer(program.stream_index[k])}}));
+    programs.push_back(Value::object({{"program_num", Value::integer(program.program_num)},
+                                      {"streams", Value::array(std::move(indexes))}}));
+  }
   if (input.stop_asked()) return input.stopped();
   MediaInfo info =
       media_info_from_report(Value::object({{"streams", Value::array(std::move(streams))},
-                                            {"format", Value::object(std::move(format))}}),
+                                            {"format", Value::object(std::move(format))},
+                                            {"chapters", Value::array(std::move(chapters))},
+                                            {"programs", Value::array(std::move(programs))}}),
                              path);
   info.hides_video_start = hides_video_start(input, info);
   if (info.hides_video_start.value_or(false)) {

@@ -52,7 +52,8 @@ struct Timed {
   bool untimed = false;
 };
 
-// The packets read of each track, by stream index, and which tracks are MPEG-4 Part 2.
+// The packets read of each track, by stream index, and which tracks are ffmpeg's mpeg4 video (Xvid,
+// DivX).
 struct Reading {
   std::map<int, StreamKind> kinds;
   std::map<int, std::vector<Timed>> packets;

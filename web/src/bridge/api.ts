@@ -14,6 +14,7 @@ import type {
   Snapshot,
   SubStyle,
 } from "./records";
+import type { PropertyUse, PropertyWith } from "../stores";
 
 /** What an argument of a native call holds, by the kind's name, as the native side names it. */
 export type ArgKinds = {
@@ -65,7 +66,6 @@ export const Commands = {
   set_night_mode: { on: "bool" },
   set_sub_style: { style: "SubStyle" },
   edit_preview: { on: "bool" },
-  edit_preview_mute: { muted: "bool" },
   edit_preview_skips: { path: "text", parts: "range list", muted: "range list" },
   screenshot: { withSubtitles: "bool" },
   reveal_file: { path: "text" },
@@ -103,7 +103,7 @@ export const Api = {
   open: (path: string): Promise<null> => call("open_file", { path }),
   addSubtitle: (path: string): Promise<null> => call("add_subtitle", { path }),
   /** Each value becomes text by the standard conversion: 5 → "5", 0.25 → "0.25". */
-  command: (...values: unknown[]): Promise<null> =>
+  command: (...values: EngineCommand): Promise<null> =>
     call("mpv_command", { args: values.map((value) => String(value)) }),
   saveSettings: (settings: Settings): Promise<Settings> =>
     call("save_settings", { settings: plain(settings) }),
@@ -125,7 +125,6 @@ export const Api = {
   editExport: (request: ExportRequest): Promise<null> => call("edit_export", { request: plain(request) }),
   editCancel: (): Promise<null> => call("edit_cancel"),
   editPreview: (on: boolean): Promise<null> => call("edit_preview", { on }),
-  editPreviewMute: (muted: boolean): Promise<null> => call("edit_preview_mute", { muted }),
   /**
    * The parts of the file at `path` that the preview plays past and the stretches of it whose
    * sound the preview silences; none of either ends both.
@@ -174,6 +173,23 @@ export const EngineVerbs = {
 } as const satisfies Record<string, { args: VerbArgs; modes?: readonly string[]; use?: string }>;
 
 export type EngineVerb = keyof typeof EngineVerbs;
+
+/** An engine command of the page with the verb `V`, as its row in `EngineVerbs` says. */
+type CommandOf<V extends EngineVerb> = (typeof EngineVerbs)[V] extends { args: "none" }
+  ? [V]
+  : (typeof EngineVerbs)[V] extends { args: "seek" }
+    ? [V, string | number, SeekMode?]
+    : (typeof EngineVerbs)[V] extends { args: "property"; use: infer U extends PropertyUse }
+      ? [V, PropertyWith<U>]
+      : (typeof EngineVerbs)[V] extends { args: "property value"; use: infer U extends PropertyUse }
+        ? [V, PropertyWith<U>, string | number]
+        : never;
+
+/**
+ * An engine command of the page, typed from `EngineVerbs`: "set", "add" and "cycle" name
+ * properties whose rows allow it (`Properties`), numbers go as text by the standard conversion.
+ */
+export type EngineCommand = { [V in EngineVerb]: CommandOf<V> }[EngineVerb];
 
 /** The player's events, by key. "player://engine-stopped" is named but nobody listens to it. */
 export const EventNames = {

@@ -1,6 +1,8 @@
 // The records that cross between the page and the native side, as JSON. Keys are camelCase
 // except engine property names.
 
+import type { DragDropEvent, DropPosition, WindowSize } from "./shell";
+
 export interface SkipSettings {
   arrowBack: number;
   arrowForward: number;
@@ -322,4 +324,10 @@ export const RecordKeys: Readonly<Record<string, readonly string[]>> = {
   ClipOptions: keysOf<ClipOptions>()(["from", "to", "width", "fps", "sound"]),
   EditOp: keysOf<EditOp>()(["type", "from", "to"]),
   DialogFilter: keysOf<DialogFilter>()(["name", "extensions"]),
+  PropChange: keysOf<PropChange>()(["name", "value"]),
+  PlaybackError: keysOf<PlaybackError>()(["path", "message", "detail"]),
+  CommandError: keysOf<CommandError>()(["command", "message"]),
+  WindowSize: keysOf<WindowSize>()(["width", "height"]),
+  DropPosition: keysOf<DropPosition>()(["x", "y"]),
+  DragDropEvent: keysOf<DragDropEvent>()(["type", "paths", "position"]),
 };

@@ -30,12 +30,20 @@ export interface OpenDialogOptions {
 /** The types of "shell://drag-drop": a drag came in, moved over the page, left it, or dropped. */
 export const DragDropTypes = ["enter", "over", "leave", "drop"] as const;
 
+/** Where a drag is over the page, in the page's pixels. */
+export interface DropPosition {
+  x: number;
+  y: number;
+}
+
+/** Payload of "shell://drag-drop"; a drop names the dropped files. */
 export interface DragDropEvent {
   type: (typeof DragDropTypes)[number];
   paths?: string[];
-  position?: { x: number; y: number };
+  position: DropPosition;
 }
 
+/** Payload of "shell://resized": the web view's size in device pixels. */
 export interface WindowSize {
   width: number;
   height: number;

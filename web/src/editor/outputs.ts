@@ -75,7 +75,7 @@ export function soundFileExtension(codec: string): string {
 const ToMp4 = new Set(["hevc", "h265", "265", "h264", "264", "f4v"]);
 const KeptTypes = new Set([
   "mp4", "m4v", "mov", "3gp", "3g2", "mkv", "webm", "ts", "mts", "m2t", "tp", "trp", "m2ts", "avi",
-  "divx", "xvid", "wmv", "asf", "flv", "mpg", "mpeg", "mpe", "vob", "ogv", "ogm",
+  "divx", "xvid", "wmv", "asf", "flv", "mpg", "mpeg", "mpe", "vob", "ogv", "ogm", "dv",
 ]);
 
 /** The file type a video saved "as the original" gets. */

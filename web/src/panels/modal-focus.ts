@@ -1,6 +1,7 @@
 // The keyboard focus of a modal box (a panel or a dialog): while it is open, Tab and Shift+Tab
 // go round its own controls and the focus never reaches what lies behind it; when it closes,
 // the focus goes back to where it was when it opened. Of two open boxes, the newer holds it.
+// While none is open, Tab and Shift+Tab go round the whole page's controls.
 
 import { hasKeyboardFocus } from "../theme/tooltip.svelte";
 
@@ -97,4 +98,29 @@ export function holdFocus(box: HTMLElement): () => void {
       before.focus({ preventScroll: true });
     }
   };
+}
+
+/**
+ * While no box is open, Tab on the page's last control goes to its first and Shift+Tab on the
+ * first to the last: the focus never leaves the page for the window, where that stop of the
+ * round would show no ring. Between them the engine's own order stands. Gives the function that
+ * ends it.
+ */
+export function tabRoundOf(root: HTMLElement): () => void {
+  const doc = root.ownerDocument;
+
+  function onKeyDown(event: KeyboardEvent) {
+    if (!isTab(event) || boxes.length > 0) return;
+    const controls = tabbables(root);
+    if (controls.length === 0) return;
+    const [first, last] = [controls[0], controls[controls.length - 1]];
+    const active = doc.activeElement;
+    const next = event.shiftKey ? (active === first ? last : null) : active === last ? first : null;
+    if (next === null) return;
+    event.preventDefault();
+    next.focus(KEYBOARD_FOCUS);
+  }
+
+  doc.addEventListener("keydown", onKeyDown, true);
+  return () => doc.removeEventListener("keydown", onKeyDown, true);
 }
