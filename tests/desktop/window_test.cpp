@@ -87,10 +87,13 @@ TEST_F(DesktopWindow, StartsHiddenShowsOnceAndBridgesPageAndPlayer) {
       std::max({*marks.first_frame, marks.window_shown.value_or(0), *marks.picture_shown});
   EXPECT_NEAR(report->timing->total_ms,
               on_screen - marks.process_created.value_or(marks.run_started), 0.1);
-  // The page's web view was built beside the engine, without waiting for the first picture on
-  // the screen, which the window waited for.
-  ASSERT_TRUE(marks.page_built.has_value());
-  EXPECT_LT(*marks.page_built, *marks.picture_shown);
+  // The page's web view, which takes the UI thread for a while, waited for the first picture
+  // on screen, or failing that for the page's time limit.
+  const auto window_created = state->marks.copy().window_created;
+  ASSERT_TRUE(window_created.has_value());
+  const double page_wait_ms = std::chrono::duration<double, std::milli>(kPageWait).count();
+  EXPECT_TRUE(shown_before_page || page_built_at - *window_created >= page_wait_ms)
+      << "web view built " << page_built_at - *window_created << " ms after the window";
 
   WebKitWebView* view = testing::page_view(*main);
   ASSERT_TRUE(pump_until(

@@ -230,6 +230,8 @@ class DesktopTest : public ::testing::Test {
     hidden_at_start = !gtk_widget_get_visible(main->window());
     player = shell->states().player.copy();
     ASSERT_TRUE(web_view_built(*main));
+    shown_before_page = gtk_widget_get_visible(main->window());
+    page_built_at = now_ms();
   }
 
   // Starts the window playing `file` and waits for its first frame, the page's bridge and the
@@ -279,7 +281,9 @@ class DesktopTest : public ::testing::Test {
   std::shared_ptr<GtkShell> shell;
   std::shared_ptr<GtkMainWindow> main;
   std::shared_ptr<PlayerState> player;
-  bool hidden_at_start = false;  // the window was hidden when the set-up had built it
+  bool hidden_at_start = false;    // the window was hidden when the set-up had built it
+  bool shown_before_page = false;  // the window was shown when its web view was first seen
+  double page_built_at = 0;        // when the web view was first seen (now_ms)
   static inline bool display_ = false;
 };
 
