@@ -8,7 +8,9 @@
 # the rounds' ratios.
 #   bench/startup.sh [FILE]
 # FILE must show a magenta box at its centre on its first picture; without it a 1080p30
-# clip is made once under build/bench-media/. Runs on a virtual display of its own.
+# clip is made once under build/bench-media/. BENCH_ZUVAN names another copy of the program to
+# measure (an earlier build, for a before and after), in place of build/src/zuvan. Runs on a
+# virtual display of its own.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/common.sh
@@ -21,6 +23,7 @@ file="${1:-$bench_media/startup-1080p.mp4}"
 [ -n "${1:-}" ] || make_clip "$file" 1920 1080 10 startup
 
 runs=${BENCH_RUNS:-5}
+zuvan=${BENCH_ZUVAN:-build/src/zuvan}
 declare -a zuvan_picture=() mpv_picture=() zuvan_window=() mpv_window=() zuvan_total=() zuvan_keys=()
 
 # watch MODE COMMAND...: one run of screen_watch MODE with COMMAND; prints the milliseconds it
@@ -46,11 +49,11 @@ for run in $(seq "$runs"); do
   read -r -a sides <<<"$(sides_in_turn "$run" zuvan reference)"
   for side in "${sides[@]}"; do
     if [ "$side" = zuvan ]; then
-      read -r ms total keys < <(watch picture build/src/zuvan "$file")
+      read -r ms total keys < <(watch picture "$zuvan" "$file")
       zuvan_picture+=("$ms")
       zuvan_total+=("$total")
       zuvan_keys+=("$keys")
-      read -r ms _ _ < <(watch window build/src/zuvan)
+      read -r ms _ _ < <(watch window "$zuvan")
       zuvan_window+=("$ms")
     else
       read -r ms _ _ < <(watch picture "${reference[@]}" "$file")

@@ -60,7 +60,9 @@ void run(int argc, char** argv) {
   leave_out_accessibility_bridge_without_bus();
   keep_libraries_from_starting_a_bus();
   (void)leave_out_opengl_driver_where_unused();
+  const bool bridge_held = hold_accessibility_bridge();  // last: see its header
   LaunchInfo launch;
+  launch.accessibility_bridge_held = bridge_held;
   launch.run_started = now_ms();
   launch.process_created = program_started_ms();
 

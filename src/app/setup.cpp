@@ -9,6 +9,7 @@
 #include "app/quit.h"
 #include "app/second_launch.h"
 #include "core/clock.h"
+#include "desktop/accessibility_bridge.h"
 #include "desktop/gtk_shell.h"
 #include "desktop/mpv_video_surface.h"
 #include "desktop/session_services.h"
@@ -95,7 +96,8 @@ Status start_launch_player(const std::shared_ptr<GtkShell>& shell,
 }
 
 // The page-wait thread: the page is built at kPageWait after the window at the latest, or at once
-// when the start has failed.
+// when the start has failed, and then the window is shown too (a page that was ready before the
+// failure did not show it: the start-up file's picture was still to come).
 void build_page_when_due(const std::shared_ptr<GtkShell>& shell, PlayerState& state,
                          const std::function<void()>& build_page, const std::stop_token& stop) {
   const auto due = std::chrono::steady_clock::now() + kPageWait;
@@ -108,6 +110,7 @@ void build_page_when_due(const std::shared_ptr<GtkShell>& shell, PlayerState& st
     }
   }
   shell->run_on_ui_thread(build_page);
+  if (start_failed(state)) reveal_main_window(state, *shell);
 }
 
 // The reveal-fallback thread: the window is shown kRevealFallbackDelay after the start whatever
@@ -142,10 +145,11 @@ void reveal_when_late(const std::shared_ptr<GtkShell>& shell, PlayerState& state
   }
 }
 
-// The window's job: the main window over the video surface, then the page's web view once the
-// window shows something, and the reveal fallback.
+// The window's job: the main window over the video surface, then the page's web view (at once
+// with a file to open, else once the window shows something), and the reveal fallback.
 Status build_launch_window(const std::shared_ptr<GtkShell>& shell,
-                           const std::shared_ptr<PlayerState>& state, bool start_file) {
+                           const std::shared_ptr<PlayerState>& state, bool start_file,
+                           bool bridge_held) {
   auto main = shell->build_main_window(MainWindowAttributes{});
   if (!main) return std::move(main).take_error();
   const double window_created = now_ms();
@@ -166,19 +170,27 @@ Status build_launch_window(const std::shared_ptr<GtkShell>& shell,
     if (shell && state) report_launch_keys(*state, *shell, now_ms());
   });
 
-  // The page's web view takes the UI thread for a few hundred milliseconds: it is built once
-  // the window shows something, so that it does not hold that back. With a file to open that
-  // is the file's first picture; the page comes at once when the file or the engine failed
-  // (there is no picture to wait for, and the page tells what went wrong). Without a file the
-  // window is shown at once in the page's own background, and the page comes once that is on
-  // screen. In any case it comes at the latest kPageWait after the window.
+  // With a file to open the page's web view is built at once, beside the engine: the window
+  // stays hidden until the file's first picture, and meanwhile the web process loads the page
+  // and sets it up, so that a key typed at the first picture acts. Without a file the window is
+  // shown at once in the page's own background, and the page, which would hold that back, comes
+  // once that is on screen. In any case it comes at the latest kPageWait after the window.
   // A page that cannot be built (its module does not load) ends the program as a failed
   // set-up does, said once: the window would show no controls.
-  const std::function<void()> build_page = [shell, told = std::make_shared<bool>(false)] {
+  // The accessibility bridge held back from gtk_init starts first: the web view's accessible
+  // joins the page's tree to the window's only through a started bridge.
+  const std::function<void()> build_page = [shell, weak_state = std::weak_ptr<PlayerState>(state),
+                                            told = std::make_shared<bool>(false),
+                                            bridge = std::make_shared<bool>(bridge_held)] {
+    if (std::exchange(*bridge, false)) start_held_accessibility_bridge();
+    const bool had_page = shell->has_page();
     if (Status s = shell->build_web_view(); !s && !std::exchange(*told, true)) {
       std::fprintf(stderr, "error while running Zuvan: %s\n", s.error().c_str());
       std::fflush(stderr);
       quit_after_failed_setup(shell, kSetupFailedExitCode);
+    }
+    if (const auto state = weak_state.lock(); state && !had_page && shell->has_page()) {
+      state->marks.with([](TimingMarks& m) { m.page_built = now_ms(); });
     }
   };
   if (!start_file) {
@@ -187,13 +199,13 @@ Status build_launch_window(const std::shared_ptr<GtkShell>& shell,
   } else {
     // The paint that drew the picture has ended when the queued work runs; a round trip to
     // the display finds the picture drawn there.
-    video_surface()->on_first_drawn([shell, state, build_page] {
-      shell->run_on_ui_thread([shell, state, build_page] {
+    video_surface()->on_first_drawn([shell, state] {
+      shell->run_on_ui_thread([shell, state] {
         gdk_display_sync(gdk_display_get_default());
         report_launch_picture(*state, *shell, now_ms());
-        build_page();
       });
     });
+    shell->run_on_ui_thread(build_page);
   }
   ZUVAN_CHECK(shell->threads().start("page-wait", [shell, state, build_page](std::stop_token stop) {
     build_page_when_due(shell, *state, build_page, stop);
@@ -211,7 +223,8 @@ Status setup_app(const std::shared_ptr<GtkShell>& shell, LaunchInfo launch) {
   // web view last.
   auto state = new_launch_state(*shell, launch);
   ZUVAN_CHECK(start_launch_player(shell, state, launch));
-  return build_launch_window(shell, state, launch.start_file.has_value());
+  return build_launch_window(shell, state, launch.start_file.has_value(),
+                             launch.accessibility_bridge_held);
 }
 
 }  // namespace zuvan

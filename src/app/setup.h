@@ -34,6 +34,8 @@ struct LaunchInfo {
   std::optional<JoinHandle<ReadAheadResult>> read_ahead;
   // Later launches' files that arrive before the player has started; opened after it.
   std::shared_ptr<WaitingFiles> waiting_files;
+  // GTK's accessibility bridge was held back from gtk_init: it starts with the page's web view.
+  bool accessibility_bridge_held = false;
 };
 
 // The exit code of a program whose set-up failed (its reason on standard error).

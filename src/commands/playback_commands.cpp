@@ -6,6 +6,7 @@
 #include "core/paths.h"
 #include "engine/engine_calls.h"
 #include "engine/player_state.h"
+#include "player/first_frame.h"
 #include "player/neighbors.h"
 #include "player/open_file.h"
 #include "player/player_commands.h"
@@ -30,7 +31,9 @@ Answer ui_ready(CommandCall& call) {
   ZUVAN_TAKE(player, call.player());
   const double now = now_ms();
   player->marks.with([&](TimingMarks& m) { m.controls_drawn = now; });
-  reveal_main_window(*player, *call.app());
+  // The page is built beside the engine and may be ready before the start-up file's first
+  // picture, which shows the window then.
+  if (!launch_picture_awaited(*player)) reveal_main_window(*player, *call.app());
   return kNull;
 }
 

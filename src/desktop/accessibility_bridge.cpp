@@ -4,6 +4,7 @@
 #include "services/session_bus.h"
 
 #include <X11/Xlib.h>
+#include <atk-bridge.h>
 #include <glib.h>
 
 namespace zuvan {
@@ -37,6 +38,17 @@ void leave_out_accessibility_bridge_without_bus() {
   if (g_getenv("NO_AT_BRIDGE") != nullptr) return;
   if (session_bus_address() || display_names_accessibility_bus()) return;
   g_setenv("NO_AT_BRIDGE", "1", FALSE);
+}
+
+bool hold_accessibility_bridge() {
+  if (g_getenv("NO_AT_BRIDGE") != nullptr) return false;
+  g_setenv("NO_AT_BRIDGE", "1", FALSE);
+  return true;
+}
+
+void start_held_accessibility_bridge() {
+  g_unsetenv("NO_AT_BRIDGE");
+  atk_bridge_adaptor_init(nullptr, nullptr);
 }
 
 }  // namespace zuvan

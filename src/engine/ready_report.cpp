@@ -72,6 +72,9 @@ std::optional<StartupTiming> build_startup_timing(const TimingMarks& m) {
       t.alongside.push_back(
           {"Engine file loaded (alongside the window)", duration(*m.engine_loaded, run)});
     }
+    if (m.page_built) {
+      t.alongside.push_back({"Page's web view built (from start)", duration(*m.page_built, pc)});
+    }
     if (m.controls_drawn) {
       t.alongside.push_back({"Controls drawn (from start)", duration(*m.controls_drawn, pc)});
     }

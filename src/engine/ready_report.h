@@ -19,6 +19,8 @@ struct TimingMarks {
   std::optional<double> window_created;
   std::optional<double> engine_started;
   std::optional<double> window_shown;
+  // The page's web view built (its web process started); the page then loads.
+  std::optional<double> page_built;
   std::optional<double> controls_drawn;
   std::optional<double> open_started;
   std::optional<double> file_loaded;

@@ -91,6 +91,12 @@ void report_first_frame(PlayerState& state, AppHandle& app) {
   send_ready_report(state, app, std::move(report), launch);
 }
 
+bool launch_picture_awaited(PlayerState& state) {
+  if (state.last_error.copy().has_value() || state.engine_error.copy().has_value()) return false;
+  return state.launch_report.with(
+      [](const LaunchReport& l) { return l.waits_for_screen && !l.screen_done; });
+}
+
 void report_launch_picture(PlayerState& state, AppHandle& app, std::optional<double> shown_at) {
   if (shown_at) {
     state.marks.with([&](TimingMarks& m) {

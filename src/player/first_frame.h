@@ -22,6 +22,11 @@ void report_first_frame(PlayerState& state, AppHandle& app);
 // it and the picture is no longer waited for. Once; any thread.
 void report_launch_keys(PlayerState& state, AppHandle& app, std::optional<double> taken_at);
 
+// Whether the window still waits for the start-up file's first picture to show: the picture is
+// waited for, is not on the screen yet, and neither the engine nor the open has failed. Any
+// thread.
+bool launch_picture_awaited(PlayerState& state);
+
 // The start-up file's first picture is on the screen (`shown_at`, its mark), or no longer
 // waited for (none: the report made at the first frame goes out as it is, and one not made
 // yet will not wait, for the picture nor for the keys). Sends the report when the first frame

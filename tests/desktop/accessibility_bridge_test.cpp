@@ -1,5 +1,5 @@
 // GTK's accessibility bridge is left out only where it would start a bus of its own, without a
-// display.
+// display, and elsewhere held back from gtk_init unless the user chose.
 #include "desktop/accessibility_bridge.h"
 
 #include <gtest/gtest.h>
@@ -37,6 +37,30 @@ TEST(AccessibilityBridge, IsLeftOutOnlyWhereNoBusRuns) {
     const testing::ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", c.bus);
     const testing::ScopedEnv bridge("NO_AT_BRIDGE", c.before);
     leave_out_accessibility_bridge_without_bus();
+    const char* value = g_getenv("NO_AT_BRIDGE");
+    EXPECT_EQ(value != nullptr ? std::optional<std::string>(value) : std::nullopt, c.after);
+  }
+}
+
+// Where the bridge would start in gtk_init it is held back by the variable, which the start of
+// the held bridge removes again; a value the user set is kept and holds nothing back.
+TEST(AccessibilityBridge, IsHeldBackFromGtkInitUnlessTheUserChose) {
+  struct Case {
+    const char* what;
+    std::optional<std::string> before;  // NO_AT_BRIDGE as the user left it
+    bool held;
+    std::optional<std::string> after;
+  };
+  const Case cases[] = {
+      {"not set", std::nullopt, true, "1"},
+      {"the user's bridge", "0", false, "0"},
+      {"the user's choice of none", "1", false, "1"},
+      {"set empty", "", false, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const testing::ScopedEnv bridge("NO_AT_BRIDGE", c.before);
+    EXPECT_EQ(hold_accessibility_bridge(), c.held);
     const char* value = g_getenv("NO_AT_BRIDGE");
     EXPECT_EQ(value != nullptr ? std::optional<std::string>(value) : std::nullopt, c.after);
   }

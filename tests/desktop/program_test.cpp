@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -114,6 +115,56 @@ std::string wait_for_window(const testing::ChildProcess& process) {
   return id;
 }
 
+// The objects an accessibility call on the bus at `address` answers with, as "name path"
+// pairs: the children that GetChildren gives `name` at `path`.
+std::vector<std::pair<std::string, std::string>> accessible_children(const std::string& address,
+                                                                     const std::string& name,
+                                                                     const std::string& path) {
+  const std::string listed = testing::command_output(
+      "gdbus call --address '" + address + "' --dest '" + name + "' --object-path '" + path +
+      "' --method org.a11y.atspi.Accessible.GetChildren 2>/dev/null");
+  std::vector<std::pair<std::string, std::string>> children;
+  const std::regex child(R"(\('([^']*)', objectpath '([^']*)'\))");
+  for (auto it = std::sregex_iterator(listed.begin(), listed.end(), child);
+       it != std::sregex_iterator(); ++it) {
+    children.emplace_back((*it)[1], (*it)[2]);
+  }
+  return children;
+}
+
+// The name of the accessible object `name` at `path` on the bus at `address`; empty without one.
+std::string accessible_name(const std::string& address, const std::string& name,
+                            const std::string& path) {
+  const std::string answer = testing::command_output(
+      "gdbus call --address '" + address + "' --dest '" + name + "' --object-path '" + path +
+      "' --method org.freedesktop.DBus.Properties.Get org.a11y.atspi.Accessible Name "
+      "2>/dev/null");
+  std::smatch found;
+  return std::regex_search(answer, found, std::regex(R"(<'([^']*)'>)")) ? found[1].str() : "";
+}
+
+// The windows that the application named `application` shows to assistive technologies through
+// the accessibility bus of the session bus at `session`, by their names: what a screen reader
+// finds of it.
+std::vector<std::string> accessible_windows(const std::string& session,
+                                            const std::string& application) {
+  const std::string answer = testing::command_output(
+      "gdbus call --address '" + session +
+      "' --dest org.a11y.Bus --object-path /org/a11y/bus --method org.a11y.Bus.GetAddress "
+      "2>/dev/null");
+  std::smatch found;
+  if (!std::regex_search(answer, found, std::regex(R"(\('([^']*)',\))"))) return {};
+  const std::string address = found[1];
+  std::vector<std::string> windows;
+  for (const auto& [name, path] :
+       accessible_children(address, "org.a11y.atspi.Registry", "/org/a11y/atspi/accessible/root")) {
+    if (accessible_name(address, name, path) != application) continue;
+    for (const auto& [window_name, window_path] : accessible_children(address, name, path))
+      windows.push_back(accessible_name(address, window_name, window_path));
+  }
+  return windows;
+}
+
 // The played fraction in the launcher's "Update" signal: 0 < p <= 1 (none when not there).
 std::optional<double> launcher_progress(const std::string& signal) {
   if (signal.find("com.canonical.Unity.LauncherEntry.Update") == std::string::npos ||
@@ -158,12 +209,14 @@ TEST(DesktopProgram, OpensAClipShowsItAndClosesCleanly) {
 
   // The page is painted without extra painting threads (each keeps its own caches), and its
   // scripts run without the JavaScript engine's compilers. The web view, and with it its
-  // process, is made after the first picture is on screen.
+  // process, is made beside the engine, before the first picture is on screen.
   std::string environment;
   wait_until([&] { return !(environment = web_process_environment(zuvan.pid())).empty(); },
              kStuckLimit, 50ms);
   EXPECT_NE(("\n" + environment).find("\nWEBKIT_SKIA_GPU_PAINTING_THREADS=0\n"), std::string::npos);
   EXPECT_NE(("\n" + environment).find("\nJSC_useJIT=false\n"), std::string::npos);
+  // The accessibility bridge, held back from the program's start, is not kept from the page's.
+  EXPECT_EQ(("\n" + environment).find("\nNO_AT_BRIDGE="), std::string::npos);
   // WebKit came with the page's module, which the program loaded to build the web view.
   const std::string maps = testing::read_file("/proc/" + std::to_string(zuvan.pid()) + "/maps");
   EXPECT_NE(maps.find("/zuvan-page.so\n"), std::string::npos);
@@ -198,6 +251,37 @@ TEST(DesktopProgram, OpensAClipShowsItAndClosesCleanly) {
   ASSERT_EQ(std::system(("wmctrl -i -c " + id).c_str()), 0);
   EXPECT_EQ(zuvan.wait(kStuckLimit), 0);
   EXPECT_FALSE(std::filesystem::is_empty(tmp / "config" / kAppIdentifier / "watch_later"));
+}
+
+// Assistive technologies find the window, whether it shows a clip or starts empty: GTK's
+// accessibility bridge, which no longer starts before the window does, still starts.
+TEST(DesktopProgram, TheWindowIsInTheAccessibilityTree) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
+  testing::TempDir tmp;
+  ASSERT_TRUE(testing::make_clip(tmp / "clip.mp4", 30));
+  for (const bool clip : {false, true}) {
+    SCOPED_TRACE(clip ? "a clip" : "no file");
+    // The accessibility bus comes with the session bus: a bus of the test's own has no other
+    // application on it.
+    testing::PrivateBus bus;
+    ASSERT_TRUE(bus.ok());
+    std::vector<std::string> args{ZUVAN_PROGRAM};
+    if (clip) args.push_back((tmp / "clip.mp4").string());
+    testing::ChildProcess zuvan(
+        args, {"XDG_CONFIG_HOME=" + (tmp / (clip ? "config-clip" : "config")).string(), bus.env()});
+    ASSERT_TRUE(zuvan.started());
+    ASSERT_FALSE(wait_for_window(zuvan).empty()) << "no visible window";
+    std::vector<std::string> windows;
+    EXPECT_TRUE(wait_until(
+        [&] {
+          windows = accessible_windows(bus.address(), "zuvan");
+          return std::find(windows.begin(), windows.end(), "Zuvan") != windows.end();
+        },
+        kStuckLimit, 100ms))
+        << "the window is not in the accessibility tree; its windows: " << windows.size();
+    ::kill(zuvan.pid(), SIGTERM);
+    EXPECT_EQ(zuvan.wait(kStuckLimit), 0);
+  }
 }
 
 // A program whose page's module is missing shows no page: it says why and ends as a failed

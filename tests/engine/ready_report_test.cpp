@@ -114,12 +114,14 @@ TEST(StartupTiming, Examples) {
                      false}},
       {"no first frame", launch_marks(), std::nullopt},
       {"neither launch nor open", {}, std::nullopt},
-      // The picture showed before a key could act on it: the report says when keys act.
+      // The picture showed before a key could act on it: the report says when keys act, and
+      // when the page's web view was built.
       {"launch whose keys act after the picture", launch_marks(),
        StartupTiming{"launch",
                      700.0,
                      launch_steps({}),
                      {{"Engine file loaded (alongside the window)", 200.0},
+                      {"Page's web view built (from start)", 300.0},
                       {"Controls drawn (from start)", 1050.0},
                       {"Keys act (from start)", 1100.0}},
                      false}},
@@ -140,6 +142,7 @@ TEST(StartupTiming, Examples) {
   cases[9].marks.first_frame = 10.0;
   cases[10].marks.controls_drawn = 2050.0;
   cases[10].marks.keys_taken = 2100.0;
+  cases[10].marks.page_built = 1300.0;
 
   for (auto& c : cases) {
     auto timing = build_startup_timing(c.marks);
