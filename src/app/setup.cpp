@@ -145,8 +145,8 @@ void reveal_when_late(const std::shared_ptr<GtkShell>& shell, PlayerState& state
   }
 }
 
-// The window's job: the main window over the video surface, then the page's web view (at once
-// with a file to open, else once the window shows something), and the reveal fallback.
+// The window's job: the main window over the video surface, then the page's web view once the
+// window shows something, and the reveal fallback.
 Status build_launch_window(const std::shared_ptr<GtkShell>& shell,
                            const std::shared_ptr<PlayerState>& state, bool start_file,
                            bool bridge_held) {
@@ -170,11 +170,12 @@ Status build_launch_window(const std::shared_ptr<GtkShell>& shell,
     if (shell && state) report_launch_keys(*state, *shell, now_ms());
   });
 
-  // With a file to open the page's web view is built at once, beside the engine: the window
-  // stays hidden until the file's first picture, and meanwhile the web process loads the page
-  // and sets it up, so that a key typed at the first picture acts. Without a file the window is
-  // shown at once in the page's own background, and the page, which would hold that back, comes
-  // once that is on screen. In any case it comes at the latest kPageWait after the window.
+  // The page's web view takes the UI thread for a while: it is built once the window shows
+  // something, so that it does not hold that back. With a file to open that is the file's
+  // first picture; the page comes at once when the file or the engine failed (there is no
+  // picture to wait for, and the page tells what went wrong). Without a file the window is
+  // shown at once in the page's own background, and the page comes once that is on screen. In
+  // any case it comes at the latest kPageWait after the window.
   // A page that cannot be built (its module does not load) ends the program as a failed
   // set-up does, said once: the window would show no controls.
   // The accessibility bridge held back from gtk_init starts first: the web view's accessible
@@ -199,13 +200,13 @@ Status build_launch_window(const std::shared_ptr<GtkShell>& shell,
   } else {
     // The paint that drew the picture has ended when the queued work runs; a round trip to
     // the display finds the picture drawn there.
-    video_surface()->on_first_drawn([shell, state] {
-      shell->run_on_ui_thread([shell, state] {
+    video_surface()->on_first_drawn([shell, state, build_page] {
+      shell->run_on_ui_thread([shell, state, build_page] {
         gdk_display_sync(gdk_display_get_default());
         report_launch_picture(*state, *shell, now_ms());
+        build_page();
       });
     });
-    shell->run_on_ui_thread(build_page);
   }
   ZUVAN_CHECK(shell->threads().start("page-wait", [shell, state, build_page](std::stop_token stop) {
     build_page_when_due(shell, *state, build_page, stop);

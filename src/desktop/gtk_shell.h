@@ -101,8 +101,8 @@ class GtkShell final : public AppHandle, public std::enable_shared_from_this<Gtk
 
   // Puts the page's web view over the main window's video area and starts loading the page;
   // the focus goes to it when the window is shown. Loading its module (with WebKit) and
-  // building it keep the UI thread busy for a while, so the program builds it while the window
-  // is still hidden, or once the window shows something. Once; later calls, and calls after the
+  // building it keep the UI thread busy for a few hundred milliseconds, so the program may show
+  // the first picture before. Once; later calls, and calls after the
   // window has closed, do nothing. An error when the page's module does not load. On the UI thread.
   Status build_web_view();
   // Whether the page's web view has been built. On the UI thread.

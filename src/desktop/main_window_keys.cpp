@@ -1,10 +1,9 @@
-// The keys typed into the main window before its page can act on them. The window may show
-// before the page has loaded, set itself up with the player's state and drawn its controls
-// (without a file it shows before the page's web view is built; with one the page loads beside
-// the engine and may still be loading at the first picture): a key typed meanwhile found no
-// web view, or a page that dropped it or acted on a state it did not have yet. The window holds
-// every key press and release until the page takes the keys (it asks for the keyboard's focus
-// once its controls are drawn), then hands them over in order, as if they came then.
+// The keys typed into the main window before its page can act on them. The window shows the
+// first picture before the page's web view is built, and the page then loads, sets itself up
+// with the player's state and draws its controls: a key typed meanwhile found no web view, or
+// a page that dropped it or acted on a state it did not have yet. The window holds every key
+// press and release until the page takes the keys (it asks for the keyboard's focus once its
+// controls are drawn), then hands them over in order, as if they came then.
 #include <utility>
 
 #include "desktop/gtk_main_window.h"

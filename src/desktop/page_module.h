@@ -1,6 +1,6 @@
 // The page's module (desktop/page_view.h): zuvan-page.so, beside the program where it is built,
 // in the program's library folder where it is installed. It is loaded with WebKit, on the UI
-// thread, when the page is built.
+// thread, when the page is built: after the first picture.
 #pragma once
 
 #include <filesystem>

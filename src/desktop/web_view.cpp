@@ -14,8 +14,8 @@ namespace zuvan {
 Status GtkShell::build_web_view() {
   if (!main_ || main_->window_ == nullptr || main_->video_ == nullptr) return {};
   if (main_->web_view_ != nullptr) return {};
-  // Whatever was drawn before (the empty window's background) reaches the display before the UI
-  // thread is taken up by the web view and the loading of its module.
+  // Whatever was drawn before (the first picture) reaches the display before the UI thread
+  // is taken up by the web view and the loading of its module.
   gdk_display_flush(gdk_display_get_default());
 
   auto new_page_view = page_module();

@@ -1,7 +1,6 @@
-// The zuvan program takes keys from the moment its window shows, also before its page is ready:
-// a key typed as soon as the first picture moves, or as soon as the empty window maps, acts, in
-// every start. With a file to open the page loads beside the engine, before the first picture. Keys
-// are typed through the X server's test extension (xdotool), as a user's.
+// The zuvan program takes keys from the moment its window shows, before its page is ready: a
+// key typed as soon as the first picture moves, or as soon as the empty window maps, acts, in
+// every start. Keys are typed through the X server's test extension (xdotool), as a user's.
 #include <gtest/gtest.h>
 
 // After gtest: the X11 headers define names (None) that gtest declares.
@@ -12,8 +11,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <optional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -91,13 +88,6 @@ std::optional<std::uint64_t> picture_digest(const std::string& xid) {
   return digest;
 }
 
-// The number that follows `before` (a regular expression) in a ready report; none without it.
-std::optional<double> report_figure(const std::string& report, const std::string& before) {
-  std::smatch found;
-  if (!std::regex_search(report, found, std::regex(before + "([0-9.]+)"))) return std::nullopt;
-  return std::stod(found[1]);
-}
-
 // Space typed as soon as the first picture moves pauses the clip: the media controls say so
 // and the picture stands still.
 TEST(DesktopEarlyKeys, SpaceTypedAsTheFirstPictureMovesPausesTheClip) {
@@ -112,11 +102,9 @@ TEST(DesktopEarlyKeys, SpaceTypedAsTheFirstPictureMovesPausesTheClip) {
     ASSERT_TRUE(bus.ok());
     testing::SignalLog log(bus.address());
     ASSERT_TRUE(log.ok());
-    const auto ready = tmp / ("ready-" + std::to_string(start) + ".log");
     testing::ChildProcess zuvan(
         {ZUVAN_PROGRAM, (tmp / "clip.mp4").string()},
-        {"XDG_CONFIG_HOME=" + (tmp / ("config-" + std::to_string(start))).string(), bus.env(),
-         "ZUVAN_READY_LOG=" + ready.string()});
+        {"XDG_CONFIG_HOME=" + (tmp / ("config-" + std::to_string(start))).string(), bus.env()});
     ASSERT_TRUE(zuvan.started());
     const std::string id = wait_for_active_window(zuvan);
     ASSERT_FALSE(id.empty()) << "no window with the keyboard's focus";
@@ -148,16 +136,6 @@ TEST(DesktopEarlyKeys, SpaceTypedAsTheFirstPictureMovesPausesTheClip) {
         },
         kStuckLimit, 50ms))
         << "the picture goes on moving";
-    // The page's web view was built beside the engine, before the first picture was on the
-    // screen (the start-up report waits for both, and for the keys).
-    std::string report;
-    ASSERT_TRUE(wait_until([&] { return !(report = testing::read_file(ready)).empty(); }))
-        << "no ready report";
-    const auto page_built =
-        report_figure(report, R"re("label":"Page's web view built \(from start\)","ms":)re");
-    const auto on_screen = report_figure(report, R"re("kind":"launch","totalMs":)re");
-    ASSERT_TRUE(page_built && on_screen) << report;
-    EXPECT_LT(*page_built, *on_screen) << report;
     ::kill(zuvan.pid(), SIGTERM);
     EXPECT_EQ(zuvan.wait(kStuckLimit), 0);
   }

@@ -209,7 +209,7 @@ TEST(DesktopProgram, OpensAClipShowsItAndClosesCleanly) {
 
   // The page is painted without extra painting threads (each keeps its own caches), and its
   // scripts run without the JavaScript engine's compilers. The web view, and with it its
-  // process, is made beside the engine, before the first picture is on screen.
+  // process, is made after the first picture is on screen.
   std::string environment;
   wait_until([&] { return !(environment = web_process_environment(zuvan.pid())).empty(); },
              kStuckLimit, 50ms);
