@@ -232,6 +232,7 @@ TEST(EditCommands, AnswersWithThePagesRecords) {
       R"(ok: {"segments":[{"start":12.0,"end":25.0,"wanted":12.3}],"mutes":[[14.0,20.0]],)"
       R"("duration":60.0,"outputDuration":13.0,"whole":false,)"
       R"("notes":["The cover picture is left out of the result.",)"
+      R"("This file's chapters aren't kept when it is cut.",)"
       R"("The part from 0:12.3 starts at 0:12.0: 0.3 s more is kept (the nearest key frame)."]})");
 
   const std::string va = json::to_string_literal(testing::join_clip("va").string());

@@ -945,6 +945,15 @@ constexpr const char* kLeftOutPictures =
     "A few pictures just before the split points depend on the part after them, so they "
     "couldn't be kept without re-encoding and were left out.";
 
+// What a split says of the whole file beyond a plan of all of it: its parts' sound is copied in
+// whole packets, and the parts keep no chapters.
+bool said_of_every_part(const std::string& note) {
+  return note.find(
+             " sound is copied in whole packets, so the sound of each kept part may be cut") !=
+             std::string::npos ||
+         note == "This file's chapters aren't kept in the parts.";
+}
+
 // What a save says beyond its plan, of the choices of its own request (the file type it asks
 // for): its result says these after the plan's notes, and nothing else the plan did not say.
 const std::string kSaveOnlyNotes[] = {"Rotation is stored in MP4 files, so the result is an MP4."};
@@ -1032,6 +1041,11 @@ TEST_P(ExactSaves, MatchThePlan) {
   // pictures it leaves out at its points, and a save what its own request chose.
   std::vector<std::string> said = plan_notes;
   if (left_out) said.push_back(kLeftOutPictures);
+  if (kind == "split") {
+    for (const auto& note : save.list("notes")) {
+      if (said_of_every_part(note)) said.push_back(note);
+    }
+  }
   if (std::count(std::begin(kSaveOnlyNotes), std::end(kSaveOnlyNotes), row.note) > 0) {
     said.push_back(row.note);
   }

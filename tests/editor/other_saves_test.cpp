@@ -142,12 +142,13 @@ TEST_F(OtherSaves, JoinsFilesThatFitTogetherAndRefusesTheOthers) {
   EXPECT_NEAR(duration_of(result), 120, 0.2);
   EXPECT_EQ(codecs_of(result), "aac h264");
 
-  // Only the video and sound of a file with subtitles are joined.
+  // Only the video and sound of a file with subtitles are joined, without its chapters.
   const auto with_subs =
       run_save(driver, 2, request(talk, "join", R"("join":[)" + text(talk) + "]"));
   ASSERT_EQ(with_subs.state(), "done") << with_subs.answer << with_subs.error();
   EXPECT_EQ(with_subs.list("notes"),
-            std::vector<std::string>{"Subtitle tracks aren't joined (only video and sound)."});
+            (std::vector<std::string>{"Subtitle tracks aren't joined (only video and sound).",
+                                      "Chapters aren't kept when videos are joined."}));
   EXPECT_EQ(codecs_of(folder / "talk (joined).mp4"), "aac aac h264");
   EXPECT_NEAR(duration_of(folder / "talk (joined).mp4"), 60, 0.2);
 

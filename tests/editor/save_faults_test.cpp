@@ -601,6 +601,8 @@ class PartNaming : public SaveFaults {
   const std::string taken_note =
       "Other files took the parts' names while they were being saved, so the parts have the "
       "next free names.";
+  // The clip has chapters, which no part keeps.
+  const std::string no_chapters_note = "This file's chapters aren't kept in the parts.";
 };
 
 // Another program takes a later name of the set as the first part takes its own: the whole
@@ -610,7 +612,7 @@ TEST_F(PartNaming, ANameTakenOnTheWayGivesTheWholeSetTheNextNames) {
   const auto save = run_save(driver, 1, split());
   ASSERT_EQ(save.state(), "done") << save.answer << save.error();
   EXPECT_EQ(save.list("outputs"), second_set);
-  EXPECT_EQ(save.list("notes"), Names{taken_note});
+  EXPECT_EQ(save.list("notes"), (Names{no_chapters_note, taken_note}));
   expect_parts(save.list("outputs"));
   EXPECT_EQ(testing::names_in(folder),
             (Names{"clip (2, part 1).mp4", "clip (2, part 2).mp4", "clip (2, part 3).mp4",
@@ -637,7 +639,7 @@ TEST_F(PartNaming, TwoProgramsSplittingOneVideoAtOnceBothSaveTheirParts) {
   EXPECT_EQ(earlier.list("outputs"), (Names{part("clip (part 1).mp4"), part("clip (part 2).mp4"),
                                             part("clip (part 3).mp4")}));
   EXPECT_EQ(later.list("outputs"), second_set);
-  EXPECT_EQ(later.list("notes"), Names{taken_note});
+  EXPECT_EQ(later.list("notes"), (Names{no_chapters_note, taken_note}));
   expect_parts(earlier.list("outputs"));
   expect_parts(later.list("outputs"));
   EXPECT_EQ(testing::names_in(folder).size(), 7u);

@@ -112,7 +112,9 @@ TEST_F(SaveJobs, RemovingAStretchKeepsTheSourcesOwnPackets) {
     ASSERT_EQ(save.state(), "done") << save.error();
     const auto result = folder / c.name;
     EXPECT_EQ(save.list("outputs"), std::vector<std::string>{result.string()});
-    EXPECT_TRUE(save.list("notes").empty());
+    // The clip's two chapters are all that a cut of it leaves out.
+    EXPECT_EQ(save.list("notes"),
+              std::vector<std::string>{"This file's chapters aren't kept when it is cut."});
     EXPECT_EQ(save.final.find("progress")->number_as_double(), 1);
     EXPECT_NEAR(duration_of(result), c.length, 0.2) << c.name;
     EXPECT_EQ(probe(result, "-show_entries stream=codec_type"), "video\naudio\naudio\nsubtitle\n");
@@ -354,9 +356,10 @@ TEST_F(SaveJobs, AFolderThatCanNotBeWrittenSendsTheResultToTheVideosFolder) {
   ASSERT_EQ(save.state(), "done") << save.answer << save.error();
   const auto out = videos / "Zuvan";
   EXPECT_EQ(save.list("outputs"), std::vector<std::string>{(out / "clip (edited).mp4").string()});
-  EXPECT_EQ(save.list("notes"), std::vector<std::string>{
+  EXPECT_EQ(save.list("notes"), (std::vector<std::string>{
+                                    "This file's chapters aren't kept when it is cut.",
                                     "The video's folder can't be written to, so the result is in " +
-                                    out.string() + "."});
+                                        out.string() + "."}));
   EXPECT_NEAR(duration_of(out / "clip (edited).mp4"), 26, 0.2);
   EXPECT_EQ(names_in(out), std::set<std::string>{"clip (edited).mp4"});
   EXPECT_EQ(names_in(folder), std::set<std::string>{"clip.mp4"});

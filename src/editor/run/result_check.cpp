@@ -538,7 +538,8 @@ bool sizes_compared(std::string_view source_format, std::string_view result_form
                     std::string_view codec) {
   // MPEG-4 Part 2's packed B-frames are unpacked by a counted cut.
   if (codec == "mpeg4") return false;
-  if (source_format == "mpegts" || source_format == "mpeg") return false;
+  // Streams without a header (MPEG transport and program streams) are split into packets anew.
+  if (!format_traits(source_format).streams_listed_in_header) return false;
   return storage(source_format) == storage(result_format);
 }
 
@@ -635,6 +636,9 @@ Status ResultCheck::same_packets(const std::filesystem::path& result,
                                            read_windows(ranges), limits_));
     read[n] = std::move(packets);
   }
+  // Raw DV has no times of its own: its frames are timed by their count, which the lengths
+  // check measures.
+  if (made.format == "dv") return {};
   for (const StreamKind kind : {StreamKind::Video, StreamKind::Audio}) {
     if (kind == StreamKind::Audio && encoded_sound_) continue;
     const auto held = kept_of_kind(made, nullptr, kind);
