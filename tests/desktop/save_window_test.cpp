@@ -224,7 +224,10 @@ TEST_F(DesktopSave, SavesTheCutVideoAndAGifBesideTheClip) {
   ASSERT_EQ(refused, "null");
 
   const std::string saved = done_text("Saved: ");
-  EXPECT_EQ(saved, "\"Saved: clip (edited).mp4.\"");
+  // The notice says again what the plan said of the cut it moved to a key frame.
+  EXPECT_EQ(saved,
+            "\"Saved: clip (edited).mp4. The part from 0:10.0 starts at 0:12.0: 2.0 s more is "
+            "removed (the nearest key frame).\"");
   const auto edited = tmp / "clip (edited).mp4";
   ASSERT_TRUE(std::filesystem::exists(edited));
   EXPECT_NEAR(media_seconds(edited), kept, 0.2);
