@@ -28,6 +28,7 @@ TEST(FormatTraits, ByTheDemuxersWholeName) {
       {"mpegts",
        {.streams_listed_in_header = false, .clock_of_33_bits = true, .begins_anywhere = true},
        {}},
+      {"dv", {.timed_by_count = true}, {}},
       {"mov,mp4,m4a,3gp,3g2,mj2", plain, {}},
       {"matroska,webm", plain, {}},
       {"mpegvideo", plain, {}},

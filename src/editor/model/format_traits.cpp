@@ -16,6 +16,7 @@ constexpr NamedTraits kFormats[] = {
       .clock_of_33_bits = true}},
     {"mpegts",
      {.streams_listed_in_header = false, .clock_of_33_bits = true, .begins_anywhere = true}},
+    {"dv", {.timed_by_count = true}},
 };
 
 }  // namespace

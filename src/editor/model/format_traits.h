@@ -25,6 +25,9 @@ struct FormatTraits {
   // A recording may begin anywhere, part-way through a group of pictures (MPEG transport
   // streams, captured from a broadcast): its first video packet may be no key frame.
   bool begins_anywhere = false;
+  // Packets carry no times of their own: they are timed by their count (raw DV), so that a
+  // result's packets can't be matched to the source's by time, only measured by its length.
+  bool timed_by_count = false;
 
   friend bool operator==(const FormatTraits&, const FormatTraits&) = default;
 };

@@ -46,11 +46,13 @@ OutputContainer sound_container(const StreamInfo& track, bool reencoded) {
   return audio_container(track.codec);
 }
 
+bool encoded_without_loss(std::string_view codec) {
+  return codec == "flac" || codec == "alac" || codec.starts_with("pcm_");
+}
+
 std::string sound_codec(const StreamInfo& track, const OutputContainer& container, bool whole) {
   if (whole || container != audio_container(track.codec)) return "copy";
-  if (track.codec == "flac" || track.codec == "alac") return track.codec;
-  if (track.codec.starts_with("pcm_")) return track.codec;
-  return "copy";
+  return encoded_without_loss(track.codec) ? track.codec : "copy";
 }
 
 void use_sound_codec(std::vector<std::string>& args, const std::string& codec) {

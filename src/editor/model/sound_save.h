@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/result.h"
@@ -24,12 +25,16 @@ Result<StreamInfo> sound_track(const ExportRequest& request,
 // file type.
 OutputContainer sound_container(const StreamInfo& track, bool reencoded);
 
+// Whether a cut encodes sound of `codec` again without loss (FLAC, ALAC, PCM), so that it is
+// cut to the sample and its packets are not the source's.
+bool encoded_without_loss(std::string_view codec);
+
 // How the sound of a cut is written: "copy", or the track's own codec where a cut saved in its
-// own file type is encoded again without loss, so that it is cut to the sample: FLAC (copied
-// frames would keep their numbers in the source, so that the result's times would start where
-// the cut did, and the header would keep the source's length), ALAC (copied packets hold 4096
-// samples each) and PCM (copied packets hold thousands of samples each). A save of the whole
-// file copies.
+// own file type is encoded again without loss (encoded_without_loss), so that it is cut to the
+// sample: FLAC (copied frames would keep their numbers in the source, so that the result's times
+// would start where the cut did, and the header would keep the source's length), ALAC (copied
+// packets hold 4096 samples each) and PCM (copied packets hold thousands of samples each). A save
+// of the whole file copies.
 std::string sound_codec(const StreamInfo& track, const OutputContainer& container, bool whole);
 
 // The copying `args` changed to write the sound with `codec`: the value after their "-c".

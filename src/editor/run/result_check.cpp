@@ -14,6 +14,7 @@
 #include "core/utf8.h"
 #include "editor/model/format_traits.h"
 #include "editor/model/key_frames.h"
+#include "editor/model/sound_save.h"
 #include "editor/model/tool_failure.h"
 #include "editor/run/demux_input.h"
 #include "editor/run/ffprobe_run.h"
@@ -519,12 +520,6 @@ namespace {
 // across its ends (pictures shown before a key frame that are decoded after it).
 constexpr double kAround = 1;
 
-// Codecs a save encodes again without loss, so that they are cut to the sample: their packets
-// are not the source's.
-bool encoded_again(std::string_view codec) {
-  return codec == "flac" || codec == "alac" || codec.starts_with("pcm_");
-}
-
 // The way a file type stores a codec's packets: MP4-family and Matroska files store them alike;
 // a copy into another file type may rewrite them (H.264 and HEVC get start codes in MPEG-TS,
 // AAC its frame headers), and MPEG-TS and program streams are split into their own packets
@@ -536,7 +531,7 @@ std::string_view storage(std::string_view format) {
 
 bool sizes_compared(std::string_view source_format, std::string_view result_format,
                     std::string_view codec) {
-  // MPEG-4 Part 2's packed B-frames are unpacked by a counted cut.
+  // ffmpeg's mpeg4 video (Xvid, DivX): its packed B-frames are unpacked by a counted cut.
   if (codec == "mpeg4") return false;
   // Streams without a header (MPEG transport and program streams) are split into packets anew.
   if (!format_traits(source_format).streams_listed_in_header) return false;
@@ -636,9 +631,8 @@ Status ResultCheck::same_packets(const std::filesystem::path& result,
                                            read_windows(ranges), limits_));
     read[n] = std::move(packets);
   }
-  // Raw DV has no times of its own: its frames are timed by their count, which the lengths
-  // check measures.
-  if (made.format == "dv") return {};
+  // A result timed by its packets' count (raw DV) is measured by the lengths check alone.
+  if (format_traits(made.format).timed_by_count) return {};
   for (const StreamKind kind : {StreamKind::Video, StreamKind::Audio}) {
     if (kind == StreamKind::Audio && encoded_sound_) continue;
     const auto held = kept_of_kind(made, nullptr, kind);
@@ -653,7 +647,7 @@ Status ResultCheck::same_packets(const std::filesystem::path& result,
         // A track the result holds more of than the source (none of it kept) is not the
         // source's copy; the lengths judge it.
         if (t >= tracks.size() || tracks[t]->codec != held[t]->codec ||
-            encoded_again(held[t]->codec)) {
+            encoded_without_loss(held[t]->codec)) {
           compared = false;
           break;
         }

@@ -8,6 +8,7 @@
 
 #include "core/json_reader.h"
 #include "core/numbers.h"
+#include "editor/model/format_traits.h"
 #include "editor/model/probe_report.h"
 #include "editor/model/tool_failure.h"
 #include "editor/run/demux_input.h"
@@ -100,15 +101,17 @@ Result<FilePackets> demux_timed_packets(const DemuxLibrary& lib, const std::stri
   ZUVAN_TAKE(input, DemuxInput::open(lib, path, limits, true));
   const std::string format =
       input.context()->iformat != nullptr ? input.context()->iformat->name : "";
-  // MPEG-TS and program streams carry sound in PES packets of several frames each, which the
-  // library splits into frames only once it has read their streams.
-  const bool streams_read = format == "mpegts" || format == "mpeg";
+  const FormatTraits traits = format_traits(format);
+  // A file whose streams no header lists (MPEG-TS and program streams) carries sound in PES
+  // packets of several frames each, which the library splits into frames only once it has
+  // read its streams.
+  const bool streams_read = !traits.streams_listed_in_header;
   if (streams_read) {
     ZUVAN_TAKE(read, DemuxInput::open(lib, path, limits));
     input = std::move(read);
   }
   AVFormatContext* context = input.context();
-  if (format == "mpeg") context->flags |= AVFMT_FLAG_GENPTS;
+  if (traits.times_only_at_packet_starts) context->flags |= AVFMT_FLAG_GENPTS;
   Tracks tracks;
   // Tracks the headers declare come even when they hold no packet.
   for (unsigned i = 0; i < context->nb_streams; ++i) {
@@ -136,7 +139,7 @@ Result<FilePackets> demux_timed_packets(const DemuxLibrary& lib, const std::stri
       ZUVAN_TAKE(again, DemuxInput::open(lib, path, limits, !streams_read));
       input = std::move(again);
       context = input.context();
-      if (format == "mpeg") context->flags |= AVFMT_FLAG_GENPTS;
+      if (traits.times_only_at_packet_starts) context->flags |= AVFMT_FLAG_GENPTS;
     }
     ZUVAN_CHECK(demux_window(input, origin, w.start, w.end, tracks));
   }
