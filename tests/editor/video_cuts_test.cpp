@@ -63,7 +63,7 @@ TEST(VideoCuts, EndsBeforeTheFirstPictureOfWhatFollows) {
       {"nothing listed before the end", kInOrder, 1.0, std::nullopt, std::nullopt},
   };
   for (const auto& c : cases) {
-    const auto clean = clean_end(c.packets, c.end);
+    const auto clean = CleanEnds(c.packets).clean_end(c.end);
     ASSERT_EQ(clean.has_value(), c.clean.has_value()) << c.what;
     if (!clean) continue;
     EXPECT_NEAR(clean->end, *c.clean, 1e-9) << c.what;
@@ -158,15 +158,15 @@ TEST(VideoCuts, EndsAJoinWhereTheNextKeyFramesOrderRises) {
       {"no gap", packets, 2.44, 60, 2.44, 14},
   };
   for (const auto& c : cases) {
-    const auto end =
-        ordered_end(c.packets, c.end,
-                    SliceOrder{true, false, c.next_poc_lsb, 64, c.next_frame_num.value_or(0),
-                               c.next_frame_num ? 16u : 0u});
+    const CleanEnds ends(c.packets);
+    const auto end = ends.ordered_end(
+        c.end, SliceOrder{true, false, c.next_poc_lsb, 64, c.next_frame_num.value_or(0),
+                          c.next_frame_num ? 16u : 0u});
     ASSERT_EQ(end.has_value(), c.ordered.has_value()) << c.what;
     if (end) {
       EXPECT_NEAR(end->end, *c.ordered, 1e-9) << c.what;
       // The video stops before the first packet after the run, as clean_end's.
-      EXPECT_EQ(end->video_until, clean_end(c.packets, end->end)->video_until) << c.what;
+      EXPECT_EQ(end->video_until, ends.clean_end(end->end)->video_until) << c.what;
     }
   }
 }

@@ -190,19 +190,15 @@ class ListedKeys {
     const auto candidates = near(start);
     std::size_t most = 0;
     for (const Entry& e : candidates) {
-      // Each window counts from its first key frame at the start, as leading_packets does.
+      // Each window counts from its first key frame at the start.
       if (!at_start(e)) continue;
       const bool first_in_window =
           std::none_of(candidates.begin(), candidates.end(), [&](const Entry& other) {
             return at_start(other) && other.window == e.window && other.index < e.index;
           });
       if (!first_in_window) continue;
-      const auto& packets = listed_[e.window].packets;
-      std::size_t count = 0;
-      for (std::size_t i = e.index + 1; i < packets.size() && packets[i].pts < start - kSameInstant;
-           ++i)
-        ++count;
-      most = std::max(most, count);
+      most = std::max(
+          most, leading_packets(std::span(listed_[e.window].packets).subspan(e.index), start));
     }
     return most;
   }
