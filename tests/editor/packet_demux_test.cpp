@@ -138,6 +138,13 @@ TEST(PacketDemux, ListsManyWindowsTogetherAsEachAlone) {
     const StreamInfo* video = real_video_stream(*info);
     ASSERT_NE(video, nullptr) << file.filename();
     const double d = info->duration;
+    // A window every tenth of a second, each a second long, as a plan of many stretches asks.
+    const auto dense = [](double duration) {
+      std::vector<TimeRange> windows;
+      for (double at = 0; at < duration; at += 0.1)
+        windows.push_back({at, at + 1});
+      return windows;
+    };
     const struct {
       const char* name;
       std::vector<TimeRange> windows;
@@ -147,6 +154,7 @@ TEST(PacketDemux, ListsManyWindowsTogetherAsEachAlone) {
         {"out of order", {{d - 2, d}, {0.5, 1.5}, {4.02, 5}}},
         {"past the end", {{d - 0.5, d + 5}, {d + 1, d + 2}, {d - 1, d}}},
         {"ends rounded to milliseconds", {{1.0004, 2.0006}, {1.0005, 2.0004}}},
+        {"many starting between two key frames", dense(d)},
     };
     for (const auto& c : cases) {
       SCOPED_TRACE(file.filename().string() + ", " + c.name);
@@ -161,9 +169,42 @@ TEST(PacketDemux, ListsManyWindowsTogetherAsEachAlone) {
       for (std::size_t i = 0; i < c.windows.size(); ++i) {
         const auto alone = demux_video_packets(*input, *info, video->index, intervals[i]);
         ASSERT_TRUE(alone.ok()) << alone.error();
-        EXPECT_EQ((*together)[i], *alone) << c.windows[i].start << "-" << c.windows[i].end;
+        EXPECT_EQ(together->window(i), *alone) << c.windows[i].start << "-" << c.windows[i].end;
       }
     }
+  }
+}
+
+// A plan of many stretches lists many windows that start between the same two key frames: each
+// window's seek lands on the key frame before its start, so those windows share one seek
+// instead of one each (a seek of a long MP4 file walks its tables from the file's start).
+TEST(PacketDemux, WindowsStartingBetweenTheSameKeyFramesShareTheirSeeks) {
+  ASSERT_TRUE(demux_library().ok()) << demux_library().error();
+  const auto file = testing::save_clip();  // 30 s, a key frame every 2 s
+  ASSERT_FALSE(file.empty());
+  EditState state;
+  const auto info = probe_cached(state, *find_edit_tools(), file.string());
+  ASSERT_TRUE(info.ok()) << info.error();
+  const StreamInfo* video = real_video_stream(*info);
+  ASSERT_NE(video, nullptr);
+  auto input = DemuxInput::open(**demux_library(), file.string(), {});
+  ASSERT_TRUE(input.ok()) << input.error();
+  const auto all = demux_video_packets(*input, *info, video->index, 0, info->duration);
+  ASSERT_TRUE(all.ok()) << all.error();
+  // A window a tenth of a second after the last, each a second long: 300 windows, 15 key frames.
+  std::vector<ListingInterval> intervals;
+  for (int n = 0; n < 300; ++n)
+    intervals.push_back(packet_list_interval(0.1 * n, 0.1 * n + 1, info->start));
+  const auto before = listing_reads();
+  const auto together = demux_video_windows(*input, *info, video->index, intervals);
+  ASSERT_TRUE(together.ok()) << together.error();
+  const auto reads = listing_reads() - before;
+  // The windows overlap into one reading of the file; a seek each would read 300 packets more.
+  EXPECT_LT(reads, all->size() + intervals.size() / 2);
+  for (std::size_t i = 0; i < intervals.size(); i += 37) {
+    const auto alone = demux_video_packets(*input, *info, video->index, intervals[i]);
+    ASSERT_TRUE(alone.ok()) << alone.error();
+    EXPECT_EQ(together->window(i), *alone) << intervals[i].start;
   }
 }
 

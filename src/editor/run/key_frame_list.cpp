@@ -187,12 +187,13 @@ Result<MediaInfo> readable_part(EditState& state, const EditTools& tools, const 
 namespace {
 
 // The listings of the stretches `windows` of `info`'s real video stream that the state's store
-// does not hold, listed together on one opening (demux_video_windows), by their stretch; none
-// where the tools list in a run of their own. `identity` is the file's as it was before they
-// were listed.
+// does not hold, listed together on one opening (demux_video_windows), each the place of its
+// stretch in `listed`; none where the tools list in a run of their own. `identity` is the
+// file's as it was before they were listed.
 struct ListedAhead {
   FileIdentity identity;
-  std::map<std::pair<double, double>, std::vector<VideoPacket>> windows;
+  ListedWindows listed;
+  std::map<std::pair<double, double>, std::size_t> windows;
 };
 Result<ListedAhead> list_windows(EditState& state, const EditTools& tools, const MediaInfo& info,
                                  const std::vector<TimeRange>& windows, const ToolLimits& limits) {
@@ -211,13 +212,13 @@ Result<ListedAhead> list_windows(EditState& state, const EditTools& tools, const
     asked.push_back(w);
     intervals.push_back(packet_list_interval(w.start, w.end, info.start));
   }
-  if (asked.size() < 2) return ListedAhead{*identity, {}};
+  if (asked.size() < 2) return ListedAhead{*identity, {}, {}};
   ZUVAN_TAKE(listed, on_opening(tools, info, limits, [&](DemuxInput& input) {
                return demux_video_windows(input, info, video->index, intervals);
              }));
-  ListedAhead ahead{*identity, {}};
+  ListedAhead ahead{*identity, std::move(listed), {}};
   for (std::size_t i = 0; i < asked.size(); ++i)
-    ahead.windows[{asked[i].start, asked[i].end}] = std::move(listed[i]);
+    ahead.windows[{asked[i].start, asked[i].end}] = i;
   return ahead;
 }
 
@@ -234,7 +235,7 @@ Result<EditPlan> plan_cuts(EditState& state, const EditTools& tools, const Media
                                  limits));
   ZUVAN_TAKE(plan, plan_cuts(readable, ops, sound_only, [&](double from, double to) {
                if (const auto it = ahead.windows.find({from, to}); it != ahead.windows.end()) {
-                 auto packets = std::move(it->second);
+                 auto packets = ahead.listed.window(it->second);
                  ahead.windows.erase(it);
                  // The store keeps the windows served last; earlier ones would be forgotten.
                  if (ahead.windows.size() < kKeptPacketLists) {

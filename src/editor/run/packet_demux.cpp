@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "core/numbers.h"
 #include "editor/model/format_traits.h"
@@ -247,6 +249,16 @@ Result<Landing> landing_of(DemuxInput& input, int index, std::int64_t start) {
   ZUVAN_CHECK(seek_listing(input, index, start, AVDISCARD_DEFAULT));
   const OwnedPacket packet = new_packet(lib);
   if (!packet) return error(describe_tool_failure("Cannot allocate memory"));
+  // The packet is taken as the demuxer reads it, without the parser that each seek starts
+  // afresh (an H.264 parser allocates its tables anew): its place in the file is the same,
+  // and its times only group the listings (demux_video_windows finds each by its place).
+  const int flags = context->flags;
+  context->flags |= AVFMT_FLAG_NOPARSE | AVFMT_FLAG_NOFILLIN;
+  struct Restore {
+    AVFormatContext* context;
+    int flags;
+    ~Restore() { context->flags = flags; }
+  } restore{context, flags};
   Landing landing;
   while (read_counted(lib, context, packet.get()) == 0) {
     if (packet->stream_index == index) {
@@ -266,6 +278,61 @@ Result<Landing> landing_of(DemuxInput& input, int index, std::int64_t start) {
   return landing;
 }
 
+bool same_landing(const Landing& a, const Landing& b) {
+  return a.place && a.place == b.place && a.dts == b.dts && a.position == b.position;
+}
+
+// landing_of each of `starts`. Where `in_order`, the demuxer seeks back to the key packet of
+// its index at or before the start, so a seek lands on the same packet from every start
+// between two that land there: a seek is made only between starts whose seeks land apart (a
+// seek of an MP4 file walks its tables from the file's start, and a plan's windows start many
+// times between two key frames).
+Result<std::vector<Landing>> landings_of(DemuxInput& input, int index,
+                                         const std::vector<std::int64_t>& starts, bool in_order) {
+  std::vector<std::size_t> order(starts.size());
+  for (std::size_t i = 0; i < order.size(); ++i)
+    order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return starts[a] < starts[b]; });
+  std::vector<Landing> landings(starts.size());
+  std::vector<bool> known(starts.size(), false);
+  // The landing of the `k`th start in order.
+  const auto land = [&](std::size_t k) -> Status {
+    if (known[order[k]]) return {};
+    ZUVAN_TAKE(landing, landing_of(input, index, starts[order[k]]));
+    landings[order[k]] = landing;
+    known[order[k]] = true;
+    return {};
+  };
+  // Every landing of the starts strictly between the `lo`th and the `hi`th in order, whose
+  // landings are known.
+  std::vector<std::pair<std::size_t, std::size_t>> spans;
+  if (!order.empty()) {
+    ZUVAN_CHECK(land(0));
+    ZUVAN_CHECK(land(order.size() - 1));
+    spans.emplace_back(0, order.size() - 1);
+  }
+  while (!spans.empty()) {
+    const auto [lo, hi] = spans.back();
+    spans.pop_back();
+    if (hi - lo < 2) continue;
+    const Landing& low = landings[order[lo]];
+    if (in_order &&
+        (same_landing(low, landings[order[hi]]) || starts[order[lo]] == starts[order[hi]])) {
+      for (std::size_t k = lo + 1; k < hi; ++k) {
+        landings[order[k]] = low;
+        known[order[k]] = true;
+      }
+      continue;
+    }
+    const std::size_t mid = lo + (hi - lo) / 2;
+    ZUVAN_CHECK(land(mid));
+    spans.emplace_back(lo, mid);
+    spans.emplace_back(mid, hi);
+  }
+  return landings;
+}
+
 // Whether the listings of `input` can be cut out of one reading: an MP4-family file, whose
 // demuxer seeks to a packet of its index and reads the packets after it as they stand there,
 // whoever read before (the packets' times are the index's own).
@@ -277,15 +344,25 @@ bool listings_shared(const DemuxInput& input, int index) {
 
 }  // namespace
 
-Result<std::vector<std::vector<VideoPacket>>> demux_video_windows(
-    DemuxInput& input, const MediaInfo& info, std::uint64_t video_index,
-    const std::vector<ListingInterval>& intervals) {
+std::vector<VideoPacket> ListedWindows::window(std::size_t i) const {
+  const Window& w = windows_[i];
+  if (w.reading >= readings_.size()) return {};
+  const auto& packets = readings_[w.reading];
+  return {packets.begin() + static_cast<std::ptrdiff_t>(w.from),
+          packets.begin() + static_cast<std::ptrdiff_t>(w.to)};
+}
+
+Result<ListedWindows> demux_video_windows(DemuxInput& input, const MediaInfo& info,
+                                          std::uint64_t video_index,
+                                          const std::vector<ListingInterval>& intervals) {
   if (video_index >= input.context()->nb_streams) {
     return error(describe_tool_failure("the file has no stream " + numbers::integer(video_index)));
   }
   const int index = static_cast<int>(video_index);
   const std::size_t n = intervals.size();
-  std::vector<std::vector<VideoPacket>> listed(n);
+  ListedWindows listed;
+  // None listed yet: each lists nothing until it is given its packets.
+  listed.windows_.assign(n, {SIZE_MAX, 0, 0});
   std::vector<std::int64_t> starts(n);
   std::vector<std::int64_t> ends(n);
   for (std::size_t i = 0; i < n; ++i) {
@@ -296,15 +373,23 @@ Result<std::vector<std::vector<VideoPacket>>> demux_video_windows(
   const auto alone = [&](std::size_t i) -> Status {
     ZUVAN_TAKE(packets, read_video_packets(input, info, index, starts[i], ends[i],
                                            AVDISCARD_DEFAULT, false));
-    listed[i] = std::move(packets);
+    listed.windows_[i] = {listed.readings_.size(), 0, packets.size()};
+    listed.readings_.push_back(std::move(packets));
     done[i] = true;
     return {};
   };
-  std::vector<Landing> landings(n);
+  std::vector<Landing> landings;
   bool shared = n > 1 && listings_shared(input, index);
+  if (shared) {
+    // Where the file hides pictures before its start (an edit list), or an HEVC stream's seek
+    // passes over key frames it can't start at, a later start may land before an earlier one.
+    const bool in_order = info.hides_video_start == false &&
+                          input.context()->streams[index]->codecpar->codec_id != AV_CODEC_ID_HEVC;
+    ZUVAN_TAKE(landed, landings_of(input, index, starts, in_order));
+    landings = std::move(landed);
+  }
   for (std::size_t i = 0; shared && i < n; ++i) {
-    ZUVAN_TAKE(landing, landing_of(input, index, starts[i]));
-    landings[i] = landing;
+    const Landing& landing = landings[i];
     // A seek that reads nothing lists nothing.
     if (!landing.place) done[i] = true;
     if (landing.place && (*landing.place < 0 || landing.dts == AV_NOPTS_VALUE ||
@@ -337,8 +422,11 @@ Result<std::vector<std::vector<VideoPacket>>> demux_video_windows(
       ++last;
     }
     ReadingMarks marks;
-    ZUVAN_TAKE(packets, read_video_packets(input, info, index, starts[first], end,
-                                           AVDISCARD_DEFAULT, false, &marks));
+    ZUVAN_TAKE(read, read_video_packets(input, info, index, starts[first], end, AVDISCARD_DEFAULT,
+                                        false, &marks));
+    const std::size_t reading = listed.readings_.size();
+    listed.readings_.push_back(std::move(read));
+    const auto& packets = listed.readings_.back();
     std::unordered_map<std::int64_t, std::size_t> at;
     bool cut = marks.per_packet && packets.size() == marks.places.size();
     for (std::size_t k = 0; cut && k < packets.size(); ++k) {
@@ -357,11 +445,12 @@ Result<std::vector<std::vector<VideoPacket>>> demux_video_windows(
       std::size_t to = from->second;
       while (to < packets.size() && marks.positions[to] < ends[i])
         ++to;
-      listed[i].assign(packets.begin() + static_cast<std::ptrdiff_t>(from->second),
-                       packets.begin() + static_cast<std::ptrdiff_t>(to));
+      listed.windows_[i] = {reading, from->second, to};
       done[i] = true;
     }
-    // A listing that the reading could not give is read on its own.
+    // A reading that gives no listing is not kept; a listing that the reading could not give
+    // is read on its own.
+    if (!cut) listed.readings_.pop_back();
     for (std::size_t r = next; r < last; ++r) {
       if (!done[order[r]]) ZUVAN_CHECK(alone(order[r]));
     }

@@ -46,12 +46,34 @@ Result<std::vector<VideoPacket>> demux_video_packets(DemuxInput& input, const Me
                                                      const ListingInterval& interval,
                                                      ListedPackets kinds = ListedPackets::All);
 
+// The listings of many stretches, each a stretch of a reading that may hold others: each
+// listing is copied out only when it is asked for, so that the copies of a plan's windows,
+// which overlap many times over, are not all held at once.
+class ListedWindows {
+ public:
+  std::size_t size() const { return windows_.size(); }
+  // The packets of listing `i`.
+  std::vector<VideoPacket> window(std::size_t i) const;
+
+ private:
+  friend Result<ListedWindows> demux_video_windows(DemuxInput&, const MediaInfo&, std::uint64_t,
+                                                   const std::vector<ListingInterval>&);
+  // Packets [from, to) of reading `reading`; none where `reading` is past the readings.
+  struct Window {
+    std::size_t reading = 0;
+    std::size_t from = 0;
+    std::size_t to = 0;
+  };
+  std::vector<std::vector<VideoPacket>> readings_;
+  std::vector<Window> windows_;
+};
+
 // demux_video_packets of every stretch of `intervals` on `input`, all packets listed, in their
 // order: the same packets, read in as few passes over the file as their overlaps allow where
 // the file's listings can be cut out of one reading (an MP4 family file whose packets each
 // list alike however they were reached), each listed on its own otherwise.
-Result<std::vector<std::vector<VideoPacket>>> demux_video_windows(
-    DemuxInput& input, const MediaInfo& info, std::uint64_t video_index,
-    const std::vector<ListingInterval>& intervals);
+Result<ListedWindows> demux_video_windows(DemuxInput& input, const MediaInfo& info,
+                                          std::uint64_t video_index,
+                                          const std::vector<ListingInterval>& intervals);
 
 }  // namespace zuvan
