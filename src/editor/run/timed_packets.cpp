@@ -363,11 +363,13 @@ std::optional<std::uint64_t> index_in(const json::Value* v) {
   return static_cast<std::uint64_t>(*n);
 }
 
-// The same from ffprobe's listing of the windows' packets.
+// The same from ffprobe's listing of the windows' packets, read with `input_args` (the
+// format's generated_times_args) before the file.
 Result<FilePackets> ffprobe_timed_packets(const std::filesystem::path& ffprobe,
                                           const std::string& path, double origin,
                                           const std::vector<TimeRange>& windows,
-                                          const ToolLimits& limits) {
+                                          const ToolLimits& limits,
+                                          const std::vector<std::string>& input_args) {
   std::vector<std::string> args = {"-v",
                                    "error",
                                    "-show_entries",
@@ -377,6 +379,7 @@ Result<FilePackets> ffprobe_timed_packets(const std::filesystem::path& ffprobe,
                                    "dts_time,duration_time,size,flags",
                                    "-of",
                                    "json"};
+  args.insert(args.end(), input_args.begin(), input_args.end());
   if (!windows.empty()) {
     std::string intervals;
     for (const auto& w : windows) {
@@ -450,7 +453,13 @@ Result<FilePackets> ffprobe_timed_packets(const std::filesystem::path& ffprobe,
 Result<FilePackets> ffprobe_reading(const std::filesystem::path& ffprobe, const std::string& path,
                                     double origin, const std::vector<TimeRange>& windows,
                                     const ToolLimits& limits, PictureCheck picture) {
-  ZUVAN_TAKE(listed, ffprobe_timed_packets(ffprobe, path, origin, windows, limits));
+  ZUVAN_TAKE(listed, ffprobe_timed_packets(ffprobe, path, origin, windows, limits, {}));
+  // The listing names the file's format: one whose pictures the tool times only where their
+  // packets begin is listed again with every picture timed, as in this process.
+  if (const auto times = generated_times_args(listed.format); !times.empty()) {
+    ZUVAN_TAKE(timed, ffprobe_timed_packets(ffprobe, path, origin, windows, limits, times));
+    listed = std::move(timed);
+  }
   const bool video = std::any_of(listed.tracks.begin(), listed.tracks.end(),
                                  [](const TrackPackets& t) { return t.kind == StreamKind::Video; });
   if (picture == PictureCheck::First && video) {
