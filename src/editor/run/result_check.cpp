@@ -107,9 +107,11 @@ std::string_view storage(std::string_view format) {
 }
 
 bool sizes_compared(std::string_view source_format, std::string_view result_format,
-                    std::string_view codec) {
+                    std::string_view codec, bool joined) {
   // ffmpeg's mpeg4 video (Xvid, DivX): its packed B-frames are unpacked by a counted cut.
   if (codec == "mpeg4") return false;
+  // The concat demuxer of a join writes H.264's and HEVC's parameter sets into every key frame.
+  if (joined && (codec == "h264" || codec == "hevc")) return false;
   // Streams without a header (MPEG transport and program streams) are split into packets anew.
   if (!format_traits(source_format).streams_listed_in_header) return false;
   return storage(source_format) == storage(result_format);
@@ -154,6 +156,7 @@ ResultCheck::ResultCheck(const EditTools& tools, const ToolLimits& limits, const
 Result<ResultCheck> ResultCheck::of_join(const EditTools& tools, const ToolLimits& limits,
                                          const std::vector<MediaInfo>& inputs) {
   ResultCheck check(tools, limits);
+  check.joined_ = true;
   for (const auto& input : inputs) {
     ZUVAN_TAKE(spans, read_track_spans(tools, input.path, input.start, limits));
     check.sources_.push_back({input.path, input.start, input.duration, std::move(spans), {}});
@@ -180,15 +183,17 @@ Status ResultCheck::check_piece(const std::filesystem::path& piece,
 }
 
 Status ResultCheck::check_join(const std::filesystem::path& result) const {
-  // A join is measured by its lengths alone: the concat demuxer times each file anew.
   std::vector<std::vector<TrackSpan>> spans;
   std::vector<double> durations;
-  for (const auto& source : sources_) {
-    spans.push_back(source.spans);
-    durations.push_back(source.duration);
+  std::vector<Copied> copied;
+  for (std::size_t n = 0; n < sources_.size(); ++n) {
+    spans.push_back(sources_[n].spans);
+    durations.push_back(sources_[n].duration);
+    copied.push_back({n, {0, sources_[n].duration}});
   }
-  return check_result(tools_, result, planned_join_tracks(spans, durations), sources_.size(),
-                      limits_);
+  // Each file whole, one after the other: the concat demuxer moves each file's times to where
+  // the one before ends, which keeps them apart as they are in the file.
+  return check_copies(result, planned_join_tracks(spans, durations), copied);
 }
 
 Status ResultCheck::check_copies(const std::filesystem::path& result,
@@ -234,7 +239,8 @@ Status ResultCheck::same_packets(const FilePackets& made, const std::vector<Copi
           compared = false;
           break;
         }
-        sizes = sizes && sizes_compared(read[c.source].format, made.format, held[t]->codec);
+        sizes =
+            sizes && sizes_compared(read[c.source].format, made.format, held[t]->codec, joined_);
         StretchPackets stretch{c.stretch.start, c.stretch.end, {}};
         for (const auto& p : tracks[t]->packets) {
           if (p.at >= c.stretch.start - kAround && p.at <= c.stretch.end + kAround) {

@@ -90,6 +90,7 @@ class ResultCheck {
   std::vector<Source> sources_;
   double planned_end_ = 0;
   bool encoded_sound_ = false;
+  bool joined_ = false;  // a join of whole files by the concat demuxer
 };
 
 }  // namespace zuvan
