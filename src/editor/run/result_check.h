@@ -40,11 +40,12 @@ Status check_result(const EditTools& tools, const std::filesystem::path& result,
                     const ToolLimits& limits = {});
 
 // The check of a save's results, made once per save from what was read of its sources: each
-// result is asked whether it holds what its plan copies. A result passes when
-// check_result passes and every kept track that the save copies holds, packet for packet, the
-// source's packets over each planned stretch laid end to end (holds_stretches; read without
-// decoding). Sound encoded anew (a mute's) and sound a save encodes again to cut it to the sample
-// (FLAC, ALAC, PCM) are measured by their length alone. Fails with the damaged file's sentence.
+// result is asked whether it holds what its plan copies. The result is read once, whole: it
+// passes when its lengths and first picture pass as check_result judges them and every kept
+// track that the save copies holds, packet for packet, the source's packets over each planned
+// stretch laid end to end (holds_stretches; read without decoding). Sound encoded anew (a mute's)
+// and sound a save encodes again to cut it to the sample (FLAC, ALAC, PCM) are measured by their
+// length alone. Fails with the damaged file's sentence.
 class ResultCheck {
  public:
   // A save of stretches of the source at `path` (its tracks `spans`, read on the time line from
