@@ -237,7 +237,7 @@ Status demux_packets(Reading& reading, const StepOf& step) {
         }
         track.packets.push_back(
             {*at, packet->duration > 0 ? seconds(packet->duration, s.time_base) : 0.0, packet->size,
-             packet->pts == AV_NOPTS_VALUE});
+             (packet->flags & AV_PKT_FLAG_CORRUPT) != 0, packet->pts == AV_NOPTS_VALUE});
       }
     }
     lib.packet_unref(packet.get());
@@ -443,7 +443,7 @@ Result<FilePackets> ffprobe_timed_packets(const std::filesystem::path& ffprobe,
       if (!kept) continue;
       track->second.packets.push_back(
           {from_origin, finite_number(p.find("duration_time")).value_or(0),
-           static_cast<std::int64_t>(finite_number(p.find("size")).value_or(0)), untimed});
+           static_cast<std::int64_t>(finite_number(p.find("size")).value_or(0)), false, untimed});
     }
   }
   return in_stream_order(format, std::move(tracks));
