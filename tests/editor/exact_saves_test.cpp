@@ -1343,17 +1343,19 @@ class CheckedResults : public testing::SaveFolderTest {};
 
 // A result whose tool left out one packet in the middle of a kept track (the tool copied, then
 // its result copied again without the packet: forced here) fails the save in words and leaves
-// nothing, whether the track is the picture or the sound and the result one stretch or pieces
-// joined; the same copy without a packet left out is saved. Such results were "done": only
-// their first packets, last second and first picture were compared with the plan.
+// nothing, whether the track is the picture or the sound and the result one stretch, pieces
+// joined or a join of files (a packet of the first or of the second); the same copy without a
+// packet left out is saved. Such results were "done": only their first packets, last second and
+// first picture were compared with the plan, and a join's only with the files' lengths.
 TEST_F(CheckedResults, APacketLeftOutOfAKeptTrackFailsTheSave) {
   const auto made = testing::shared_media(
       "exact-damage-source.mp4", "-f lavfi -i testsrc2=size=320x240:rate=25:duration=8 " +
                                      testing::lavfi_tone(8) + testing::h264(50) + "-c:a aac");
   ASSERT_FALSE(made.empty());
   const auto source = media(made, "clip.mp4");
-  // The tool's result copied again, without the 60th packet of the track its file names
-  // ("v" or "a"; empty: none left out).
+  const auto other = media(made, "more.mp4");
+  // The tool's result copied again, without the packet its file names: the track ("v" or "a")
+  // and the packet's number in it (empty: none left out).
   const auto program = testing::program_with_tools(
       home / "program",
       "#!/bin/sh\n"
@@ -1363,10 +1365,12 @@ TEST_F(CheckedResults, APacketLeftOutOfAKeptTrackFailsTheSave) {
           "\"$real\" \"$@\" || exit $?\n"
           "for last in \"$@\"; do :; done\n"
           "case \"$last\" in */result.*) ;; *) exit 0 ;; esac\n"
-          "track=$(cat \"$0.drop\")\n"
+          "read -r track packet < \"$0.drop\"\n"
           "last=\"${last#file:}\"\n"
           "copy=\"${last%.*}.copy.${last##*.}\"\n"
-          "if [ -n \"$track\" ]; then set -- -bsf:$track 'noise=drop=eq(n\\,60)'; else set --; fi\n"
+          "if [ -n \"$track\" ]; then set -- -bsf:$track \"noise=drop=eq(n\\,$packet)\"; else set "
+          "--; "
+          "fi\n"
           "\"$real\" -v error -i \"$last\" -map 0 -c copy \"$@\" \"$copy\" && mv \"$copy\" "
           "\"$last\"\n",
       "");
@@ -1376,19 +1380,24 @@ TEST_F(CheckedResults, APacketLeftOutOfAKeptTrackFailsTheSave) {
   testing::HeadlessDriver driver(home, {}, options);
   struct Case {
     const char* name;
-    const char* request;  // the request's members after the path
-    const char* track;    // the track left out of
+    std::string request;  // the request's members after the path
+    const char* packet;   // the track and packet left out
   };
+  const std::string join = R"("kind":"join","join":[)" + text(other) + "]";
   const Case cases[] = {
-      {"one stretch", R"("kind":"video","ops":[{"type":"keep","from":1,"to":7}])", "v"},
-      {"pieces", R"("kind":"video","ops":[{"type":"remove","from":2,"to":3}])", "v"},
-      {"the sound of a stretch", R"("kind":"video","ops":[{"type":"keep","from":1,"to":7}])", "a"},
-      {"the sound alone", R"("kind":"audio","ops":[{"type":"remove","from":2,"to":3}])", "a"},
+      {"one stretch", R"("kind":"video","ops":[{"type":"keep","from":1,"to":7}])", "v 60"},
+      {"pieces", R"("kind":"video","ops":[{"type":"remove","from":2,"to":3}])", "v 60"},
+      {"the sound of a stretch", R"("kind":"video","ops":[{"type":"keep","from":1,"to":7}])",
+       "a 60"},
+      {"the sound alone", R"("kind":"audio","ops":[{"type":"remove","from":2,"to":3}])", "a 60"},
+      {"a join's first file", join, "v 60"},
+      {"a join's second file", join, "v 260"},
+      {"a join's sound", join, "a 500"},
   };
   int id = 1;
   for (const auto& c : cases) {
     for (const bool drop : {false, true}) {
-      testing::write_file(left_out, drop ? c.track : "");
+      testing::write_file(left_out, drop ? c.packet : "");
       const auto save =
           run_save(driver, id++, R"({"path":)" + text(source) + "," + c.request + "}");
       if (!drop) {
@@ -1400,7 +1409,8 @@ TEST_F(CheckedResults, APacketLeftOutOfAKeptTrackFailsTheSave) {
       EXPECT_EQ(save.state(), "failed") << c.name << ": " << save.answer;
       EXPECT_EQ(save.error(), "This file couldn't be read for editing (it may be damaged).")
           << c.name;
-      EXPECT_EQ(testing::names_in(folder), std::vector<std::string>{"clip.mp4"}) << c.name;
+      EXPECT_EQ(testing::names_in(folder), (std::vector<std::string>{"clip.mp4", "more.mp4"}))
+          << c.name;
     }
   }
   EXPECT_EQ(driver.close(), 0);

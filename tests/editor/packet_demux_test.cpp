@@ -22,6 +22,7 @@
 #include "editor/run/packet_demux.h"
 #include "editor/run/probe_demux.h"
 #include "editor/run/result_check.h"
+#include "editor/run/timed_packets.h"
 #include "raw/nal_units.h"
 #include "support/edit_media.h"
 #include "support/edit_saves.h"
@@ -205,6 +206,42 @@ TEST(PacketDemux, WindowsStartingBetweenTheSameKeyFramesShareTheirSeeks) {
     const auto alone = demux_video_packets(*input, *info, video->index, intervals[i]);
     ASSERT_TRUE(alone.ok()) << alone.error();
     EXPECT_EQ(together->window(i), *alone) << intervals[i].start;
+  }
+}
+
+// The packets of every moving-picture and sound track with their times and sizes, read in this
+// process and by ffprobe, whole and in a window, are the same; the pictures of a program stream
+// are timed as they are shown by both.
+TEST(PacketDemux, TimesPacketsAsFfprobeDoesForEveryContainer) {
+  ASSERT_TRUE(demux_library().ok()) << demux_library().error();
+  std::vector<fs::path> files = video_files();
+  files.push_back(testing::exact_media("mpeg2.mpg"));
+  Lister lister;
+  for (const auto& file : files) {
+    ASSERT_FALSE(file.empty());
+    for (const std::vector<TimeRange>& windows :
+         {std::vector<TimeRange>{}, std::vector<TimeRange>{{2.1, 5.3}}}) {
+      SCOPED_TRACE(file.filename().string() + (windows.empty() ? " whole" : " window"));
+      const auto own = read_timed_packets(lister.in_process, file.string(), 0, windows);
+      const auto tool = read_timed_packets(lister.by_ffprobe, file.string(), 0, windows);
+      ASSERT_TRUE(own.ok() && tool.ok()) << (own.ok() ? tool.error() : own.error());
+      EXPECT_EQ(own->format, tool->format);
+      ASSERT_EQ(own->tracks.size(), tool->tracks.size());
+      for (std::size_t t = 0; t < own->tracks.size(); ++t) {
+        const TrackPackets& a = own->tracks[t];
+        const TrackPackets& b = tool->tracks[t];
+        EXPECT_EQ(a.index, b.index);
+        EXPECT_EQ(a.kind, b.kind);
+        EXPECT_EQ(a.codec, b.codec);
+        ASSERT_EQ(a.packets.size(), b.packets.size()) << "track " << t;
+        ASSERT_FALSE(a.packets.empty()) << "track " << t;
+        for (std::size_t n = 0; n < a.packets.size(); ++n) {
+          // ffprobe writes times to the microsecond.
+          EXPECT_NEAR(a.packets[n].at, b.packets[n].at, 1e-6) << "track " << t << " packet " << n;
+          EXPECT_EQ(a.packets[n].size, b.packets[n].size) << "track " << t << " packet " << n;
+        }
+      }
+    }
   }
 }
 

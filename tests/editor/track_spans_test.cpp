@@ -51,6 +51,61 @@ TEST(TrackSpans, ATrackHoldsWhatTheStretchesHoldOfItsData) {
             (std::vector<PlannedTrack>{{kSound, 4}}));
 }
 
+// A track's span from the packets read of it (in the file's order).
+TEST(TrackSpans, ATrackSpansFromItsFirstPacketToWhereItsLastEnds) {
+  struct Case {
+    const char* name;
+    const char* codec;
+    std::vector<TimedPacket> packets;
+    std::optional<double> stated_end;
+    TrackSpan span;
+  };
+  const auto untimed = [](std::vector<TimedPacket> packets) {
+    for (auto& p : packets)
+      p.untimed = true;
+    return packets;
+  };
+  const std::vector<TimedPacket> xvid = {
+      {0, 0.04, 900}, {0.16, 0.04, 90}, {0.20, 0.04, 80}, {0.24, 0.04, 70}};
+  const Case cases[] = {
+      {"pictures stored out of order",
+       "h264",
+       {{0, 0.04, 900}, {0.12, 0.04, 90}, {0.04, 0.04, 80}, {0.08, 0.04, 70}},
+       0.16,
+       {0, kVideo, 0.0, 0.16, 0.04, 0.16}},
+      {"packets without a length last the shortest step",
+       "pcm_s16le",
+       {{1, 0, 10}, {1.02, 0, 10}, {1.02, 0, 10}, {1.05, 0, 10}},
+       std::nullopt,
+       {0, kVideo, 1.0, 1.07, 0.02}},
+      {"a track without packets", "aac", {}, 8.0, {0, kVideo, std::nullopt, 0, 0, 8.0}},
+      // An Xvid AVI's pictures shown one after the other: the 0.12 s its packets pass over
+      // after the first hold no picture.
+      {"untimed mpeg4 video", "mpeg4", untimed(xvid), 0.28, {0, kVideo, 0.0, 0.16, 0.04, 0.16}},
+      {"mpeg4 video with its own times", "mpeg4", xvid, 0.28, {0, kVideo, 0.0, 0.28, 0.04, 0.28}},
+  };
+  for (const auto& c : cases) {
+    FilePackets file{"any", {{0, kVideo, c.codec, c.packets, c.stated_end}}};
+    const auto spans = spans_of_packets(file);
+    ASSERT_EQ(spans.size(), 1u) << c.name;
+    EXPECT_EQ(spans[0].first, c.span.first) << c.name;
+    EXPECT_NEAR(spans[0].end, c.span.end, 1e-9) << c.name;
+    EXPECT_NEAR(spans[0].longest, c.span.longest, 1e-9) << c.name;
+    EXPECT_EQ(spans[0].stated_end.has_value(), c.span.stated_end.has_value()) << c.name;
+    if (c.span.stated_end) {
+      EXPECT_NEAR(*spans[0].stated_end, *c.span.stated_end, 1e-9) << c.name;
+    }
+  }
+  // Every track in the file's order, with its index and kind.
+  const FilePackets both{"any",
+                         {{3, kVideo, "h264", {{0.5, 0.04, 9}}, std::nullopt},
+                          {5, kSound, "aac", {{0.4, 0.02, 9}}, std::nullopt}}};
+  const auto spans = spans_of_packets(both);
+  ASSERT_EQ(spans.size(), 2u);
+  EXPECT_EQ(std::pair(spans[0].index, spans[0].kind), std::pair(std::uint64_t{3}, kVideo));
+  EXPECT_EQ(std::pair(spans[1].index, spans[1].kind), std::pair(std::uint64_t{5}, kSound));
+}
+
 // A download cut off at 4.88 s of the 8 s its index gives.
 std::vector<TrackSpan> cut_off() {
   return {{0, kVideo, 0.0, 4.88, 0.04, 8.0}, {1, kSound, 0.0, 4.84, 0.021, 8.0}};

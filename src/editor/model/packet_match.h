@@ -6,7 +6,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
+
+#include "editor/model/media_info.h"
 
 namespace zuvan {
 
@@ -18,8 +22,28 @@ struct TimedPacket {
   double length = 0;
   std::int64_t size = 0;
   bool corrupt = false;
+  bool untimed = false;  // `at` is its decoding time: the file gives it no presentation time
 
   friend bool operator==(const TimedPacket&, const TimedPacket&) = default;
+};
+
+// One moving-picture or sound track (cover pictures left out) and the packets read of it that
+// the file shows (those it hides are left out), in the file's order.
+struct TrackPackets {
+  std::uint64_t index = 0;  // the stream's index
+  StreamKind kind = StreamKind::Video;
+  std::string codec;  // as ffprobe names it
+  std::vector<TimedPacket> packets;
+  // Where the file's index says the track ends, where it says so.
+  std::optional<double> stated_end = std::nullopt;
+};
+
+struct FilePackets {
+  std::string format;                // the file type, as ffprobe names it
+  std::vector<TrackPackets> tracks;  // in stream order
+  // Whether the first picture of its first video track decodes whole as a key frame, where
+  // that was asked and could be judged.
+  std::optional<bool> first_picture = std::nullopt;
 };
 
 // The packets of one source track read around one stretch [start, end) of it, in the file's

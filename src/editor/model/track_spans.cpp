@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/numbers.h"
+#include "editor/model/key_frames.h"
 #include "editor/model/tool_failure.h"
 
 namespace zuvan {
@@ -36,6 +37,40 @@ std::vector<const TrackSpan*> of_kind(const std::vector<TrackSpan>& spans, Strea
 }
 
 }  // namespace
+
+std::vector<TrackSpan> spans_of_packets(const FilePackets& file) {
+  std::vector<TrackSpan> out;
+  for (const auto& track : file.tracks) {
+    TrackSpan span;
+    span.index = track.index;
+    span.kind = track.kind;
+    const auto& p = track.packets;
+    std::vector<double> times;
+    for (const auto& packet : p)
+      times.push_back(packet.at);
+    std::sort(times.begin(), times.end());
+    double step = 0;
+    for (std::size_t i = 1; i < times.size(); ++i) {
+      const double d = times[i] - times[i - 1];
+      if (d > 1e-6 && (step == 0 || d < step)) step = d;
+    }
+    for (const auto& packet : p) {
+      const double length = packet.length > 0 ? packet.length : step;
+      span.end = std::max(span.end, packet.at + length);
+      span.longest = std::max(span.longest, length);
+    }
+    if (!times.empty()) span.first = times.front();
+    double gap = 0;
+    if (track.codec == "mpeg4" && p.size() >= 3 && (p[0].untimed || p[1].untimed || p[2].untimed)) {
+      gap = passed_over_at_start(p[0].at, p[1].at, p[2].at);
+    }
+    span.end -= gap;
+    if (span.first && span.end < *span.first) span.end = *span.first;
+    if (track.stated_end) span.stated_end = *track.stated_end - gap;
+    out.push_back(span);
+  }
+  return out;
+}
 
 std::optional<double> early_data_end(const std::vector<TrackSpan>& source) {
   double end = 0;

@@ -10,6 +10,7 @@
 #include "core/result.h"
 #include "editor/model/edit_plan.h"
 #include "editor/model/media_info.h"
+#include "editor/model/packet_match.h"
 #include "editor/model/track_selection.h"
 
 namespace zuvan {
@@ -31,6 +32,14 @@ struct TrackSpan {
 
   friend bool operator==(const TrackSpan&, const TrackSpan&) = default;
 };
+
+// The spans of the tracks of `file`, in its order, from the packets read of them: each begins
+// at its earliest packet and ends where its last one ends (a packet without a length lasts the
+// track's shortest step between two times). ffmpeg's mpeg4 video (Xvid, DivX) that the file
+// gives no presentation times (an AVI's) shows its pictures one after the other from its
+// first: the decoding times it passes over after its first packet (the empty places an
+// encoder's delay leaves) hold no picture, and are taken off its ends.
+std::vector<TrackSpan> spans_of_packets(const FilePackets& file);
 
 // What a save plans for one track of its result, in the result's order.
 struct PlannedTrack {

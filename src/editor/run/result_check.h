@@ -15,6 +15,7 @@
 #include "editor/model/track_selection.h"
 #include "editor/model/track_spans.h"
 #include "editor/run/edit_tools.h"
+#include "editor/run/timed_packets.h"
 #include "editor/run/tool_process.h"
 
 namespace zuvan {
@@ -25,26 +26,26 @@ Status check_result_tracks(const EditTools& tools, const std::filesystem::path& 
                            const TrackCount& expected);
 
 // The moving-picture and sound tracks of `path` (cover pictures left out) as its packets give
-// them, in stream order, on a time line that begins at `origin` (the file's start as its
-// probe gives it): read in this process through `tools.demux` from the file's first packets
-// and from its last seconds (further back where a track ends earlier), else by ffprobe from
-// every packet. A file whose data stops before its index says ends where the data can be read.
+// them (read_track_ends), in stream order, on a time line that begins at `origin` (the file's
+// start as its probe gives it).
 Result<std::vector<TrackSpan>> read_track_spans(const EditTools& tools, const std::string& path,
                                                 double origin, const ToolLimits& limits = {});
 
-// The check of a result before it takes its name: its tracks last what `planned` says of
-// `stretches` laid end to end (check_against_plan), and its first picture decodes as a key
-// frame (only that picture is decoded). Fails with the damaged file's sentence.
+// The check of a result's lengths alone, from its first and last packets: its tracks last
+// what `planned` says of `stretches` laid end to end (check_against_plan), and its first
+// picture decodes as a key frame (only that picture is decoded). Fails with the damaged file's
+// sentence.
 Status check_result(const EditTools& tools, const std::filesystem::path& result,
                     const std::vector<PlannedTrack>& planned, std::size_t stretches,
                     const ToolLimits& limits = {});
 
 // The check of a save's results, made once per save from what was read of its sources: each
-// result is asked whether it holds what its plan copies. A result passes when
-// check_result passes and every kept track that the save copies holds, packet for packet, the
-// source's packets over each planned stretch laid end to end (holds_stretches; read without
-// decoding). Sound encoded anew (a mute's) and sound a save encodes again to cut it to the sample
-// (FLAC, ALAC, PCM) are measured by their length alone. Fails with the damaged file's sentence.
+// result is asked whether it holds what its plan copies. The result is read once, whole: it
+// passes when its lengths and first picture pass as check_result judges them and every kept
+// track that the save copies holds, packet for packet, the source's packets over each planned
+// stretch laid end to end (holds_stretches; read without decoding). Sound encoded anew (a mute's)
+// and sound a save encodes again to cut it to the sample (FLAC, ALAC, PCM) are measured by their
+// length alone. Fails with the damaged file's sentence.
 class ResultCheck {
  public:
   // A save of stretches of the source at `path` (its tracks `spans`, read on the time line from
@@ -79,13 +80,18 @@ class ResultCheck {
     TimeRange stretch;
   };
   ResultCheck(const EditTools& tools, const ToolLimits& limits) : tools_(tools), limits_(limits) {}
-  Status same_packets(const std::filesystem::path& result, const std::vector<Copied>& copied) const;
+  // The result at `result` lasts what `planned` says of the stretches `copied` laid end to end
+  // and holds their packets.
+  Status check_copies(const std::filesystem::path& result, const std::vector<PlannedTrack>& planned,
+                      const std::vector<Copied>& copied) const;
+  Status same_packets(const FilePackets& made, const std::vector<Copied>& copied) const;
 
   EditTools tools_;
   ToolLimits limits_;
   std::vector<Source> sources_;
   double planned_end_ = 0;
   bool encoded_sound_ = false;
+  bool joined_ = false;  // a join of whole files by the concat demuxer
 };
 
 }  // namespace zuvan

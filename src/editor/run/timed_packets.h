@@ -16,25 +16,28 @@
 
 namespace zuvan {
 
-// One moving-picture or sound track (cover pictures left out) and the packets read of it that
-// the file shows (those it hides are left out), in the file's order.
-struct TrackPackets {
-  std::uint64_t index = 0;  // the stream's index
-  StreamKind kind = StreamKind::Video;
-  std::string codec;  // as ffprobe names it
-  std::vector<TimedPacket> packets;
-};
-
-struct FilePackets {
-  std::string format;                // the file type, as ffprobe names it
-  std::vector<TrackPackets> tracks;  // in stream order
-};
+// Whether a reading also puts the first picture of the file's first video track through its
+// decoder (FilePackets::first_picture): it must come out whole as a key frame. Pictures the file
+// hides are decoded all the same: the first of them is the key frame the others are decoded
+// from. A codec the library can't decode is not judged.
+enum class PictureCheck : bool { None, First };
 
 // The packets of `path` on its time line from `origin` (the file's start as its probe gives it)
-// that fall in `windows` (in order, apart; none: the whole file). An MPEG program stream is
-// read with generated presentation times, as the saves and listings read it.
+// that fall in `windows` (in order, apart; none: the whole file), with where each track's
+// index says it ends. An MPEG program stream is read with generated presentation times, as the
+// saves and listings read it.
 Result<FilePackets> read_timed_packets(const EditTools& tools, const std::string& path,
                                        double origin, const std::vector<TimeRange>& windows,
-                                       const ToolLimits& limits = {});
+                                       const ToolLimits& limits = {},
+                                       PictureCheck picture = PictureCheck::None);
+
+// The packets of `path` that show where its tracks begin and end, on its time line from
+// `origin`: in this process each track's first packets and those of the file's last seconds
+// (further back where a track ends earlier; the last bytes of a file whose header gives no
+// length), by ffprobe every packet. A file whose data stops before its index says ends where
+// the data can be read.
+Result<FilePackets> read_track_ends(const EditTools& tools, const std::string& path, double origin,
+                                    const ToolLimits& limits = {},
+                                    PictureCheck picture = PictureCheck::None);
 
 }  // namespace zuvan
