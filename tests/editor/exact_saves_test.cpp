@@ -627,8 +627,9 @@ std::size_t chapters_of(const fs::path& file) {
   return count;
 }
 
-// How many sound tracks a video save of `file` (measured as `whole`) keeps: those of the
-// program that carries its first video where several programs carry its streams, else all.
+// How many sound tracks a save of `file` (measured as `whole`) keeps: those of the program that
+// carries its first video (else of the first program) where several programs carry its streams,
+// else all.
 std::size_t kept_sound_tracks(const fs::path& file, const Measured& whole) {
   const auto parsed = json::parse(output_of(
       "ffprobe -v fatal -show_entries program=program_num:stream=index,codec_type -of json "
@@ -644,6 +645,10 @@ std::size_t kept_sound_tracks(const fs::path& file, const Measured& whole) {
         sounds += kind == "audio" ? 1 : 0;
       }
       if (videos > 0) return sounds;
+    }
+    // Of programs of sound alone, the first.
+    for (const auto& program : programs->items()) {
+      if (!program.find("streams")->items().empty()) return program.find("streams")->items().size();
     }
   }
   return static_cast<std::size_t>(std::count_if(whole.tracks.begin(), whole.tracks.end(),
@@ -923,6 +928,7 @@ const Row kRows[] = {
     // A broadcast of two programs keeps the first program's tracks alone.
     {"TwoProgramsKeepOne", "programs.ts", "video", "", kKeepOne, kOtherPrograms},
     {"TwoProgramsSplit", "programs.ts", "split", R"("splitAt":[4,8])", "[]", kOtherPrograms},
+    {"TwoRadioProgramsSplit", "radio.ts", "split", R"("splitAt":[4,8])", "[]", kOtherPrograms},
     // A camera's AVCHD file keeps its 192-byte packets.
     {"AvchdKeepOne", "avchd.mts", "video", "", kKeepOne},
     {"AvchdRemoveTwo", "avchd.mts", "video", "", kRemoveTwo},
@@ -1069,6 +1075,8 @@ TEST_P(ExactSaves, MatchThePlan) {
       if (kind != "audio" && stored_in_order(source)) {
         EXPECT_EQ(frame_rate_of(outputs[i]), frame_rate_of(source)) << "the frame rate";
       }
+    }
+    if (kind != "audio") {
       EXPECT_LE(
           static_cast<std::size_t>(std::count_if(m.tracks.begin(), m.tracks.end(),
                                                  [](const Track& t) { return t.kind == "audio"; })),
@@ -1087,7 +1095,7 @@ TEST_P(ExactSaves, MatchThePlan) {
     if (source.extension() == ".dv" && kind != "audio") {
       EXPECT_EQ(fs::path(outputs[i]).extension(), ".dv") << "the file type";
     }
-    if (transport_stream(source) && kind != "audio") {
+    if (transport_stream(source) && kind != "audio" && video) {
       EXPECT_EQ(fs::path(outputs[i]).extension(), source.extension()) << "the file type";
       EXPECT_EQ(transport_packet_size(outputs[i]), transport_packet_size(source))
           << "the packets' size";
