@@ -358,9 +358,12 @@ std::string sound_samples(const fs::path& file, const std::string& options = "")
 
 // Where the beeps of a file's first sound stream begin, in seconds on the file's own time line
 // when its first sample is at `first`: each sample louder than a quarter of full scale after at
-// least 0.3 s of quieter ones (so a tone or noise has none).
+// least 0.3 s of quieter ones (so a tone or noise has none). The samples are placed by their
+// packets' times: a gap between two stretches' sound (less than a packet, where a stretch's
+// sound ends on a packet before its end) is heard as silence, as a player plays it.
 std::vector<double> beeps(const fs::path& file, double first) {
-  const std::string mono = sound_samples(file, "-ac 1 -ar 48000");
+  const std::string mono =
+      sound_samples(file, "-af aresample=async=1:min_hard_comp=0.001 -ac 1 -ar 48000");
   std::vector<double> onsets;
   std::size_t quiet = 0;
   for (std::size_t i = 0; i + 1 < mono.size(); i += 2) {
@@ -605,15 +608,6 @@ std::string frame_rate_of(const fs::path& file) {
       "ffprobe -v error -select_streams v:0 -show_entries stream=r_frame_rate -of csv=p=0 'file:" +
       file.string() + "'");
   return out.substr(0, out.find_first_of("\n,"));
-}
-
-// Whether a file's first video stream is stored in the order it is shown (no B-frames).
-bool stored_in_order(const fs::path& file) {
-  return output_of(
-             "ffprobe -v fatal -select_streams v:0 -show_entries stream=has_b_frames -of "
-             "csv=p=0 'file:" +
-             file.string() + "'")
-      .starts_with("0");
 }
 
 // How many chapters `file` has.
@@ -1070,9 +1064,8 @@ TEST_P(ExactSaves, MatchThePlan) {
     if (video) {
       EXPECT_EQ(rotation_of(outputs[i]), rotation_of(source)) << "the picture's turn";
       EXPECT_EQ(data_tracks(m), data_tracks(whole)) << "timecode tracks";
-      // No picture of a video stored in the order it is shown is cut short where stretches
-      // meet.
-      if (kind != "audio" && stored_in_order(source)) {
+      // No picture is cut short where stretches meet.
+      if (kind != "audio") {
         EXPECT_EQ(frame_rate_of(outputs[i]), frame_rate_of(source)) << "the frame rate";
       }
     }

@@ -436,6 +436,13 @@ Result<std::vector<VideoCut>> plan_video_cuts(std::vector<PlanSegment>& segments
       if (clean && clean->end - segment.start >= kShortestPart) {
         segment.end = clean->end;
         cut.video_until = clean->video_until;
+        // The last picture kept shows whole (one cut short reads as a change of frame rate):
+        // the stretch goes on to where it stops showing, unless the next one starts before.
+        const double limit = n + 1 < segments.size() ? segments[n + 1].start : duration;
+        if (clean->shown_until > segment.end + kSameInstant &&
+            clean->shown_until <= limit + kSameInstant) {
+          segment.end = clean->shown_until;
+        }
       }
       // A stream without presentation times is held to the stretch by its packets, counted from
       // the key frame it starts at: the file's first packet for a stretch from its start.

@@ -50,6 +50,9 @@ std::optional<std::size_t> packets_before(const std::vector<VideoPacket>& packet
 struct CleanEnd {
   double end = 0;                     // where the stretch can end: at most the end asked for
   std::optional<double> video_until;  // see VideoCut
+  // Where the last picture kept stops showing (the first picture after the run): as far as the
+  // stretch may go on with the same packets, its last picture then shown whole.
+  double shown_until = 0;
 };
 
 // The end of a stretch that should end at `end`, from the packets around it in their stored
