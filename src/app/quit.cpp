@@ -13,6 +13,7 @@
 #include "core/join_handle.h"
 #include "core/text.h"
 #include "editor/edit_state.h"
+#include "editor/jobs/edit_job.h"
 #include "engine/engine_calls.h"
 #include "engine/player_state.h"
 #include "player/open_file.h"

@@ -10,6 +10,39 @@
 
 namespace zuvan {
 
+namespace {
+
+// Answers every modal dialog of the program as if its window had been closed. GTK runs some in
+// a main loop of their own (the file chooser's error messages), which the program's loop cannot
+// end: the answer ends it.
+void dismiss_modal_dialogs() {
+  GList* toplevels = gtk_window_list_toplevels();
+  // An answer may destroy other windows of the list.
+  for (GList* t = toplevels; t != nullptr; t = t->next)
+    g_object_ref(t->data);
+  for (GList* t = toplevels; t != nullptr; t = t->next) {
+    auto* window = GTK_WINDOW(t->data);
+    if (GTK_IS_DIALOG(window) && gtk_window_get_modal(window) &&
+        gtk_widget_get_visible(GTK_WIDGET(window))) {
+      gtk_dialog_response(GTK_DIALOG(window), GTK_RESPONSE_DELETE_EVENT);
+    }
+  }
+  g_list_free_full(toplevels, g_object_unref);
+}
+
+// Whether GTK keeps the events of `window` from it: a modal dialog of another window holds the
+// input of its window group.
+bool input_held_by_other_window(GtkWidget* window) {
+  GtkWidget* grab = gtk_window_group_get_current_grab(gtk_window_get_group(GTK_WINDOW(window)));
+  return grab != nullptr && gtk_widget_get_toplevel(grab) != window;
+}
+
+void pass_to_gtk(GdkEvent* event, gpointer) {
+  gtk_main_do_event(event);
+}
+
+}  // namespace
+
 GtkShell::GtkShell(ShellConfig config)
     : config_(std::move(config)),
       router_([this](Call call) { return commands_ && commands_(std::move(call)); },
@@ -48,6 +81,8 @@ void GtkShell::exit(int code) {
     save_window_state_now();
     // Only a running loop can be left (a test may pump the main context itself).
     if (gtk_main_level() > 0) gtk_main_quit();
+    // A dialog's own loop, run from the program's, would keep it from ending.
+    dismiss_modal_dialogs();
   });
 }
 
@@ -95,10 +130,12 @@ Result<std::shared_ptr<GtkMainWindow>> GtkShell::build_main_window(const MainWin
   gtk_widget_show_all(overlay);  // the window itself stays hidden until it is revealed
 
   g_signal_connect(window, "delete-event", G_CALLBACK(&GtkShell::on_delete), this);
+  gdk_event_handler_set(&GtkShell::on_gdk_event, this, nullptr);
   // The window closed (a close request that was not held back): nothing reaches its widgets
   // any more, and the program ends.
   g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self_ptr) {
                      auto* self = static_cast<GtkShell*>(self_ptr);
+                     gdk_event_handler_set(&pass_to_gtk, nullptr, nullptr);
                      self->main_->window_ = nullptr;
                      self->main_->video_ = nullptr;
                      self->main_->web_view_ = nullptr;
@@ -138,6 +175,19 @@ void GtkShell::show_backdrop(std::function<void()> drawn) {
 gboolean GtkShell::on_delete(GtkWidget*, GdkEvent*, gpointer self_ptr) {
   auto* self = static_cast<GtkShell*>(self_ptr);
   return self->on_close_ && self->on_close_() ? TRUE : FALSE;
+}
+
+void GtkShell::on_gdk_event(GdkEvent* event, gpointer self_ptr) {
+  auto* self = static_cast<GtkShell*>(self_ptr);
+  GtkWidget* window = self->main_ ? self->main_->window_ : nullptr;
+  // GTK drops the window manager's close of a window whose input a modal dialog of another
+  // window holds (a file chooser's error message); the main window's is still a close request.
+  if (event->type == GDK_DELETE && window != nullptr &&
+      event->any.window == gtk_widget_get_window(window) && input_held_by_other_window(window)) {
+    self->request_close();
+    return;
+  }
+  gtk_main_do_event(event);
 }
 
 gboolean GtkShell::on_focus(GtkWidget*, GdkEventFocus* event, gpointer self) {

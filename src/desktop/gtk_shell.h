@@ -128,6 +128,9 @@ class GtkShell final : public AppHandle, public std::enable_shared_from_this<Gtk
 
   // The window's events.
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
+  // Every event of the display, before GTK's own handling (installed while the main window
+  // exists).
+  static void on_gdk_event(GdkEvent* event, gpointer self);
   static gboolean on_focus(GtkWidget*, GdkEventFocus* event, gpointer self);
   // A key press or release in the main window, before the widget with the focus sees it
   // (desktop/main_window_keys.cpp): held while the page does not take keys yet.

@@ -5,6 +5,10 @@
 //
 // Lock order: `job` before `probes`, `packet_lists`, `track_spans` or `damaged_entries`, and `job`
 // before a job's `child` slot; never the other way round. No store is locked while a tool runs.
+//
+// The tool-running machinery (run/) takes the state and fills its stores, and the save jobs
+// (jobs/) build on that machinery: the state includes only the records (model/) and run/'s held
+// openings, and names a save's job by a declaration alone.
 #pragma once
 
 #include <sys/types.h>
@@ -23,14 +27,15 @@
 #include "core/file_identity.h"
 #include "core/guarded.h"
 #include "core/thread_owner.h"
-#include "editor/jobs/edit_job.h"
+#include "editor/model/file_results.h"
 #include "editor/model/key_frames.h"
 #include "editor/model/media_info.h"
 #include "editor/model/track_spans.h"
-#include "editor/run/file_results.h"
 #include "editor/run/held_input.h"
 
 namespace zuvan {
+
+struct EditJob;  // editor/jobs/edit_job.h
 
 // The slot of the one running job. A save claims it (the lock held only to look and to put the
 // job in) before it checks its request, so that a cancel or the quit finds it at once while its

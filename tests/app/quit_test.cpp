@@ -12,6 +12,7 @@
 #include "commands/mini_state.h"
 #include "core/json_reader.h"
 #include "editor/edit_state.h"
+#include "editor/jobs/edit_job.h"
 #include "engine/player_state.h"
 #include "headless/headless_shell.h"
 #include "settings/window_state.h"

@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -314,6 +315,74 @@ TEST(DesktopProgram, WithoutItsPageModuleTheProgramSaysSoAndEnds) {
     EXPECT_NE(at, std::string::npos) << said;
     EXPECT_EQ(said.find("error while running Zuvan", at + 1), std::string::npos) << said;
     EXPECT_EQ(said.find("threads running"), std::string::npos) << said;
+  }
+}
+
+// While the file chooser shows its own error message (a typed path in a folder that does not
+// exist), a dialog that GTK runs in a loop of its own and that holds the input of the program's
+// windows, the window manager's close of the main window and a termination signal still end
+// the program, as they do without it.
+TEST(DesktopProgram, TheChoosersErrorMessageKeepsNoCloseFromEndingTheProgram) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
+  testing::TempDir tmp;
+  const std::string missing = (tmp / "gone" / "clip.mp4").string();
+  struct Closing {
+    const char* name;
+    std::function<void(pid_t pid, const std::string& window)> close;
+  };
+  const Closing closings[] = {
+      {"the window manager's close",
+       [](pid_t, const std::string& window) {
+         ASSERT_EQ(std::system(("wmctrl -i -c " + window).c_str()), 0);
+       }},
+      {"a termination signal", [](pid_t pid, const std::string&) { ::kill(pid, SIGTERM); }},
+  };
+  for (const auto& closing : closings) {
+    SCOPED_TRACE(closing.name);
+    testing::ChildProcess zuvan({ZUVAN_PROGRAM}, {"XDG_CONFIG_HOME=" + (tmp / "config").string()});
+    ASSERT_TRUE(zuvan.started());
+    const std::string id = wait_for_window(zuvan);
+    ASSERT_FALSE(id.empty()) << "no visible window";
+    const std::string pid = std::to_string(zuvan.pid());
+    ASSERT_EQ(std::system(("xdotool windowactivate --sync " + id + " key ctrl+o").c_str()), 0);
+    std::string chooser;
+    ASSERT_TRUE(wait_until(
+        [&] {
+          chooser = testing::command_output("xdotool search --all --onlyvisible --pid " + pid +
+                                            " --name '^Open a video$' 2>/dev/null | head -n 1");
+          return !chooser.empty();
+        },
+        kStuckLimit, 50ms))
+        << "no file chooser";
+    // The path is typed into the chooser's location bar and Enter after it, each once the
+    // chooser has the keyboard, with more room before each next step, until its error message
+    // shows (a third window): the chooser takes Enter only a while after the typing, and at the
+    // first showing of its location bar a busy display may lose the first character typed.
+    const auto windows = [&] {
+      return testing::command_output("xdotool search --onlyvisible --pid " + pid +
+                                     " 2>/dev/null | wc -l");
+    };
+    const std::string steps[] = {"xdotool key ctrl+l ctrl+a type --delay 20 '" + missing + "'",
+                                 "xdotool key Return"};
+    std::size_t step = 0;
+    auto next_step = std::chrono::steady_clock::now();
+    auto room = 500ms;
+    ASSERT_EQ(std::system(("xdotool windowactivate --sync " + chooser).c_str()), 0);
+    ASSERT_TRUE(wait_until(
+        [&] {
+          if (windows() == "3") return true;
+          if (std::chrono::steady_clock::now() >= next_step &&
+              testing::command_output("xdotool getactivewindow 2>/dev/null") == chooser) {
+            (void)std::system(steps[step++ % 2].c_str());
+            next_step = std::chrono::steady_clock::now() + room;
+            room += 250ms;
+          }
+          return false;
+        },
+        kStuckLimit, 50ms))
+        << "no error message from the chooser";
+    closing.close(zuvan.pid(), id);
+    EXPECT_EQ(zuvan.wait(kStuckLimit), 0);
   }
 }
 

@@ -1424,6 +1424,20 @@ std::vector<std::string> write_damaged(const fs::path& folder, const std::string
   return names;
 }
 
+// The notes of the plan of `ops` (a video save's) of the file at `path` (JSON text); none where
+// the plan is refused.
+std::vector<std::string> plan_notes_of(testing::HeadlessDriver& driver, int id,
+                                       const std::string& path, const std::string& ops) {
+  const auto answer = driver.call(
+      id, "edit_plan", R"({"path":)" + path + R"(,"ops":)" + ops + R"(,"soundOnly":false})");
+  std::vector<std::string> notes;
+  if (const auto* plan = answer.find("ok")) {
+    for (const auto& n : plan->find("notes")->items())
+      notes.push_back(n.as_string());
+  }
+  return notes;
+}
+
 TEST_F(UnusableSources, AviVideoWithBFramesIsCutOnlyIntoAvi) {
   const auto made = testing::exact_media("bframes.avi");
   ASSERT_FALSE(made.empty());
@@ -1548,14 +1562,7 @@ TEST_F(UnusableSources, PicturesTheSourceCantGiveAreSaidInThePlan) {
   for (const auto& d : damages) {
     const std::string path = text(folder / d.name);
     const auto notes_of = [&](const std::string& ops) {
-      const auto answer = driver.call(
-          id++, "edit_plan", R"({"path":)" + path + R"(,"ops":)" + ops + R"(,"soundOnly":false})");
-      std::vector<std::string> notes;
-      if (const auto* plan = answer.find("ok")) {
-        for (const auto& n : plan->find("notes")->items())
-          notes.push_back(n.as_string());
-      }
-      return notes;
+      return plan_notes_of(driver, id++, path, ops);
     };
     EXPECT_EQ(notes_of(R"([{"type":"keep","from":0,"to":2}])"), std::vector<std::string>{})
         << d.name;
@@ -1576,6 +1583,116 @@ TEST_F(UnusableSources, PicturesTheSourceCantGiveAreSaidInThePlan) {
       EXPECT_EQ(save.list("notes"), planned) << d.name;
     } else {
       EXPECT_EQ(save.error(), damaged_text) << d.name << ": " << save.answer;
+    }
+  }
+  EXPECT_EQ(driver.close(), 0);
+}
+
+// MPEG-TS and Matroska sources whose data is damaged, which index no packet: MPEG-TS packets of
+// the picture lost (their continuity count skips, so the pictures they belonged to are broken),
+// a quarter of an MPEG-TS file's bytes gone, and 64 KiB of a Matroska file zeroed (its reader
+// finds its way to the next packet over a hole of seconds). The plan says what the kept part
+// can't have whole, before any tool runs, and a save that ends says the same; a stretch clear of
+// the damage says nothing. Their saves were "done" with no word.
+TEST_F(UnusableSources, DamageInStreamsWithoutAnIndexIsSaidInThePlan) {
+  const std::string made = "-f lavfi -i testsrc2=size=320x240:rate=25:duration=8 " +
+                           testing::lavfi_tone(8) + testing::h264(50) + "-c:a aac";
+  const auto ts = testing::shared_media("exact-damage-source.ts", made);
+  const auto mkv = testing::shared_media("exact-damage-source.mkv", made);
+  ASSERT_FALSE(ts.empty() || mkv.empty());
+  constexpr std::size_t kPacket = 188;
+  const auto pid_of = [](const std::string& bytes, std::size_t at) {
+    return (static_cast<unsigned char>(bytes[at + 1]) & 0x1f) << 8 |
+           static_cast<unsigned char>(bytes[at + 2]);
+  };
+  // The packet identifier that most of an MPEG-TS file's packets carry: its picture's.
+  const auto picture_pid = [&](const std::string& bytes) {
+    std::map<int, std::size_t> counts;
+    for (std::size_t at = 0; at + kPacket <= bytes.size(); at += kPacket)
+      ++counts[pid_of(bytes, at)];
+    return std::max_element(counts.begin(), counts.end(),
+                            [](const auto& a, const auto& b) { return a.second < b.second; })
+        ->first;
+  };
+  const std::string damaged_pictures = " pictures of the kept video are damaged in the source.";
+  const std::string missing = "The source's data is missing from ";
+  struct Source {
+    fs::path made;
+    Damage damage;
+    std::string said;  // how one of the plan's notes begins or ends
+  };
+  const Source sources[] = {
+      // Every seventh packet of the picture lost from 40 to 60 % of the file.
+      {ts,
+       {"lost.ts",
+        [&](std::string& bytes) {
+          const int pid = picture_pid(bytes);
+          const std::size_t packets = bytes.size() / kPacket;
+          std::string kept;
+          for (std::size_t n = 0; n < packets; ++n) {
+            const bool lost = n > packets * 4 / 10 && n < packets * 6 / 10 && n % 7 == 0 &&
+                              pid_of(bytes, n * kPacket) == pid;
+            if (!lost) kept += bytes.substr(n * kPacket, kPacket);
+          }
+          bytes = kept;
+          return true;
+        }},
+       damaged_pictures},
+      {ts,
+       {"missing.ts",
+        [&](std::string& bytes) {
+          const std::size_t packets = bytes.size() / kPacket;
+          bytes.erase(packets * 4 / 10 * kPacket, packets / 4 * kPacket);
+          return true;
+        }},
+       missing},
+      {mkv,
+       {"zeroed.mkv",
+        [&](std::string& bytes) {
+          if (bytes.size() < 4 * 65536) return false;
+          bytes.replace(bytes.size() * 45 / 100, 65536, std::string(65536, '\0'));
+          return true;
+        }},
+       missing},
+  };
+  testing::HeadlessDriver driver(home);
+  const std::string damaged_text = "This file couldn't be read for editing (it may be damaged).";
+  int id = 1;
+  for (const auto& source : sources) {
+    const std::string& name = source.damage.name;
+    ASSERT_EQ(write_damaged(folder, testing::read_file(source.made), {source.damage}).size(), 1u);
+    const std::string path = text(folder / name);
+    EXPECT_EQ(plan_notes_of(driver, id++, path, R"([{"type":"keep","from":0,"to":2}])"),
+              std::vector<std::string>{})
+        << name;
+    // From the key frame at 0, which the plan would otherwise say it moved the start to.
+    const std::string ops = R"([{"type":"keep","from":0,"to":7}])";
+    const auto planned = plan_notes_of(driver, id++, path, ops);
+    const auto said = std::find_if(planned.begin(), planned.end(), [&](const std::string& n) {
+      return n.starts_with(source.said) || n.ends_with(source.said);
+    });
+    ASSERT_NE(said, planned.end()) << name << ": " << ::testing::PrintToString(planned);
+    if (source.said == missing) {
+      // The hole lies where the bytes were taken, in the middle of the file, and lasts seconds.
+      int from_minutes = 0, to_minutes = 0;
+      double from = 0, to = 0;
+      ASSERT_EQ(std::sscanf(said->c_str() + missing.size(), "%d:%lf to %d:%lf", &from_minutes,
+                            &from, &to_minutes, &to),
+                4)
+          << *said;
+      EXPECT_EQ(from_minutes + to_minutes, 0) << *said;
+      EXPECT_GT(from, 2) << *said;
+      EXPECT_LT(to, 7) << *said;
+      EXPECT_GT(to - from, 1) << *said;
+    }
+    const auto save =
+        run_save(driver, id++, R"({"path":)" + path + R"(,"kind":"video","ops":)" + ops + "}");
+    if (save.state() == "done") {
+      EXPECT_EQ(save.list("notes"), planned) << name;
+      for (const auto& output : save.list("outputs"))
+        fs::remove(output);
+    } else {
+      EXPECT_EQ(save.error(), damaged_text) << name << ": " << save.answer;
     }
   }
   EXPECT_EQ(driver.close(), 0);

@@ -2,6 +2,7 @@
 // frames among them.
 #include <gtest/gtest.h>
 
+#include "core/numbers.h"
 #include "editor/model/key_frames.h"
 
 namespace zuvan {
@@ -98,17 +99,32 @@ TEST(KeyFrames, PlacesPacketsWithoutPresentationTimesWhereTheyAreShown) {
   };
   for (const auto& [line, order] : h264_lines)
     h264.line(line, order);
-  EXPECT_EQ(shown(h264.take()), (Shown{{0, 0},
-                                       {0.04, 0.12},
-                                       {0.08, 0.04},
-                                       {0.12, 0.08},
-                                       {0.16, 0.16},
-                                       {0.2, 0.24},
-                                       {0.24, 0.2}}));
+  const Shown by_counts{{0, 0},       {0.04, 0.12}, {0.08, 0.04}, {0.12, 0.08},
+                        {0.16, 0.16}, {0.2, 0.24},  {0.24, 0.2}};
+  EXPECT_EQ(shown(h264.take()), by_counts);
   // Timed packets are left as they are.
   PacketReader timed(0);
   timed.line("0.08,0.0,K_");
   EXPECT_FALSE(timed.take().front().counted);
+  // H.264 that a file shows at its decoding times (its offsets between the two zeroed) although
+  // the order counts store it out of order: placed by the counts as the decoder shows it, and
+  // still copied by its own times (not counted). Stored in order, it is left as it is.
+  const auto as_decoded = [&](const std::vector<SliceOrder>& orders) {
+    PacketReader reader(0, true);
+    for (std::size_t i = 0; i < orders.size(); ++i) {
+      const std::string at = numbers::fixed_decimals(0.04 * static_cast<double>(i), 2);
+      reader.line(at + "," + at + "," + (orders[i].idr ? "K_" : "__"), orders[i]);
+    }
+    std::vector<std::pair<double, double>> out;
+    for (const auto& p : reader.take()) {
+      EXPECT_FALSE(p.counted);
+      out.emplace_back(*p.dts, p.pts);
+    }
+    return out;
+  };
+  EXPECT_EQ(as_decoded({idr, ref(6), ref(2), b(4), idr, ref(4), b(2)}), by_counts);
+  EXPECT_EQ(as_decoded({idr, ref(2), ref(4), idr, ref(2)}),
+            (Shown{{0, 0}, {0.04, 0.04}, {0.08, 0.08}, {0.12, 0.12}, {0.16, 0.16}}));
 }
 
 TEST(KeyFrames, AsksForTheWindowOnTheContainersTimeLine) {

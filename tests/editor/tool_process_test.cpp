@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "editor/edit_state.h"
+#include "editor/jobs/edit_job.h"
 #include "editor/run/tool_process.h"
 #include "support/temp_dir.h"
 

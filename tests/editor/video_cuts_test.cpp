@@ -63,7 +63,7 @@ TEST(VideoCuts, EndsBeforeTheFirstPictureOfWhatFollows) {
       {"nothing listed before the end", kInOrder, 1.0, std::nullopt, std::nullopt},
   };
   for (const auto& c : cases) {
-    const auto clean = clean_end(c.packets, c.end);
+    const auto clean = CleanEnds(c.packets).clean_end(c.end);
     ASSERT_EQ(clean.has_value(), c.clean.has_value()) << c.what;
     if (!clean) continue;
     EXPECT_NEAR(clean->end, *c.clean, 1e-9) << c.what;
@@ -158,87 +158,86 @@ TEST(VideoCuts, EndsAJoinWhereTheNextKeyFramesOrderRises) {
       {"no gap", packets, 2.44, 60, 2.44, 14},
   };
   for (const auto& c : cases) {
-    const auto end =
-        ordered_end(c.packets, c.end,
-                    SliceOrder{true, false, c.next_poc_lsb, 64, c.next_frame_num.value_or(0),
-                               c.next_frame_num ? 16u : 0u});
+    const CleanEnds ends(c.packets);
+    const auto end = ends.ordered_end(
+        c.end, SliceOrder{true, false, c.next_poc_lsb, 64, c.next_frame_num.value_or(0),
+                          c.next_frame_num ? 16u : 0u});
     ASSERT_EQ(end.has_value(), c.ordered.has_value()) << c.what;
     if (end) {
       EXPECT_NEAR(end->end, *c.ordered, 1e-9) << c.what;
       // The video stops before the first packet after the run, as clean_end's.
-      EXPECT_EQ(end->video_until, clean_end(c.packets, end->end)->video_until) << c.what;
+      EXPECT_EQ(end->video_until, ends.clean_end(end->end)->video_until) << c.what;
     }
   }
 }
 
-// The ends as first written: every packet before the end walked for each end asked. The
-// listing's ends (CleanEnds) work them out once for many ends, and must give the same.
-namespace reference {
+// What every clean end must be, checked over generated listings.
+namespace properties {
 
-std::optional<std::size_t> clean_run(const Packets& packets, double end) {
-  std::vector<double> later(packets.size() + 1, std::numeric_limits<double>::infinity());
-  for (std::size_t i = packets.size(); i-- > 0;)
-    later[i] = std::min(later[i + 1], packets[i].pts);
-  std::optional<std::size_t> last;
-  double shown = -std::numeric_limits<double>::infinity();
-  for (std::size_t i = 0; i < packets.size(); ++i) {
-    shown = std::max(shown, packets[i].pts);
-    if (shown >= end - 0.0005) break;
-    if (shown < later[i + 1]) last = i;
-  }
-  if (!last || *last + 1 >= packets.size()) return std::nullopt;
-  return last;
+// How many packets a copy that ends at `end` takes: those shown before it, when they are the
+// packets stored first and some packet follows them; none otherwise.
+std::optional<std::size_t> kept_before(const Packets& packets, double end) {
+  std::size_t kept = 0;
+  while (kept < packets.size() && packets[kept].pts < end)
+    ++kept;
+  const bool rest_later =
+      std::all_of(packets.begin() + static_cast<std::ptrdiff_t>(kept), packets.end(),
+                  [&](const VideoPacket& p) { return p.pts >= end; });
+  if (kept == 0 || kept == packets.size() || !rest_later) return std::nullopt;
+  return kept;
 }
 
-std::int64_t order_step(std::int64_t value, std::int64_t c) {
-  const std::int64_t m = ((value % c) + c) % c;
+// Whether the first `kept` packets can end a stretch that should end at `end`: each of their
+// pictures shows before it and before every picture stored after them.
+bool ends_cleanly(const Packets& packets, std::size_t kept, double end) {
+  double shown = -std::numeric_limits<double>::infinity();
+  for (std::size_t i = 0; i < kept; ++i)
+    shown = std::max(shown, packets[i].pts);
+  return shown < end - 0.0005 &&
+         std::all_of(packets.begin() + static_cast<std::ptrdiff_t>(kept), packets.end(),
+                     [&](const VideoPacket& p) { return p.pts > shown; });
+}
+
+// How far one order count lies after another, of which only the lowest bits are known.
+std::int64_t order_after(std::uint32_t later, std::uint32_t earlier, std::uint32_t cycle) {
+  const std::int64_t c = cycle;
+  const std::int64_t m = ((std::int64_t{later} - earlier) % c + c) % c;
   return m > c / 2 ? m - c : m;
 }
 
-bool order_rises(const Packets& packets, std::size_t last, const SliceOrder& next) {
-  std::optional<SliceOrder> reference;
-  std::size_t shown_last = 0;
-  for (std::size_t i = 0; i <= last; ++i) {
-    if (!packets[i].order || packets[i].order->poc_cycle != next.poc_cycle) return false;
-    if (packets[i].order->reference) reference = packets[i].order;
-    if (packets[i].pts > packets[shown_last].pts) shown_last = i;
+// Whether the key frame `next`, decoded after the first `kept` packets, shows after all of
+// them: counted from their last reference picture, it comes after their last picture shown and
+// after the two counts that each frame_num missing between them adds.
+bool joins_in_order(const Packets& packets, std::size_t kept, const SliceOrder& next) {
+  const SliceOrder* reference = nullptr;
+  const VideoPacket* last_shown = &packets.front();
+  for (std::size_t i = 0; i < kept; ++i) {
+    const auto& order = packets[i].order;
+    if (!order || order->poc_cycle != next.poc_cycle) return false;
+    if (order->reference) reference = &*order;
+    if (packets[i].pts > last_shown->pts) last_shown = &packets[i];
   }
-  if (!reference) return false;
-  const auto after = [&](const SliceOrder& o) {
-    return order_step(std::int64_t{o.poc_lsb} - reference->poc_lsb, next.poc_cycle);
-  };
-  const std::int64_t next_after = after(next);
-  if (next_after <= after(*packets[shown_last].order)) return false;
+  if (reference == nullptr) return false;
+  const std::int64_t next_after = order_after(next.poc_lsb, reference->poc_lsb, next.poc_cycle);
   const std::uint32_t cycle = next.frame_num_cycle;
-  const std::uint32_t prev = packets[last].order->frame_num;
-  if (cycle > 0 && next.frame_num != prev && next.frame_num != (prev + 1) % cycle) {
-    const std::int64_t gap = (std::int64_t{next.frame_num} + cycle - prev - 1) % cycle;
-    if (next_after <= 2 * gap) return false;
-  }
-  return true;
+  const std::uint32_t last = packets[kept - 1].order->frame_num;
+  const std::uint32_t missing =
+      next.frame_num == last ? 0 : (next.frame_num + cycle - last - 1) % cycle;
+  return next_after > order_after(last_shown->order->poc_lsb, reference->poc_lsb, next.poc_cycle) &&
+         (missing == 0 || next_after > 2 * std::int64_t{missing});
 }
 
-// The end only: the stop before the next packet is the same one packet in either.
-std::optional<double> ordered_end(const Packets& packets, double end, const SliceOrder& next) {
-  for (double before = end; const auto last = clean_run(packets, before);) {
-    double later = std::numeric_limits<double>::infinity();
-    for (std::size_t i = *last + 1; i < packets.size(); ++i)
-      later = std::min(later, packets[i].pts);
-    if (order_rises(packets, *last, next)) return std::min(before, later);
-    double shown = -std::numeric_limits<double>::infinity();
-    for (std::size_t i = 0; i <= *last; ++i)
-      shown = std::max(shown, packets[i].pts);
-    before = shown;
-  }
-  return std::nullopt;
-}
+}  // namespace properties
 
-}  // namespace reference
-
-TEST(VideoCuts, ListingsEndsAgreeWithAWalkForEachEnd) {
+// Checked for each end of listings of groups of up to six pictures, each group stored in a
+// shuffled order, with order counts (some missing, some of another cycle): a clean end keeps
+// exactly the packets stored first, as many as can end cleanly before the end asked with some
+// packet listed after them, and its video stops between the last of them and the next; a
+// join's end is the latest of those ends after which the key frame shows after every picture
+// kept.
+TEST(VideoCuts, EveryEndKeepsTheLongestRunOfPacketsThatEndsCleanly) {
   std::mt19937 random(67);
   for (int round = 0; round < 300; ++round) {
-    // Groups of up to six pictures, each stored in a shuffled order, with order counts.
     Packets packets;
     int picture = 0;
     const int groups = 1 + static_cast<int>(random() % 8);
@@ -268,21 +267,40 @@ TEST(VideoCuts, ListingsEndsAgreeWithAWalkForEachEnd) {
     const CleanEnds ends(packets);
     for (int e = 0; e <= picture + 1; ++e) {
       const double end = e * 0.04 + (random() % 2 == 0 ? 0 : 0.01);
-      const auto last = reference::clean_run(packets, end);
-      const auto clean = ends.clean_end(end);
-      ASSERT_EQ(clean.has_value(), last.has_value()) << round << " " << end;
       const SliceOrder next{true,
                             false,
                             static_cast<std::uint32_t>(random() % 64),
                             64,
                             static_cast<std::uint32_t>(random() % 16),
                             16};
-      const auto ordered = ends.ordered_end(end, next);
-      const auto expected = reference::ordered_end(packets, end, next);
-      ASSERT_EQ(ordered.has_value(), expected.has_value()) << round << " " << end;
-      if (ordered) {
-        EXPECT_EQ(ordered->end, *expected) << round << " " << end;
+      // The runs that can end the stretch, the longest last, and those a join can end; none
+      // where the whole listing shows before the end, which then tells nothing of what follows.
+      std::vector<std::size_t> runs;
+      std::vector<std::size_t> joinable;
+      for (std::size_t kept = 1; kept <= packets.size(); ++kept) {
+        if (!properties::ends_cleanly(packets, kept, end)) continue;
+        runs.push_back(kept);
+        if (properties::joins_in_order(packets, kept, next)) joinable.push_back(kept);
       }
+      if (!runs.empty() && runs.back() == packets.size()) {
+        runs.clear();
+        joinable.clear();
+      }
+      const std::string at = std::to_string(round) + " at " + std::to_string(end);
+      const auto check = [&](const std::optional<CleanEnd>& clean,
+                             const std::vector<std::size_t>& candidates, const char* what) {
+        ASSERT_EQ(clean.has_value(), !candidates.empty()) << what << " " << at;
+        if (!clean) return;
+        EXPECT_LE(clean->end, end) << what << " " << at;
+        const auto kept = properties::kept_before(packets, clean->end);
+        ASSERT_TRUE(kept.has_value()) << what << " " << at;
+        EXPECT_EQ(*kept, candidates.back()) << what << " " << at;
+        ASSERT_TRUE(clean->video_until.has_value()) << what << " " << at;
+        EXPECT_GT(*clean->video_until, *packets[*kept - 1].dts) << what << " " << at;
+        EXPECT_LT(*clean->video_until, *packets[*kept].dts) << what << " " << at;
+      };
+      check(ends.clean_end(end), runs, "clean end");
+      check(ends.ordered_end(end, next), joinable, "join's end");
     }
   }
 }

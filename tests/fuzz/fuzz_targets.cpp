@@ -84,7 +84,7 @@ bool key_frame_lines(std::string_view input) {
     if (i > 0) expect(times[i] - times[i - 1] > 0.0005, "times rise by more than 0.5 ms");
   }
   for (const double end : {0.0, 5.0, 10.5}) {
-    if (const auto clean = clean_end(packets, end)) {
+    if (const auto clean = CleanEnds(packets).clean_end(end)) {
       expect(clean->end <= end, "a stretch never ends later than asked");
       expect(!clean->video_until || std::isfinite(*clean->video_until),
              "the video's end is a finite time");

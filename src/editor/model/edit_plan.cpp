@@ -190,19 +190,15 @@ class ListedKeys {
     const auto candidates = near(start);
     std::size_t most = 0;
     for (const Entry& e : candidates) {
-      // Each window counts from its first key frame at the start, as leading_packets does.
+      // Each window counts from its first key frame at the start.
       if (!at_start(e)) continue;
       const bool first_in_window =
           std::none_of(candidates.begin(), candidates.end(), [&](const Entry& other) {
             return at_start(other) && other.window == e.window && other.index < e.index;
           });
       if (!first_in_window) continue;
-      const auto& packets = listed_[e.window].packets;
-      std::size_t count = 0;
-      for (std::size_t i = e.index + 1; i < packets.size() && packets[i].pts < start - kSameInstant;
-           ++i)
-        ++count;
-      most = std::max(most, count);
+      most = std::max(
+          most, leading_packets(std::span(listed_[e.window].packets).subspan(e.index), start));
     }
     return most;
   }
@@ -370,96 +366,152 @@ std::optional<double> later_join(const ListedKeys& keys, const PlanSegment& segm
   return later;
 }
 
-}  // namespace
+// The clean ends of the listed window that held the last end looked at: the next end is mostly
+// in it too.
+class EndWindows {
+ public:
+  EndWindows(const std::vector<ListedWindow>& listed, const PacketSource& packets)
+      : listed_(listed), packets_(packets), window_(listed.end()) {}
 
-Result<std::vector<VideoCut>> plan_video_cuts(std::vector<PlanSegment>& segments, double duration,
-                                              const std::vector<ListedWindow>& listed,
-                                              const PacketSource& packets, bool joined) {
-  const ListedKeys keys(listed);
-  // The clean ends of the window that held the last end: the next end is mostly in it too.
-  std::optional<CleanEnds> window_ends;
-  auto window_of_ends = listed.end();
-  std::vector<VideoCut> cuts;
-  // Each segment in turn; a segment whose join fails is looked at again once what follows it
-  // changed (the next one's start, or the next one left out).
-  std::size_t n = 0;
-  while (n < segments.size()) {
-    auto& segment = segments[n];
-    VideoCut cut;
-    cut.leading = keys.leading(segment.start);
-    std::optional<VideoPacket> key;
-    if (const VideoPacket* listed_at = keys.at(segment.start)) key = *listed_at;
-    if (segment.end < duration - kSameInstant) {
-      // A window that begins before the end and reaches past it holds what is needed.
-      const double from = std::max(segment.end - kEndReach, 0.0);
-      const double to = std::min(segment.end + kEndReach, duration);
-      const auto holding = std::find_if(listed.begin(), listed.end(), [&](const ListedWindow& w) {
-        return w.from < segment.end - kSameInstant && w.to >= to;
-      });
-      PacketsAround around;
-      if (holding != listed.end()) {
-        if (holding != window_of_ends) {
-          window_ends.emplace(holding->packets);
-          window_of_ends = holding;
+  // Puts into `around` the packets in [from, to] around a segment's `end`: those of a listed
+  // window that begins before the end and reaches past `to`, which holds what is needed, else
+  // a listing of their own.
+  Status list(PacketsAround& around, double end, double from, double to) {
+    const auto holding = std::find_if(listed_.begin(), listed_.end(), [&](const ListedWindow& w) {
+      return w.from < end - kSameInstant && w.to >= to;
+    });
+    if (holding == listed_.end()) {
+      ZUVAN_TAKE(asked, packets_(from, to));
+      around.take(std::move(asked));
+      return {};
+    }
+    if (holding != window_) {
+      ends_.emplace(holding->packets);
+      window_ = holding;
+    }
+    around.use(*ends_);
+    return {};
+  }
+
+ private:
+  const std::vector<ListedWindow>& listed_;
+  const PacketSource& packets_;
+  std::optional<CleanEnds> ends_;
+  std::vector<ListedWindow>::const_iterator window_;
+};
+
+// What becomes of one segment of a video stored out of order: its cut, the segment ending where
+// the copy stops; or, where no end of it lets the key frame of the segment after it decode
+// right, that segment's later start (`next_start`), or this segment left out.
+struct SegmentCut {
+  enum class Kind { Cut, NextStartsLater, LeftOut };
+  Kind kind = Kind::Cut;
+  PlanSegment segment;
+  VideoCut cut;
+  double next_start = 0;
+};
+
+// A stream without presentation times is held to the stretch by its packets, counted from the
+// key frame it starts at (`key`): the file's first packet for a stretch from its start.
+Status count_packets(SegmentCut& out, std::optional<VideoPacket>& key, const CleanEnds& ends,
+                     double duration, const PacketSource& packets) {
+  if (ends.counted() && !key && out.segment.start <= kSameInstant) {
+    ZUVAN_TAKE(first, packets(0, std::min(kEndReach, duration)));
+    if (!first.empty() && first.front().key) key = first.front();
+  }
+  if (key && key->counted && key->dts && out.cut.video_until) {
+    out.cut.packets = ends.packets_before(key->pts, out.segment.end, out.cut.leading);
+  }
+  return {};
+}
+
+// The cut of `segment`, which is joined to `next` where that is not null.
+Result<SegmentCut> cut_segment(const PlanSegment& segment, const PlanSegment* next, double duration,
+                               const ListedKeys& keys, EndWindows& windows,
+                               const PacketSource& packets) {
+  SegmentCut out{SegmentCut::Kind::Cut, segment, {}, 0};
+  out.cut.leading = keys.leading(segment.start);
+  std::optional<VideoPacket> key;
+  if (const VideoPacket* listed_at = keys.at(segment.start)) key = *listed_at;
+  if (segment.end < duration - kSameInstant) {
+    const double from = std::max(segment.end - kEndReach, 0.0);
+    const double to = std::min(segment.end + kEndReach, duration);
+    PacketsAround around;
+    ZUVAN_CHECK(windows.list(around, segment.end, from, to));
+    // A join onto an H.264 key frame that is no IDR goes on counting the picture order.
+    const auto next_order = next != nullptr ? keys.open_order(next->start) : std::nullopt;
+    std::optional<CleanEnd> clean;
+    if (next_order) {
+      ZUVAN_TAKE(ordered, end_before_open_key(segment, *next_order, from, to, around, packets));
+      if (!ordered) {
+        if (const auto later = later_join(keys, segment, *next, around.ends())) {
+          return SegmentCut{SegmentCut::Kind::NextStartsLater, segment, {}, *later};
         }
-        around.use(*window_ends);
-      } else {
-        ZUVAN_TAKE(asked, packets(from, to));
-        around.take(std::move(asked));
+        return SegmentCut{SegmentCut::Kind::LeftOut, segment, {}, 0};
       }
-      // A join onto an H.264 key frame that is no IDR goes on counting the picture order.
-      const auto next =
-          joined && n + 1 < segments.size() ? keys.open_order(segments[n + 1].start) : std::nullopt;
-      std::optional<CleanEnd> clean;
-      if (next) {
-        ZUVAN_TAKE(ordered, end_before_open_key(segment, *next, from, to, around, packets));
-        if (!ordered) {
-          // Either the stretch after it starts at a later key frame of its own, and this one is
-          // looked at again; or this stretch is left out, and the one before it is looked at
-          // again, now joined to the one after it.
-          if (const auto later = later_join(keys, segment, segments[n + 1], around.ends())) {
-            segments[n + 1].start = *later;
-            continue;
-          }
-          segments.erase(segments.begin() + static_cast<std::ptrdiff_t>(n));
-          if (segments.empty()) return error(kTooShort);
-          if (n > 0) {
-            --n;
-            cuts.pop_back();
-          }
-          continue;
-        }
-        clean = ordered;
-      } else {
-        clean = around.ends().clean_end(segment.end);
-      }
-      if (clean && clean->end - segment.start >= kShortestPart) {
-        segment.end = clean->end;
-        cut.video_until = clean->video_until;
-        // The last picture kept shows whole (one cut short reads as a change of frame rate):
-        // the stretch goes on to where it stops showing, unless the next one starts before.
-        const double limit = n + 1 < segments.size() ? segments[n + 1].start : duration;
-        if (clean->shown_until > segment.end + kSameInstant &&
-            clean->shown_until <= limit + kSameInstant) {
-          segment.end = clean->shown_until;
-        }
-      }
-      // A stream without presentation times is held to the stretch by its packets, counted from
-      // the key frame it starts at: the file's first packet for a stretch from its start.
-      if (around.ends().counted() && !key && segment.start <= kSameInstant) {
-        ZUVAN_TAKE(first, packets(0, std::min(kEndReach, duration)));
-        if (!first.empty() && first.front().key) key = first.front();
-      }
-      if (key && key->counted && key->dts && cut.video_until) {
-        cut.packets = around.ends().packets_before(key->pts, segment.end, cut.leading);
+      clean = ordered;
+    } else {
+      clean = around.ends().clean_end(segment.end);
+    }
+    if (clean && clean->end - segment.start >= kShortestPart) {
+      out.segment.end = clean->end;
+      out.cut.video_until = clean->video_until;
+      // The last picture kept shows whole (one cut short reads as a change of frame rate): the
+      // stretch goes on to where it stops showing, unless the next one starts before.
+      const double limit = next != nullptr ? next->start : duration;
+      if (clean->shown_until > out.segment.end + kSameInstant &&
+          clean->shown_until <= limit + kSameInstant) {
+        out.segment.end = clean->shown_until;
       }
     }
-    cut.counted = key.has_value() && key->counted && key->dts.has_value();
-    if (cut.counted) cut.key_dts = key->dts;
-    cuts.push_back(cut);
-    ++n;
+    ZUVAN_CHECK(count_packets(out, key, around.ends(), duration, packets));
   }
-  return cuts;
+  out.cut.counted = key.has_value() && key->counted && key->dts.has_value();
+  if (out.cut.counted) out.cut.key_dts = key->dts;
+  return out;
+}
+
+}  // namespace
+
+Result<VideoCutPlan> plan_video_cuts(const std::vector<PlanSegment>& segments, double duration,
+                                     const std::vector<ListedWindow>& listed,
+                                     const PacketSource& packets, bool joined) {
+  const ListedKeys keys(listed);
+  EndWindows windows(listed, packets);
+  // The segments still to look at, the next one last, and those cut, in order. A segment whose
+  // join fails is looked at again once what follows it changed (the next one's start, or the
+  // next one left out).
+  std::vector<PlanSegment> ahead(segments.rbegin(), segments.rend());
+  VideoCutPlan done;
+  while (!ahead.empty()) {
+    const PlanSegment segment = ahead.back();
+    ahead.pop_back();
+    const PlanSegment* next = joined && !ahead.empty() ? &ahead.back() : nullptr;
+    ZUVAN_TAKE(cut, cut_segment(segment, next, duration, keys, windows, packets));
+    switch (cut.kind) {
+      case SegmentCut::Kind::Cut:
+        done.segments.push_back(cut.segment);
+        done.cuts.push_back(cut.cut);
+        break;
+      case SegmentCut::Kind::NextStartsLater:
+        // The stretch after it starts at a later key frame of its own; this one is looked at
+        // again.
+        ahead.back().start = cut.next_start;
+        ahead.push_back(segment);
+        break;
+      case SegmentCut::Kind::LeftOut:
+        // This stretch is left out; the one before it is looked at again, now joined to the one
+        // after it.
+        if (done.segments.empty() && ahead.empty()) return error(kTooShort);
+        if (!done.segments.empty()) {
+          ahead.push_back(done.segments.back());
+          done.segments.pop_back();
+          done.cuts.pop_back();
+        }
+        break;
+    }
+  }
+  return done;
 }
 
 namespace {
@@ -510,115 +562,216 @@ std::vector<TimeRange> first_windows(const MediaInfo& info, const std::vector<Ed
   return key_frame_windows(parts, info.duration, video->has_b_frames);
 }
 
+namespace {
+
+// The parts to keep, and where a video kept from the file's start is kept from the first picture
+// that decodes (from_first_picture), that picture's time.
+struct PartsToKeep {
+  std::vector<TimeRange> parts;
+  std::optional<double> whole_from;
+};
+
+Result<PartsToKeep> parts_to_keep(const MediaInfo& info, const std::vector<EditOp>& ops,
+                                  bool sound_only) {
+  PartsToKeep keep{kept_parts(ops, info.duration), std::nullopt};
+  if (keep.parts.empty()) return error("Nothing would be left: every part is marked for removal.");
+  keep.whole_from = from_first_picture(info, keep.parts, sound_only);
+  if (keep.whole_from && keep.parts.empty()) return error(kTooShort);
+  return keep;
+}
+
+// The parts' starts moved to key frames, the key frames they were moved to, sorted, and the
+// packets listed to find them.
+struct KeyFrameStarts {
+  std::vector<PlanSegment> segments;
+  std::vector<double> key_frames;
+  std::vector<ListedWindow> listed;
+};
+
+// The starts found in the windows around the parts' starts (key_frame_windows).
+Result<KeyFrameStarts> starts_in_windows(const std::vector<TimeRange>& parts, double duration,
+                                         bool b_frames, const PacketSource& packets) {
+  KeyFrameStarts starts;
+  for (const auto& [from, to] : key_frame_windows(parts, duration, b_frames)) {
+    ListedWindow w{from, to, {}};
+    ZUVAN_TAKE(window, packets(w.from, w.to));
+    for (const auto& packet : window) {
+      if (packet.key) starts.key_frames.push_back(packet.pts);
+    }
+    w.packets = std::move(window);
+    starts.listed.push_back(std::move(w));
+  }
+  sort_key_frames(starts.key_frames);
+  starts.segments = snap_to_key_frames(parts, starts.key_frames);
+  return starts;
+}
+
+// The starts found in the whole file's listing.
+Result<KeyFrameStarts> starts_in_whole_file(const std::vector<TimeRange>& parts, double duration,
+                                            const PacketSource& packets) {
+  ZUVAN_TAKE(everything, packets(0, duration));
+  KeyFrameStarts starts;
+  starts.key_frames = key_frames_of(everything);
+  starts.segments = snap_to_key_frames(parts, starts.key_frames);
+  starts.listed = {{0, duration, std::move(everything)}};
+  return starts;
+}
+
+// The starts found in the windows around them, or in the whole file where a window leaves a
+// part without a usable key frame.
+Result<KeyFrameStarts> key_frame_starts(const std::vector<TimeRange>& parts, double duration,
+                                        bool b_frames, const PacketSource& packets) {
+  ZUVAN_TAKE(starts, starts_in_windows(parts, duration, b_frames, packets));
+  if (starts.segments.size() < parts.size()) return starts_in_whole_file(parts, duration, packets);
+  return starts;
+}
+
+// What a plan of a video leaves out of the parts asked for: the parts that no key frame can
+// start (each one before it lies in the part before, as in a video that refreshes its pictures
+// gradually and has no key frame after its first), and the stretches, as they were moved to key
+// frames, that its joins left out or started at a later key frame; with their seconds.
+struct LeftOut {
+  std::size_t unstartable = 0;
+  double unstartable_seconds = 0;
+  std::size_t unjoined = 0;
+  double unjoined_seconds = 0;
+};
+
+// What is left out of `parts` where their starts moved to key frames are `snapped` and the
+// segments that the joins kept of those are `joined`.
+LeftOut left_out_of(const std::vector<TimeRange>& parts, const std::vector<PlanSegment>& snapped,
+                    const std::vector<PlanSegment>& joined) {
+  LeftOut out;
+  for (const auto& p : parts) {
+    if (std::none_of(snapped.begin(), snapped.end(),
+                     [&](const PlanSegment& s) { return s.wanted == p.start; })) {
+      ++out.unstartable;
+      out.unstartable_seconds += p.end - p.start;
+    }
+  }
+  out.unjoined_seconds = std::max(total_length(snapped) - total_length(joined), 0.0);
+  std::vector<double> kept_starts;
+  for (const auto& kept : joined)
+    kept_starts.push_back(kept.start);
+  std::sort(kept_starts.begin(), kept_starts.end());
+  for (const auto& s : snapped) {
+    if (!std::binary_search(kept_starts.begin(), kept_starts.end(), s.start)) ++out.unjoined;
+  }
+  return out;
+}
+
+// The segments of a video: each part's start moved to a key frame; each end of a video stored
+// out of order moved to where the copy can stop and the join after it decodes right
+// (plan_video_cuts), and each end of another video onto a whole picture
+// (end_on_whole_pictures). What that leaves out is counted.
+Result<LeftOut> place_video_segments(EditPlan& plan, const std::vector<TimeRange>& parts,
+                                     const StreamInfo& video, const PacketSource& packets) {
+  ZUVAN_TAKE(starts, key_frame_starts(parts, plan.duration, video.has_b_frames, packets));
+  if (starts.segments.empty()) return error(kTooShort);
+  plan.key_frames = std::move(starts.key_frames);
+  LeftOut left_out;
+  if (video.has_b_frames) {
+    ZUVAN_TAKE(cut, plan_video_cuts(starts.segments, plan.duration, starts.listed, packets, true));
+    plan.segments = std::move(cut.segments);
+    plan.cuts = std::move(cut.cuts);
+    left_out = left_out_of(parts, starts.segments, plan.segments);
+  } else {
+    // Its joins keep every stretch where it starts.
+    left_out = left_out_of(parts, starts.segments, starts.segments);
+    plan.segments = std::move(starts.segments);
+    ZUVAN_CHECK(end_on_whole_pictures(plan.segments, plan.duration, starts.listed, packets));
+  }
+  plan.left_out = left_out.unstartable + left_out.unjoined;
+  plan.left_out_seconds = left_out.unstartable_seconds + left_out.unjoined_seconds;
+  return left_out;
+}
+
+// The segments to copy, and what they leave out: the whole file as one where the one part kept
+// covers it; the parts as they are where no video is copied; else the video's.
+Result<LeftOut> place_segments(EditPlan& plan, const MediaInfo& info,
+                               const std::vector<TimeRange>& parts, bool sound_only,
+                               const PacketSource& packets) {
+  const StreamInfo* video = real_video_stream(info);
+  if (whole_file(parts, plan.duration)) {
+    plan.segments = {{0, plan.duration, 0}};
+    plan.whole = true;
+    return LeftOut{};
+  }
+  if (sound_only || video == nullptr) {
+    for (const auto& p : parts)
+      plan.segments.push_back({p.start, p.end, p.start});
+    return LeftOut{};
+  }
+  return place_video_segments(plan, parts, *video, packets);
+}
+
+// A copy of the video's start would show the pictures the file hides there: refused.
+Status check_hidden_start(const MediaInfo& info, const EditPlan& plan, bool sound_only) {
+  const auto refusal = late_hidden_video_refusal(info);
+  if (refusal && real_video_stream(info) != nullptr && !sound_only &&
+      plan.segments.front().start <= kSameInstant) {
+    return error(*refusal);
+  }
+  return {};
+}
+
+// A mute that lands in the result re-encodes the sound as AAC: a save of the sound alone (its
+// first track) into an M4A file, a video's every sound track in its own file. The note of that,
+// where a sound track is not AAC already.
+std::optional<std::string> mute_note(const MediaInfo& info, const EditPlan& plan, bool sound_only) {
+  if (map_mutes_to_output(plan.mutes, plan.segments, {}).empty()) return std::nullopt;
+  const auto is_sound = [](const StreamInfo& s) {
+    return s.kind == StreamKind::Audio && !s.attached_pic;
+  };
+  if (sound_only) {
+    const auto sound = std::find_if(info.streams.begin(), info.streams.end(), is_sound);
+    if (sound == info.streams.end() || sound->codec == "aac") return std::nullopt;
+    return "Muting re-encodes the sound as AAC, so the result is an M4A file.";
+  }
+  if (std::none_of(info.streams.begin(), info.streams.end(),
+                   [&](const StreamInfo& s) { return is_sound(s) && s.codec != "aac"; })) {
+    return std::nullopt;
+  }
+  return "Muting re-encodes the sound as AAC.";
+}
+
+// The notes of a plan that cuts the file: its sound cut in whole packets, its chapters not
+// kept, and the starts moved to key frames.
+void add_cut_notes(const MediaInfo& info, const EditPlan& plan, std::vector<std::string>& notes) {
+  add_packet_cut_notes(info, notes);
+  // A save of the whole file copies its chapters; a cut has none of its own to give them.
+  if (info.chapters > 0) notes.push_back("This file's chapters aren't kept when it is cut.");
+  const auto moved = moved_start_notes(plan);
+  notes.insert(notes.end(), moved.begin(), moved.end());
+}
+
+// What the user should know of the plan before saving it: the tracks a save leaves out, the
+// start cut off before the first picture that decodes (`whole_from`), the video that its key
+// frames and joins leave out, the sound that mutes re-encode, and what a cut makes of the file.
+std::vector<std::string> plan_notes(const MediaInfo& info, const EditPlan& plan, bool sound_only,
+                                    std::optional<double> whole_from, const LeftOut& left_out) {
+  std::vector<std::string> notes = left_out_notes(info.streams, sound_only);
+  if (whole_from) notes.push_back(cut_off_start_note(*whole_from));
+  if (left_out.unstartable > 0) notes.push_back(unstartable_note(left_out.unstartable_seconds));
+  if (left_out.unjoined > 0) notes.push_back(left_out_note(left_out.unjoined_seconds));
+  if (auto note = mute_note(info, plan, sound_only)) notes.push_back(std::move(*note));
+  if (!plan.whole) add_cut_notes(info, plan, notes);
+  return notes;
+}
+
+}  // namespace
+
 Result<EditPlan> plan_cuts(const MediaInfo& info, const std::vector<EditOp>& ops, bool sound_only,
                            const PacketSource& packets) {
   if (auto refusal = clock_jump_refusal(info)) return error(std::move(*refusal));
-  const double d = info.duration;
+  ZUVAN_TAKE(keep, parts_to_keep(info, ops, sound_only));
   EditPlan plan;
-  plan.duration = d;
-  std::vector<TimeRange> parts = kept_parts(ops, d);
-  if (parts.empty()) return error("Nothing would be left: every part is marked for removal.");
-  const auto whole_from = from_first_picture(info, parts, sound_only);
-  if (whole_from && parts.empty()) return error(kTooShort);
-
-  const StreamInfo* video = real_video_stream(info);
-  // The parts that no key frame can start, and their seconds: of what the plan leaves out,
-  // what its key frames leave out rather than its joins.
-  std::size_t unstartable = 0;
-  double unstartable_seconds = 0;
-  if (whole_file(parts, d)) {
-    plan.segments = {{0, d, 0}};
-    plan.whole = true;
-  } else if (sound_only || video == nullptr) {
-    for (const auto& p : parts)
-      plan.segments.push_back({p.start, p.end, p.start});
-  } else {
-    std::vector<ListedWindow> listed;
-    for (const auto& [from, to] : key_frame_windows(parts, d, video->has_b_frames)) {
-      ListedWindow w{from, to, {}};
-      ZUVAN_TAKE(window, packets(w.from, w.to));
-      for (const auto& packet : window) {
-        if (packet.key) plan.key_frames.push_back(packet.pts);
-      }
-      w.packets = std::move(window);
-      listed.push_back(std::move(w));
-    }
-    sort_key_frames(plan.key_frames);
-    plan.segments = snap_to_key_frames(parts, plan.key_frames);
-    if (plan.segments.size() < parts.size()) {
-      ZUVAN_TAKE(everything, packets(0, d));
-      plan.key_frames = key_frames_of(everything);
-      plan.segments = snap_to_key_frames(parts, plan.key_frames);
-      listed = {{0, d, std::move(everything)}};
-    }
-    if (plan.segments.empty()) {
-      return error(kTooShort);
-    }
-    // A part that no key frame can start (each one before it lies in the part before, as in a
-    // video that refreshes its pictures gradually and has no key frame after its first) is
-    // left out.
-    for (const auto& p : parts) {
-      if (std::none_of(plan.segments.begin(), plan.segments.end(),
-                       [&](const PlanSegment& s) { return s.wanted == p.start; })) {
-        ++unstartable;
-        unstartable_seconds += p.end - p.start;
-      }
-    }
-    plan.left_out = unstartable;
-    plan.left_out_seconds = unstartable_seconds;
-    if (video->has_b_frames) {
-      const std::vector<PlanSegment> snapped = plan.segments;
-      ZUVAN_TAKE(cuts, plan_video_cuts(plan.segments, d, listed, packets, true));
-      plan.cuts = std::move(cuts);
-      // Stretches left out, or started at a later key frame, where they could not be joined.
-      plan.left_out_seconds += std::max(total_length(snapped) - total_length(plan.segments), 0.0);
-      std::vector<double> kept_starts;
-      for (const auto& kept : plan.segments)
-        kept_starts.push_back(kept.start);
-      std::sort(kept_starts.begin(), kept_starts.end());
-      for (const auto& s : snapped) {
-        if (!std::binary_search(kept_starts.begin(), kept_starts.end(), s.start)) ++plan.left_out;
-      }
-    } else {
-      ZUVAN_CHECK(end_on_whole_pictures(plan.segments, d, listed, packets));
-    }
-  }
-  // A copy of the video's start would show the pictures the file hides there.
-  if (const auto refusal = late_hidden_video_refusal(info);
-      refusal && video != nullptr && !sound_only && plan.segments.front().start <= kSameInstant) {
-    return error(*refusal);
-  }
-  plan.mutes = muted_parts(ops, d);
+  plan.duration = info.duration;
+  ZUVAN_TAKE(left_out, place_segments(plan, info, keep.parts, sound_only, packets));
+  ZUVAN_CHECK(check_hidden_start(info, plan, sound_only));
+  plan.mutes = muted_parts(ops, info.duration);
   plan.output_duration = total_length(plan.segments);
-  plan.notes = left_out_notes(info.streams, sound_only);
-  if (whole_from) plan.notes.push_back(cut_off_start_note(*whole_from));
-  if (unstartable > 0) plan.notes.push_back(unstartable_note(unstartable_seconds));
-  if (plan.left_out > unstartable) {
-    plan.notes.push_back(left_out_note(plan.left_out_seconds - unstartable_seconds));
-  }
-  // A mute that lands in the result re-encodes the sound as AAC: a save of the sound alone (its
-  // first track) into an M4A file, a video's every sound track in its own file.
-  if (!map_mutes_to_output(plan.mutes, plan.segments, {}).empty()) {
-    const auto other_than_aac = [](const StreamInfo& s) {
-      return s.kind == StreamKind::Audio && !s.attached_pic && s.codec != "aac";
-    };
-    const auto sound = std::find_if(info.streams.begin(), info.streams.end(), [](const auto& s) {
-      return s.kind == StreamKind::Audio && !s.attached_pic;
-    });
-    if (sound_only && sound != info.streams.end() && sound->codec != "aac") {
-      plan.notes.push_back("Muting re-encodes the sound as AAC, so the result is an M4A file.");
-    } else if (!sound_only &&
-               std::any_of(info.streams.begin(), info.streams.end(), other_than_aac)) {
-      plan.notes.push_back("Muting re-encodes the sound as AAC.");
-    }
-  }
-  if (!plan.whole) {
-    add_packet_cut_notes(info, plan.notes);
-    // A save of the whole file copies its chapters; a cut has none of its own to give them.
-    if (info.chapters > 0) plan.notes.push_back("This file's chapters aren't kept when it is cut.");
-    const auto moved = moved_start_notes(plan);
-    plan.notes.insert(plan.notes.end(), moved.begin(), moved.end());
-  }
+  plan.notes = plan_notes(info, plan, sound_only, keep.whole_from, left_out);
   return plan;
 }
 

@@ -98,7 +98,7 @@ struct ListedWindow {
 // (B-frames) the windows reach 1 s past their part's end, and each segment's end moves back to
 // where the copy can end before the first picture that follows (VideoCut), and further where
 // a join onto the segment after it goes on counting the pictures' order (an H.264 key frame
-// that is no IDR: counts_on_across_join, ordered_end).
+// that is no IDR: counts_on_across_join, CleanEnds::ordered_end).
 Result<EditPlan> plan_cuts(const MediaInfo& info, const std::vector<EditOp>& ops, bool sound_only,
                            const PacketSource& packets);
 
@@ -108,14 +108,21 @@ Result<EditPlan> plan_cuts(const MediaInfo& info, const std::vector<EditOp>& ops
 std::vector<TimeRange> first_windows(const MediaInfo& info, const std::vector<EditOp>& ops,
                                      bool sound_only);
 
+// The segments of a video stored out of order as they are cut, and the cut of each.
+struct VideoCutPlan {
+  std::vector<PlanSegment> segments;
+  std::vector<VideoCut> cuts;
+};
+
 // The cuts of a video stored out of order for `segments` of a file of `duration` seconds,
 // from the windows already listed, and a listing around each end that is not the file's and
 // that no window holds. Ends move back where the copy must stop earlier, and, when the
 // segments are `joined` into one video, where the next segment's key frame must follow in the
-// order pictures are shown (ordered_end).
-Result<std::vector<VideoCut>> plan_video_cuts(std::vector<PlanSegment>& segments, double duration,
-                                              const std::vector<ListedWindow>& listed,
-                                              const PacketSource& packets, bool joined);
+// order pictures are shown (CleanEnds::ordered_end); where no end allows that, the next segment
+// starts at a later key frame of its own, or the segment is left out.
+Result<VideoCutPlan> plan_video_cuts(const std::vector<PlanSegment>& segments, double duration,
+                                     const std::vector<ListedWindow>& listed,
+                                     const PacketSource& packets, bool joined);
 
 // The note of a plan that cuts sound of `codec` whose cuts can't be set to the sample when it
 // is copied (Opus, MP3, Vorbis: stream copy with FFmpeg 5.1 can't set their start trims), with

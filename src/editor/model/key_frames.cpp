@@ -40,6 +40,8 @@ bool key_flag(std::string_view flags) {
   return !flags.empty() && flags.front() == 'K';
 }
 
+void show_in_counted_order(std::vector<VideoPacket>& packets);
+
 }  // namespace
 
 ListingInterval packet_list_interval(double from, double to, double start) {
@@ -117,6 +119,7 @@ void PacketReader::line(std::string_view text, std::optional<SliceOrder> order, 
 std::vector<VideoPacket> PacketReader::take() {
   std::vector<bool> timed = std::move(timed_);
   if (std::all_of(timed.begin(), timed.end(), [](bool t) { return t; })) {
+    if (counted_orders_) show_in_counted_order(packets_);
     return std::move(packets_);
   }
   return place_untimed_packets(std::move(packets_), timed, counted_orders_, skipped_);
@@ -166,6 +169,37 @@ std::vector<std::pair<std::int64_t, std::int64_t>> h264_shown_order(
     }
   }
   return keys;
+}
+
+// Where the packets from the first of `packets` with an order count on are each shown at their
+// decoding time although their order counts show some of them before a packet decoded earlier
+// (a file whose offsets between the two were lost), gives them those same times in the order
+// the counts show them in, as a decoder shows them: key frames, which start that order afresh,
+// keep theirs, and a stretch ends where the pictures decoded are those shown before its end.
+// Packets before it, whose counts can't be read, are left as they are.
+void show_in_counted_order(std::vector<VideoPacket>& packets) {
+  const auto first = std::find_if(packets.begin(), packets.end(),
+                                  [](const VideoPacket& p) { return p.order.has_value(); });
+  const std::vector<VideoPacket> counted(first, packets.end());
+  const bool timed_as_decoded =
+      !counted.empty() && std::all_of(counted.begin(), counted.end(), [](const VideoPacket& p) {
+        return p.order && p.dts && *p.dts == p.pts;
+      });
+  if (!timed_as_decoded) return;
+  const auto shown = h264_shown_order(counted);
+  if (std::is_sorted(shown.begin(), shown.end())) return;
+  std::vector<std::size_t> by_shown(counted.size());
+  for (std::size_t i = 0; i < by_shown.size(); ++i)
+    by_shown[i] = i;
+  std::stable_sort(by_shown.begin(), by_shown.end(),
+                   [&](std::size_t a, std::size_t b) { return shown[a] < shown[b]; });
+  std::vector<double> times;
+  times.reserve(counted.size());
+  for (const auto& p : counted)
+    times.push_back(p.pts);
+  std::sort(times.begin(), times.end());
+  for (std::size_t rank = 0; rank < by_shown.size(); ++rank)
+    (first + static_cast<std::ptrdiff_t>(by_shown[rank]))->pts = times[rank];
 }
 
 }  // namespace

@@ -11,11 +11,13 @@
 namespace zuvan {
 
 // One packet of a track as its file lists it: when it is shown (its decoding time where the file
-// gives no presentation time), how long it lasts (0 where the file does not say) and its bytes.
+// gives no presentation time), how long it lasts (0 where the file does not say), its bytes, and
+// whether the in-process reader found it damaged (an MPEG-TS packet of it lost on the way).
 struct TimedPacket {
   double at = 0;
   double length = 0;
   std::int64_t size = 0;
+  bool corrupt = false;
 
   friend bool operator==(const TimedPacket&, const TimedPacket&) = default;
 };

@@ -102,6 +102,15 @@ std::vector<std::string> damaged_source_notes(const DamagedEntries& damaged,
     notes.push_back(count(sound, "packet of the kept sound is", "packets of the kept sound are") +
                     " damaged in the source.");
   }
+  for (const auto& gap : damaged.missing) {
+    const bool kept = std::any_of(segments.begin(), segments.end(), [&](const PlanSegment& s) {
+      return gap.start < s.end && gap.end > s.start;
+    });
+    if (!kept) continue;
+    notes.push_back("The source's data is missing from " + edit_time_text(gap.start, false) +
+                    " to " + edit_time_text(gap.end, false) +
+                    ", in a kept part, so the result has the same gap.");
+  }
   return notes;
 }
 

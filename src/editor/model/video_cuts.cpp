@@ -9,7 +9,7 @@
 
 namespace zuvan {
 
-std::size_t leading_packets(const std::vector<VideoPacket>& packets, double start) {
+std::size_t leading_packets(std::span<const VideoPacket> packets, double start) {
   const auto key = std::find_if(packets.begin(), packets.end(), [&](const VideoPacket& p) {
     return p.key && p.pts >= start - kSameInstant && p.pts <= start + kSameInstant;
   });
@@ -18,11 +18,6 @@ std::size_t leading_packets(const std::vector<VideoPacket>& packets, double star
   for (auto p = key + 1; p != packets.end() && p->pts < start - kSameInstant; ++p)
     ++leading;
   return leading;
-}
-
-std::optional<std::size_t> packets_before(const std::vector<VideoPacket>& packets, double key_pts,
-                                          double end, std::size_t leading) {
-  return CleanEnds(packets).packets_before(key_pts, end, leading);
 }
 
 namespace {
@@ -141,15 +136,6 @@ std::optional<std::size_t> CleanEnds::packets_before(double key_pts, double end,
                                                      std::size_t leading) const {
   if (step_ <= 0 || end <= key_pts) return std::nullopt;
   return leading + static_cast<std::size_t>(std::llround((end - key_pts) / step_));
-}
-
-std::optional<CleanEnd> clean_end(const std::vector<VideoPacket>& packets, double end) {
-  return CleanEnds(packets).clean_end(end);
-}
-
-std::optional<CleanEnd> ordered_end(const std::vector<VideoPacket>& packets, double end,
-                                    const SliceOrder& next) {
-  return CleanEnds(packets).ordered_end(end, next);
 }
 
 bool counts_on_across_join(const SliceOrder& next) {

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "editor/model/key_frames.h"
@@ -35,17 +36,9 @@ struct VideoCut {
   friend bool operator==(const VideoCut&, const VideoCut&) = default;
 };
 
-// The packets right after the key frame at `start` (within half a millisecond) that show
-// before it; 0 when the listing does not hold that key frame.
-std::size_t leading_packets(const std::vector<VideoPacket>& packets, double start);
-
-// How many packets of a counted stream (VideoPacket's counted) a copy that begins at the key
-// frame shown at `key_pts` takes to end cleanly at `end` (clean_end's): one for each picture
-// shown from the key frame to the end, by the stream's frame step in `packets`, and the
-// `leading` ones shown before it. Counted by the pictures' places, not by the packets' decoding
-// times, which may pass over places (an Xvid AVI's at its start). None when they give no step.
-std::optional<std::size_t> packets_before(const std::vector<VideoPacket>& packets, double key_pts,
-                                          double end, std::size_t leading);
+// The packets right after the first key frame at `start` (within half a millisecond) in
+// `packets` that show before it; 0 when they do not hold that key frame.
+std::size_t leading_packets(std::span<const VideoPacket> packets, double start);
 
 struct CleanEnd {
   double end = 0;                     // where the stretch can end: at most the end asked for
@@ -55,36 +48,43 @@ struct CleanEnd {
   double shown_until = 0;
 };
 
-// The end of a stretch that should end at `end`, from the packets around it in their stored
-// order: the longest run of packets, from the first listed, whose pictures all show before
-// `end` and before every packet after the run. The stretch ends at the first picture after the
-// run, or at `end` when that comes later. None when no such run is listed.
-std::optional<CleanEnd> clean_end(const std::vector<VideoPacket>& packets, double end);
-
-// The end of a stretch that a join goes on from with the H.264 or HEVC key frame `next`, which
-// is no IDR: a decoder keeps its count of the order pictures are shown in across the join, so
-// the stretch ends at the latest clean end (as clean_end, at or before `end`) after which the
-// key frame's count comes after every picture of the stretch (and, in H.264, after the copies
-// that fill a gap in frame_num before it); else its pictures would be dropped or shown among
-// the stretch's. None when no listed end does (or the listing gives no order).
-std::optional<CleanEnd> ordered_end(const std::vector<VideoPacket>& packets, double end,
-                                    const SliceOrder& next);
-
 // Whether a join onto the key frame of order `next` goes on counting the pictures' order from
-// the stretch before it, so that the stretch must end where ordered_end says: an H.264 key frame
-// that is no IDR. An HEVC CRA picture does not: the save marks the piece that starts at it as a
-// broken link (editor/run/broken_link.h), which starts the count afresh as an IDR picture does.
+// the stretch before it, so that the stretch must end where CleanEnds::ordered_end says: an
+// H.264 key frame that is no IDR. An HEVC CRA picture does not: the save marks the piece that
+// starts at it as a broken link (editor/run/broken_link.h), which starts the count afresh as an
+// IDR picture does.
 bool counts_on_across_join(const SliceOrder& next);
 
-// The clean ends of one listing for many ends: what clean_end, ordered_end and packets_before
-// work out over the listing for each end, worked out once. Holds on to the packets.
+// Where stretches can end in one listing of packets around their ends, in their stored order:
+// worked out once for the listing, then asked for each end. Holds on to the packets.
 class CleanEnds {
  public:
   explicit CleanEnds(const std::vector<VideoPacket>& packets);
 
+  // The end of a stretch that should end at `end`: the longest run of packets, from the first
+  // listed, whose pictures all show before `end` and before every packet after the run. The
+  // stretch ends at the first picture after the run, or at `end` when that comes later, and its
+  // video before the packet after the run (VideoCut's video_until). None when no such run is
+  // listed, or when the longest is the whole listing, which then tells nothing of what follows.
   std::optional<CleanEnd> clean_end(double end) const;
+
+  // The end of a stretch that a join goes on from with the H.264 or HEVC key frame `next`, which
+  // is no IDR: a decoder keeps its count of the order pictures are shown in across the join, so
+  // the stretch ends at the latest clean end (as clean_end's, at or before `end`) after which
+  // the key frame's count, counted from the run's last reference picture, comes after every
+  // picture of the run (and, in H.264, after the copies that fill a gap in frame_num before it);
+  // else its pictures would be dropped or shown among the run's. None when no listed end does
+  // (or the listing gives no order).
   std::optional<CleanEnd> ordered_end(double end, const SliceOrder& next) const;
+
+  // How many packets of a counted stream (VideoPacket's counted) a copy that begins at the key
+  // frame shown at `key_pts` takes to end cleanly at `end` (clean_end's): one for each picture
+  // shown from the key frame to the end, by the stream's frame step in the listing, and the
+  // `leading` ones shown before it. Counted by the pictures' places, not by the packets'
+  // decoding times, which may pass over places (an Xvid AVI's at its start). None when they
+  // give no step.
   std::optional<std::size_t> packets_before(double key_pts, double end, std::size_t leading) const;
+
   // Some packet is counted (VideoPacket's counted).
   bool counted() const { return counted_; }
 

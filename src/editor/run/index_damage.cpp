@@ -7,6 +7,7 @@
 
 #include "editor/run/demux_input.h"
 #include "editor/run/held_input.h"
+#include "editor/run/timed_packets.h"
 
 namespace zuvan {
 
@@ -24,13 +25,77 @@ struct Entry {
 // The smallest box an MP4 file starts with: no packet's bytes lie before its end.
 constexpr std::int64_t kFirstBox = 8;
 
+// How long the packets of every track may stop before the stop is data missing: far longer
+// than each track's packets follow each other, and longer than a quarter of a second.
+constexpr double kLeastGap = 0.25;
+constexpr double kGapSteps = 5;
+
+// How far apart most of `packets` (one track's) follow each other in time: the median step.
+double usual_step(const std::vector<TimedPacket>& packets) {
+  std::vector<double> times;
+  times.reserve(packets.size());
+  for (const auto& p : packets)
+    times.push_back(p.at);
+  std::sort(times.begin(), times.end());
+  std::vector<double> steps;
+  for (std::size_t i = 1; i < times.size(); ++i) {
+    if (times[i] - times[i - 1] > 1e-6) steps.push_back(times[i] - times[i - 1]);
+  }
+  if (steps.empty()) return 0;
+  const auto middle = steps.begin() + static_cast<std::ptrdiff_t>(steps.size() / 2);
+  std::nth_element(steps.begin(), middle, steps.end());
+  return *middle;
+}
+
+// One packet's time and where it ends, whichever track's.
+struct Span {
+  double at = 0;
+  double end = 0;
+};
+
+// What an MPEG-TS or Matroska file can't give whole, from every packet it lists (nothing is
+// decoded): the packets its reader finds damaged (an MPEG-TS packet lost, whose continuity count
+// skips) and the stretches where the packets of all its tracks stop and go on later (bytes
+// missing or overwritten, over which the reader finds its way to the next packet). One track
+// pausing while another goes on (pictures of a variable rate) is no data missing.
+Result<DamagedEntries> damaged_stream_packets(const EditTools& tools, const MediaInfo& info,
+                                              const ToolLimits& limits) {
+  const StreamInfo* video = real_video_stream(info);
+  ZUVAN_TAKE(file, read_timed_packets(tools, info.path, info.start, {}, limits));
+  DamagedEntries damaged;
+  std::vector<Span> spans;
+  double least_gap = kLeastGap;
+  for (const auto& track : file.tracks) {
+    const bool picture = video != nullptr && track.index == video->index;
+    if (!picture && track.kind != StreamKind::Audio) continue;
+    const double step = usual_step(track.packets);
+    least_gap = std::max(least_gap, kGapSteps * step);
+    for (const auto& p : track.packets) {
+      if (p.corrupt) (picture ? damaged.pictures : damaged.sound).push_back(p.at);
+      spans.push_back({p.at, p.at + (p.length > 0 ? p.length : step)});
+    }
+  }
+  std::sort(damaged.pictures.begin(), damaged.pictures.end());
+  std::sort(damaged.sound.begin(), damaged.sound.end());
+  std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.at < b.at; });
+  double ended = spans.empty() ? 0.0 : spans.front().end;  // where every packet so far ends
+  for (const auto& span : spans) {
+    if (span.at - ended > least_gap) damaged.missing.push_back({ended, span.at});
+    ended = std::max(ended, span.end);
+  }
+  return damaged;
+}
+
 }  // namespace
 
 Result<DamagedEntries> damaged_index_entries(const EditTools& tools, const MediaInfo& info,
                                              const ToolLimits& limits) {
-  if (tools.demux == nullptr || info.raw || !std::string_view(info.format).starts_with("mov")) {
-    return DamagedEntries{};
+  if (tools.demux == nullptr || info.raw) return DamagedEntries{};
+  const std::string_view format(info.format);
+  if (format == "mpegts" || format.starts_with("matroska")) {
+    return damaged_stream_packets(tools, info, limits);
   }
+  if (!format.starts_with("mov")) return DamagedEntries{};
   const StreamInfo* video = real_video_stream(info);
   std::error_code size_error;
   const auto file_size = std::filesystem::file_size(info.path, size_error);

@@ -1,8 +1,9 @@
-// Packets that an MP4 file's index points at but that can't hold what it says: entries of no
-// bytes, or whose bytes lie before any packet can or are claimed by another entry too (a damaged
-// sample size or chunk offset table). Bytes past the file's end are a file cut off, not counted.
-// Read from the index alone, without reading the media data, so that a plan can say what of the
-// kept parts the source itself can't give whole.
+// Packets that a source can't give whole, so that a plan can say what of the kept parts the
+// source itself can't give: in an MP4 file, entries of its index of no bytes, or whose bytes lie
+// before any packet can or are claimed by another entry too (a damaged sample size or chunk
+// offset table; bytes past the file's end are a file cut off, not counted), read from the index
+// alone; in MPEG-TS and Matroska files, which index no packet, the packets their reader finds
+// damaged and the stretches where their data is missing, read from every packet's header.
 #pragma once
 
 #include "core/result.h"
@@ -13,9 +14,9 @@
 
 namespace zuvan {
 
-// The damaged entries of `info`'s index, on the file's own time line (its start taken off),
-// read on the opening the answer or save holds where it holds one. Only MP4-family files index
-// every packet; other files, and tools without the in-process library, have none.
+// The damaged entries of `info`'s source, on the file's own time line (its start taken off),
+// an MP4's index read on the opening the answer or save holds where it holds one. Other file
+// types, and tools without the in-process library, have none.
 Result<DamagedEntries> damaged_index_entries(const EditTools& tools, const MediaInfo& info,
                                              const ToolLimits& limits = {});
 

@@ -85,8 +85,8 @@ Status demux_window(DemuxInput& input, double origin, std::optional<double> from
           track.codec = d != nullptr ? d->name : "";
         }
         track.packets.push_back(
-            {*at, packet->duration > 0 ? seconds(packet->duration, s.time_base) : 0.0,
-             packet->size});
+            {*at, packet->duration > 0 ? seconds(packet->duration, s.time_base) : 0.0, packet->size,
+             (packet->flags & AV_PKT_FLAG_CORRUPT) != 0});
       }
     }
     lib.packet_unref(packet.get());
