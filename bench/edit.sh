@@ -10,11 +10,14 @@
 # side that goes first changing from round to round; the ratio is the median of the rounds'
 # ratios.
 #   bench/edit.sh [SIZE]
-# BENCH_SAVES names the saves to measure (of "one three mute sound split join3 join100 gif
-# clip", all by default), BENCH_RUNS the rounds (5), BENCH_HEADLESS another copy of
-# zuvan-headless to measure (an earlier build, for a before and after).
+# BENCH_SAVES names the saves to measure (of "one three remove2 remove10 remove100 mute sound
+# split join3 join100 gif clip"; all but remove100 by default), BENCH_RUNS the rounds (5),
+# BENCH_HEADLESS another copy of zuvan-headless to measure (an earlier build, for a before and
+# after).
 # SIZE is the source of the stretch, mute, sound and split saves: 1G (default, about 1 GB,
-# 400 s of 1080p30) or 100M (about 100 MB, 40 s). The joins take three sources of about 100 MB
+# 400 s of 1080p30), 100M (about 100 MB, 40 s) or 10M (about 10 MB, the first 4 s of the
+# 100 MB source). "removeN" removes N stretches spread evenly over the source, each a quarter
+# of the time between two of them (the plan moves their ends to key frames, every 2 s). The joins take three sources of about 100 MB
 # and 100 files of 2 s; the GIF and the clip are made from the 100 MB source. Everything is
 # made once under build/bench-media/edit/, where the editor writes its results (named apart from
 # those of another run) and they are removed again; the plain commands write into a temporary
@@ -23,10 +26,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/common.sh
 
-usage="bench/edit.sh [1G|100M]"
+usage="bench/edit.sh [1G|100M|10M]"
 check_args "$usage" 1 "$@"
 size="${1:-1G}"
-[ "$size" = 1G ] || [ "$size" = 100M ] || usage_error "$usage"
+[ "$size" = 1G ] || [ "$size" = 100M ] || [ "$size" = 10M ] || usage_error "$usage"
 
 cmake --build build --target zuvan-headless headless_edit >/dev/null
 dir="$PWD/$bench_media/edit"
@@ -57,6 +60,14 @@ if [ "$size" = 1G ] && [ ! -f "$large_source" ]; then
   mv -f "$part" "$large_source"
   rm -f "$ten"
 fi
+# The 10 MB source: the 100 MB one's first 4 s.
+tiny_source="$dir/source-10M.mp4"
+if [ "$size" = 10M ] && [ ! -f "$tiny_source" ]; then
+  part=$(made_part "$tiny_source")
+  ffmpeg -nostdin -loglevel error -y -i "$small_source" -t 4 -map 0 -c copy -movflags +faststart \
+    "$part"
+  mv -f "$part" "$tiny_source"
+fi
 # The files to join: three of 100 MB, and 100 of 2 s each.
 for i in 1 2 3; do
   if [ ! -f "$dir/join-$i.mp4" ]; then
@@ -81,6 +92,7 @@ fi
 
 source_file=$small_source
 [ "$size" = 1G ] && source_file=$large_source
+[ "$size" = 10M ] && source_file=$tiny_source
 duration=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$source_file")
 # at FRACTION: that fraction of the source's length, in seconds with three decimals.
 at() { awk -v d="$duration" -v f="$1" 'BEGIN { printf "%.3f", d * f }'; }
@@ -120,6 +132,24 @@ three="[{\"type\":\"keep\",\"from\":$(at 0.05),\"to\":$(at 0.25)},"
 three+="{\"type\":\"keep\",\"from\":$(at 0.4),\"to\":$(at 0.6)},"
 three+="{\"type\":\"keep\",\"from\":$(at 0.75),\"to\":$(at 0.95)}]"
 mute="[{\"type\":\"mute\",\"from\":$(at 0.4),\"to\":$(at 0.5)}]"
+# removed N: the times (from to, a line each) of N stretches spread evenly over the source.
+removed() {
+  awk -v d="$duration" -v n="$1" 'BEGIN {
+    for (i = 1; i <= n; i++) printf "%.3f %.3f\n", d * (i - 0.125) / (n + 1), d * (i + 0.125) / (n + 1) }'
+}
+# removals N: the page's operations that remove them.
+removals() {
+  removed "$1" | awk 'BEGIN { printf "[" } { printf "%s{\"type\":\"remove\",\"from\":%s,\"to\":%s}", (NR > 1 ? "," : ""), $1, $2 } END { printf "]" }'
+}
+# kept_points N: the stretches that removing them keeps, as the concat list's PATH IN OUT.
+kept_points() {
+  removed "$1" | awk -v d="$duration" -v f="$source_file" '
+    { printf "%s %.3f %s\n", f, from, $1; from = $2 } END { printf "%s %.3f %.3f\n", f, from, d }'
+}
+for n in 2 10 100; do
+  commands remove$n "$source_file" "$(removals $n)"
+  save remove$n "$(request "$source_file" video "ops=$(removals $n)")"
+done
 commands one "$source_file" "$one"
 save one "$(request "$source_file" video "ops=$one")"
 commands three "$source_file" "$three"
@@ -164,6 +194,10 @@ concat_list() {
 }
 concat_list "$out/three.ffconcat" --points "$source_file" "$(at 0.05)" "$(at 0.25)" \
   "$source_file" "$(at 0.4)" "$(at 0.6)" "$source_file" "$(at 0.75)" "$(at 0.95)"
+for n in 2 10 100; do
+  # shellcheck disable=SC2046
+  concat_list "$out/remove$n.ffconcat" --points $(kept_points $n)
+done
 concat_list "$out/join3.ffconcat" "${join3[@]}"
 concat_list "$out/join100.ffconcat" "${shorts[@]}"
 gif_graph="fps=12,scale='min(iw,480)':-2:flags=lanczos,split[a][b];[a]palettegen=stats_mode=single[p];"
@@ -173,7 +207,7 @@ reference_of() {
   case $1 in
     one) ff -ss "$(at 0.3)" -to "$(at 0.6)" -i "$source_file" -map 0 -c copy -map_chapters -1 \
       -avoid_negative_ts make_zero -movflags +faststart "$r.mp4" ;;
-    three) ff -f concat -safe 0 -i "$out/three.ffconcat" -map 0 -c copy -movflags +faststart \
+    three | remove*) ff -f concat -safe 0 -i "$out/$1.ffconcat" -map 0 -c copy -movflags +faststart \
       "$r.mp4" ;;
     mute) ff -i "$source_file" -map 0 -c copy -c:a:0 aac -b:a:0 128000 -filter:a:0 \
       "volume=enable='between(t,$(at 0.4),$(at 0.5))':volume=0" -movflags +faststart "$r.mp4" ;;
@@ -191,7 +225,7 @@ reference_of() {
 reference_label() {
   case $1 in
     one) echo "ffmpeg -ss -to -i -c copy" ;;
-    three) echo "one ffmpeg pass: concat demuxer with inpoint/outpoint, -c copy" ;;
+    three | remove*) echo "one ffmpeg pass: concat demuxer with inpoint/outpoint, -c copy" ;;
     mute) echo "ffmpeg -c copy, the sound re-encoded with a volume filter" ;;
     sound) echo "ffmpeg -map 0:a:0 -c copy" ;;
     split) echo "ffmpeg segment muxer, -c copy, +faststart" ;;
@@ -264,7 +298,7 @@ zuvan_run() {
 
 runs=${BENCH_RUNS:-5}
 headless=${BENCH_HEADLESS:-build/src/zuvan-headless}
-read -r -a saves <<<"${BENCH_SAVES:-one three mute sound split join3 join100 gif clip}"
+read -r -a saves <<<"${BENCH_SAVES:-one three remove2 remove10 mute sound split join3 join100 gif clip}"
 states=(cached uncached)
 for run in $(seq $runs); do
   echo "bench: run $run of $runs" >&2
@@ -296,6 +330,7 @@ label() {
   case $1 in
     one) echo "keep one stretch" ;;
     three) echo "keep three stretches" ;;
+    remove*) echo "remove ${1#remove} stretches" ;;
     mute) echo "mute one stretch" ;;
     sound) echo "sound only" ;;
     split) echo "split at two points" ;;

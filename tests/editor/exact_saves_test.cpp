@@ -705,6 +705,11 @@ constexpr const char* kOtherPrograms =
 constexpr const char* kKeepThree =
     R"([{"type":"keep","from":1,"to":3.5},{"type":"keep","from":5.2,"to":7},)"
     R"({"type":"keep","from":9.1,"to":11}])";
+// Six stretches, one after each key frame of a file that has one every 2 s.
+constexpr const char* kKeepSix =
+    R"([{"type":"keep","from":0.3,"to":1.5},{"type":"keep","from":2.2,"to":3.4},)"
+    R"({"type":"keep","from":4.1,"to":5.6},{"type":"keep","from":6.3,"to":7.5},)"
+    R"({"type":"keep","from":8.2,"to":9.6},{"type":"keep","from":10.4,"to":11.5}])";
 
 // Each fault of the report, and every container, at least once; not every combination.
 const Row kRows[] = {
@@ -739,6 +744,8 @@ const Row kRows[] = {
     {"BFramesKeepThree", "bframes.mp4", "video", "", kKeepThree},
     {"BFramesSplit", "bframes.mp4", "split", R"("splitAt":[4,8])", "[]"},
     {"BFramesSound", "bframes.mp4", "audio", "", kKeepThree},
+    // More stretches than pieces are cut at once: runs that each cut several of them.
+    {"BFramesKeepSix", "bframes.mp4", "video", "", kKeepSix},
     // x265's key frames after the first are open: pictures after them show before them.
     {"HevcKeepOne", "hevc.mkv", "video", "", kKeepOne},
     {"HevcRemoveOne", "hevc.mkv", "video", "", kRemoveOne},
@@ -748,6 +755,8 @@ const Row kRows[] = {
     // them (in Matroska pieces): the piece that starts at the key frame starts the count afresh,
     // and every stretch is kept whole.
     {"HevcRemoveLong", "hevc.mkv", "video", "", R"([{"type":"remove","from":2.2,"to":8}])"},
+    {"HevcKeepSix", "hevc.mkv", "video", "", kKeepSix},
+    {"SubsKeepSix", "subs.mkv", "video", "", kKeepSix},
     {"HevcRemoveTwo", "hevc.mkv", "video", "",
      R"([{"type":"remove","from":1,"to":7},{"type":"remove","from":8,"to":8.9}])"},
     // x265's CRA pictures every 2 s at 30 fps, whose order count wraps every 256 pictures (in
@@ -766,6 +775,8 @@ const Row kRows[] = {
     {"Mp3RemoveOne", "tone.mp3", "audio", "", kRemoveOne},
     {"Mp3Split", "tone.mp3", "split", R"("splitAt":[4,8])", "[]"},
     {"M4aKeepThree", "tone.m4a", "audio", "", kKeepThree},
+    {"M4aKeepSix", "tone.m4a", "audio", "", kKeepSix},
+    {"FlacKeepSix", "tone.flac", "audio", "", kKeepSix},
     {"M4aRemoveOne", "tone.m4a", "audio", "", kRemoveOne},
     {"M4aSplit", "tone.m4a", "split", R"("splitAt":[4,8])", "[]"},
     {"WavKeepThree", "tone.wav", "audio", "", kKeepThree},

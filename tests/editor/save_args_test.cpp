@@ -329,6 +329,47 @@ TEST(VideoSave, CommandLinesOfEachShape) {
                   "-map",       "2:2",           "-map",       "3:0"}));
   EXPECT_TRUE(ends_with(
       b_frames, Args{"-f", "mp4", "-bsf:v", "noise=drop=between(n\\,1\\,3)"} + limits + tail));
+  // Video and sound alone of a file whose packets all hold their decoding times (MP4) are read
+  // through one input as far as the later of their ends, each held to its own end by those
+  // times (as the lengths would hold them, to the microsecond), in a cut and in a piece alike;
+  // the cuts above, whose stretches do not say so, read the video through an input of its own.
+  const auto plain = media("/v/a.mp4", kH264Aac);
+  const auto plain_save = prepare_video_save(request("/v/a.mp4"), plain, one);
+  ASSERT_TRUE(plain_save.ok()) << plain_save.error();
+  const auto upto = [](const char* seconds) {
+    return "gte(round(dts*tb*1000000)\\," + std::string("round(") + seconds + "*1000000))";
+  };
+  struct Together {
+    const char* what;
+    CutStretch stretch;
+    Args opening;
+    Args drops;  // with what holds the sound to the stretch's start
+  };
+  const Together together[] = {
+      {"the video ends first",
+       {12, 12.15, 30, {3, 29.9}, false, true},
+       {"-itsoffset", "0.150000", "-ss", "12.150", "-t", "18.000000", "-i", "file:/v/a.mp4"},
+       {"-bsf:v", "noise=drop=between(n\\,1\\,3)+" + upto("17.900000"), "-bsf:a",
+        "noise=drop=" + upto("18.000000"), "-copypriorss:a", "0"}},
+      {"the video ends after the sound, from the file's start",
+       {0, 0, 10, {0, 10.02}, false, true},
+       {"-t", "10.020000", "-i", "file:/v/a.mp4"},
+       {"-bsf:v", "noise=drop=" + upto("10.020000"), "-bsf:a", "noise=drop=" + upto("10.000000")}},
+  };
+  for (const auto& c : together) {
+    const Args after_maps = {"-map", "0:0",           "-map", "0:1",           "-c",
+                             "copy", "-map_chapters", "-1",   "-map_metadata", "0"};
+    const auto cut = one_segment_args(*plain_save, request("/v/a.mp4"), plain, "file:/v/a.mp4",
+                                      c.stretch, {}, "file:/w/result.mp4");
+    const Args cut_end = {"-avoid_negative_ts", "disabled", "file:/w/result.mp4"};
+    EXPECT_EQ(cut, (c.opening + after_maps + Args{"-movflags", "+faststart", "-f", "mp4"} +
+                    c.drops + cut_end))
+        << c.what;
+    const auto piece =
+        piece_args(*plain_save, plain, "file:/v/a.mp4", c.stretch, {}, "file:/w/piece-1.mov");
+    const Args piece_end = {"-avoid_negative_ts", "disabled", "file:/w/piece-1.mov"};
+    EXPECT_EQ(piece, (c.opening + after_maps + Args{"-f", "mov"} + c.drops + piece_end)) << c.what;
+  }
 
   const auto whole = whole_file_args(*save, r, m, "file:/v/a.mp4", added, "file:/w/result.mp4");
   EXPECT_EQ(Args(whole.begin(), whole.begin() + 6),

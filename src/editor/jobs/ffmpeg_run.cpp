@@ -66,6 +66,10 @@ Status run_ffmpeg_outputs(EditJob& job, const std::filesystem::path& ffmpeg,
   return {};
 }
 
+std::size_t runs_together() {
+  return std::min(core_count(), EditJob::kBesideTools + 1);
+}
+
 Status run_ffmpeg_together(EditJob& job, const std::filesystem::path& ffmpeg,
                            std::vector<std::vector<std::string>> args,
                            const std::vector<double>& run_seconds) {
@@ -89,12 +93,12 @@ Status run_ffmpeg_together(EditJob& job, const std::filesystem::path& ffmpeg,
   };
   // Worker 0 is this thread, whose run is in the job's own slot; the others use the slots
   // beside it.
-  ZUVAN_CHECK(run_together(n, std::min(core_count(), EditJob::kBesideTools + 1), "the save stopped",
-                           [&](std::size_t i, std::size_t worker) {
-                             return run_one(job, ffmpeg, std::move(args[i]),
-                                            worker == 0 ? job.child : job.beside[worker - 1],
-                                            [&](double seconds) { report(i, seconds); });
-                           }));
+  ZUVAN_CHECK(
+      run_together(n, runs_together(), "the save stopped", [&](std::size_t i, std::size_t worker) {
+        return run_one(job, ffmpeg, std::move(args[i]),
+                       worker == 0 ? job.child : job.beside[worker - 1],
+                       [&](double seconds) { report(i, seconds); });
+      }));
   job.done.set(offset + whole);
   job.progress(numbers::clamp((offset + whole) / job.total, 0, 1));
   return {};

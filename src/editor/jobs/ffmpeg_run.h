@@ -2,6 +2,7 @@
 // turned into the job's progress, a cancel that kills it, and its failure as one sentence.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -27,10 +28,14 @@ Status run_ffmpeg(EditJob& job, const std::filesystem::path& ffmpeg, std::vector
 Status run_ffmpeg_outputs(EditJob& job, const std::filesystem::path& ffmpeg,
                           std::vector<std::string> args, double run_seconds, double longest);
 
-// The runs `args` of the job side by side, as many at once as there are cores and at most
-// EditJob::kBesideTools + 1; together they cover the sum of `run_seconds` after what the job's
-// earlier runs covered, each run its own share. Fails as run_ffmpeg does, with the failure of
-// the first run in their order that failed; after a failure no further run starts.
+// How many runs run_ffmpeg_together runs at once: as many as there are cores, at most
+// EditJob::kBesideTools + 1.
+std::size_t runs_together();
+
+// The runs `args` of the job side by side, runs_together() at once; together they cover the
+// sum of `run_seconds` after what the job's earlier runs covered, each run its own share. Fails
+// as run_ffmpeg does, with the failure of the first run in their order that failed; after a
+// failure no further run starts.
 Status run_ffmpeg_together(EditJob& job, const std::filesystem::path& ffmpeg,
                            std::vector<std::vector<std::string>> args,
                            const std::vector<double>& run_seconds);

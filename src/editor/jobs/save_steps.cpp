@@ -6,10 +6,42 @@
 #include "core/utf8.h"
 #include "editor/jobs/ffmpeg_run.h"
 #include "editor/model/output_names.h"
+#include "editor/model/split_save.h"
 #include "editor/run/ffprobe_run.h"
 #include "editor/run/media_probe.h"
 
 namespace zuvan {
+
+namespace {
+
+// The pieces' runs as at most `runs` runs, each writing a stretch of consecutive pieces with
+// the options each had in a run of its own (parts_in_one_run): many short pieces pay a few
+// starts of the tool instead of one each, and the runs still go side by side. The runs as they
+// are where there are no more of them than that, or where one can't share a run; the lengths
+// each run covers in `spans`.
+std::vector<std::vector<std::string>> grouped_runs(std::vector<std::vector<std::string>> pieces,
+                                                   std::vector<double>& spans, std::size_t runs) {
+  const std::size_t n = pieces.size();
+  if (runs == 0 || n <= runs) return pieces;
+  std::vector<std::vector<std::string>> grouped;
+  std::vector<double> covered;
+  for (std::size_t g = 0; g < runs; ++g) {
+    const std::size_t from = n * g / runs, to = n * (g + 1) / runs;
+    std::vector<std::vector<std::string>> group(pieces.begin() + static_cast<std::ptrdiff_t>(from),
+                                                pieces.begin() + static_cast<std::ptrdiff_t>(to));
+    auto one = parts_in_one_run(group);
+    if (!one) return pieces;
+    grouped.push_back(std::move(*one));
+    double length = 0;
+    for (std::size_t i = from; i < to; ++i)
+      length += spans[i];
+    covered.push_back(length);
+  }
+  spans = std::move(covered);
+  return grouped;
+}
+
+}  // namespace
 
 Result<Pieces> write_pieces(const EditTools& tools, EditJob& job, const WorkFolder& folder,
                             const EditPlan& plan, std::string_view ext, PieceLengths lengths,
@@ -28,8 +60,11 @@ Result<Pieces> write_pieces(const EditTools& tools, EditJob& job, const WorkFold
     paths.push_back(piece.string());
     pieces.paths.push_back(piece);
   }
-  // Each piece reads its own stretch and writes its own file: they are cut side by side.
-  ZUVAN_CHECK(run_ffmpeg_together(job, tools.ffmpeg, std::move(runs), spans));
+  // Each piece reads its own stretch and writes its own file: they are cut side by side, as
+  // many runs at once as run_ffmpeg_together takes.
+  std::vector<double> run_spans = spans;
+  ZUVAN_CHECK(run_ffmpeg_together(
+      job, tools.ffmpeg, grouped_runs(std::move(runs), run_spans, runs_together()), run_spans));
   if (lengths == PieceLengths::Measured) {
     // The pieces are measured side by side too.
     ZUVAN_TAKE(measured, collect_together<double>(paths.size(), core_count(), "the measure stopped",

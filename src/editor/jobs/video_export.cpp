@@ -1,5 +1,6 @@
 #include "editor/jobs/video_export.h"
 
+#include "core/run_together.h"
 #include "editor/jobs/ffmpeg_run.h"
 #include "editor/jobs/save_steps.h"
 #include "editor/jobs/subtitle_copies.h"
@@ -117,18 +118,23 @@ Result<EditResult> export_video(const EditTools& tools, EditJob& job, const Expo
       // A piece after the first that starts at an HEVC CRA picture starts the count of the
       // pictures' order afresh, as the planner took it to.
       ZUVAN_CHECK(mark_broken_links(tools, media, pieces, limits));
-      // Each piece starts at a picture that decodes on its own: the join would hide one that
-      // does not behind the pieces before it.
-      for (std::size_t n = 0; n < pieces.paths.size(); ++n) {
-        ZUVAN_CHECK(check.check_piece(pieces.paths[n], plan.segments[n]));
-      }
       const auto ranges = map_mutes_to_output(plan.mutes, plan.segments, pieces.lengths);
       const auto filter = ranges.empty() ? std::nullopt : std::optional(mute_filter(ranges));
+      auto join = pieces_join_args(save, request, media, source, copies.files,
+                                   tool_path_argument(pieces.list.string()), filter, result);
+      // Each piece starts at a picture that decodes on its own: the join would hide one that
+      // does not behind the pieces before it. The pieces are checked side by side while the
+      // join runs; a piece that fails fails the save with its own sentence before the join's,
+      // and the join's result is then never handed over.
       ZUVAN_CHECK(
-          run_ffmpeg(job, tools.ffmpeg,
-                     pieces_join_args(save, request, media, source, copies.files,
-                                      tool_path_argument(pieces.list.string()), filter, result),
-                     plan.output_duration));
+          run_together(2, 2, "the save stopped", [&](std::size_t task, std::size_t) -> Status {
+            if (task == 1)
+              return run_ffmpeg(job, tools.ffmpeg, std::move(join), plan.output_duration);
+            return run_together(pieces.paths.size(), core_count(), "the check stopped",
+                                [&](std::size_t n, std::size_t) {
+                                  return check.check_piece(pieces.paths[n], plan.segments[n]);
+                                });
+          }));
       break;
     }
   }

@@ -221,6 +221,7 @@ CutStretch cut_stretch(const MediaInfo& media, const EditPlan& plan, std::size_t
     stretch.seek = segment.start - sound_preroll(segment.start);
     stretch.before_key_frame = video && segment.start > kSameInstant;
   }
+  stretch.decoding_times = media.format.find("mov") != std::string::npos;
   // The seek as written, so that the time line moves by exactly what it is off the start.
   stretch.seek = numbers::round_half_away(stretch.seek * 1000) / 1000;
   if (n < plan.cuts.size()) stretch.video = plan.cuts[n];
@@ -242,26 +243,31 @@ std::vector<std::string> opened_at(const CutStretch& stretch, double seek, doubl
 }
 
 // What kinds of streams a cut keeps: video (and whether it is ffmpeg's mpeg4 video: Xvid, DivX),
-// subtitles copied as they are, and others (sound, converted subtitles, attachments).
+// subtitles copied as they are, and others (sound, converted subtitles, attachments), and
+// whether those others are sound alone.
 struct KeptKinds {
   bool video = false;
   bool mpeg4 = false;
   bool copied_subtitles = false;
   bool others = false;
+  bool others_sound_alone = true;
 };
 
 KeptKinds kept_kinds(const TrackSelection& tracks, const std::vector<StreamInfo>& streams) {
   KeptKinds kinds;
   kinds.others = tracks.attachments;
+  kinds.others_sound_alone = !tracks.attachments;
   for (const auto& k : tracks.kept) {
     const StreamInfo* s = stream_by_index(streams, k.index);
     const bool is_video = s != nullptr && s->kind == StreamKind::Video;
     kinds.mpeg4 = kinds.mpeg4 || (is_video && s->codec == "mpeg4");
     const bool copied_subtitle =
         s != nullptr && s->kind == StreamKind::Subtitle && !k.subtitle_codec;
+    const bool sound = s != nullptr && s->kind == StreamKind::Audio;
     kinds.video = kinds.video || is_video;
     kinds.copied_subtitles = kinds.copied_subtitles || copied_subtitle;
     kinds.others = kinds.others || (!is_video && !copied_subtitle);
+    if (!is_video && !sound) kinds.others_sound_alone = false;
   }
   return kinds;
 }
@@ -286,18 +292,48 @@ bool counted_own_input(const KeptKinds& kinds, const CutStretch& stretch) {
          (counted_lag(stretch) > 0 || stretch.start > kSameInstant);
 }
 
+// Whether the video and the sound of a cut whose video stops at its own decoding time are read
+// through one input, each held to its own end by dropping the packets from it on: where the cut
+// keeps nothing but them (subtitles, attachments and added files end at the stretch's end, which
+// only the output's length holds them to), and where every packet holds the decoding time the
+// drop goes by (in other files the tool reckons some of them). The source is then read once,
+// not twice.
+bool video_with_sound(const KeptKinds& kinds, const CutStretch& stretch,
+                      const std::vector<AddedSubtitle>& added) {
+  return kinds.video && kinds.others && kinds.others_sound_alone && !kinds.copied_subtitles &&
+         added.empty() && stretch.decoding_times && !stretch.video.counted &&
+         stretch.video.video_until.has_value();
+}
+
+// The packets from `seconds` on, by their decoding times as the tool reckons them for a length
+// (rounded to the microsecond): a drop of the noise filter.
+std::string from_time(double seconds) {
+  return "gte(round(dts*tb*1000000)\\,round(" + precise_seconds_arg(seconds) + "*1000000))";
+}
+
 // The source's inputs for `stretch`, in `inputs` the place of each. Video stored out of order
 // stops at its own decoding time, so it is read through an input of its own; the other streams
-// stop at the stretch's end. A video counted by its packets needs none unless
-// counted_own_input; beside it the other streams are read from half a second before the
-// stretch. Copied subtitles are read from further back, where their cues may begin.
+// stop at the stretch's end. With video_with_sound, one input reads both as far as the later of
+// their ends. A video counted by its packets needs none unless counted_own_input; beside it the
+// other streams are read from half a second before the stretch. Copied subtitles are read from
+// further back, where their cues may begin.
 std::vector<std::string> source_inputs(const KeptKinds& kinds, const std::string& source,
-                                       const CutStretch& stretch, StreamInputs& inputs) {
+                                       const CutStretch& stretch, bool together,
+                                       StreamInputs& inputs) {
+  std::vector<std::string> args;
+  if (together) {
+    const double until = std::max(*stretch.video.video_until, stretch.end);
+    args = opened_at(stretch, stretch.seek);
+    args.insert(args.end(), {"-t", precise_seconds_arg(until - stretch.start), "-i", source});
+    inputs.video = 0;
+    inputs.others = 0;
+    inputs.first_added = 1;
+    return args;
+  }
   const bool counted_own = counted_own_input(kinds, stretch);
   const bool own_video_input =
       counted_own ||
       (kinds.video && stretch.video.video_until.has_value() && !stretch.video.counted);
-  std::vector<std::string> args;
   std::size_t count = 0;
   if (counted_own) {
     args = join(std::move(args), opened_at(stretch, stretch.seek, counted_lag(stretch)));
@@ -338,11 +374,13 @@ std::vector<std::string> source_inputs(const KeptKinds& kinds, const std::string
 // stores each B-frame in the packet of the picture before it, and a placeholder in its own
 // place: a counted one is unpacked first, so that each packet counted and dropped is the
 // picture it stands for (a no-op for a stream stored unpacked).
-std::vector<std::string> video_cut_filters(const VideoCut& cut, bool mpeg4) {
+std::vector<std::string> video_cut_filters(const VideoCut& cut, bool mpeg4,
+                                           std::optional<double> until) {
   std::vector<std::string> drops;
   if (cut.leading > 0) {
     drops.push_back("between(n\\,1\\," + numbers::integer(std::uint64_t{cut.leading}) + ")");
   }
+  if (until) drops.push_back(from_time(*until));
   if (cut.counted && cut.packets) {
     drops.push_back("gte(n\\," + numbers::integer(std::uint64_t{*cut.packets}) + ")");
   }
@@ -383,13 +421,17 @@ std::vector<std::string> cut_args(const TrackSelection& tracks,
                                   const CutStretch& stretch,
                                   const std::vector<AddedSubtitle>& added) {
   const KeptKinds kinds = kept_kinds(tracks, streams);
+  const bool together = video_with_sound(kinds, stretch, added);
   StreamInputs inputs;
-  auto args = source_inputs(kinds, source, stretch, inputs);
+  auto args = source_inputs(kinds, source, stretch, together, inputs);
   args = join(std::move(args), added_subtitle_inputs(copies_of(added)));
   args = join(std::move(args),
               audio_stream_args(tracks, streams, container, added, std::nullopt, false, inputs));
   const double length = stretch.end - stretch.start;
-  args = join(std::move(args), video_cut_filters(stretch.video, kinds.mpeg4));
+  const auto video_until =
+      together ? std::optional(*stretch.video.video_until - stretch.start) : std::nullopt;
+  args = join(std::move(args), video_cut_filters(stretch.video, kinds.mpeg4, video_until));
+  if (together) args.insert(args.end(), {"-bsf:a", "noise=drop=" + from_time(length)});
   args = join(std::move(args), subtitle_cut_args(tracks, streams, length));
   // Sound packets that begin before the stretch belong to the stretch before, and so do the
   // pictures before its key frame when the source was opened before it; a counted video read
@@ -397,8 +439,9 @@ std::vector<std::string> cut_args(const TrackSelection& tracks,
   if (stretch.start > kSameInstant) args.insert(args.end(), {"-copypriorss:a", "0"});
   if (stretch.before_key_frame) args.insert(args.end(), {"-copypriorss:v", "0"});
   if (counted_own_input(kinds, stretch)) args.insert(args.end(), {"-copypriorss:v", "1"});
+  if (!together) args.insert(args.end(), {"-t", precise_seconds_arg(length)});
   args.insert(args.end(),
-              {"-t", precise_seconds_arg(length), "-avoid_negative_ts",
+              {"-avoid_negative_ts",
                takes_negative_decoding_times(container.family) ? "disabled" : "make_zero"});
   return args;
 }
