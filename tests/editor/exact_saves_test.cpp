@@ -605,7 +605,7 @@ void check_result(const fs::path& result, const Measured& m, const Source& sourc
 // The frame rate of a file's first video stream as ffprobe reads it ("25/1").
 std::string frame_rate_of(const fs::path& file) {
   const std::string out = output_of(
-      "ffprobe -v error -select_streams v:0 -show_entries stream=r_frame_rate -of csv=p=0 'file:" +
+      "ffprobe -v fatal -select_streams v:0 -show_entries stream=r_frame_rate -of csv=p=0 'file:" +
       file.string() + "'");
   return out.substr(0, out.find_first_of("\n,"));
 }
