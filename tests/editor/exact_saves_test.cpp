@@ -358,9 +358,12 @@ std::string sound_samples(const fs::path& file, const std::string& options = "")
 
 // Where the beeps of a file's first sound stream begin, in seconds on the file's own time line
 // when its first sample is at `first`: each sample louder than a quarter of full scale after at
-// least 0.3 s of quieter ones (so a tone or noise has none).
+// least 0.3 s of quieter ones (so a tone or noise has none). The samples are placed by their
+// packets' times: a gap between two stretches' sound (less than a packet, where a stretch's
+// sound ends on a packet before its end) is heard as silence, as a player plays it.
 std::vector<double> beeps(const fs::path& file, double first) {
-  const std::string mono = sound_samples(file, "-ac 1 -ar 48000");
+  const std::string mono =
+      sound_samples(file, "-af aresample=async=1:min_hard_comp=0.001 -ac 1 -ar 48000");
   std::vector<double> onsets;
   std::size_t quiet = 0;
   for (std::size_t i = 0; i + 1 < mono.size(); i += 2) {
@@ -602,18 +605,9 @@ void check_result(const fs::path& result, const Measured& m, const Source& sourc
 // The frame rate of a file's first video stream as ffprobe reads it ("25/1").
 std::string frame_rate_of(const fs::path& file) {
   const std::string out = output_of(
-      "ffprobe -v error -select_streams v:0 -show_entries stream=r_frame_rate -of csv=p=0 'file:" +
+      "ffprobe -v fatal -select_streams v:0 -show_entries stream=r_frame_rate -of csv=p=0 'file:" +
       file.string() + "'");
   return out.substr(0, out.find_first_of("\n,"));
-}
-
-// Whether a file's first video stream is stored in the order it is shown (no B-frames).
-bool stored_in_order(const fs::path& file) {
-  return output_of(
-             "ffprobe -v fatal -select_streams v:0 -show_entries stream=has_b_frames -of "
-             "csv=p=0 'file:" +
-             file.string() + "'")
-      .starts_with("0");
 }
 
 // How many chapters `file` has.
@@ -627,8 +621,9 @@ std::size_t chapters_of(const fs::path& file) {
   return count;
 }
 
-// How many sound tracks a video save of `file` (measured as `whole`) keeps: those of the
-// program that carries its first video where several programs carry its streams, else all.
+// How many sound tracks a save of `file` (measured as `whole`) keeps: those of the program that
+// carries its first video (else of the first program) where several programs carry its streams,
+// else all.
 std::size_t kept_sound_tracks(const fs::path& file, const Measured& whole) {
   const auto parsed = json::parse(output_of(
       "ffprobe -v fatal -show_entries program=program_num:stream=index,codec_type -of json "
@@ -644,6 +639,10 @@ std::size_t kept_sound_tracks(const fs::path& file, const Measured& whole) {
         sounds += kind == "audio" ? 1 : 0;
       }
       if (videos > 0) return sounds;
+    }
+    // Of programs of sound alone, the first.
+    for (const auto& program : programs->items()) {
+      if (!program.find("streams")->items().empty()) return program.find("streams")->items().size();
     }
   }
   return static_cast<std::size_t>(std::count_if(whole.tracks.begin(), whole.tracks.end(),
@@ -934,6 +933,7 @@ const Row kRows[] = {
     // A broadcast of two programs keeps the first program's tracks alone.
     {"TwoProgramsKeepOne", "programs.ts", "video", "", kKeepOne, kOtherPrograms},
     {"TwoProgramsSplit", "programs.ts", "split", R"("splitAt":[4,8])", "[]", kOtherPrograms},
+    {"TwoRadioProgramsSplit", "radio.ts", "split", R"("splitAt":[4,8])", "[]", kOtherPrograms},
     // A camera's AVCHD file keeps its 192-byte packets.
     {"AvchdKeepOne", "avchd.mts", "video", "", kKeepOne},
     {"AvchdRemoveTwo", "avchd.mts", "video", "", kRemoveTwo},
@@ -1075,11 +1075,12 @@ TEST_P(ExactSaves, MatchThePlan) {
     if (video) {
       EXPECT_EQ(rotation_of(outputs[i]), rotation_of(source)) << "the picture's turn";
       EXPECT_EQ(data_tracks(m), data_tracks(whole)) << "timecode tracks";
-      // No picture of a video stored in the order it is shown is cut short where stretches
-      // meet.
-      if (kind != "audio" && stored_in_order(source)) {
+      // No picture is cut short where stretches meet.
+      if (kind != "audio") {
         EXPECT_EQ(frame_rate_of(outputs[i]), frame_rate_of(source)) << "the frame rate";
       }
+    }
+    if (kind != "audio") {
       EXPECT_LE(
           static_cast<std::size_t>(std::count_if(m.tracks.begin(), m.tracks.end(),
                                                  [](const Track& t) { return t.kind == "audio"; })),
@@ -1098,7 +1099,7 @@ TEST_P(ExactSaves, MatchThePlan) {
     if (source.extension() == ".dv" && kind != "audio") {
       EXPECT_EQ(fs::path(outputs[i]).extension(), ".dv") << "the file type";
     }
-    if (transport_stream(source) && kind != "audio") {
+    if (transport_stream(source) && kind != "audio" && video) {
       EXPECT_EQ(fs::path(outputs[i]).extension(), source.extension()) << "the file type";
       EXPECT_EQ(transport_packet_size(outputs[i]), transport_packet_size(source))
           << "the packets' size";

@@ -17,28 +17,39 @@ TEST(FormatTraits, ByTheDemuxersWholeName) {
     std::string_view demuxer;
     FormatTraits traits;
     std::vector<std::string> times_args;
+    // Before an input opened where the file begins.
+    std::vector<std::string> at_start_args;
   };
   const FormatTraits plain;
   const Case cases[] = {
       {"mpeg",
        {.times_only_at_packet_starts = true,
         .streams_listed_in_header = false,
-        .clock_of_33_bits = true},
-       {"-fflags", "+genpts"}},
+        .clock_of_33_bits = true,
+        .start_follows_streams_read = true},
+       {"-fflags", "+genpts"},
+       {"-fflags", "+genpts", "-itsoffset", "0.000001"}},
       {"mpegts",
-       {.streams_listed_in_header = false, .clock_of_33_bits = true, .begins_anywhere = true},
-       {}},
-      {"dv", {.timed_by_count = true}, {}},
-      {"mov,mp4,m4a,3gp,3g2,mj2", plain, {}},
-      {"matroska,webm", plain, {}},
-      {"mpegvideo", plain, {}},
-      {"mpegtsraw", plain, {}},
-      {"MPEG", plain, {}},
-      {"", plain, {}},
+       {.streams_listed_in_header = false,
+        .clock_of_33_bits = true,
+        .begins_anywhere = true,
+        .start_follows_streams_read = true},
+       {},
+       {"-itsoffset", "0.000001"}},
+      {"ogg", {.start_follows_streams_read = true}, {}, {"-itsoffset", "0.000001"}},
+      {"dv", {.timed_by_count = true}, {}, {}},
+      {"mov,mp4,m4a,3gp,3g2,mj2", plain, {}, {}},
+      {"matroska,webm", plain, {}, {}},
+      {"mpegvideo", plain, {}, {}},
+      {"mpegtsraw", plain, {}, {}},
+      {"MPEG", plain, {}, {}},
+      {"", plain, {}, {}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(format_traits(c.demuxer), c.traits) << c.demuxer;
     EXPECT_EQ(generated_times_args(c.demuxer), c.times_args) << c.demuxer;
+    EXPECT_EQ(source_input_args(c.demuxer, false), c.times_args) << c.demuxer;
+    EXPECT_EQ(source_input_args(c.demuxer, true), c.at_start_args) << c.demuxer;
   }
 }
 

@@ -204,6 +204,7 @@ TEST(SplitParts, EachPartIsCopiedAsACutOfItsStretch) {
   ASSERT_TRUE(save.sound_only);
   save.container = choose_output_container(sounds, ExportFormat::Same);
   EXPECT_EQ(save.container.ext, "mka");
+  save.selection = select_tracks(request, sounds.streams, save.container.family);
   const auto sound_args = split_part_args(save, sounds, {5, 0, 60, {}}, "P");
   EXPECT_EQ(Args(sound_args.begin(), sound_args.begin() + 14),
             (Args{"-itsoffset", "-5.000000", "-ss", "0.000", "-i", "file:/v/a.mp4", "-map", "0:1",
@@ -211,6 +212,7 @@ TEST(SplitParts, EachPartIsCopiedAsACutOfItsStretch) {
   // FLAC parts are encoded again.
   const auto flac = media("/v/a.flac", {stream_info(0, StreamKind::Audio, "flac")});
   save.container = choose_output_container(flac, ExportFormat::Same);
+  save.selection = select_tracks(request, flac.streams, save.container.family);
   const auto flac_args = split_part_args(save, flac, {5, 0, 60, {}}, "P");
   EXPECT_EQ(Args(flac_args.begin() + 6, flac_args.begin() + 10),
             (Args{"-map", "0:0", "-c", "flac"}));

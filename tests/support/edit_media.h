@@ -253,10 +253,10 @@ inline std::filesystem::path exact_cues() {
 // recordings whose header gives no length; "cutoff.mkv" and "cutoff.webm": downloads cut off,
 // whose header gives more than their data holds; "capture.ts": a broadcast's kind of MPEG-TS
 // ("midgop.ts" cut, "appended.ts" twice, "wrap.ts" across its clock's wrap; "avchd.mts" in
-// 192-byte packets, "programs.ts" with a second program); "timecode.mov": a
-// camera's MOV with a timecode track; "dv.mov" and "h263.3gp": DV and H.263 in their own file
-// types; "tape.dv": raw DV; "chapters.mkv": two chapters, ...).
-// Empty for a name it does not know, or when ffmpeg failed.
+// 192-byte packets, "programs.ts" with a second program, "radio.ts" two programs of sound alone);
+// "timecode.mov": a camera's MOV with a timecode track; "dv.mov" and "h263.3gp": DV and H.263 in
+// their own file types; "tape.dv": raw DV; "chapters.mkv": two chapters, ...). Empty for a name it
+// does not know, or when ffmpeg failed.
 inline std::filesystem::path exact_media(const std::string& name) {
   const std::string tone = lavfi_tone(12, "stereo");
   const std::string cues = "-i '" + exact_cues().string() + "' ";
@@ -483,6 +483,12 @@ inline std::filesystem::path exact_media(const std::string& name) {
               "-map 0 -map 1 -map 2 -map 3 -c:v libx264 -pix_fmt yuv420p -g 50 -c:a aac "
               "-program program_num=1:title=One:st=0:st=1 "
               "-program program_num=2:title=Two:st=2:st=3 -f mpegts";
+  } else if (name == "radio.ts") {
+    // A broadcast of two radio programs: a tone in each, the second higher.
+    command = tone +
+              "-f lavfi -i sine=frequency=880:sample_rate=48000:duration=12 "
+              "-map 0 -map 1 -c:a aac -program program_num=1:title=One:st=0 "
+              "-program program_num=2:title=Two:st=1 -f mpegts";
   } else if (name == "tape.dv") {
     // Raw DV, as a camera's tape is copied: DV video and PCM sound without a container.
     command = "-f lavfi -i testsrc2=size=720x576:rate=25:duration=12 " + tone +

@@ -456,6 +456,13 @@ Result<SegmentCut> cut_segment(const PlanSegment& segment, const PlanSegment* ne
     if (clean && clean->end - segment.start >= kShortestPart) {
       out.segment.end = clean->end;
       out.cut.video_until = clean->video_until;
+      // The last picture kept shows whole (one cut short reads as a change of frame rate): the
+      // stretch goes on to where it stops showing, unless the next one starts before.
+      const double limit = next != nullptr ? next->start : duration;
+      if (clean->shown_until > out.segment.end + kSameInstant &&
+          clean->shown_until <= limit + kSameInstant) {
+        out.segment.end = clean->shown_until;
+      }
     }
     ZUVAN_CHECK(count_packets(out, key, around.ends(), duration, packets));
   }

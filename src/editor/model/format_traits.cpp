@@ -13,9 +13,14 @@ constexpr NamedTraits kFormats[] = {
     {"mpeg",
      {.times_only_at_packet_starts = true,
       .streams_listed_in_header = false,
-      .clock_of_33_bits = true}},
+      .clock_of_33_bits = true,
+      .start_follows_streams_read = true}},
     {"mpegts",
-     {.streams_listed_in_header = false, .clock_of_33_bits = true, .begins_anywhere = true}},
+     {.streams_listed_in_header = false,
+      .clock_of_33_bits = true,
+      .begins_anywhere = true,
+      .start_follows_streams_read = true}},
+    {"ogg", {.start_follows_streams_read = true}},
     {"dv", {.timed_by_count = true}},
 };
 
@@ -31,6 +36,14 @@ FormatTraits format_traits(std::string_view demuxer) {
 std::vector<std::string> generated_times_args(std::string_view demuxer) {
   if (!format_traits(demuxer).times_only_at_packet_starts) return {};
   return {"-fflags", "+genpts"};
+}
+
+std::vector<std::string> source_input_args(std::string_view demuxer, bool opened_at_start) {
+  std::vector<std::string> args = generated_times_args(demuxer);
+  if (opened_at_start && format_traits(demuxer).start_follows_streams_read) {
+    args.insert(args.end(), {"-itsoffset", "0.000001"});
+  }
+  return args;
 }
 
 }  // namespace zuvan

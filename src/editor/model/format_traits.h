@@ -28,6 +28,11 @@ struct FormatTraits {
   // Packets carry no times of their own: they are timed by their count (raw DV), so that a
   // result's packets can't be matched to the source's by time, only measured by its length.
   bool timed_by_count = false;
+  // The clock may jump (FFmpeg's discontinuity flag: MPEG transport and program streams, Ogg),
+  // so ffmpeg times an input opened where the file begins, with no offset given, from the first
+  // of the streams it reads rather than from the file's start: two inputs of one file, one
+  // reading the video and one the sound, would each start at 0 and lose the time between them.
+  bool start_follows_streams_read = false;
 
   friend bool operator==(const FormatTraits&, const FormatTraits&) = default;
 };
@@ -40,5 +45,12 @@ FormatTraits format_traits(std::string_view demuxer);
 // `demuxer` (placed before its -i): "-fflags" "+genpts" where it times pictures only where
 // their packets begin, else none.
 std::vector<std::string> generated_times_args(std::string_view demuxer);
+
+// The input options (placed before its -i) that every input of a file of the format named
+// `demuxer` needs to be timed as the file is: generated_times_args, and for an input opened
+// where the file begins (no -ss or -itsoffset of its own), where the file's start follows the
+// streams read, an offset of a microsecond: ffmpeg keeps the file's start for an input given
+// any offset, and one microsecond is less than a tick of any time base a result is written in.
+std::vector<std::string> source_input_args(std::string_view demuxer, bool opened_at_start);
 
 }  // namespace zuvan

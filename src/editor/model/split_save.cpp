@@ -87,9 +87,12 @@ bool sound_only_split(const MediaInfo& source) {
 
 std::vector<KeptStream> split_kept_tracks(const SplitSave& save, const MediaInfo& source) {
   if (!save.sound_only) return save.selection.kept;
+  // The chosen sound of the kept program: a broadcast of several radio programs keeps one, as a
+  // video save does.
   std::vector<KeptStream> kept;
-  for (const auto& s : source.streams) {
-    if (s.kind == StreamKind::Audio) kept.push_back({s.index, std::nullopt});
+  for (const auto& k : save.selection.kept) {
+    const StreamInfo* s = stream_by_index(source.streams, k.index);
+    if (s != nullptr && s->kind == StreamKind::Audio) kept.push_back({s->index, std::nullopt});
   }
   return kept;
 }
@@ -164,7 +167,9 @@ Result<EditPlan> plan_split_parts(const MediaInfo& source, const std::vector<dou
       return false;
     });
   }
-  plan.notes = left_out_notes(source.streams, sound_only_split(source));
+  // A split keeps every track of the kept program, sound alone or not: the notes of a whole
+  // file's save, the programs left out among them.
+  plan.notes = left_out_notes(source.streams, false);
   // The first part of a video that begins part-way through a group of pictures begins at the
   // first picture that decodes.
   double from = 0;
@@ -226,7 +231,7 @@ std::vector<std::string> split_part_args(const SplitSave& save, const MediaInfo&
     tracks = {split_kept_tracks(save, source), {}, false};
     if (tracks.kept.size() == 1) sound = stream_by_index(source.streams, tracks.kept.front().index);
   }
-  auto args = with_generated_times(
+  auto args = with_source_input_args(
       cut_args(tracks, source.streams, save.container, save.source, stretch, {}), source,
       save.source);
   if (sound != nullptr) use_sound_codec(args, sound_codec(*sound, save.container, false));

@@ -41,8 +41,7 @@ struct SplitSave {
   TrackSelection selection;
 };
 
-// The source's tracks each part holds: every sound track of a sound-only split, else the
-// selection's.
+// The source's tracks each part holds: the selection's, only its sound in a sound-only split.
 std::vector<KeptStream> split_kept_tracks(const SplitSave& save, const MediaInfo& source);
 
 // The stretches of a video's packets that plan_split_parts lists first, one around each point

@@ -81,7 +81,7 @@ std::optional<std::size_t> CleanEnds::clean_run(double end) const {
 CleanEnd CleanEnds::end_after(std::size_t last, double end) const {
   const VideoPacket& before = packets_[last];
   const VideoPacket& after = packets_[last + 1];
-  CleanEnd clean{std::min(end, later_[last + 1]), std::nullopt};
+  CleanEnd clean{std::min(end, later_[last + 1]), std::nullopt, later_[last + 1]};
   // A quarter of the way from the last packet kept to the next: the tools' decoding times of
   // a stream that stores none of its own (MPEG-TS) can run up to half a picture early, and a
   // picture too few is better than one of the stretch that follows.

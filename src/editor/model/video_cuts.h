@@ -43,6 +43,9 @@ std::size_t leading_packets(std::span<const VideoPacket> packets, double start);
 struct CleanEnd {
   double end = 0;                     // where the stretch can end: at most the end asked for
   std::optional<double> video_until;  // see VideoCut
+  // Where the last picture kept stops showing (the first picture after the run): as far as the
+  // stretch may go on with the same packets, its last picture then shown whole.
+  double shown_until = 0;
 };
 
 // Whether a join onto the key frame of order `next` goes on counting the pictures' order from

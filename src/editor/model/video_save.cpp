@@ -446,14 +446,21 @@ std::vector<std::string> cut_args(const TrackSelection& tracks,
   return args;
 }
 
-std::vector<std::string> with_generated_times(std::vector<std::string> args, const MediaInfo& media,
-                                              const std::string& source) {
-  const std::vector<std::string> times = generated_times_args(media.format);
-  if (times.empty()) return args;
+std::vector<std::string> with_source_input_args(std::vector<std::string> args,
+                                                const MediaInfo& media, const std::string& source) {
+  std::size_t options_from = 0;  // where the options of the next input begin
   for (std::size_t i = 0; i + 1 < args.size(); ++i) {
-    if (args[i] != "-i" || args[i + 1] != source) continue;
-    args.insert(args.begin() + static_cast<std::ptrdiff_t>(i), times.begin(), times.end());
-    i += times.size() + 1;
+    if (args[i] != "-i") continue;
+    if (args[i + 1] == source) {
+      const auto first = args.begin() + static_cast<std::ptrdiff_t>(options_from);
+      const auto at = args.begin() + static_cast<std::ptrdiff_t>(i);
+      const bool at_start =
+          std::find(first, at, "-ss") == at && std::find(first, at, "-itsoffset") == at;
+      const auto before = source_input_args(media.format, at_start);
+      args.insert(at, before.begin(), before.end());
+      i += before.size();
+    }
+    options_from = i + 2;
   }
   return args;
 }
@@ -486,7 +493,7 @@ std::vector<std::string> whole_file_args(const VideoSave& save, const ExportRequ
   args = join(std::move(args), added_subtitle_inputs(copies_of(added)));
   args = join(std::move(args), audio_stream_args(save.selection, media.streams, save.container,
                                                  added, result_filter(save), true));
-  return finish(save, request, with_generated_times(std::move(args), media, source), result);
+  return finish(save, request, with_source_input_args(std::move(args), media, source), result);
 }
 
 std::vector<std::string> one_segment_args(const VideoSave& save, const ExportRequest& request,
@@ -495,7 +502,7 @@ std::vector<std::string> one_segment_args(const VideoSave& save, const ExportReq
                                           const std::vector<AddedSubtitle>& added,
                                           const std::string& result) {
   return finish(save, request,
-                with_generated_times(
+                with_source_input_args(
                     cut_args(save.selection, media.streams, save.container, source, stretch, added),
                     media, source),
                 result);
@@ -518,7 +525,7 @@ std::vector<std::string> piece_args(const VideoSave& save, const MediaInfo& medi
   const OutputContainer container = piece_container(media);
   const TrackSelection tracks{
       piece_tracks(save.selection.kept, media.streams, container), {}, false};
-  auto args = with_generated_times(
+  auto args = with_source_input_args(
       cut_args(tracks, media.streams, container, source, stretch, added), media, source);
   std::erase_if(args, fast_start_option);
   // A Matroska piece of HEVC may have its first picture marked as a broken link in place

@@ -102,9 +102,9 @@ std::vector<std::string> cut_args(const TrackSelection& tracks,
 // rotation is set or changed; an output option, placed before the output's path.
 std::vector<std::string> rotation_args(const VideoSave& save, const ExportRequest& request);
 
-// `args` with the source's generated_times_args before each input of `source`.
-std::vector<std::string> with_generated_times(std::vector<std::string> args, const MediaInfo& media,
-                                              const std::string& source);
+// `args` with the source's source_input_args before each input of `source`.
+std::vector<std::string> with_source_input_args(std::vector<std::string> args,
+                                                const MediaInfo& media, const std::string& source);
 
 std::vector<std::string> raw_conversion_args(RawKind kind, FrameRate rate,
                                              const std::string& source, const std::string& result);
