@@ -38,7 +38,7 @@ TEST(FormatTraits, ByTheDemuxersWholeName) {
        {"-itsoffset", "0.000001"}},
       {"ogg", {.start_follows_streams_read = true}, {}, {"-itsoffset", "0.000001"}},
       {"dv", {.timed_by_count = true}, {}, {}},
-      {"mov,mp4,m4a,3gp,3g2,mj2", plain, {}, {}},
+      {"mov,mp4,m4a,3gp,3g2,mj2", {.decoding_time_in_every_packet = true}, {}, {}},
       {"matroska,webm", plain, {}, {}},
       {"mpegvideo", plain, {}, {}},
       {"mpegtsraw", plain, {}, {}},

@@ -33,6 +33,9 @@ struct FormatTraits {
   // of the streams it reads rather than from the file's start: two inputs of one file, one
   // reading the video and one the sound, would each start at 0 and lose the time between them.
   bool start_follows_streams_read = false;
+  // Every packet stores its decoding time (the MP4 family's index gives one for each), so that a
+  // copy can hold each stream to its own end by them; elsewhere the tools reckon some of them.
+  bool decoding_time_in_every_packet = false;
 
   friend bool operator==(const FormatTraits&, const FormatTraits&) = default;
 };

@@ -221,7 +221,7 @@ CutStretch cut_stretch(const MediaInfo& media, const EditPlan& plan, std::size_t
     stretch.seek = segment.start - sound_preroll(segment.start);
     stretch.before_key_frame = video && segment.start > kSameInstant;
   }
-  stretch.decoding_times = media.format.find("mov") != std::string::npos;
+  stretch.decoding_times = format_traits(media.format).decoding_time_in_every_packet;
   // The seek as written, so that the time line moves by exactly what it is off the start.
   stretch.seek = numbers::round_half_away(stretch.seek * 1000) / 1000;
   if (n < plan.cuts.size()) stretch.video = plan.cuts[n];

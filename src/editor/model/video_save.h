@@ -76,8 +76,8 @@ struct CutStretch {
   // The source is opened before the segment's key frame: the video's packets before it are
   // left out.
   bool before_key_frame = false;
-  // Every packet of the source holds its decoding time (MP4-family files store one for each),
-  // which a cut can hold each stream to its own end by.
+  // Every packet of the source holds its decoding time (its format's traits say so), which a
+  // cut can hold each stream to its own end by.
   bool decoding_times = false;
 };
 
