@@ -180,10 +180,38 @@ std::optional<double> untimed_video_start(const fs::path& file) {
   return std::atof(line.substr(4).c_str());
 }
 
+// The times of the packets a file's first video stream shows (those its edit list hides left
+// out), on the file's own time line and in order, where each packet's presentation time is its
+// decoding time; none where one is not (or has none).
+std::optional<std::vector<double>> times_as_decoded(const fs::path& file, double start) {
+  std::istringstream lines(output_of(
+      "ffprobe -v error -select_streams v:0 -show_entries packet=pts_time,dts_time,flags -of "
+      "csv=p=0 'file:" +
+      file.string() + "'"));
+  std::vector<double> times;
+  for (std::string line; std::getline(lines, line);) {
+    std::vector<std::string> fields;
+    std::istringstream parts(line);
+    for (std::string f; std::getline(parts, f, ',');)
+      fields.push_back(f);
+    if (fields.size() < 3) continue;
+    if (fields[0] != fields[1] || fields[0] == "N/A") return std::nullopt;
+    if (fields[2].find('D') == std::string::npos) times.push_back(std::atof(fields[0].c_str()));
+  }
+  std::sort(times.begin(), times.end());
+  for (auto& t : times)
+    t -= start;
+  return times;
+}
+
 // The decoded pictures of a file's first video stream: their times on the file's own time line
 // (its start taken off) and their hashes. Where the file gives no presentation times, the
 // decoder shows each picture a few frames after its place (its delay): the times are taken
-// back so that the first picture, the first key frame, shows at its decoding time.
+// back so that the first picture, the first key frame, shows at its decoding time. Where it
+// times every picture as it is decoded although it stores them out of the order they are shown
+// in (its offsets between the two lost), the pictures show in the order the decoder gives them
+// out, one after another at the packets' times (the times it guesses for them mix the two and
+// pass over some).
 std::vector<std::pair<double, std::string>> pictures(const fs::path& file, double start) {
   std::istringstream lines(output_of("ffmpeg -nostdin -v fatal -copyts -i 'file:" + file.string() +
                                      "' -map 0:v:0 -fps_mode passthrough -enc_time_base -1 -f "
@@ -202,6 +230,11 @@ std::vector<std::pair<double, std::string>> pictures(const fs::path& file, doubl
       fields.push_back(f.substr(f.find_first_not_of(' ')));
     if (fields.size() < 6) continue;
     out.emplace_back(std::atof(fields[2].c_str()) * tb - start, fields[5]);
+  }
+  if (const auto decoded = times_as_decoded(file, start);
+      decoded && decoded->size() == out.size()) {
+    for (std::size_t i = 0; i < out.size(); ++i)
+      out[i].first = (*decoded)[i];
   }
   if (const auto first = untimed_video_start(file); first && !out.empty()) {
     const double delay = out.front().first - (*first - start);
@@ -746,6 +779,12 @@ const Row kRows[] = {
     {"BFramesSound", "bframes.mp4", "audio", "", kKeepThree},
     // More stretches than pieces are cut at once: runs that each cut several of them.
     {"BFramesKeepSix", "bframes.mp4", "video", "", kKeepSix},
+    // Pictures stored out of order and timed as they are decoded (the composition offsets
+    // zeroed): each stretch, one from the start that ends part-way through a group of pictures
+    // too, holds the pictures a player shows in it, in the order shown.
+    {"ZeroedOffsetsKeepOne", "zeroed-offsets.mp4", "video", "", kKeepOne},
+    {"ZeroedOffsetsRemoveTwo", "zeroed-offsets.mp4", "video", "", kRemoveTwo},
+    {"ZeroedOffsetsKeepStart", "zeroed-offsets.mp4", "video", "", kKeepStart},
     // x265's key frames after the first are open: pictures after them show before them.
     {"HevcKeepOne", "hevc.mkv", "video", "", kKeepOne},
     {"HevcRemoveOne", "hevc.mkv", "video", "", kRemoveOne},

@@ -254,9 +254,9 @@ inline std::filesystem::path exact_cues() {
 // whose header gives more than their data holds; "capture.ts": a broadcast's kind of MPEG-TS
 // ("midgop.ts" cut, "appended.ts" twice, "wrap.ts" across its clock's wrap; "avchd.mts" in
 // 192-byte packets, "programs.ts" with a second program, "radio.ts" two programs of sound alone);
-// "timecode.mov": a camera's MOV with a timecode track; "dv.mov" and "h263.3gp": DV and H.263 in
-// their own file types; "tape.dv": raw DV; "chapters.mkv": two chapters, ...). Empty for a name it
-// does not know, or when ffmpeg failed.
+// "zeroed-offsets.mp4": "bframes.mp4" timed as decoded; "timecode.mov": a camera's MOV with a
+// timecode track; "dv.mov" and "h263.3gp": DV and H.263 in their own file types; "tape.dv": raw DV;
+// "chapters.mkv": two chapters, ...). Empty for a name it does not know, or when ffmpeg failed.
 inline std::filesystem::path exact_media(const std::string& name) {
   const std::string tone = lavfi_tone(12, "stereo");
   const std::string cues = "-i '" + exact_cues().string() + "' ";
@@ -271,6 +271,18 @@ inline std::filesystem::path exact_media(const std::string& name) {
     if (hidden.empty()) return {};
     std::string bytes = read_file(hidden);
     if (!insert_empty_edit(bytes, 1.0)) return {};
+    return shared_text(name, bytes);
+  }
+  if (name == "zeroed-offsets.mp4") {
+    // "bframes.mp4" with its composition offsets zeroed: its pictures, stored out of order,
+    // are each timed as they are decoded, and a decoder shows them in their own order at
+    // those times.
+    const auto path = edit_media_dir() / name;
+    if (std::filesystem::exists(path)) return path;
+    const auto stored = exact_media("bframes.mp4");
+    if (stored.empty()) return {};
+    std::string bytes = read_file(stored);
+    if (!zero_composition_offsets(bytes)) return {};
     return shared_text(name, bytes);
   }
   if (name == "cutoff.mkv" || name == "cutoff.webm") {

@@ -72,4 +72,25 @@ inline bool insert_empty_edit(std::string& bytes, double seconds) {
   return true;
 }
 
+// Zeroes every offset between a picture's decoding and showing in the file's first track (its
+// composition offsets) and takes off that track's edit list, which hid the first pictures by
+// those offsets: each picture is then timed as it is decoded, from 0, as a muxer that stores no
+// offsets writes it, although the pictures are stored out of the order they are shown in. The
+// file keeps its size. False where a box is missing.
+inline bool zero_composition_offsets(std::string& bytes) {
+  const auto moov = mp4_box(bytes, 0, bytes.size(), "moov", {});
+  if (!moov) return false;
+  const auto trak = mp4_box(bytes, *moov + 8, *moov + get_u32(bytes, *moov), "trak", {});
+  if (!trak) return false;
+  const std::size_t trak_end = *trak + get_u32(bytes, *trak);
+  const auto offsets = mp4_box(bytes, *trak + 8, trak_end, "ctts", {"mdia", "minf", "stbl"});
+  const auto edits = mp4_box(bytes, *trak + 8, trak_end, "edts", {});
+  if (!offsets || !edits) return false;
+  const std::uint32_t entries = get_u32(bytes, *offsets + 12);
+  for (std::uint32_t i = 0; i < entries; ++i)
+    put_u32(bytes, *offsets + 16 + 8 * std::size_t{i} + 4, 0);
+  bytes.replace(*edits + 4, 4, "free");
+  return true;
+}
+
 }  // namespace zuvan::testing
