@@ -572,8 +572,10 @@ TEST(PacketDemux, MeasuresUntimedVideoByThePicturesItShows) {
 }
 
 // A file whose edit list hides the pictures it starts decoding from (the key frame among them)
-// passes the check of a result by its tracks' lengths and first picture, in this process and
-// by ffprobe alike: the hidden pictures are decoded all the same.
+// passes the check of a result that holds it whole, by its tracks' lengths, first picture and
+// packets, in this process and by ffprobe alike: the hidden pictures are decoded all the same,
+// and the stretch's packets are read from the file's first (ffprobe's seek to a second before
+// the start landed past the first key frame shown, and its packets were taken for lost).
 TEST(PacketDemux, ChecksAFileThatHidesItsKeyFrameAsItIs) {
   Lister lister;
   const auto file = testing::exact_media("editlist.mp4");
@@ -582,10 +584,11 @@ TEST(PacketDemux, ChecksAFileThatHidesItsKeyFrameAsItIs) {
     SCOPED_TRACE(tools->demux != nullptr ? "in this process" : "by ffprobe");
     const auto spans = read_track_spans(*tools, file.string(), 0);
     ASSERT_TRUE(spans.ok()) << spans.error();
-    std::vector<PlannedTrack> planned;
+    double end = 0;
     for (const auto& s : *spans)
-      planned.push_back({s.kind, s.length()});
-    const auto checked = check_result(*tools, file, planned, 1);
+      end = std::max(end, s.end);
+    const ResultCheck check(*tools, {}, file.string(), 0, *spans, {}, end, false);
+    const auto checked = check.check(file, {PlanSegment{0, end, end}});
     EXPECT_TRUE(checked.ok()) << checked.error();
   }
 }

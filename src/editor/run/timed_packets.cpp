@@ -384,6 +384,14 @@ Result<FilePackets> ffprobe_timed_packets(const std::filesystem::path& ffprobe,
     std::string intervals;
     for (const auto& w : windows) {
       if (!intervals.empty()) intervals += ",";
+      // A window from the file's start is read from its first packet, without a seek: a seek
+      // to a time before the first picture shown lands where the demuxer finds a key frame,
+      // which in an MP4 that hides pictures before its start was past them (at 0.68 s of a
+      // file whose first picture shows at 0).
+      if (intervals.empty() && w.start <= 0) {
+        intervals += "%" + numbers::fixed_decimals(w.end + origin + kInterleave, 6);
+        continue;
+      }
       intervals += numbers::fixed_decimals(w.start + origin, 6) + "%" +
                    numbers::fixed_decimals(w.end + origin + kInterleave, 6);
     }
