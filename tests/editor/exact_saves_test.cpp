@@ -1386,7 +1386,10 @@ class CheckedResults : public testing::SaveFolderTest {};
 // nothing, whether the track is the picture or the sound and the result one stretch, pieces
 // joined or a join of files (a packet of the first or of the second); the same copy without a
 // packet left out is saved. Such results were "done": only their first packets, last second and
-// first picture were compared with the plan, and a join's only with the files' lengths.
+// first picture were compared with the plan, and a join's only with the files' lengths. So does
+// a piece of a save of several stretches that lost a packet: a picture, or the sound that a
+// mute encodes anew in the join (whose result was then "done" with a hole in its sound: only
+// the pieces' first packets and last seconds were read).
 TEST_F(CheckedResults, APacketLeftOutOfAKeptTrackFailsTheSave) {
   const auto made = testing::shared_media(
       "exact-damage-source.mp4", "-f lavfi -i testsrc2=size=320x240:rate=25:duration=8 " +
@@ -1394,8 +1397,9 @@ TEST_F(CheckedResults, APacketLeftOutOfAKeptTrackFailsTheSave) {
   ASSERT_FALSE(made.empty());
   const auto source = media(made, "clip.mp4");
   const auto other = media(made, "more.mp4");
-  // The tool's result copied again, without the packet its file names: the track ("v" or "a")
-  // and the packet's number in it (empty: none left out).
+  // The tool's output copied again, without the packet its file names: the output's name
+  // ("result", "piece-1"), the track ("v" or "a") and the packet's number in it (none: no
+  // packet left out).
   const auto program = testing::program_with_tools(
       home / "program",
       "#!/bin/sh\n"
@@ -1404,8 +1408,8 @@ TEST_F(CheckedResults, APacketLeftOutOfAKeptTrackFailsTheSave) {
           "'\n"
           "\"$real\" \"$@\" || exit $?\n"
           "for last in \"$@\"; do :; done\n"
-          "case \"$last\" in */result.*) ;; *) exit 0 ;; esac\n"
-          "read -r track packet < \"$0.drop\"\n"
+          "read -r name track packet < \"$0.drop\"\n"
+          "case \"$last\" in */\"$name\".*) ;; *) exit 0 ;; esac\n"
           "last=\"${last#file:}\"\n"
           "copy=\"${last%.*}.copy.${last##*.}\"\n"
           "if [ -n \"$track\" ]; then set -- -bsf:$track \"noise=drop=eq(n\\,$packet)\"; else set "
@@ -1421,23 +1425,30 @@ TEST_F(CheckedResults, APacketLeftOutOfAKeptTrackFailsTheSave) {
   struct Case {
     const char* name;
     std::string request;  // the request's members after the path
-    const char* packet;   // the track and packet left out
+    const char* packet;   // the output, track and packet left out
   };
   const std::string join = R"("kind":"join","join":[)" + text(other) + "]";
   const Case cases[] = {
-      {"one stretch", R"("kind":"video","ops":[{"type":"keep","from":1,"to":7}])", "v 60"},
-      {"pieces", R"("kind":"video","ops":[{"type":"remove","from":2,"to":3}])", "v 60"},
+      {"one stretch", R"("kind":"video","ops":[{"type":"keep","from":1,"to":7}])", "result v 60"},
+      {"pieces", R"("kind":"video","ops":[{"type":"remove","from":2,"to":3}])", "result v 60"},
       {"the sound of a stretch", R"("kind":"video","ops":[{"type":"keep","from":1,"to":7}])",
-       "a 60"},
-      {"the sound alone", R"("kind":"audio","ops":[{"type":"remove","from":2,"to":3}])", "a 60"},
-      {"a join's first file", join, "v 60"},
-      {"a join's second file", join, "v 260"},
-      {"a join's sound", join, "a 500"},
+       "result a 60"},
+      {"the sound alone", R"("kind":"audio","ops":[{"type":"remove","from":2,"to":3}])",
+       "result a 60"},
+      {"a join's first file", join, "result v 60"},
+      {"a join's second file", join, "result v 260"},
+      {"a join's sound", join, "result a 500"},
+      {"a picture of a piece", R"("kind":"video","ops":[{"type":"remove","from":1,"to":3}])",
+       "piece-1 v 40"},
+      {"the sound of a piece that a mute encodes anew",
+       R"("kind":"video","ops":[{"type":"remove","from":4.5,"to":6},)"
+       R"({"type":"mute","from":1,"to":2}])",
+       "piece-0 a 100"},
   };
   int id = 1;
   for (const auto& c : cases) {
     for (const bool drop : {false, true}) {
-      testing::write_file(left_out, drop ? c.packet : "");
+      testing::write_file(left_out, drop ? c.packet : "result");
       const auto save =
           run_save(driver, id++, R"({"path":)" + text(source) + "," + c.request + "}");
       if (!drop) {

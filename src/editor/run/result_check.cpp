@@ -82,15 +82,6 @@ Result<std::vector<TrackSpan>> read_track_spans(const EditTools& tools, const st
   return spans_of_packets(packets);
 }
 
-Status check_result(const EditTools& tools, const std::filesystem::path& result,
-                    const std::vector<PlannedTrack>& planned, std::size_t stretches,
-                    const ToolLimits& limits) {
-  // Only the tracks' lengths count here: their times are taken as they stand.
-  ZUVAN_TAKE(made, read_track_ends(tools, utf8::to_valid(result.string()), 0, limits,
-                                   picture_check(planned)));
-  return measure(made, planned, stretches);
-}
-
 namespace {
 
 // How far around a stretch its source's packets are read: past the packets a cut may keep
@@ -171,15 +162,15 @@ Status ResultCheck::check(const std::filesystem::path& result,
   for (const auto& s : segments)
     copied.push_back({0, {s.start, s.end}});
   return check_copies(result, planned_tracks(source.spans, source.kept, segments, planned_end_),
-                      copied);
+                      copied, encoded_sound_);
 }
 
 Status ResultCheck::check_piece(const std::filesystem::path& piece,
                                 const PlanSegment& segment) const {
   const Source& source = sources_.front();
-  return check_result(tools_, piece,
-                      planned_tracks(source.spans, source.kept, {segment}, planned_end_), 1,
-                      limits_);
+  // A piece's sound is the source's, copied: a mute encodes it anew in the join.
+  return check_copies(piece, planned_tracks(source.spans, source.kept, {segment}, planned_end_),
+                      {{0, {segment.start, segment.end}}}, false);
 }
 
 Status ResultCheck::check_join(const std::filesystem::path& result) const {
@@ -193,21 +184,23 @@ Status ResultCheck::check_join(const std::filesystem::path& result) const {
   }
   // Each file whole, one after the other: the concat demuxer moves each file's times to where
   // the one before ends, which keeps them apart as they are in the file.
-  return check_copies(result, planned_join_tracks(spans, durations), copied);
+  return check_copies(result, planned_join_tracks(spans, durations), copied, encoded_sound_);
 }
 
 Status ResultCheck::check_copies(const std::filesystem::path& result,
                                  const std::vector<PlannedTrack>& planned,
-                                 const std::vector<Copied>& copied) const {
+                                 const std::vector<Copied>& copied, bool encoded_sound) const {
   // The result is read once, whole: its lengths and first picture, then its packets.
   ZUVAN_TAKE(made, read_timed_packets(tools_, utf8::to_valid(result.string()), 0, {}, limits_,
                                       picture_check(planned)));
   ZUVAN_CHECK(measure(made, planned, copied.size()));
-  return same_packets(made, copied);
+  return same_packets(made, copied, encoded_sound);
 }
 
-Status ResultCheck::same_packets(const FilePackets& made, const std::vector<Copied>& copied) const {
-  // A result timed by its packets' count (raw DV) is measured by the lengths check alone.
+Status ResultCheck::same_packets(const FilePackets& made, const std::vector<Copied>& copied,
+                                 bool encoded_sound) const {
+  // A result timed by its packets' count (raw DV), or a copy of such a source (a piece of it,
+  // in Matroska), is measured by the lengths check alone.
   if (format_traits(made.format).timed_by_count) return {};
   // Each source read once, around the stretches the result copies of it.
   std::vector<FilePackets> read(sources_.size());
@@ -219,10 +212,11 @@ Status ResultCheck::same_packets(const FilePackets& made, const std::vector<Copi
     if (ranges.empty()) continue;
     ZUVAN_TAKE(packets, read_timed_packets(tools_, sources_[n].path, sources_[n].origin,
                                            read_windows(ranges), limits_));
+    if (format_traits(packets.format).timed_by_count) return {};
     read[n] = std::move(packets);
   }
   for (const StreamKind kind : {StreamKind::Video, StreamKind::Audio}) {
-    if (kind == StreamKind::Audio && encoded_sound_) continue;
+    if (kind == StreamKind::Audio && encoded_sound) continue;
     const auto held = kept_of_kind(made, nullptr, kind);
     for (std::size_t t = 0; t < held.size(); ++t) {
       std::vector<StretchPackets> stretches;

@@ -31,21 +31,15 @@ Status check_result_tracks(const EditTools& tools, const std::filesystem::path& 
 Result<std::vector<TrackSpan>> read_track_spans(const EditTools& tools, const std::string& path,
                                                 double origin, const ToolLimits& limits = {});
 
-// The check of a result's lengths alone, from its first and last packets: its tracks last
-// what `planned` says of `stretches` laid end to end (check_against_plan), and its first
-// picture decodes as a key frame (only that picture is decoded). Fails with the damaged file's
-// sentence.
-Status check_result(const EditTools& tools, const std::filesystem::path& result,
-                    const std::vector<PlannedTrack>& planned, std::size_t stretches,
-                    const ToolLimits& limits = {});
-
 // The check of a save's results, made once per save from what was read of its sources: each
-// result is asked whether it holds what its plan copies. The result is read once, whole: it
-// passes when its lengths and first picture pass as check_result judges them and every kept
-// track that the save copies holds, packet for packet, the source's packets over each planned
-// stretch laid end to end (holds_stretches; read without decoding). Sound encoded anew (a mute's)
-// and sound a save encodes again to cut it to the sample (FLAC, ALAC, PCM) are measured by their
-// length alone. Fails with the damaged file's sentence.
+// result (and each piece that a result is joined from) is asked whether it holds what its plan
+// copies. The file is read once, whole: it passes when its tracks last what the plan says of
+// the stretches laid end to end (check_against_plan), its first picture decodes as a key frame
+// (only that picture is decoded), and every kept track that it copies holds, packet for packet,
+// the source's packets over each planned stretch laid end to end (holds_stretches; read without
+// decoding). Sound encoded anew (a mute's) and sound a save encodes again to cut it to the
+// sample (FLAC, ALAC, PCM) are measured by their length alone. Fails with the damaged file's
+// sentence.
 class ResultCheck {
  public:
   // A save of stretches of the source at `path` (its tracks `spans`, read on the time line from
@@ -63,7 +57,12 @@ class ResultCheck {
   Status check(const std::filesystem::path& result, const std::vector<PlanSegment>& segments) const;
   // A join's result holds the inputs one after the other.
   Status check_join(const std::filesystem::path& result) const;
-  // A piece of a save, joined later: its lengths and its first picture only.
+  // A piece of a save that holds `segment`, joined later, by the same rule as a result: the
+  // join's result is compared again, but only a piece's own check sees its first picture (the
+  // result's decodes only the first piece's), its lengths within a frame (the join places each
+  // piece at its planned length, so a piece a few pictures short leaves a gap that the result's
+  // comparison, loose near each stretch's ends, lets pass), and its sound where the result's is
+  // encoded anew from it (a mute's).
   Status check_piece(const std::filesystem::path& piece, const PlanSegment& segment) const;
 
  private:
@@ -80,11 +79,12 @@ class ResultCheck {
     TimeRange stretch;
   };
   ResultCheck(const EditTools& tools, const ToolLimits& limits) : tools_(tools), limits_(limits) {}
-  // The result at `result` lasts what `planned` says of the stretches `copied` laid end to end
-  // and holds their packets.
+  // The file at `result` lasts what `planned` says of the stretches `copied` laid end to end
+  // and holds their packets; its sound only by its length where `encoded_sound`.
   Status check_copies(const std::filesystem::path& result, const std::vector<PlannedTrack>& planned,
-                      const std::vector<Copied>& copied) const;
-  Status same_packets(const FilePackets& made, const std::vector<Copied>& copied) const;
+                      const std::vector<Copied>& copied, bool encoded_sound) const;
+  Status same_packets(const FilePackets& made, const std::vector<Copied>& copied,
+                      bool encoded_sound) const;
 
   EditTools tools_;
   ToolLimits limits_;
