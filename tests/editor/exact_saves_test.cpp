@@ -1349,9 +1349,7 @@ class CheckedResults : public testing::SaveFolderTest {};
 // packet left out is saved. Such results were "done": only their first packets, last second and
 // first picture were compared with the plan, and a join's only with the files' lengths.
 TEST_F(CheckedResults, APacketLeftOutOfAKeptTrackFailsTheSave) {
-  const auto made = testing::shared_media(
-      "exact-damage-source.mp4", "-f lavfi -i testsrc2=size=320x240:rate=25:duration=8 " +
-                                     testing::lavfi_tone(8) + testing::h264(50) + "-c:a aac");
+  const auto made = testing::damage_source();
   ASSERT_FALSE(made.empty());
   const auto source = media(made, "clip.mp4");
   const auto other = media(made, "more.mp4");
@@ -1482,13 +1480,11 @@ TEST_F(UnusableSources, AviVideoWithBFramesIsCutOnlyIntoAvi) {
 // a mute of the emptied table did so still). The sound, which is whole, still saves where the
 // tool can seek in the file.
 TEST_F(UnusableSources, AVideoWhoseIndexIsDamagedIsNotSavedWithoutItsPicture) {
-  const auto sound_and_picture = testing::shared_media(
-      "exact-damage-source.mp4", "-f lavfi -i testsrc2=size=320x240:rate=25:duration=8 " +
-                                     testing::lavfi_tone(8) + testing::h264(50) + "-c:a aac");
+  const auto sound_and_picture = testing::damage_source();
   ASSERT_FALSE(sound_and_picture.empty());
   const std::string source = testing::read_file(sound_and_picture);
   // The video track comes first.
-  const std::vector<std::string> within = {"moov", "trak", "mdia", "minf", "stbl"};
+  const auto& within = testing::kFirstTrackTables;
   const std::vector<Damage> damages = {
       {"sizes.mp4",
        [&](std::string& bytes) {
@@ -1553,20 +1549,11 @@ TEST_F(UnusableSources, AVideoWhoseIndexIsDamagedIsNotSavedWithoutItsPicture) {
 // runs, and a save that ends says the same; a stretch clear of the damage says nothing. The
 // saves were "done" with no word (a keep held 289 packets of which 168 decode).
 TEST_F(UnusableSources, PicturesTheSourceCantGiveAreSaidInThePlan) {
-  const auto made = testing::shared_media(
-      "exact-damage-source.mp4", "-f lavfi -i testsrc2=size=320x240:rate=25:duration=8 " +
-                                     testing::lavfi_tone(8) + testing::h264(50) + "-c:a aac");
+  const auto made = testing::damage_source();
   ASSERT_FALSE(made.empty());
-  const std::vector<std::string> within = {"moov", "trak", "mdia", "minf", "stbl"};
+  const auto& within = testing::kFirstTrackTables;
   const std::vector<Damage> damages = {
-      {"sizes.mp4",
-       [&](std::string& bytes) {
-         const auto sizes = testing::mp4_box(bytes, 0, bytes.size(), "stsz", within);
-         if (!sizes) return false;
-         for (std::size_t i = 100; i < 150; ++i)
-           testing::put_u32(bytes, *sizes + 20 + 4 * i, 0);
-         return true;
-       }},
+      {"sizes.mp4", [](std::string& bytes) { return testing::zero_sample_sizes(bytes, 100, 150); }},
       {"offsets.mp4",
        [&](std::string& bytes) {
          const auto offsets = testing::mp4_box(bytes, 0, bytes.size(), "stco", within);
@@ -1730,7 +1717,7 @@ TEST_F(UnusableSources, HevcWhoseIndexIsDamagedIsNotSaved) {
                                    "-g 25 -tag:v hvc1 -c:a aac");
   ASSERT_FALSE(made.empty());
   const std::string source = testing::read_file(made);
-  const std::vector<std::string> within = {"moov", "trak", "mdia", "minf", "stbl"};
+  const auto& within = testing::kFirstTrackTables;
   const auto box_count = [&](const std::string& bytes, std::size_t at) {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[at + i]); };
     return std::uint32_t{byte(12)} << 24 | std::uint32_t{byte(13)} << 16 |
