@@ -330,8 +330,9 @@ TEST(PacketDemux, APlanOpensItsFileOnceForAllItsWindows) {
   for (int n = 0; n < 12; ++n)
     many.push_back({EditOpType::Remove, 2.0 * n + 1.0, 2.0 * n + 2.0});
   const auto twelve = openings_of(many);
-  // The first plan also reads where the file's tracks end, once while the file stays as it is.
-  EXPECT_LE(one, 2u);
+  // The first plan also reads where the file's tracks end (once while the file stays as it is),
+  // on the same opening.
+  EXPECT_EQ(one, 1u);
   EXPECT_EQ(twelve, 1u);
   // The twelve windows, each up to 30 s of the file, overlap; every packet of the file is read
   // about once, beside the first packet each window's seek reads.
