@@ -8,6 +8,7 @@
 
 #include "core/run_together.h"
 #include "editor/model/format_traits.h"
+#include "editor/model/split_save.h"
 #include "editor/model/tool_failure.h"
 #include "editor/model/track_spans.h"
 #include "editor/run/ffprobe_run.h"
@@ -175,14 +176,18 @@ Result<MediaInfo> readable_part(EditState& state, const EditTools& tools, const 
                                 const ToolLimits& limits) {
   // Read in this process only: ffprobe would list every packet of the file for each plan.
   if (info.raw || tools.demux == nullptr) return info;
-  ZUVAN_TAKE(spans, read_once(state.track_spans, info, [&] {
-               return read_track_spans(tools, info.path, info.start, limits);
-             }));
+  ZUVAN_TAKE(spans, track_spans_cached(state, tools, info, limits));
   ZUVAN_CHECK(video_readable(info, spans, sound_only));
   return readable_part(tools, info, spans, notes);
 }
 
 }  // namespace
+
+Result<std::vector<TrackSpan>> track_spans_cached(EditState& state, const EditTools& tools,
+                                                  const MediaInfo& info, const ToolLimits& limits) {
+  return read_once(state.track_spans, info,
+                   [&] { return read_track_spans(tools, info.path, info.start, limits); });
+}
 
 namespace {
 
@@ -254,6 +259,29 @@ Result<EditPlan> plan_cuts(EditState& state, const EditTools& tools, const Media
   const auto said = damaged_source_notes(damaged, plan.segments, sound_only);
   plan.notes.insert(plan.notes.end(), said.begin(), said.end());
   return plan;
+}
+
+Result<SplitPlan> plan_split(const EditTools& tools, const MediaInfo& probed,
+                             const std::vector<TrackSpan>& spans, const ExportRequest& request,
+                             const ToolLimits& limits) {
+  // A source whose data ends early is split as far as it goes, and the notes say so.
+  std::vector<std::string> source_notes;
+  SplitPlan split{readable_part(tools, probed, spans, source_notes), {}, {}};
+  auto points = plan_split_points(request, split.source.duration);
+  if (!points && probed.duration > split.source.duration &&
+      plan_split_points(request, probed.duration)) {
+    return error(early_end_split_error(split.source.duration, probed.duration));
+  }
+  if (!points) return std::move(points).take_error();
+  split.points = std::move(*points);
+  // Each part is cut out as a run of its own would cut it, held to its stretch as a cut is.
+  ZUVAN_TAKE(packets,
+             list_ahead(tools, split.source, split_point_windows(split.source, split.points),
+                        limits, split_listing(split.source)));
+  ZUVAN_TAKE(plan, plan_split_parts(split.source, split.points, packets));
+  plan.notes.insert(plan.notes.begin(), source_notes.begin(), source_notes.end());
+  split.plan = std::move(plan);
+  return split;
 }
 
 }  // namespace zuvan

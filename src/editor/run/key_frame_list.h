@@ -1,4 +1,4 @@
-// Listing the packets of a file's real video stream, and planning a cut with them.
+// Listing the packets of a file's real video stream, and planning a cut or a split with them.
 #pragma once
 
 #include <filesystem>
@@ -7,6 +7,7 @@
 #include "core/result.h"
 #include "editor/edit_state.h"
 #include "editor/model/edit_plan.h"
+#include "editor/model/edit_records.h"
 #include "editor/model/key_frames.h"
 #include "editor/model/media_info.h"
 #include "editor/model/track_spans.h"
@@ -59,5 +60,28 @@ MediaInfo readable_part(const EditTools& tools, const MediaInfo& info,
 Result<EditPlan> plan_cuts(EditState& state, const EditTools& tools, const MediaInfo& info,
                            const std::vector<EditOp>& ops, bool sound_only,
                            const ToolLimits& limits = {});
+
+// The tracks of `info`'s file (read_track_spans) through the state's store: read once while the
+// file stays as it is, for the page's plans of one file and the save's plan.
+Result<std::vector<TrackSpan>> track_spans_cached(EditState& state, const EditTools& tools,
+                                                  const MediaInfo& info,
+                                                  const ToolLimits& limits = {});
+
+// A split as planned: the source as far as its data can be read, the points within it, and
+// the parts as the plan's segments, whose notes (what the source's data leaves out first) are
+// those the save's result gives before its own.
+struct SplitPlan {
+  MediaInfo source;
+  std::vector<double> points;
+  EditPlan plan;
+};
+
+// The plan of a split of `probed` (which check_splittable takes) at the points `request` asks
+// for, the file's tracks read as `spans`: the page's and the save's alike. The packets around the
+// points are listed side by side first. Failures: plan_split_points's, early_end_split_error
+// where no point lies within the data but some within the stated length, a listing's.
+Result<SplitPlan> plan_split(const EditTools& tools, const MediaInfo& probed,
+                             const std::vector<TrackSpan>& spans, const ExportRequest& request,
+                             const ToolLimits& limits = {});
 
 }  // namespace zuvan
