@@ -1853,6 +1853,11 @@ TEST_F(UnusableSources, ACutOffFileIsPlannedAsFarAsItsDataGoes) {
   ASSERT_EQ(past.state(), "failed") << past.answer;
   EXPECT_EQ(past.error(),
             note.substr(0, note.find(", so ")) + ", so no split point lies in what it holds.");
+  // The page's plan of that split is refused in the same words.
+  EXPECT_EQ(testing::answer_text(driver.call(
+                id++, "edit_split_plan",
+                R"({"request":{"path":)" + text(cut) + R"(,"kind":"split","splitAt":[6.5]}})")),
+            "err: " + past.error());
 }
 
 // An MP4 whose edit list both starts its picture late (an empty edit of 1 s: its sound from 0,
@@ -1896,6 +1901,10 @@ TEST_F(UnusableSources, AVideoThatStartsLateAndHidesPicturesIsNotCopiedFromItsSt
                 driver.call(id++, "edit_plan",
                             R"({"path":)" + text(late) +
                                 R"(,"ops":[{"type":"keep","from":0,"to":5}],"soundOnly":false})")),
+            "err: " + refusal);
+  EXPECT_EQ(testing::answer_text(driver.call(
+                id++, "edit_split_plan",
+                R"({"request":{"path":)" + text(late) + R"(,"kind":"split","splitAt":[4]}})")),
             "err: " + refusal);
   EXPECT_EQ(testing::names_in(folder), (std::vector<std::string>{"late.mp4", "other.mp4"}));
   const auto sound = run_save(
@@ -1947,6 +1956,10 @@ TEST_F(UnusableSources, ACaptureWhoseClockJumpsBackIsRefusedInWords) {
                 driver.call(id++, "edit_plan",
                             R"({"path":)" + text(appended) +
                                 R"(,"ops":[{"type":"keep","from":0,"to":5}],"soundOnly":false})")),
+            "err: " + refusal);
+  EXPECT_EQ(testing::answer_text(driver.call(
+                id++, "edit_split_plan",
+                R"({"request":{"path":)" + text(appended) + R"(,"kind":"split","splitAt":[4]}})")),
             "err: " + refusal);
   EXPECT_EQ(
       testing::answer_text(driver.call(
