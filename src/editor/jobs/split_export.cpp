@@ -156,7 +156,11 @@ Result<EditResult> export_split(const EditTools& tools, EditJob& job, const Expo
   // against. The parts are planned as the page's plan of the split plans them; a cancel stops
   // the plan's listings.
   ZUVAN_TAKE(spans, read_track_spans(tools, request.path, probed.start, limits));
-  ZUVAN_TAKE(split, plan_split(tools, probed, spans, request, limits));
+  ZUVAN_TAKE(split, plan_split(tools, probed, spans, request,
+                               [&](const MediaInfo& source, const std::vector<TimeRange>& windows,
+                                   ListedPackets kinds) {
+                                 return list_ahead(tools, source, windows, limits, kinds);
+                               }));
   const MediaInfo& source = split.source;
   const EditPlan& plan = split.plan;
   const SplitSave save = prepare_split(request, split);

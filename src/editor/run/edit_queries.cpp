@@ -103,7 +103,8 @@ Result<EditPlan> edit_split_plan(EditState& state, const ExportRequest& request,
     ZUVAN_TAKE(read, track_spans_cached(state, tools, info, limits));
     spans = std::move(read);
   }
-  ZUVAN_TAKE(split, plan_split(tools, info, spans, request, limits));
+  ZUVAN_TAKE(split,
+             plan_split(tools, info, spans, request, stored_split_packets(state, tools, limits)));
   return std::move(split.plan);
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 #include "core/result.h"
@@ -76,12 +77,24 @@ struct SplitPlan {
   EditPlan plan;
 };
 
+// What lists a split plan's packets: of the source as far as its data goes, the windows the
+// plan asks for first and the packets it needs (split_listing), the source of them. The save's
+// lists the windows side by side (list_ahead); the page's stored_split_packets.
+using SplitPackets = std::function<Result<PacketSource>(
+    const MediaInfo& source, const std::vector<TimeRange>& windows, ListedPackets kinds)>;
+
 // The plan of a split of `probed` (which check_splittable takes) at the points `request` asks
-// for, the file's tracks read as `spans`: the page's and the save's alike. The packets around the
-// points are listed side by side first. Failures: plan_split_points's, early_end_split_error
-// where no point lies within the data but some within the stated length, a listing's.
+// for, the file's tracks read as `spans`, its packets listed by `list`: the page's and the
+// save's alike. Failures: plan_split_points's, early_end_split_error where no point lies within
+// the data but some within the stated length, a listing's.
 Result<SplitPlan> plan_split(const EditTools& tools, const MediaInfo& probed,
                              const std::vector<TrackSpan>& spans, const ExportRequest& request,
-                             const ToolLimits& limits = {});
+                             const SplitPackets& list);
+
+// The packets of the page's plans of a split, as plan_cuts lists a cut's: the first windows
+// together on one opening, every listing kept in the state's store (all packets, of which a
+// listing of key frames gives those). Used while `state`, `tools` and `limits` last.
+SplitPackets stored_split_packets(EditState& state, const EditTools& tools,
+                                  const ToolLimits& limits);
 
 }  // namespace zuvan
