@@ -21,7 +21,8 @@ constexpr NamedTraits kFormats[] = {
       .begins_anywhere = true,
       .start_follows_streams_read = true}},
     {"ogg", {.start_follows_streams_read = true}},
-    {"mov,mp4,m4a,3gp,3g2,mj2", {.decoding_time_in_every_packet = true}},
+    {"mov,mp4,m4a,3gp,3g2,mj2",
+     {.decoding_time_in_every_packet = true, .index_read_at_opening = true}},
     {"dv", {.timed_by_count = true}},
 };
 

@@ -36,6 +36,10 @@ struct FormatTraits {
   // Every packet stores its decoding time (the MP4 family's index gives one for each), so that a
   // copy can hold each stream to its own end by them; elsewhere the tools reckon some of them.
   bool decoding_time_in_every_packet = false;
+  // The file's opening reads an index of every packet (the MP4 family's, some 12 MB for three
+  // hours), which costs more than a reading of a few packets: the readings of one answer or save
+  // share an opening.
+  bool index_read_at_opening = false;
 
   friend bool operator==(const FormatTraits&, const FormatTraits&) = default;
 };
