@@ -42,8 +42,8 @@ on_own_display() {
   export ALSA_CONFIG_PATH="$PWD/$bench_media/null-sound.conf"
 }
 
-# make_clip FILE WIDTH HEIGHT SECONDS KIND [KEY_FRAMES]: an H.264 clip at 30 frames per second
-# with AAC sound, made once, with a key frame every KEY_FRAMES frames (x264's 250 by default). Over ffmpeg's moving test picture it has at its centre:
+# make_clip FILE WIDTH HEIGHT SECONDS KIND [KEY_FRAMES] [RATE]: an H.264 clip at RATE frames per
+# second (30 unless given) with AAC sound, made once, with a key frame every KEY_FRAMES frames (x264's 250 by default). Over ffmpeg's moving test picture it has at its centre:
 #   startup  a magenta box (a quarter of the width, a third of the height), which the
 #            start-up benchmark looks for on screen;
 #   patch    a patch of the same size whose left half is flat grey at level 16 + 31 * (frame
@@ -52,7 +52,7 @@ on_own_display() {
 #            and counts pictures by the changes of both (a field deinterlacer makes two
 #            different pictures of each frame out of the lines).
 make_clip() {
-  local file=$1 width=$2 height=$3 seconds=$4 kind=$5 keys=${6:-250}
+  local file=$1 width=$2 height=$3 seconds=$4 kind=$5 keys=${6:-250} rate=${7:-30}
   [ -f "$file" ] && return
   mkdir -p "$(dirname "$file")"
   echo "bench: making $file (once)" >&2
@@ -62,16 +62,16 @@ make_clip() {
     graph="[0:v]drawbox=x=$px:y=$py:w=$pw:h=$ph:color=0xFF00FF:t=fill[v]"
   else
     level='16+31*mod(N,8)'
-    graph="color=c=black:s=$((pw / 2))x$ph:r=30:d=$seconds,format=yuv420p,"
+    graph="color=c=black:s=$((pw / 2))x$ph:r=$rate:d=$seconds,format=yuv420p,"
     graph+="geq=lum='$level':cb=128:cr=128[flat];"
-    graph+="color=c=black:s=$((pw / 2))x$ph:r=30:d=$seconds,format=yuv420p,"
+    graph+="color=c=black:s=$((pw / 2))x$ph:r=$rate:d=$seconds,format=yuv420p,"
     graph+="geq=lum='if(mod(Y,2),249-($level),$level)':cb=128:cr=128[lines];"
     graph+="[0:v][flat]overlay=x=$px:y=${py}[a];[a][lines]overlay=x=$((px + pw / 2)):y=${py}[v]"
   fi
   local part
   part=$(made_part "$file")
   ffmpeg -nostdin -loglevel error -y \
-    -f lavfi -i "testsrc2=size=${width}x$height:rate=30:duration=$seconds" \
+    -f lavfi -i "testsrc2=size=${width}x$height:rate=$rate:duration=$seconds" \
     -f lavfi -i "sine=frequency=440:duration=$seconds" \
     -filter_complex "$graph" -map '[v]' -map 1:a \
     -c:v libx264 -preset veryfast -crf 18 -g "$keys" -pix_fmt yuv420p -c:a aac -shortest "$part"

@@ -13,7 +13,8 @@
 # the median of eight rounds (BENCH_RUNS), each a run of both, the side that goes first
 # changing from round to round, and the ratio is the median of the rounds' ratios.
 # BENCH_ZUVAN names another copy of the program to measure (an earlier build, for a before and
-# after), in place of build/src/zuvan.
+# after), in place of build/src/zuvan. BENCH_FPS gives the clip another frame rate than 30 (a
+# slow one shows how long the first moving picture waits for the engine's frame timing).
 #   bench/keys.sh
 # Runs on a virtual display of its own.
 set -euo pipefail
@@ -24,8 +25,10 @@ on_own_display "$@"
 
 need_reference
 cmake --build build --target zuvan screen_watch >/dev/null
-file="$bench_media/keys-1080p.mp4"
-make_clip "$file" 1920 1080 40 patch 60
+fps=${BENCH_FPS:-30}
+is_count "$fps" || usage_error "BENCH_FPS must be a number of frames per second"
+if [ "$fps" = 30 ]; then file="$bench_media/keys-1080p.mp4"; else file="$bench_media/keys-1080p-$fps.mp4"; fi
+make_clip "$file" 1920 1080 40 patch $((fps * 2)) "$fps"
 
 runs=${BENCH_RUNS:-8}
 zuvan=${BENCH_ZUVAN:-build/src/zuvan}
@@ -57,7 +60,7 @@ row() {
 }
 
 echo
-echo "From a key to the picture changing on screen, 1080p30 (ms, median of $runs); reference: ${reference[*]} --hr-seek=yes"
+echo "From a key to the picture changing on screen, 1080p$fps (ms, median of $runs); reference: ${reference[*]} --hr-seek=yes"
 table_header rounds
 row "Space at the first moving picture, to the picture stopping (ms)" first_space_ms
 row "Space while paused, to a moving picture (ms)" space_ms

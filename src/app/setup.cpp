@@ -18,6 +18,7 @@
 #include "engine/property_names.h"
 #include "player/first_frame.h"
 #include "player/player_start.h"
+#include "player/preview_skips.h"
 
 namespace zuvan {
 
@@ -88,6 +89,10 @@ Status start_launch_player(const std::shared_ptr<GtkShell>& shell,
     reveal_main_window(*state, *shell);
     return true;
   });
+  // The frame after a still picture goes to the screen before its time unless it may be one of
+  // a part that the editor's preview plays past: the player's jump past the part goes only as
+  // the engine reports the last picture before it.
+  surface->on_early_frame([state] { return !near_preview_part(*state); });
   return state->threads.start("player-start", [shell, start_file = launch.start_file, state,
                                                waiting = launch.waiting_files](std::stop_token) {
     start_player(video_surface(), false, shell, start_file, state);

@@ -2,6 +2,7 @@
 
 #include <mpv/render.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "engine/engine_api.h"
@@ -44,7 +45,8 @@ MpvVideoSurface::~MpvVideoSurface() {
 Status MpvVideoSurface::attach(EngineApi& engine) {
   const auto& api = engine.render_api;
   if (api.context_create == nullptr || api.set_update_callback == nullptr ||
-      api.update == nullptr || api.render == nullptr || api.free == nullptr) {
+      api.update == nullptr || api.render == nullptr || api.get_info == nullptr ||
+      api.free == nullptr) {
     return error("the engine library has no render API");
   }
   engine_ = &engine;
@@ -270,15 +272,38 @@ std::optional<MpvVideoSurface::Wake> MpvVideoSurface::wait_for_wake() {
               area_};
 }
 
-cairo_surface_t* MpvVideoSurface::render_frame(const Wake& wake, bool first) {
+bool MpvVideoSurface::redraw() {
+  mpv_render_frame_info info{};
+  const mpv_render_param asked{MPV_RENDER_PARAM_NEXT_FRAME_INFO, &info};
+  return engine_->render_api.get_info(context_, asked) >= 0 &&
+         (info.flags & MPV_RENDER_FRAME_INFO_REDRAW) != 0;
+}
+
+bool MpvVideoSurface::in_a_run(std::chrono::steady_clock::time_point now) {
+  using namespace std::chrono_literals;
+  // The picture stood still when no frame came for twice the time between the frames of the
+  // run before, and for at least kStill: in a run the engine hands each frame over at most one
+  // frame's time after the last, and a frame that comes late after a stall of the engine is
+  // past its time anyway.
+  constexpr auto kStill = 150ms;
+  const bool first = last_frame_at_ == std::chrono::steady_clock::time_point();
+  const auto since = now - last_frame_at_;
+  const bool run =
+      !first && since <= std::max<std::chrono::steady_clock::duration>(kStill, 2 * frame_interval_);
+  if (run) frame_interval_ = since;
+  last_frame_at_ = now;
+  return run;
+}
+
+cairo_surface_t* MpvVideoSurface::render_frame(const Wake& wake, bool on_time) {
   cairo_surface_t* back = queue_.take_buffer(wake.width, wake.height, direct_.get());
   int size[2] = {wake.width, wake.height};
   char format[] = "bgr0";
   std::size_t stride = static_cast<std::size_t>(cairo_image_surface_get_stride(back));
   // The engine hands a frame over a little before its time: the render waits for that time
-  // (the engine's own pacing), so that each frame reaches the queue when it is due, however
-  // late this thread woke. The first picture is shown at once.
-  int block = first ? 0 : 1;
+  // (the engine's own pacing), so that each frame of a run reaches the queue when it is due,
+  // however late this thread woke.
+  int block = on_time ? 1 : 0;
   cairo_surface_flush(back);
   mpv_render_param params[] = {
       {MPV_RENDER_PARAM_SW_SIZE, size},
@@ -308,7 +333,14 @@ void MpvVideoSurface::render_loop() {
     // Without an allocated area the picture waits: the area's first size draws it.
     if (wake->area == nullptr || wake->width <= 1 || wake->height <= 1) continue;
 
-    cairo_surface_t* frame = render_frame(*wake, first);
+    // The first picture, and the first after the picture stood still unless the owner holds it
+    // to its time, are shown at once; the engine's redraws of the picture it shows (a pause, a
+    // new size) have no time of their own.
+    bool on_time = false;
+    if (new_frame && !redraw() && !first) {
+      on_time = in_a_run(std::chrono::steady_clock::now()) || (early_frame_ && !early_frame_());
+    }
+    cairo_surface_t* frame = render_frame(*wake, on_time);
     if (frame == nullptr) continue;
     if (!first && put_directly(frame)) {
       queue_.put_directly(frame);

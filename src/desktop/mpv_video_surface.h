@@ -8,7 +8,13 @@
 // (the engine gives frames a little ahead), so that frames are ready when due and the picture
 // keeps time with the sound: without that wait, each frame went out as soon as this thread
 // woke, as early as the engine gave it or as late as a busy machine let the thread run, and
-// two frames that reached the screen together showed only the second.
+// two frames that reached the screen together showed only the second. A frame that comes after
+// the picture stood still (the first, one after a pause or a seek) does not wait: the engine
+// hands it over up to its timing offset (50 ms) before its time, and the picture before it has
+// shown longer than its own time already, so it goes to the screen at once and Space while
+// paused moves the picture as soon as the engine has the next frame. The owner may hold such a
+// frame to its time as well (on_early_frame): a jump that the player sends just ahead of a
+// picture it must not show could come after that picture drawn early.
 // Rendered frames wait in a short queue (desktop/frame_queue.h, which owns the frames' buffers),
 // and each paint of the area takes the oldest: when the GTK main thread comes late (a busy
 // machine), the frames it missed are shown one after the other at its next paints instead of
@@ -25,6 +31,7 @@
 #include <mpv/render.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -53,6 +60,11 @@ class MpvVideoSurface final : public VideoSurface,
   // (the picture it waited for has come); set before attach(). The window is shown then, and
   // the picture is drawn as soon as the area has a size.
   void on_new_picture(std::function<bool()> handler) { new_picture_ = std::move(handler); }
+
+  // Called on the render thread for a frame that comes after the picture stood still: whether
+  // it may go to the screen at once, before its time (else it waits for it as the frames of a
+  // run do). Set before attach(); without it, it may.
+  void on_early_frame(std::function<bool()> handler) { early_frame_ = std::move(handler); }
 
   // Called once on the UI thread after the area has painted an engine picture for the first
   // time (it paints only while the window is shown).
@@ -97,8 +109,14 @@ class MpvVideoSurface final : public VideoSurface,
   // Waits until the engine has a new picture, the area has a new size or the page a new
   // picture; none once the surface stops.
   std::optional<Wake> wait_for_wake();
-  // Renders the engine's picture into a buffer of the area's size; null when the render failed.
-  cairo_surface_t* render_frame(const Wake& wake, bool first);
+  // Renders the engine's picture into a buffer of the area's size, waiting for its display time
+  // when `on_time`; null when the render failed.
+  cairo_surface_t* render_frame(const Wake& wake, bool on_time);
+  // For a new frame of the engine (render thread): whether it comes in a run of frames, so that
+  // it waits for its time, rather than after the picture stood still.
+  bool in_a_run(std::chrono::steady_clock::time_point now);
+  // Whether the engine's next frame draws the picture it shows again (render thread).
+  bool redraw();
   void stop();
   static void on_update(void* self);
   static gboolean on_draw(GtkWidget*, cairo_t* cr, gpointer self);
@@ -106,6 +124,7 @@ class MpvVideoSurface final : public VideoSurface,
 
   GtkWidget* area_ = nullptr;  // set once by show_in, under mutex_
   std::function<bool()> new_picture_;
+  std::function<bool()> early_frame_;
   std::function<void()> first_drawn_;  // UI thread only
   const EngineApi* engine_ = nullptr;
   mpv_render_context* context_ = nullptr;
@@ -151,6 +170,11 @@ class MpvVideoSurface final : public VideoSurface,
   bool window_takes_frames_ = false;
   std::uint32_t direct_window_ = 0;
   int direct_x_ = 0, direct_y_ = 0, direct_width_ = 0, direct_height_ = 0;  // device pixels
+
+  // The engine's frames as the render thread received them: when the last came, and the time
+  // between the last two of a run (render thread only).
+  std::chrono::steady_clock::time_point last_frame_at_;
+  std::chrono::steady_clock::duration frame_interval_{};
 
   FrameQueue queue_;
 };

@@ -108,6 +108,7 @@ Result<std::shared_ptr<EngineApi>> load_engine(const std::filesystem::path& path
           library_symbol("mpv_render_context_set_update_callback", render.set_update_callback),
           library_symbol("mpv_render_context_update", render.update),
           library_symbol("mpv_render_context_render", render.render),
+          library_symbol("mpv_render_context_get_info", render.get_info),
           library_symbol("mpv_render_context_free", render.free),
       });
 

@@ -40,6 +40,7 @@ class EngineApi {
     void (*set_update_callback)(mpv_render_context*, mpv_render_update_fn, void*) = nullptr;
     std::uint64_t (*update)(mpv_render_context*) = nullptr;
     int (*render)(mpv_render_context*, mpv_render_param*) = nullptr;
+    int (*get_info)(mpv_render_context*, mpv_render_param) = nullptr;
     void (*free)(mpv_render_context*) = nullptr;
   };
   RenderApi render_api;

@@ -65,6 +65,14 @@ std::optional<double> preview_skip_target(std::span<const std::array<double, 2>>
   return duration ? std::min((*part)[1], *duration) : (*part)[1];
 }
 
+bool preview_part_within(std::span<const std::array<double, 2>> parts, double position,
+                         double reach) {
+  // The first part that ends after the reach's start is the only candidate.
+  const auto part = std::partition_point(parts.begin(), parts.end(),
+                                         [&](const auto& p) { return !(position - reach < p[1]); });
+  return part != parts.end() && (*part)[0] <= position + reach;
+}
+
 void set_preview_skips(PlayerState& state, std::string path,
                        std::vector<std::array<double, 2>> parts,
                        std::vector<std::array<double, 2>> muted) {
@@ -139,6 +147,15 @@ std::optional<double> preview_part_end(PlayerState& state, double position) {
   return state.preview_skips.with([&](const PreviewSkips& skips) -> std::optional<double> {
     if (skips.parts.empty() || skips.path != path) return std::nullopt;
     return preview_skip_target(skips.parts, position, 0, duration);
+  });
+}
+
+bool near_preview_part(PlayerState& state) {
+  const auto [path, position] = state.props.with(
+      [](const PropertyCache& props) { return std::pair(props.path(), props.time_pos()); });
+  return state.preview_skips.with([&](const PreviewSkips& skips) {
+    if (skips.parts.empty() || skips.path != path) return false;
+    return !position || preview_part_within(skips.parts, *position, kPartNearReach);
   });
 }
 

@@ -31,6 +31,10 @@ inline constexpr double kSkipTail = 0.05;
 inline constexpr double kDefaultSkipStep = 0.02;
 // A jump looks at least this far ahead of the next picture.
 inline constexpr double kSkipMargin = 0.04;
+// How far from the engine's position, as the player last heard it, the picture the engine
+// hands over may lie: the position comes through the engine's event thread, which a busy
+// machine may run late.
+inline constexpr double kPartNearReach = 1.0;
 
 // Where to jump from `position` (seconds), looking `ahead` seconds on: the end of the first part
 // [from, to] (ascending, not overlapping) with from - kSkipLead <= position + ahead and
@@ -39,6 +43,11 @@ inline constexpr double kSkipMargin = 0.04;
 std::optional<double> preview_skip_target(std::span<const std::array<double, 2>> parts,
                                           double position, double ahead,
                                           std::optional<double> duration);
+
+// Whether a part [from, to] (ascending, not overlapping) lies within `reach` seconds of
+// `position`, either side, or holds it.
+bool preview_part_within(std::span<const std::array<double, 2>> parts, double position,
+                         double reach);
 
 // Keeps the parts of the file `path` to play past and the stretches of it whose sound is
 // silenced: in each list those with finite ends and from < to, in order, overlapping ones
@@ -58,6 +67,12 @@ void follow_preview_mute(PlayerState& state, double position);
 // them. Where the player sends a seek that lands there while the file plays, and where it
 // plays on from there, so that no picture of the part is shown first.
 std::optional<double> preview_part_end(PlayerState& state, double position);
+
+// Whether the picture the engine hands over may belong to a part that the preview plays past:
+// while the parts' file is the one open, a part lies within kPartNearReach of the engine's
+// position (or no position is known yet). Such a picture must not go to the screen before its
+// time, which the jump past the part may come just ahead of (desktop/mpv_video_surface.h).
+bool near_preview_part(PlayerState& state);
 
 // A new position of the engine while no seek settles (on the engine's event thread): while the
 // parts' file plays, a jump past the part that the next picture would fall in, sent as the

@@ -61,6 +61,25 @@ TEST(PreviewSkipTarget, JumpsWhenAPartBeginsWithinReach) {
   EXPECT_EQ(preview_skip_target({}, 6, kFrame, 60), std::nullopt);
 }
 
+TEST(PreviewPartWithin, APartWithinReachEitherSideOrHoldingThePosition) {
+  const Parts parts = {{6, 12}, {20, 25}};
+  struct Case {
+    double position;
+    bool near;
+  };
+  const Case cases[] = {
+      {4.9, false}, {5, true},    // a part ahead, its start just out of reach and in it
+      {9, true},                  // in a part
+      {12.9, true}, {13, false},  // a part behind, its last pictures in reach and just out of it
+      {19.5, true},               // between two parts, the second in reach
+      {25.9, true}, {30, false},  // after the last
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(preview_part_within(parts, c.position, 1), c.near) << c.position;
+  }
+  EXPECT_FALSE(preview_part_within({}, 6, 1));
+}
+
 // A clip of 8 s at 25 pictures a second, opened paused by the whole player on the real engine.
 class PreviewSkipsOnTheEngine : public ::testing::Test {
  protected:
@@ -302,6 +321,27 @@ TEST_F(PreviewSkipsOnTheEngine, TheSoundIsSilencedInsideAMutedStretchAsItPlays) 
   ASSERT_TRUE(player->command("edit_preview", R"({"on": false})").ok());
   EXPECT_FALSE(state()->edit_preview_muted.load());
   EXPECT_EQ(player->recorder.named("player://command-error").size(), 0u);
+}
+
+// A picture may belong to a part only while the parts' file is open and its position near one.
+TEST_F(PreviewSkipsOnTheEngine, APartIsNearOnlyInItsOwnFileNearThePosition) {
+  seek_to(1);
+  EXPECT_FALSE(near_preview_part(*state()));
+  struct Case {
+    std::string path, parts;
+    bool near;
+  };
+  const Case cases[] = {
+      {clip(), "[[5, 6]]", false},
+      {clip(), "[[1.8, 3]]", true},
+      {clip(), "[[0.5, 0.8], [5, 6]]", true},
+      {"/nowhere/other.mp4", "[[0.5, 3]]", false},
+      {clip(), "[]", false},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(skip(c.path, c.parts).ok());
+    EXPECT_EQ(near_preview_part(*state()), c.near) << c.path << " " << c.parts;
+  }
 }
 
 TEST_F(PreviewSkipsOnTheEngine, TheCommandKeepsThePartsInOrderJoined) {
