@@ -954,10 +954,12 @@ const Row kRows[] = {
     {"TimecodeRemoveOne", "timecode.mov", "video", "", kRemoveOne},
     {"TimecodeKeepThree", "timecode.mov", "video", "", kKeepThree},
     {"TimecodeSplit", "timecode.mov", "split", R"("splitAt":[4,8])", "[]"},
+    {"TimecodeMute", "timecode.mov", "video", "", R"([{"type":"mute","from":2,"to":3}])"},
     // DV in MOV and H.263 in 3GP, saved in their own file types.
     {"DvMovKeepOne", "dv.mov", "video", "", kKeepOne},
     {"DvMovRemoveTwo", "dv.mov", "video", "", kRemoveTwo},
     {"DvMovMute", "dv.mov", "video", "", R"([{"type":"mute","from":2,"to":3}])"},
+    {"DvMovSplit", "dv.mov", "split", R"("splitAt":[4,8])", "[]"},
     // Raw DV is saved as raw DV.
     {"RawDvKeepOne", "tape.dv", "video", "", kKeepOne},
     {"RawDvRemoveTwo", "tape.dv", "video", "", kRemoveTwo},
@@ -965,6 +967,7 @@ const Row kRows[] = {
     {"H263KeepOne", "h263.3gp", "video", "", kKeepOne},
     {"H263RemoveOne", "h263.3gp", "video", "", kRemoveOne},
     {"H263Mute", "h263.3gp", "video", "", R"([{"type":"mute","from":2,"to":3}])"},
+    {"H263Split", "h263.3gp", "split", R"("splitAt":[4,8])", "[]"},
     // A broadcast capture across its clock's wrap.
     {"WrapKeepOne", "wrap.ts", "video", "", kKeepOne},
     {"WrapRemoveTwo", "wrap.ts", "video", "", kRemoveTwo},
