@@ -25,7 +25,7 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 MediaInfo media(std::string path, std::vector<StreamInfo> streams, double duration = 60) {
   MediaInfo m;
   m.path = std::move(path);
-  m.format = "mov,mp4";
+  m.format = "mov,mp4,m4a,3gp,3g2,mj2";
   m.duration = duration;
   m.streams = std::move(streams);
   return m;

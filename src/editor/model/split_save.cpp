@@ -8,6 +8,7 @@
 
 #include "core/numbers.h"
 #include "editor/model/edit_times.h"
+#include "editor/model/format_traits.h"
 #include "editor/model/key_frames.h"
 #include "editor/model/sound_save.h"
 #include "editor/model/stream_args.h"
@@ -366,7 +367,7 @@ std::optional<std::vector<std::string>> parts_from_one_reading(
     const MediaInfo& source, const EditPlan& plan,
     const std::vector<std::vector<std::string>>& parts) {
   const StreamInfo* video = real_video_stream(source);
-  if (parts.size() < 2 || source.format.find("mov") == std::string::npos || video == nullptr ||
+  if (parts.size() < 2 || !format_traits(source.format).every_packet_indexed || video == nullptr ||
       video->has_b_frames || !plan.starts_decoded_when_shown) {
     return std::nullopt;
   }
