@@ -61,12 +61,12 @@ Result<SplitSave> prepare_split(const ExportRequest& request, const MediaInfo& s
 // Each part is cut out as a run of its own would cut it, held to its stretch as a cut is. The
 // packets around the points are listed side by side first; a cancel stops the listings.
 Result<EditPlan> plan_parts(const EditTools& tools, EditJob& job, const MediaInfo& source,
-                            const SplitSave& save) {
+                            const SplitSave& save, const SourceFindings& found) {
   ToolLimits limits;
   limits.cancel = &job.cancel;
   ZUVAN_TAKE(packets, list_ahead(tools, source, split_point_windows(source, save.points), limits,
                                  split_listing(source)));
-  ZUVAN_TAKE(plan, plan_split_parts(source, save.points, packets));
+  ZUVAN_TAKE(plan, plan_split_parts(source, save.points, packets, found));
   ZUVAN_CHECK(check_counted_fits(plan, save.container));
   return plan;
 }
@@ -172,17 +172,16 @@ Result<EditResult> export_split(const EditTools& tools, EditJob& job, const Expo
   ZUVAN_CHECK(check_export_request(request, probed.streams));
   ZUVAN_CHECK(check_splittable(probed));
   // A source whose data ends early is split as far as it goes, and the notes say so.
-  std::vector<std::string> source_notes;
+  SourceFindings found;
   ToolLimits limits;
   limits.cancel = &job.cancel;
   // The source's tracks are read once: where its data ends, and what each part is checked
   // against.
   ZUVAN_TAKE(spans, read_track_spans(tools, request.path, probed.start, limits));
-  const MediaInfo source = readable_part(tools, probed, spans, source_notes);
+  const MediaInfo source = readable_part(tools, probed, spans, found);
   ZUVAN_TAKE(save, prepare_split(request, source, probed.duration));
   ZUVAN_TAKE(folder, open_work_folder(job, request.path));
-  ZUVAN_TAKE(plan, plan_parts(tools, job, source, save));
-  plan.notes.insert(plan.notes.begin(), source_notes.begin(), source_notes.end());
+  ZUVAN_TAKE(plan, plan_parts(tools, job, source, save, found));
   const auto pieces = split_piece_container(save, source);
   auto runs = part_runs(save, source, plan, folder.work_dir(), pieces);
   ZUVAN_CHECK(cut_parts(tools, job, request, source, plan, runs, pieces.has_value()));

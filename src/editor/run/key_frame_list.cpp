@@ -137,12 +137,12 @@ Status video_readable(const MediaInfo& info, const std::vector<TrackSpan>& spans
 }  // namespace
 
 MediaInfo readable_part(const EditTools& tools, const MediaInfo& info,
-                        const std::vector<TrackSpan>& spans, std::vector<std::string>& notes) {
+                        const std::vector<TrackSpan>& spans, SourceFindings& found) {
   // Only spans read in this process shorten the plan: ffprobe would list every packet of the file.
   if (info.raw || tools.demux == nullptr) return info;
   const auto end = early_data_end(spans);
   if (!end || *end >= info.duration) return info;
-  notes.push_back(early_end_note(*end, info.duration));
+  found.stated_length = info.duration;
   MediaInfo readable = info;
   readable.duration = *end;
   return readable;
@@ -171,15 +171,14 @@ Result<T> read_once(Guarded<FileResults<TrackSpansKey, T>>& store, const MediaIn
 // state's store; unless `sound_only`, a video track that holds no packet that can be read fails
 // as a damaged file.
 Result<MediaInfo> readable_part(EditState& state, const EditTools& tools, const MediaInfo& info,
-                                bool sound_only, std::vector<std::string>& notes,
-                                const ToolLimits& limits) {
+                                bool sound_only, SourceFindings& found, const ToolLimits& limits) {
   // Read in this process only: ffprobe would list every packet of the file for each plan.
   if (info.raw || tools.demux == nullptr) return info;
   ZUVAN_TAKE(spans, read_once(state.track_spans, info, [&] {
                return read_track_spans(tools, info.path, info.start, limits);
              }));
   ZUVAN_CHECK(video_readable(info, spans, sound_only));
-  return readable_part(tools, info, spans, notes);
+  return readable_part(tools, info, spans, found);
 }
 
 }  // namespace
@@ -227,33 +226,44 @@ Result<ListedAhead> list_windows(EditState& state, const EditTools& tools, const
 Result<EditPlan> plan_cuts(EditState& state, const EditTools& tools, const MediaInfo& info,
                            const std::vector<EditOp>& ops, bool sound_only,
                            const ToolLimits& limits) {
-  std::vector<std::string> notes;
-  ZUVAN_TAKE(readable, readable_part(state, tools, info, sound_only, notes, limits));
+  SourceFindings found;
+  ZUVAN_TAKE(readable, readable_part(state, tools, info, sound_only, found, limits));
+  // What the source's own index can't give, which the plan says of its kept parts: read once,
+  // before a plan that lists no packets, else after its first listing, whose opening of the
+  // file it then reads the index on. The plan reads `found` only once it has listed all.
+  bool damage_read = false;
+  const auto read_damage = [&]() -> Status {
+    if (std::exchange(damage_read, true)) return {};
+    ZUVAN_TAKE(damaged, read_once(state.damaged_entries, readable,
+                                  [&] { return damaged_index_entries(tools, readable, limits); }));
+    found.damaged = std::move(damaged);
+    return {};
+  };
+  const auto windows = first_windows(readable, ops, sound_only);
+  if (windows.empty()) ZUVAN_CHECK(read_damage());
   // The windows the plan asks for first are listed together; each is kept in the state's
   // store as a listing of its own would be (those the store has room for).
-  ZUVAN_TAKE(ahead, list_windows(state, tools, readable, first_windows(readable, ops, sound_only),
-                                 limits));
-  ZUVAN_TAKE(plan, plan_cuts(readable, ops, sound_only, [&](double from, double to) {
-               if (const auto it = ahead.windows.find({from, to}); it != ahead.windows.end()) {
-                 auto packets = ahead.listed.window(it->second);
-                 ahead.windows.erase(it);
-                 // The store keeps the windows served last; earlier ones would be forgotten.
-                 if (ahead.windows.size() < kKeptPacketLists) {
-                   PacketListKey key{readable.path, real_video_stream(readable)->index, from, to};
-                   state.packet_lists.with(
-                       [&](auto& lists) { lists.store(std::move(key), ahead.identity, packets); });
-                 }
-                 return Result<std::vector<VideoPacket>>(std::move(packets));
-               }
-               return list_video_packets_cached(state, tools, readable, from, to, limits);
-             }));
-  plan.notes.insert(plan.notes.begin(), notes.begin(), notes.end());
-  // What of the kept parts the source's own index can't give is said before any tool runs.
-  ZUVAN_TAKE(damaged, read_once(state.damaged_entries, readable,
-                                [&] { return damaged_index_entries(tools, readable, limits); }));
-  const auto said = damaged_source_notes(damaged, plan.segments, sound_only);
-  plan.notes.insert(plan.notes.end(), said.begin(), said.end());
-  return plan;
+  ZUVAN_TAKE(ahead, list_windows(state, tools, readable, windows, limits));
+  const auto listing = [&](double from, double to) -> Result<std::vector<VideoPacket>> {
+    if (const auto it = ahead.windows.find({from, to}); it != ahead.windows.end()) {
+      auto listed = ahead.listed.window(it->second);
+      ahead.windows.erase(it);
+      // The store keeps the windows served last; earlier ones would be forgotten.
+      if (ahead.windows.size() < kKeptPacketLists) {
+        PacketListKey key{readable.path, real_video_stream(readable)->index, from, to};
+        state.packet_lists.with(
+            [&](auto& lists) { lists.store(std::move(key), ahead.identity, listed); });
+      }
+      return listed;
+    }
+    return list_video_packets_cached(state, tools, readable, from, to, limits);
+  };
+  const PacketSource packets = [&](double from, double to) -> Result<std::vector<VideoPacket>> {
+    ZUVAN_TAKE(listed, listing(from, to));
+    ZUVAN_CHECK(read_damage());
+    return listed;
+  };
+  return plan_cuts(readable, ops, sound_only, packets, found);
 }
 
 }  // namespace zuvan
