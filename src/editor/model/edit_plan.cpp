@@ -683,7 +683,6 @@ Result<LeftOut> place_video_segments(EditPlan& plan, const std::vector<TimeRange
     ZUVAN_CHECK(end_on_whole_pictures(plan.segments, plan.duration, starts.listed, packets));
   }
   plan.left_out = left_out.unstartable + left_out.unjoined;
-  plan.left_out_seconds = left_out.unstartable_seconds + left_out.unjoined_seconds;
   return left_out;
 }
 

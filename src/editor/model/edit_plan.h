@@ -73,9 +73,6 @@ struct EditPlan {
   // from it; of a cut, the stretches left out or started at a later key frame because they
   // could not be joined by copying (open GOPs). Not sent to the page.
   std::size_t left_out = 0;
-  // Of a cut: how many seconds of the stretches, as they were moved to key frames, the key
-  // frames and the joins left out. Not sent to the page.
-  double left_out_seconds = 0;
   // What the user should know of the plan before saving it (a source whose data ends before
   // its stated length, tracks a save leaves out, what its key frames and joins make of the
   // cuts); a save says them again with its result (result_notes).
