@@ -66,6 +66,7 @@ constexpr auto kCommands = std::to_array<Command>({
      edit_plan,
      {{"path", ArgKind::Text}, {"ops", ArgKind::EditOps}, {"soundOnly", ArgKind::Bool}},
      Lane::Tools},
+    {"edit_split_plan", edit_split_plan, {{"request", ArgKind::ExportRequest}}, Lane::Tools},
     {"edit_join_check", edit_join_check, {{"paths", ArgKind::TextList}}, Lane::Tools},
     {"edit_export", edit_export, {{"request", ArgKind::ExportRequest}}, Lane::Tools},
     {"edit_cancel", edit_cancel},

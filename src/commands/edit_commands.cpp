@@ -43,6 +43,13 @@ Answer edit_plan(CommandCall& c) {
   return compact(write_edit_plan, plan);
 }
 
+Answer edit_split_plan(CommandCall& c) {
+  ZUVAN_TAKE(state, c.edit_state());
+  ZUVAN_TAKE(args, c.args());
+  ZUVAN_TAKE(plan, zuvan::edit_split_plan(*state, args.get<ExportRequest>(0), c.arrival()));
+  return compact(write_edit_plan, plan);
+}
+
 Answer edit_join_check(CommandCall& c) {
   ZUVAN_TAKE(state, c.edit_state());
   ZUVAN_TAKE(args, c.args());

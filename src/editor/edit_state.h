@@ -134,6 +134,9 @@ struct EditState {
   // The page's plans now running, by path: a newer plan of a file stops the older one, whose
   // answer the page no longer waits for (it asks again at each change of the marks).
   Guarded<std::map<std::string, RunningPlan>> plans;
+  // The page's plans of splits now running, by path, apart from those of cuts: each kind of plan
+  // stops only the older one of its own kind.
+  Guarded<std::map<std::string, RunningPlan>> split_plans;
   // The save's thread (one at a time). The quit cancels the job and joins it; last, so that it
   // is joined before anything else of the state goes.
   ThreadOwner threads;

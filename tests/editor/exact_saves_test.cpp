@@ -743,6 +743,10 @@ const Row kRows[] = {
     {"BFramesRemoveOne", "bframes.mp4", "video", "", R"([{"type":"remove","from":2,"to":5.5}])"},
     {"BFramesKeepThree", "bframes.mp4", "video", "", kKeepThree},
     {"BFramesSplit", "bframes.mp4", "split", R"("splitAt":[4,8])", "[]"},
+    // Two points that find the same key frame (at 6 s), and one after the last key frame.
+    {"BFramesSplitAtFewerKeyFrames", "bframes.mp4", "split", R"("splitAt":[4.2,5.4,10.5])", "[]",
+     "Some split points have no key frame between them where a part can start, so there are "
+     "fewer parts."},
     {"BFramesSound", "bframes.mp4", "audio", "", kKeepThree},
     // More stretches than pieces are cut at once: runs that each cut several of them.
     {"BFramesKeepSix", "bframes.mp4", "video", "", kKeepSix},
@@ -904,6 +908,8 @@ const Row kRows[] = {
     {"CutOffMkvRemoveOne", "cutoff.mkv", "video", "", R"([{"type":"remove","from":1,"to":2}])"},
     {"CutOffWebmKeepOne", "cutoff.webm", "video", "", kKeepOne},
     {"CutOffWebmSound", "cutoff.webm", "audio", "", R"([{"type":"keep","from":2,"to":11}])"},
+    // A point past where the data ends is no point of the split.
+    {"CutOffMkvSplit", "cutoff.mkv", "split", R"("splitAt":[2,8])", "[]"},
     // A camera's MOV with a timecode track, turned: every save keeps the track and the turn.
     {"TimecodeKeepOne", "timecode.mov", "video", "", kKeepOne},
     {"TimecodeRemoveOne", "timecode.mov", "video", "", kRemoveOne},
@@ -956,13 +962,16 @@ constexpr const char* kLeftOutPictures =
     "A few pictures just before the split points depend on the part after them, so they "
     "couldn't be kept without re-encoding and were left out.";
 
-// What a split says of the whole file beyond a plan of all of it: its parts' sound is copied in
-// whole packets, and the parts keep no chapters.
-bool said_of_every_part(const std::string& note) {
-  return note.find(
-             " sound is copied in whole packets, so the sound of each kept part may be cut") !=
-             std::string::npos ||
-         note == "This file's chapters aren't kept in the parts.";
+// The points of a split row's request.
+std::vector<double> split_points(const Row& row) {
+  std::vector<double> points;
+  const auto more = json::parse("{" + std::string(row.more) + "}");
+  if (!more) return points;
+  if (const auto* at = more->find("splitAt")) {
+    for (const auto& point : at->items())
+      points.push_back(number_in(&point));
+  }
+  return points;
 }
 
 // What a save says beyond its plan, of the choices of its own request (the file type it asks
@@ -985,15 +994,21 @@ TEST_P(ExactSaves, MatchThePlan) {
   const bool video = std::any_of(whole.tracks.begin(), whole.tracks.end(),
                                  [](const Track& t) { return t.kind == "video"; });
   std::vector<Expected> expected;
-  // The plan as the page asks for it: of a split, the plan of the whole file, whose notes say
-  // what the split leaves out of every part.
+  std::string request =
+      R"({"path":)" + text(source) + R"(,"kind":")" + kind + R"(","ops":)" + row.ops;
+  if (*row.more != '\0') request += std::string(",") + row.more;
+  request += "}";
+  // The plan as the page asks for it: of a split, of the save's own request, its segments the
+  // parts.
   std::vector<std::string> plan_notes;
   std::optional<Expected> planned_stretches;
   if (!raw) {
     const auto answer =
-        driver.call(1, "edit_plan",
-                    R"({"path":)" + text(source) + R"(,"ops":)" + row.ops + R"(,"soundOnly":)" +
-                        (kind == "audio" ? "true" : "false") + "}");
+        kind == "split"
+            ? driver.call(1, "edit_split_plan", R"({"request":)" + request + "}")
+            : driver.call(1, "edit_plan",
+                          R"({"path":)" + text(source) + R"(,"ops":)" + row.ops +
+                              R"(,"soundOnly":)" + (kind == "audio" ? "true" : "false") + "}");
     const auto* plan = answer.find("ok");
     ASSERT_NE(plan, nullptr) << testing::answer_text(answer);
     for (const auto& note : plan->find("notes")->items())
@@ -1008,12 +1023,14 @@ TEST_P(ExactSaves, MatchThePlan) {
   if (kind == "split") {
     // Parts meet at the key frames after the points (at the points themselves for sound). The
     // first begins at the first key frame where the video begins with other pictures.
+    // A point whose key frame starts the part before, or after which no key frame starts a
+    // part (the data may end before it), makes no part.
     double from = video ? opening_key_frame(source, whole.start) : 0;
-    for (double point : {4.0, 8.0}) {
+    for (double point : split_points(row)) {
       Boundary at{point, point};
       if (video) {
         const auto b = boundary(source, whole.start, point);
-        ASSERT_TRUE(b.has_value()) << point;
+        if (!b || b->start <= from + 0.0005 || b->start >= whole.duration - 0.0005) continue;
         at = *b;
       }
       left_out = left_out || at.end < at.start - 0.0005;
@@ -1026,14 +1043,13 @@ TEST_P(ExactSaves, MatchThePlan) {
   } else {
     expected.push_back(*planned_stretches);
   }
-  std::string request =
-      R"({"path":)" + text(source) + R"(,"kind":")" + kind + R"(","ops":)" + row.ops;
-  if (*row.more != '\0') request += std::string(",") + row.more;
-  request += "}";
   const auto save = run_save(driver, 2, request, raw ? -1 : 0);
   ASSERT_EQ(save.state(), "done") << save.answer << save.error();
   const auto outputs = save.list("outputs");
   ASSERT_EQ(outputs.size(), expected.size());
+  if (kind == "split") {
+    EXPECT_EQ(planned_stretches->stretches.size(), outputs.size()) << "the planned parts";
+  }
   if (*row.note != '\0') {
     const auto notes = save.list("notes");
     EXPECT_EQ(std::count(notes.begin(), notes.end(), std::string(row.note)), 1) << row.note;
@@ -1048,15 +1064,9 @@ TEST_P(ExactSaves, MatchThePlan) {
     const auto notes = save.list("notes");
     EXPECT_EQ(std::count(notes.begin(), notes.end(), note), 1) << note;
   }
-  // And of what it leaves out nothing the plan did not say: beyond it, a split says only the
-  // pictures it leaves out at its points, and a save what its own request chose.
+  // And of what it leaves out nothing the plan did not say: beyond it, a save says only what
+  // its own request chose.
   std::vector<std::string> said = plan_notes;
-  if (left_out) said.push_back(kLeftOutPictures);
-  if (kind == "split") {
-    for (const auto& note : save.list("notes")) {
-      if (said_of_every_part(note)) said.push_back(note);
-    }
-  }
   if (std::count(std::begin(kSaveOnlyNotes), std::end(kSaveOnlyNotes), row.note) > 0) {
     said.push_back(row.note);
   }
@@ -1131,17 +1141,27 @@ TEST_F(HardSourceSplits, IntraRefreshStartsEachPartAtAnIdrPicture) {
   const auto source = media(made, "refresh.mp4");
   const Measured whole = measure(source);
   testing::HeadlessDriver driver(home);
-  const auto save = run_save(
-      driver, 1, R"({"path":)" + text(source) + R"(,"kind":"split","splitAt":[2.5,5.1,6.3]})");
+  const std::string request =
+      R"({"path":)" + text(source) + R"(,"kind":"split","splitAt":[2.5,5.1,6.3]})";
+  const std::vector<std::string> notes{
+      "Some split points have no key frame between them where a part can start, so there are "
+      "fewer parts.",
+      "This video has no key frame after 6.3 s where a part can start, so there are fewer "
+      "parts."};
+  // The page's plan says it before the save.
+  const auto answer = driver.call(1, "edit_split_plan", R"({"request":)" + request + "}");
+  const auto* plan = answer.find("ok");
+  ASSERT_NE(plan, nullptr) << testing::answer_text(answer);
+  std::vector<std::string> planned;
+  for (const auto& note : plan->find("notes")->items())
+    planned.push_back(note.as_string());
+  EXPECT_EQ(planned, notes);
+  EXPECT_EQ(plan->find("segments")->items().size(), 2u);
+  const auto save = run_save(driver, 2, request);
   ASSERT_EQ(save.state(), "done") << save.answer << save.error();
   const auto outputs = save.list("outputs");
   ASSERT_EQ(outputs.size(), 2u);
-  EXPECT_EQ(save.list("notes"),
-            (std::vector<std::string>{
-                "Some split points have no key frame between them where a part can start, so "
-                "there are fewer parts.",
-                "This video has no key frame after 6.3 s where a part can start, so there are "
-                "fewer parts."}));
+  EXPECT_EQ(save.list("notes"), notes);
   const Source original = source_of(source, whole, true);
   check_result(outputs[0], measure(outputs[0]), original, Expected{{{0, 6}}});
   check_result(outputs[1], measure(outputs[1]), original, Expected{{{6, whole.duration}}});
@@ -1349,9 +1369,7 @@ class CheckedResults : public testing::SaveFolderTest {};
 // packet left out is saved. Such results were "done": only their first packets, last second and
 // first picture were compared with the plan, and a join's only with the files' lengths.
 TEST_F(CheckedResults, APacketLeftOutOfAKeptTrackFailsTheSave) {
-  const auto made = testing::shared_media(
-      "exact-damage-source.mp4", "-f lavfi -i testsrc2=size=320x240:rate=25:duration=8 " +
-                                     testing::lavfi_tone(8) + testing::h264(50) + "-c:a aac");
+  const auto made = testing::damage_source();
   ASSERT_FALSE(made.empty());
   const auto source = media(made, "clip.mp4");
   const auto other = media(made, "more.mp4");
@@ -1482,13 +1500,11 @@ TEST_F(UnusableSources, AviVideoWithBFramesIsCutOnlyIntoAvi) {
 // a mute of the emptied table did so still). The sound, which is whole, still saves where the
 // tool can seek in the file.
 TEST_F(UnusableSources, AVideoWhoseIndexIsDamagedIsNotSavedWithoutItsPicture) {
-  const auto sound_and_picture = testing::shared_media(
-      "exact-damage-source.mp4", "-f lavfi -i testsrc2=size=320x240:rate=25:duration=8 " +
-                                     testing::lavfi_tone(8) + testing::h264(50) + "-c:a aac");
+  const auto sound_and_picture = testing::damage_source();
   ASSERT_FALSE(sound_and_picture.empty());
   const std::string source = testing::read_file(sound_and_picture);
   // The video track comes first.
-  const std::vector<std::string> within = {"moov", "trak", "mdia", "minf", "stbl"};
+  const auto& within = testing::kFirstTrackTables;
   const std::vector<Damage> damages = {
       {"sizes.mp4",
        [&](std::string& bytes) {
@@ -1553,20 +1569,11 @@ TEST_F(UnusableSources, AVideoWhoseIndexIsDamagedIsNotSavedWithoutItsPicture) {
 // runs, and a save that ends says the same; a stretch clear of the damage says nothing. The
 // saves were "done" with no word (a keep held 289 packets of which 168 decode).
 TEST_F(UnusableSources, PicturesTheSourceCantGiveAreSaidInThePlan) {
-  const auto made = testing::shared_media(
-      "exact-damage-source.mp4", "-f lavfi -i testsrc2=size=320x240:rate=25:duration=8 " +
-                                     testing::lavfi_tone(8) + testing::h264(50) + "-c:a aac");
+  const auto made = testing::damage_source();
   ASSERT_FALSE(made.empty());
-  const std::vector<std::string> within = {"moov", "trak", "mdia", "minf", "stbl"};
+  const auto& within = testing::kFirstTrackTables;
   const std::vector<Damage> damages = {
-      {"sizes.mp4",
-       [&](std::string& bytes) {
-         const auto sizes = testing::mp4_box(bytes, 0, bytes.size(), "stsz", within);
-         if (!sizes) return false;
-         for (std::size_t i = 100; i < 150; ++i)
-           testing::put_u32(bytes, *sizes + 20 + 4 * i, 0);
-         return true;
-       }},
+      {"sizes.mp4", [](std::string& bytes) { return testing::zero_sample_sizes(bytes, 100, 150); }},
       {"offsets.mp4",
        [&](std::string& bytes) {
          const auto offsets = testing::mp4_box(bytes, 0, bytes.size(), "stco", within);
@@ -1730,7 +1737,7 @@ TEST_F(UnusableSources, HevcWhoseIndexIsDamagedIsNotSaved) {
                                    "-g 25 -tag:v hvc1 -c:a aac");
   ASSERT_FALSE(made.empty());
   const std::string source = testing::read_file(made);
-  const std::vector<std::string> within = {"moov", "trak", "mdia", "minf", "stbl"};
+  const auto& within = testing::kFirstTrackTables;
   const auto box_count = [&](const std::string& bytes, std::size_t at) {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[at + i]); };
     return std::uint32_t{byte(12)} << 24 | std::uint32_t{byte(13)} << 16 |
@@ -1833,6 +1840,11 @@ TEST_F(UnusableSources, ACutOffFileIsPlannedAsFarAsItsDataGoes) {
   ASSERT_EQ(past.state(), "failed") << past.answer;
   EXPECT_EQ(past.error(),
             note.substr(0, note.find(", so ")) + ", so no split point lies in what it holds.");
+  // The page's plan of that split is refused in the same words.
+  EXPECT_EQ(testing::answer_text(driver.call(
+                id++, "edit_split_plan",
+                R"({"request":{"path":)" + text(cut) + R"(,"kind":"split","splitAt":[6.5]}})")),
+            "err: " + past.error());
 }
 
 // An MP4 whose edit list both starts its picture late (an empty edit of 1 s: its sound from 0,
@@ -1876,6 +1888,10 @@ TEST_F(UnusableSources, AVideoThatStartsLateAndHidesPicturesIsNotCopiedFromItsSt
                 driver.call(id++, "edit_plan",
                             R"({"path":)" + text(late) +
                                 R"(,"ops":[{"type":"keep","from":0,"to":5}],"soundOnly":false})")),
+            "err: " + refusal);
+  EXPECT_EQ(testing::answer_text(driver.call(
+                id++, "edit_split_plan",
+                R"({"request":{"path":)" + text(late) + R"(,"kind":"split","splitAt":[4]}})")),
             "err: " + refusal);
   EXPECT_EQ(testing::names_in(folder), (std::vector<std::string>{"late.mp4", "other.mp4"}));
   const auto sound = run_save(
@@ -1927,6 +1943,10 @@ TEST_F(UnusableSources, ACaptureWhoseClockJumpsBackIsRefusedInWords) {
                 driver.call(id++, "edit_plan",
                             R"({"path":)" + text(appended) +
                                 R"(,"ops":[{"type":"keep","from":0,"to":5}],"soundOnly":false})")),
+            "err: " + refusal);
+  EXPECT_EQ(testing::answer_text(driver.call(
+                id++, "edit_split_plan",
+                R"({"request":{"path":)" + text(appended) + R"(,"kind":"split","splitAt":[4]}})")),
             "err: " + refusal);
   EXPECT_EQ(
       testing::answer_text(driver.call(

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -17,6 +18,7 @@
 #include "editor/run/demux_library.h"
 #include "editor/run/edit_queries.h"
 #include "editor/run/held_input.h"
+#include "editor/run/index_damage.h"
 #include "editor/run/key_frame_list.h"
 #include "editor/run/media_probe.h"
 #include "editor/run/packet_demux.h"
@@ -328,8 +330,9 @@ TEST(PacketDemux, APlanOpensItsFileOnceForAllItsWindows) {
   for (int n = 0; n < 12; ++n)
     many.push_back({EditOpType::Remove, 2.0 * n + 1.0, 2.0 * n + 2.0});
   const auto twelve = openings_of(many);
-  // The first plan also reads where the file's tracks end, once while the file stays as it is.
-  EXPECT_LE(one, 2u);
+  // The first plan also reads where the file's tracks end (once while the file stays as it is),
+  // on the same opening.
+  EXPECT_EQ(one, 1u);
   EXPECT_EQ(twelve, 1u);
   // The twelve windows, each up to 30 s of the file, overlap; every packet of the file is read
   // about once, beside the first packet each window's seek reads.
@@ -604,6 +607,60 @@ std::vector<int> picture_types(const fs::path& file) {
     if (type <= kHevcLastPicture) types.push_back(type);
   }
   return types;
+}
+
+// The pictures of an MP4 whose index is damaged, read from its index alone: those whose sample
+// sizes are zeroed (pictures 100-149, 4 to 6 s), and a late picture whose chunk offset points at
+// an early key frame's bytes (149 at 50's, which has more of them), which leaves the video's
+// entries out of the order of their places: both claim those bytes. A whole file has none.
+TEST(IndexDamage, FindsThePicturesWhoseBytesTheIndexCantGive) {
+  ASSERT_TRUE(demux_library().ok()) << demux_library().error();
+  const auto made = testing::damage_source();
+  ASSERT_FALSE(made.empty());
+  const std::string source = testing::read_file(made);
+  struct Case {
+    std::string name;
+    std::function<bool(std::string&)> damage;
+    std::vector<double> pictures;  // the damaged pictures' times
+  };
+  std::vector<double> sizes_zeroed;
+  for (int i = 100; i < 150; ++i)
+    sizes_zeroed.push_back(i * 0.04);
+  const std::vector<Case> cases = {
+      {"whole.mp4", [](std::string&) { return true; }, {}},
+      {"sizes.mp4", [](std::string& bytes) { return testing::zero_sample_sizes(bytes, 100, 150); },
+       sizes_zeroed},
+      {"late-at-early.mp4",
+       [](std::string& bytes) {
+         const auto offsets =
+             testing::mp4_box(bytes, 0, bytes.size(), "stco", testing::kFirstTrackTables);
+         if (!offsets) return false;
+         testing::put_u32(bytes, *offsets + 16 + 4 * 149,
+                          testing::get_u32(bytes, *offsets + 16 + 4 * 50));
+         return true;
+       },
+       {2.0, 5.96}},
+  };
+  const auto tools = find_edit_tools();
+  ASSERT_TRUE(tools.ok()) << tools.error();
+  testing::TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string bytes = source;
+    ASSERT_TRUE(c.damage(bytes));
+    const auto path = dir / c.name;
+    testing::write_file(path, bytes);
+    const auto info = probe_file(*tools, path.string());
+    ASSERT_TRUE(info.ok()) << info.error();
+    const auto damaged = damaged_index_entries(*tools, *info);
+    ASSERT_TRUE(damaged.ok()) << damaged.error();
+    ASSERT_EQ(damaged->pictures.size(), c.pictures.size());
+    for (std::size_t i = 0; i < c.pictures.size(); ++i)
+      EXPECT_NEAR(damaged->pictures[i], c.pictures[i], 0.001) << i;
+    if (c.pictures.empty()) {
+      EXPECT_EQ(*damaged, DamagedEntries{});
+    }
+  }
 }
 
 // Pieces cut at x265's key frames as a save cuts them (MOV, and Matroska without checksums): one

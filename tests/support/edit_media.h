@@ -113,6 +113,14 @@ inline std::filesystem::path save_clip() {
           "-c:a aac -c:s mov_text -metadata:s:a:0 language=eng -metadata:s:a:1 language=fra");
 }
 
+// 8 s of 320x240 H.264 at 25 fps (a key frame every 2 s) with AAC sound in an MP4 file, the
+// video track first and one picture a chunk: the source whose index the damage tests change.
+inline std::filesystem::path damage_source() {
+  return shared_media("exact-damage-source.mp4",
+                      "-f lavfi -i testsrc2=size=320x240:rate=25:duration=8 " + lavfi_tone(8) +
+                          h264(50) + "-c:a aac");
+}
+
 // 10 s of H.264 with big-endian PCM sound in a QuickTime file.
 inline std::filesystem::path pcm_mov_clip() {
   return shared_media("pcm.mov",

@@ -41,6 +41,19 @@ inline std::optional<std::size_t> mp4_box(const std::string& bytes, std::size_t 
   return std::nullopt;
 }
 
+// The boxes that hold the sample tables of an MP4 file's first track (mp4_box's `within`).
+inline const std::vector<std::string> kFirstTrackTables = {"moov", "trak", "mdia", "minf", "stbl"};
+
+// Zeroes the sizes of samples [from, to) of the first track, whose sample sizes must be listed
+// one by one. False where its table is missing.
+inline bool zero_sample_sizes(std::string& bytes, std::size_t from, std::size_t to) {
+  const auto sizes = mp4_box(bytes, 0, bytes.size(), "stsz", kFirstTrackTables);
+  if (!sizes) return false;
+  for (std::size_t i = from; i < to; ++i)
+    put_u32(bytes, *sizes + 20 + 4 * i, 0);
+  return true;
+}
+
 // Puts an empty edit of `seconds` (in the movie's time scale) in front of the edit list of the
 // file's first track, which must have one (version 0): its picture or sound then starts that
 // much later. The boxes that hold the list grow by the entry; the file's index must follow its

@@ -40,6 +40,7 @@ describe("Api", () => {
     ["setMini", () => Api.setMini(true, null), "set_mini", { on: true, aspect: null }],
     ["editInfo", () => Api.editInfo("/v/a.mkv"), "edit_info", { path: "/v/a.mkv" }],
     ["editPlan", () => Api.editPlan("/v/a.mkv", [...request.ops]), "edit_plan", { path: "/v/a.mkv", ops: request.ops, soundOnly: false }],
+    ["editSplitPlan", () => Api.editSplitPlan(structuredClone(request) as never), "edit_split_plan", { request }],
     ["editJoinCheck", () => Api.editJoinCheck(["/v/a.mkv", "/v/b.mkv"]), "edit_join_check", { paths: ["/v/a.mkv", "/v/b.mkv"] }],
     ["editExport", () => Api.editExport(structuredClone(request) as never), "edit_export", { request }],
     ["editCancel", () => Api.editCancel(), "edit_cancel", {}],

@@ -420,6 +420,48 @@ describe("what the tabs say will be made", () => {
   });
 });
 
+describe("the split tab's plan", () => {
+  const planOf = (parts: [number, number][], notes: string[]) => ({
+    segments: parts.map(([start, end]) => ({ start, end, wanted: start })),
+    mutes: [],
+    duration: 60,
+    outputDuration: 60,
+    whole: false,
+    notes,
+  });
+  const shared = "Some split points have no key frame between them where a part can start, so there are fewer parts.";
+  const asked = () => native.callsOf("edit_split_plan").map((call) => (call.args.request as { splitAt: number[] }).splitAt);
+  const shown = () => texts(".save-dialog .plan-notes li");
+
+  it("is asked at each change of the points, and the latest answer's notes and parts are shown", async () => {
+    native.hold("edit_split_plan");
+    openDialog(film(), "split");
+    // Parts longer than the video: nothing to plan.
+    expect(asked()).toEqual([]);
+    for (const step of [{ click: "At chosen points" }, { at: 30 }, { click: "Split at the current position (0:30.0)" }, { at: 31.5 }, { click: "Split at the current position (0:31.5)" }]) {
+      await take(step as Step);
+    }
+    expect(asked()).toEqual([[30], [30, 31.5]]);
+    expect(native.callsOf("edit_split_plan")[1].args.request).toMatchObject({ path: fixture.file.path, kind: "split", splitEvery: null });
+    // The older answer comes late and is dropped.
+    native.settle("edit_split_plan", planOf([[0, 30], [30, 60]], ["an older note"]));
+    await take({ at: 0 });
+    expect(shown()).toEqual([]);
+    native.settle("edit_split_plan", planOf([[0, 32], [32, 60]], [shared]));
+    await take({ at: 0 });
+    expect(shown()).toEqual([shared]);
+    expect(text(".save-dialog .plan-notes")).toMatch(/^Parts are copied without re-encoding, so:/);
+    expect(text(".save-dialog .summary")).toBe('Makes 2 parts, named "film (part 1)", "(part 2)"…');
+    // A point removed asks again; a refusal is shown instead of the notes.
+    await take({ click: "Remove this split point", index: 1 });
+    expect(asked()).toEqual([[30], [30, 31.5], [30]]);
+    native.reject("edit_split_plan", "This file's data ends at 0:20.0, so no split point lies in what it holds.");
+    await take({ at: 0 });
+    expect(shown()).toEqual([]);
+    expect(texts(".save-dialog .bad")).toEqual(["This file's data ends at 0:20.0, so no split point lies in what it holds."]);
+  });
+});
+
 describe("the join tab", () => {
   const B = "/home/ann/Videos/Holiday/b.mkv";
   const C = "/home/ann/Videos/Holiday/c.mkv";

@@ -39,36 +39,15 @@ constexpr std::size_t kPartsInOneRun = 8;
 constexpr double kLongestOneRun = 120;                     // seconds of parts in all
 constexpr std::int64_t kLargestOneRun = 16 * 1024 * 1024;  // bytes of the source
 
-// The split's points, file type and tracks chosen, of a `source` whose data may end before the
-// `stated` length it says it lasts: where no point lies within the data, but some within the
-// stated length, the refusal says where the data ends.
-Result<SplitSave> prepare_split(const ExportRequest& request, const MediaInfo& source,
-                                double stated) {
+// The split's file type and tracks chosen, beside its planned points.
+SplitSave prepare_split(const ExportRequest& request, const SplitPlan& split) {
   SplitSave save;
-  auto points = plan_split_points(request, source.duration);
-  if (!points && stated > source.duration && plan_split_points(request, stated)) {
-    return error(early_end_split_error(source.duration, stated));
-  }
-  if (!points) return std::move(points).take_error();
-  save.points = std::move(*points);
-  save.sound_only = sound_only_split(source);
-  save.container = choose_output_container(source, request.format);
-  save.selection = select_tracks(request, source.streams, save.container.family);
+  save.points = split.points;
+  save.sound_only = sound_only_split(split.source);
+  save.container = choose_output_container(split.source, request.format);
+  save.selection = select_tracks(request, split.source.streams, save.container.family);
   save.source = tool_path_argument(request.path);
   return save;
-}
-
-// Each part is cut out as a run of its own would cut it, held to its stretch as a cut is. The
-// packets around the points are listed side by side first; a cancel stops the listings.
-Result<EditPlan> plan_parts(const EditTools& tools, EditJob& job, const MediaInfo& source,
-                            const SplitSave& save, const SourceFindings& found) {
-  ToolLimits limits;
-  limits.cancel = &job.cancel;
-  ZUVAN_TAKE(packets, list_ahead(tools, source, split_point_windows(source, save.points), limits,
-                                 split_listing(source)));
-  ZUVAN_TAKE(plan, plan_split_parts(source, save.points, packets, found));
-  ZUVAN_CHECK(check_counted_fits(plan, save.container));
-  return plan;
 }
 
 PartRuns part_runs(const SplitSave& save, const MediaInfo& source, const EditPlan& plan,
@@ -171,17 +150,22 @@ Result<EditResult> export_split(const EditTools& tools, EditJob& job, const Expo
                                 const MediaInfo& probed) {
   ZUVAN_CHECK(check_export_request(request, probed.streams));
   ZUVAN_CHECK(check_splittable(probed));
-  // A source whose data ends early is split as far as it goes, and the notes say so.
-  SourceFindings found;
   ToolLimits limits;
   limits.cancel = &job.cancel;
   // The source's tracks are read once: where its data ends, and what each part is checked
-  // against.
+  // against. The parts are planned as the page's plan of the split plans them; a cancel stops
+  // the plan's listings.
   ZUVAN_TAKE(spans, read_track_spans(tools, request.path, probed.start, limits));
-  const MediaInfo source = readable_part(tools, probed, spans, found);
-  ZUVAN_TAKE(save, prepare_split(request, source, probed.duration));
+  ZUVAN_TAKE(split, plan_split(tools, probed, spans, request,
+                               [&](const MediaInfo& source, const std::vector<TimeRange>& windows,
+                                   ListedPackets kinds) {
+                                 return list_ahead(tools, source, windows, limits, kinds);
+                               }));
+  const MediaInfo& source = split.source;
+  const EditPlan& plan = split.plan;
+  const SplitSave save = prepare_split(request, split);
+  ZUVAN_CHECK(check_counted_fits(plan, save.container));
   ZUVAN_TAKE(folder, open_work_folder(job, request.path));
-  ZUVAN_TAKE(plan, plan_parts(tools, job, source, save, found));
   const auto pieces = split_piece_container(save, source);
   auto runs = part_runs(save, source, plan, folder.work_dir(), pieces);
   ZUVAN_CHECK(cut_parts(tools, job, request, source, plan, runs, pieces.has_value()));

@@ -194,8 +194,8 @@ std::string raw_change_error();
 // its source is said here that the plan did not say.
 std::vector<std::string> result_notes(const EditPlan& plan, std::vector<std::string> own);
 
-// The `edit_plan` answer: segments, mutes as [from, to] pairs, duration, outputDuration,
-// whole, notes.
+// The answer of `edit_plan` and of `edit_split_plan` (whose segments are the parts): segments,
+// mutes as [from, to] pairs, duration, outputDuration, whole, notes.
 void write_edit_plan(json::Writer& out, const EditPlan& plan);
 
 // The keys of EditPlan and PlanSegment (its mutes are written as pairs), for the native side's

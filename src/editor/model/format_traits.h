@@ -62,6 +62,10 @@ struct FormatTraits {
   // Pictures are stored in the order they are decoded, with no presentation times (AVI): video
   // with B-frames has none that a copy into another file type could keep.
   bool pictures_without_presentation_times = false;
+  // The file's opening reads an index of every packet (the MP4 family's, some 12 MB for three
+  // hours), which costs more than a reading of a few packets: the readings of one answer or save
+  // share an opening.
+  bool index_read_at_opening = false;
 
   friend bool operator==(const FormatTraits&, const FormatTraits&) = default;
 };

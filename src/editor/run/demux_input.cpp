@@ -90,8 +90,15 @@ Result<DemuxInput> DemuxInput::open(const DemuxLibrary& library, const std::stri
   input.context_.reset(context);
   ++opened;
   if (headers_only) return input;
-  if (const int read = lib->find_stream_info(context, nullptr); read < 0) return input.failed(read);
+  ZUVAN_CHECK(input.read_streams());
   return input;
+}
+
+Status DemuxInput::read_streams() {
+  if (const int read = lib_->find_stream_info(context_.get(), nullptr); read < 0) {
+    return failed(read);
+  }
+  return {};
 }
 
 std::string ffprobe_time(std::int64_t ts, AVRational base) {

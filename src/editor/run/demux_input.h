@@ -23,6 +23,9 @@ class DemuxInput {
   // text past `limits.time_limit`.
   static Result<DemuxInput> open(const DemuxLibrary& lib, const std::string& path,
                                  const ToolLimits& limits, bool headers_only = false);
+  // The streams of an opening made with `headers_only` read as `open` reads them otherwise,
+  // before anything else is read from it; fails as `open` fails.
+  Status read_streams();
   // How many files `open` has opened in this process so far: what the tests count.
   static std::uint64_t openings();
 

@@ -6,6 +6,7 @@
 
 #include "editor/model/join_check.h"
 #include "editor/model/join_save.h"
+#include "editor/model/split_save.h"
 #include "editor/run/edit_tools.h"
 #include "editor/run/held_input.h"
 #include "editor/run/join_inputs.h"
@@ -30,14 +31,16 @@ void stop_plan(PlanStop& stop) {
   });
 }
 
-// The plan of `path` that came in as `arrival`, as the latest of its path while it runs: an
-// older one still running is stopped. Stopped from the start when a later plan of the path
-// runs already.
+using RunningPlans = Guarded<std::map<std::string, RunningPlan>>;
+
+// The plan of `path` that came in as `arrival`, as the latest of its path among `running` while
+// it runs: an older one still running is stopped. Stopped from the start when a later plan of
+// the path runs already.
 class LatestPlan {
  public:
-  LatestPlan(EditState& state, const std::string& path, std::uint64_t arrival)
-      : state_(state), path_(path), stop_(std::make_shared<PlanStop>()) {
-    state.plans.with([&](auto& plans) {
+  LatestPlan(RunningPlans& running, const std::string& path, std::uint64_t arrival)
+      : running_(running), path_(path), stop_(std::make_shared<PlanStop>()) {
+    running.with([&](auto& plans) {
       auto [it, added] = plans.try_emplace(path, RunningPlan{arrival, stop_});
       if (added) return;
       if (arrival != 0 && it->second.arrival > arrival) {
@@ -51,7 +54,7 @@ class LatestPlan {
   LatestPlan(const LatestPlan&) = delete;
   LatestPlan& operator=(const LatestPlan&) = delete;
   ~LatestPlan() {
-    state_.plans.with([&](auto& plans) {
+    running_.with([&](auto& plans) {
       const auto it = plans.find(path_);
       if (it != plans.end() && it->second.stop == stop_) plans.erase(it);
     });
@@ -65,7 +68,7 @@ class LatestPlan {
   }
 
  private:
-  EditState& state_;
+  RunningPlans& running_;
   const std::string path_;
   const std::shared_ptr<PlanStop> stop_;
 };
@@ -74,7 +77,7 @@ class LatestPlan {
 
 Result<EditPlan> edit_plan(EditState& state, const std::string& path,
                            const std::vector<EditOp>& ops, bool sound_only, std::uint64_t arrival) {
-  const LatestPlan latest(state, path, arrival);
+  const LatestPlan latest(state.plans, path, arrival);
   const ToolLimits limits = latest.limits();
   if (limits.cancel->load()) return cancelled_error();
   const HeldInput::Use use(state.held_input);
@@ -82,6 +85,27 @@ Result<EditPlan> edit_plan(EditState& state, const std::string& path,
   ZUVAN_TAKE(info, probe_cached(state, tools, path, limits));
   if (info.raw) return error("Raw video streams can only be converted to MP4.");
   return plan_cuts(state, tools, info, ops, sound_only, limits);
+}
+
+Result<EditPlan> edit_split_plan(EditState& state, const ExportRequest& request,
+                                 std::uint64_t arrival) {
+  const LatestPlan latest(state.split_plans, request.path, arrival);
+  const ToolLimits limits = latest.limits();
+  if (limits.cancel->load()) return cancelled_error();
+  const HeldInput::Use use(state.held_input);
+  ZUVAN_TAKE(tools, find_edit_tools(state.held_input));
+  ZUVAN_TAKE(info, probe_cached(state, tools, request.path, limits));
+  ZUVAN_CHECK(check_splittable(info));
+  // The tracks are read in this process only, as a cut's plan reads them: ffprobe would list
+  // every packet of the file for each plan (and then the data's end is not looked for).
+  std::vector<TrackSpan> spans;
+  if (tools.demux != nullptr) {
+    ZUVAN_TAKE(read, track_spans_cached(state, tools, info, limits));
+    spans = std::move(read);
+  }
+  ZUVAN_TAKE(split,
+             plan_split(tools, info, spans, request, stored_split_packets(state, tools, limits)));
+  return std::move(split.plan);
 }
 
 Result<std::optional<std::string>> edit_join_check(EditState& state,

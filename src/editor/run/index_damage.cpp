@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "editor/model/format_traits.h"
 #include "editor/run/demux_input.h"
@@ -14,13 +15,22 @@ namespace zuvan {
 
 namespace {
 
-// One entry of the index: where its bytes lie, whose it is and when it is decoded.
-struct Entry {
+// One entry of the index: where its bytes lie, and which it is (its track's place among those
+// read and its number in that track's index).
+struct Placed {
   std::int64_t pos = 0;
   std::int64_t size = 0;
-  unsigned stream = 0;
-  double at = 0;  // seconds on the file's own time line
-  bool damaged = false;
+  std::uint32_t track = 0;
+  std::int32_t n = 0;
+};
+
+// The tracks whose entries are read, each with the entry it stands at.
+struct IndexTrack {
+  AVStream* stream = nullptr;
+  bool picture = false;
+  int count = 0;
+  int next = 0;
+  std::int64_t last_pos = INT64_MIN;
 };
 
 // The smallest box an MP4 file starts with: no packet's bytes lie before its end.
@@ -87,6 +97,30 @@ Result<DamagedEntries> damaged_stream_packets(const EditTools& tools, const Medi
   return damaged;
 }
 
+// The entries of `next` (given in the order of their places in a file of `size` bytes, none
+// at its end) that are damaged: of no bytes, before any packet can lie, or whose bytes another
+// entry claims too; each entry's bytes end before the next one's begin. Packets whose bytes run
+// past the file's end are those of a file cut off, whose plan ends where its data does
+// (readable_part), not damage. An entry may be found more than once.
+template <class Next>
+std::vector<Placed> damaged_in_order(std::int64_t size, const Next& next) {
+  std::vector<Placed> found;
+  std::optional<Placed> before;  // the entry whose bytes in the file reach furthest so far
+  while (const auto e = next()) {
+    if (e->pos + e->size > size) continue;
+    if (e->size <= 0 || e->pos < kFirstBox) {
+      found.push_back(*e);
+      continue;
+    }
+    if (before && before->pos + before->size > e->pos) {
+      found.push_back(*e);
+      found.push_back(*before);
+    }
+    if (!before || e->pos + e->size > before->pos + before->size) before = *e;
+  }
+  return found;
+}
+
 }  // namespace
 
 Result<DamagedEntries> damaged_index_entries(const EditTools& tools, const MediaInfo& info,
@@ -110,51 +144,85 @@ Result<DamagedEntries> damaged_index_entries(const EditTools& tools, const Media
   DemuxInput& input = held ? held->input : *own;
   const DemuxLibrary& lib = input.library();
   const AVFormatContext& context = *input.context();
-  std::vector<Entry> entries;
-  std::size_t count = 0;
-  for (unsigned i = 0; i < context.nb_streams; ++i)
-    count += static_cast<std::size_t>(lib.index_entries_count(context.streams[i]));
-  entries.reserve(count);
+  std::vector<IndexTrack> tracks;
   for (unsigned i = 0; i < context.nb_streams; ++i) {
-    const AVStream* stream = context.streams[i];
+    AVStream* stream = context.streams[i];
     const bool picture = video != nullptr && i == video->index;
     if (!picture && stream->codecpar->codec_type != AVMEDIA_TYPE_AUDIO) continue;
-    const int entries_of_stream = lib.index_entries_count(stream);
-    for (int n = 0; n < entries_of_stream; ++n) {
-      const AVIndexEntry* e = lib.index_entry(const_cast<AVStream*>(stream), n);
-      if (e == nullptr || (e->flags & AVINDEX_DISCARD_FRAME) != 0) continue;
-      const double at =
-          static_cast<double>(e->timestamp) * stream->time_base.num / stream->time_base.den -
-          info.start;
-      entries.push_back({e->pos, e->size, i, at, false});
+    tracks.push_back({stream, picture, lib.index_entries_count(stream), 0, INT64_MIN});
+  }
+  // The entry `n` of `track`, where it counts (entries hidden before the file's start do not).
+  const auto entry_of = [&](const IndexTrack& track, int n) -> const AVIndexEntry* {
+    const AVIndexEntry* e = lib.index_entry(track.stream, n);
+    return e == nullptr || (e->flags & AVINDEX_DISCARD_FRAME) != 0 ? nullptr : e;
+  };
+  // A track's chunks lie in the file in the order of their times unless its index says
+  // otherwise (a damaged or an odd one): the tracks' entries are then walked in the order of
+  // their places as they stand, without a copy. Where one track's are out of that order, all of
+  // them are copied and sorted.
+  bool ordered = true;
+  const auto next_in_place = [&]() -> std::optional<Placed> {
+    IndexTrack* first = nullptr;
+    const AVIndexEntry* first_entry = nullptr;
+    for (auto& t : tracks) {
+      while (t.next < t.count && entry_of(t, t.next) == nullptr)
+        ++t.next;
+      if (t.next >= t.count) continue;
+      const AVIndexEntry* e = entry_of(t, t.next);
+      if (first == nullptr || e->pos < first_entry->pos) {
+        first = &t;
+        first_entry = e;
+      }
     }
+    if (first == nullptr) return std::nullopt;
+    if (first_entry->pos < first->last_pos) {
+      ordered = false;
+      return std::nullopt;
+    }
+    first->last_pos = first_entry->pos;
+    const Placed placed{first_entry->pos, first_entry->size,
+                        static_cast<std::uint32_t>(first - tracks.data()), first->next};
+    ++first->next;
+    return placed;
+  };
+  const auto size = static_cast<std::int64_t>(file_size);
+  auto found = damaged_in_order(size, next_in_place);
+  if (!ordered) {
+    std::vector<Placed> entries;
+    for (std::size_t t = 0; t < tracks.size(); ++t) {
+      for (int n = 0; n < tracks[t].count; ++n) {
+        if (const AVIndexEntry* e = entry_of(tracks[t], n)) {
+          entries.push_back({e->pos, e->size, static_cast<std::uint32_t>(t), n});
+        }
+      }
+    }
+    std::sort(entries.begin(), entries.end(),
+              [](const Placed& a, const Placed& b) { return a.pos < b.pos; });
+    std::size_t at = 0;
+    found = damaged_in_order(size, [&]() -> std::optional<Placed> {
+      if (at == entries.size()) return std::nullopt;
+      return entries[at++];
+    });
+  }
+  // An entry found twice (claiming bytes with two others) counts once.
+  std::sort(found.begin(), found.end(), [](const Placed& a, const Placed& b) {
+    return std::pair(a.track, a.n) < std::pair(b.track, b.n);
+  });
+  found.erase(std::unique(found.begin(), found.end(),
+                          [](const Placed& a, const Placed& b) {
+                            return a.track == b.track && a.n == b.n;
+                          }),
+              found.end());
+  DamagedEntries damaged;
+  for (const auto& p : found) {
+    const IndexTrack& track = tracks[p.track];
+    const AVRational base = track.stream->time_base;
+    const double at =
+        static_cast<double>(lib.index_entry(track.stream, p.n)->timestamp) * base.num / base.den -
+        info.start;
+    (track.picture ? damaged.pictures : damaged.sound).push_back(at);
   }
   if (held) tools.held->give_back(std::move(*held));
-  // Sorted by where their bytes lie: each entry's bytes end before the next one's begin.
-  std::sort(entries.begin(), entries.end(),
-            [](const Entry& a, const Entry& b) { return a.pos < b.pos; });
-  // Packets whose bytes run past the file's end are those of a file cut off, whose plan ends
-  // where its data does (readable_part), not damage.
-  const auto size = static_cast<std::int64_t>(file_size);
-  Entry* before = nullptr;  // the last entry whose bytes lie in the file
-  for (auto& e : entries) {
-    if (e.pos + e.size > size) continue;
-    if (e.size <= 0 || e.pos < kFirstBox) {
-      e.damaged = true;
-      continue;
-    }
-    if (before != nullptr && before->pos + before->size > e.pos) {
-      e.damaged = true;
-      before->damaged = true;
-    }
-    if (before == nullptr || e.pos + e.size > before->pos + before->size) before = &e;
-  }
-  DamagedEntries damaged;
-  for (const auto& e : entries) {
-    if (!e.damaged) continue;
-    const bool picture = video != nullptr && e.stream == video->index;
-    (picture ? damaged.pictures : damaged.sound).push_back(e.at);
-  }
   std::sort(damaged.pictures.begin(), damaged.pictures.end());
   std::sort(damaged.sound.begin(), damaged.sound.end());
   return damaged;

@@ -8,6 +8,7 @@
 
 #include "core/run_together.h"
 #include "editor/model/format_traits.h"
+#include "editor/model/split_save.h"
 #include "editor/model/tool_failure.h"
 #include "editor/model/track_spans.h"
 #include "editor/run/ffprobe_run.h"
@@ -174,14 +175,18 @@ Result<MediaInfo> readable_part(EditState& state, const EditTools& tools, const 
                                 bool sound_only, SourceFindings& found, const ToolLimits& limits) {
   // Read in this process only: ffprobe would list every packet of the file for each plan.
   if (info.raw || tools.demux == nullptr) return info;
-  ZUVAN_TAKE(spans, read_once(state.track_spans, info, [&] {
-               return read_track_spans(tools, info.path, info.start, limits);
-             }));
+  ZUVAN_TAKE(spans, track_spans_cached(state, tools, info, limits));
   ZUVAN_CHECK(video_readable(info, spans, sound_only));
   return readable_part(tools, info, spans, found);
 }
 
 }  // namespace
+
+Result<std::vector<TrackSpan>> track_spans_cached(EditState& state, const EditTools& tools,
+                                                  const MediaInfo& info, const ToolLimits& limits) {
+  return read_once(state.track_spans, info,
+                   [&] { return read_track_spans(tools, info.path, info.start, limits); });
+}
 
 namespace {
 
@@ -221,6 +226,31 @@ Result<ListedAhead> list_windows(EditState& state, const EditTools& tools, const
   return ahead;
 }
 
+// A packet source of `info`'s real video stream through the state's store, for the plan that
+// runs while `state` and `limits` last: the windows `first` listed together, each kept in the
+// store as a listing of its own would be (those the store has room for); any other stretch
+// listed (or found in the store) when it is asked for.
+Result<PacketSource> stored_packets(EditState& state, const EditTools& tools, const MediaInfo& info,
+                                    const std::vector<TimeRange>& first, const ToolLimits& limits) {
+  ZUVAN_TAKE(listed, list_windows(state, tools, info, first, limits));
+  auto ahead = std::make_shared<ListedAhead>(std::move(listed));
+  return PacketSource([&state, &limits, tools, info, ahead](
+                          double from, double to) -> Result<std::vector<VideoPacket>> {
+    if (const auto it = ahead->windows.find({from, to}); it != ahead->windows.end()) {
+      auto packets = ahead->listed.window(it->second);
+      ahead->windows.erase(it);
+      // The store keeps the windows served last; earlier ones would be forgotten.
+      if (ahead->windows.size() < kKeptPacketLists) {
+        PacketListKey key{info.path, real_video_stream(info)->index, from, to};
+        state.packet_lists.with(
+            [&](auto& lists) { lists.store(std::move(key), ahead->identity, packets); });
+      }
+      return packets;
+    }
+    return list_video_packets_cached(state, tools, info, from, to, limits);
+  });
+}
+
 }  // namespace
 
 Result<EditPlan> plan_cuts(EditState& state, const EditTools& tools, const MediaInfo& info,
@@ -241,29 +271,50 @@ Result<EditPlan> plan_cuts(EditState& state, const EditTools& tools, const Media
   };
   const auto windows = first_windows(readable, ops, sound_only);
   if (windows.empty()) ZUVAN_CHECK(read_damage());
-  // The windows the plan asks for first are listed together; each is kept in the state's
-  // store as a listing of its own would be (those the store has room for).
-  ZUVAN_TAKE(ahead, list_windows(state, tools, readable, windows, limits));
-  const auto listing = [&](double from, double to) -> Result<std::vector<VideoPacket>> {
-    if (const auto it = ahead.windows.find({from, to}); it != ahead.windows.end()) {
-      auto listed = ahead.listed.window(it->second);
-      ahead.windows.erase(it);
-      // The store keeps the windows served last; earlier ones would be forgotten.
-      if (ahead.windows.size() < kKeptPacketLists) {
-        PacketListKey key{readable.path, real_video_stream(readable)->index, from, to};
-        state.packet_lists.with(
-            [&](auto& lists) { lists.store(std::move(key), ahead.identity, listed); });
-      }
-      return listed;
-    }
-    return list_video_packets_cached(state, tools, readable, from, to, limits);
-  };
+  // The windows the plan asks for first are listed together.
+  ZUVAN_TAKE(listing, stored_packets(state, tools, readable, windows, limits));
   const PacketSource packets = [&](double from, double to) -> Result<std::vector<VideoPacket>> {
     ZUVAN_TAKE(listed, listing(from, to));
     ZUVAN_CHECK(read_damage());
     return listed;
   };
   return plan_cuts(readable, ops, sound_only, packets, found);
+}
+
+Result<SplitPlan> plan_split(const EditTools& tools, const MediaInfo& probed,
+                             const std::vector<TrackSpan>& spans, const ExportRequest& request,
+                             const SplitPackets& list) {
+  // A source whose data ends early is split as far as it goes, and the notes say so.
+  SourceFindings found;
+  SplitPlan split{readable_part(tools, probed, spans, found), {}, {}};
+  auto points = plan_split_points(request, split.source.duration);
+  if (!points && probed.duration > split.source.duration &&
+      plan_split_points(request, probed.duration)) {
+    return error(early_end_split_error(split.source.duration, probed.duration));
+  }
+  if (!points) return std::move(points).take_error();
+  split.points = std::move(*points);
+  // Each part is cut out as a run of its own would cut it, held to its stretch as a cut is.
+  ZUVAN_TAKE(packets, list(split.source, split_point_windows(split.source, split.points),
+                           split_listing(split.source)));
+  ZUVAN_TAKE(plan, plan_split_parts(split.source, split.points, packets, found));
+  split.plan = std::move(plan);
+  return split;
+}
+
+SplitPackets stored_split_packets(EditState& state, const EditTools& tools,
+                                  const ToolLimits& limits) {
+  return [&state, &tools, &limits](const MediaInfo& info, const std::vector<TimeRange>& windows,
+                                   ListedPackets kinds) -> Result<PacketSource> {
+    ZUVAN_TAKE(all, stored_packets(state, tools, info, windows, limits));
+    if (kinds == ListedPackets::All) return all;
+    // The key frames of the stored listings, which hold every packet.
+    return PacketSource([all](double from, double to) -> Result<std::vector<VideoPacket>> {
+      ZUVAN_TAKE(packets, all(from, to));
+      std::erase_if(packets, [](const VideoPacket& p) { return !p.key; });
+      return packets;
+    });
+  };
 }
 
 }  // namespace zuvan

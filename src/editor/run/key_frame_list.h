@@ -1,12 +1,14 @@
-// Listing the packets of a file's real video stream, and planning a cut with them.
+// Listing the packets of a file's real video stream, and planning a cut or a split with them.
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 #include "core/result.h"
 #include "editor/edit_state.h"
 #include "editor/model/edit_plan.h"
+#include "editor/model/edit_records.h"
 #include "editor/model/key_frames.h"
 #include "editor/model/media_info.h"
 #include "editor/model/track_spans.h"
@@ -60,5 +62,40 @@ MediaInfo readable_part(const EditTools& tools, const MediaInfo& info,
 Result<EditPlan> plan_cuts(EditState& state, const EditTools& tools, const MediaInfo& info,
                            const std::vector<EditOp>& ops, bool sound_only,
                            const ToolLimits& limits = {});
+
+// The tracks of `info`'s file (read_track_spans) through the state's store: read once while the
+// file stays as it is, for the page's plans of one file and the save's plan.
+Result<std::vector<TrackSpan>> track_spans_cached(EditState& state, const EditTools& tools,
+                                                  const MediaInfo& info,
+                                                  const ToolLimits& limits = {});
+
+// A split as planned: the source as far as its data can be read, the points within it, and
+// the parts as the plan's segments, whose notes (what the source's data leaves out first) are
+// those the save's result gives before its own.
+struct SplitPlan {
+  MediaInfo source;
+  std::vector<double> points;
+  EditPlan plan;
+};
+
+// What lists a split plan's packets: of the source as far as its data goes, the windows the
+// plan asks for first and the packets it needs (split_listing), the source of them. The save's
+// lists the windows side by side (list_ahead); the page's stored_split_packets.
+using SplitPackets = std::function<Result<PacketSource>(
+    const MediaInfo& source, const std::vector<TimeRange>& windows, ListedPackets kinds)>;
+
+// The plan of a split of `probed` (which check_splittable takes) at the points `request` asks
+// for, the file's tracks read as `spans`, its packets listed by `list`: the page's and the
+// save's alike. Failures: plan_split_points's, early_end_split_error where no point lies within
+// the data but some within the stated length, a listing's.
+Result<SplitPlan> plan_split(const EditTools& tools, const MediaInfo& probed,
+                             const std::vector<TrackSpan>& spans, const ExportRequest& request,
+                             const SplitPackets& list);
+
+// The packets of the page's plans of a split, as plan_cuts lists a cut's: the first windows
+// together on one opening, every listing kept in the state's store (all packets, of which a
+// listing of key frames gives those). Used while `state`, `tools` and `limits` last.
+SplitPackets stored_split_packets(EditState& state, const EditTools& tools,
+                                  const ToolLimits& limits);
 
 }  // namespace zuvan

@@ -78,7 +78,7 @@ Status check_result_tracks(const EditTools& tools, const std::filesystem::path& 
 
 Result<std::vector<TrackSpan>> read_track_spans(const EditTools& tools, const std::string& path,
                                                 double origin, const ToolLimits& limits) {
-  ZUVAN_TAKE(packets, read_track_ends(tools, path, origin, limits));
+  ZUVAN_TAKE(packets, read_source_track_ends(tools, path, origin, limits));
   return spans_of_packets(packets);
 }
 

@@ -15,6 +15,7 @@
 #include "editor/model/tool_failure.h"
 #include "editor/run/demux_input.h"
 #include "editor/run/ffprobe_run.h"
+#include "editor/run/held_input.h"
 
 namespace zuvan {
 
@@ -125,6 +126,9 @@ struct Reading {
   Tracks tracks;
   std::optional<FirstPicture> picture;
   int picture_index = -1;
+  // Whether the file's streams were read at its opening (avformat_find_stream_info), as they
+  // are read again where it is opened anew.
+  bool streams_read = false;
 
   const DemuxLibrary& lib() const { return input.library(); }
   AVFormatContext& context() const { return *input.context(); }
@@ -139,22 +143,23 @@ struct Reading {
   }
 };
 
-// The file at `path` opened for a reading of its timed packets: a file whose streams no header
-// lists (MPEG-TS and program streams) carries sound in PES packets of several frames each, which
-// the library splits into frames only once it has read its streams; its tracks as its headers
-// (or that reading) declare them, which come even when they hold no packet.
-Result<Reading> open_reading(const DemuxLibrary& lib, const std::string& path, double origin,
-                             const ToolLimits& limits, PictureCheck picture) {
-  ZUVAN_TAKE(input, DemuxInput::open(lib, path, limits, true));
+// A reading of the timed packets on `input`, from where it stands: its tracks as the file's
+// headers (or the reading of its streams at its opening, `streams_read`) declare them, which
+// come even when they hold no packet.
+Reading reading_on(DemuxInput input, double origin, PictureCheck picture, bool streams_read) {
+  const DemuxLibrary& lib = input.library();
   const std::string format =
       input.context()->iformat != nullptr ? input.context()->iformat->name : "";
-  const FormatTraits traits = format_traits(format);
-  if (!traits.streams_listed_in_header) {
-    ZUVAN_TAKE(read, DemuxInput::open(lib, path, limits));
-    input = std::move(read);
-  }
-  Reading reading{std::move(input), origin, format, traits, {}, std::nullopt, -1};
+  Reading reading{.input = std::move(input),
+                  .origin = origin,
+                  .format = format,
+                  .traits = format_traits(format),
+                  .tracks = {},
+                  .picture = std::nullopt,
+                  .picture_index = -1,
+                  .streams_read = streams_read};
   AVFormatContext& context = reading.context();
+  const FormatTraits& traits = reading.traits;
   if (traits.times_only_at_packet_starts) context.flags |= AVFMT_FLAG_GENPTS;
   for (unsigned i = 0; i < context.nb_streams; ++i) {
     const AVStream& s = *context.streams[i];
@@ -171,10 +176,32 @@ Result<Reading> open_reading(const DemuxLibrary& lib, const std::string& path, d
   return reading;
 }
 
+// A reading of the timed packets of the file at `path` on `input`, its opening that read its
+// headers alone: a file whose streams no header lists (MPEG-TS and program streams) carries
+// sound in PES packets of several frames each, which the library splits into frames only once
+// it has read its streams, and is opened again for them.
+Result<Reading> reading_from_headers(DemuxInput input, const std::string& path, double origin,
+                                     const ToolLimits& limits, PictureCheck picture) {
+  const bool headers =
+      format_traits(input.context()->iformat != nullptr ? input.context()->iformat->name : "")
+          .streams_listed_in_header;
+  if (!headers) {
+    ZUVAN_TAKE(read, DemuxInput::open(input.library(), path, limits));
+    input = std::move(read);
+  }
+  return reading_on(std::move(input), origin, picture, !headers);
+}
+
+// The same, the file opened here.
+Result<Reading> open_reading(const DemuxLibrary& lib, const std::string& path, double origin,
+                             const ToolLimits& limits, PictureCheck picture) {
+  ZUVAN_TAKE(input, DemuxInput::open(lib, path, limits, true));
+  return reading_from_headers(std::move(input), path, origin, limits, picture);
+}
+
 // The same file opened again from its start, for one that can't be sought.
 Status reopen(Reading& reading, const std::string& path, const ToolLimits& limits) {
-  ZUVAN_TAKE(again, DemuxInput::open(reading.lib(), path, limits,
-                                     reading.traits.streams_listed_in_header));
+  ZUVAN_TAKE(again, DemuxInput::open(reading.lib(), path, limits, !reading.streams_read));
   reading.input = std::move(again);
   if (reading.traits.times_only_at_packet_starts) {
     reading.context().flags |= AVFMT_FLAG_GENPTS;
@@ -305,10 +332,9 @@ Result<FilePackets> demux_timed_packets(const DemuxLibrary& lib, const std::stri
   return reading.result();
 }
 
-Result<FilePackets> demux_track_ends(const DemuxLibrary& lib, const std::string& path,
-                                     double origin, const ToolLimits& limits,
-                                     PictureCheck picture) {
-  ZUVAN_TAKE(reading, open_reading(lib, path, origin, limits, picture));
+// The tracks' ends (read_track_ends) read on `reading`, which stands where the file was opened.
+Result<FilePackets> track_ends_of(Reading& reading, const std::string& path,
+                                  const ToolLimits& limits) {
   // From the start: each track's first packets, and the first picture.
   ZUVAN_CHECK(demux_packets(reading, [&](double, std::int64_t) {
     if (reading.picture_open()) return Step::Keep;
@@ -329,7 +355,7 @@ Result<FilePackets> demux_track_ends(const DemuxLibrary& lib, const std::string&
                             ? 0.0
                             : seconds(context.duration, {1, AV_TIME_BASE});
   // The time on the reading's time line of the file's start.
-  const double start = file_start(context) - origin;
+  const double start = file_start(context) - reading.origin;
   double window = by_bytes ? kEndBytes : kEndWindow;
   std::optional<double> later;  // where the reading before began
   while (true) {
@@ -355,6 +381,13 @@ Result<FilePackets> demux_track_ends(const DemuxLibrary& lib, const std::string&
   }
   add_stated_ends(reading);
   return reading.result();
+}
+
+Result<FilePackets> demux_track_ends(const DemuxLibrary& lib, const std::string& path,
+                                     double origin, const ToolLimits& limits,
+                                     PictureCheck picture) {
+  ZUVAN_TAKE(reading, open_reading(lib, path, origin, limits, picture));
+  return track_ends_of(reading, path, limits);
 }
 
 std::optional<std::uint64_t> index_in(const json::Value* v) {
@@ -487,6 +520,28 @@ Result<FilePackets> read_timed_packets(const EditTools& tools, const std::string
     return demux_timed_packets(*tools.demux, path, origin, windows, limits, picture);
   }
   return ffprobe_reading(tools.ffprobe, path, origin, windows, limits, picture);
+}
+
+Result<FilePackets> read_source_track_ends(const EditTools& tools, const std::string& path,
+                                           double origin, const ToolLimits& limits) {
+  // The identity is read before the file is opened, as the probe reads it.
+  const auto identity =
+      tools.demux != nullptr && tools.held != nullptr ? file_identity(path) : std::nullopt;
+  if (!identity) return read_track_ends(tools, path, origin, limits);
+  ZUVAN_TAKE(input, DemuxInput::open(*tools.demux, path, limits, true));
+  const char* format = input.context()->iformat != nullptr ? input.context()->iformat->name : "";
+  if (!format_traits(format).index_read_at_opening) {
+    ZUVAN_TAKE(reading,
+               reading_from_headers(std::move(input), path, origin, limits, PictureCheck::None));
+    return track_ends_of(reading, path, limits);
+  }
+  // Its streams read as a listing's opening reads them, before any packet.
+  ZUVAN_CHECK(input.read_streams());
+  Reading reading = reading_on(std::move(input), origin, PictureCheck::None, true);
+  ZUVAN_TAKE(ends, track_ends_of(reading, path, limits));
+  reading.input.set_limits({});  // the listing that takes it gives its own
+  tools.held->give_back({path, *identity, std::move(reading.input)});
+  return ends;
 }
 
 Result<FilePackets> read_track_ends(const EditTools& tools, const std::string& path, double origin,

@@ -40,4 +40,10 @@ Result<FilePackets> read_track_ends(const EditTools& tools, const std::string& p
                                     const ToolLimits& limits = {},
                                     PictureCheck picture = PictureCheck::None);
 
+// read_track_ends of a source (the same packets): where its opening reads an index of every
+// packet (FormatTraits), on an opening with its streams read that `tools.held` then holds for
+// the listings of the same answer or save, which would otherwise open the file again.
+Result<FilePackets> read_source_track_ends(const EditTools& tools, const std::string& path,
+                                           double origin, const ToolLimits& limits = {});
+
 }  // namespace zuvan

@@ -75,6 +75,7 @@ export const Commands = {
   set_mini: { on: "bool", aspect: "number or null" },
   edit_info: { path: "text" },
   edit_plan: { path: "text", ops: "EditOp list", soundOnly: "bool" },
+  edit_split_plan: { request: "ExportRequest" },
   edit_join_check: { paths: "text list" },
   edit_export: { request: "ExportRequest" },
   edit_cancel: {},
@@ -121,6 +122,9 @@ export const Api = {
   editInfo: (path: string): Promise<MediaInfo> => call("edit_info", { path }),
   editPlan: (path: string, ops: EditOp[], soundOnly = false): Promise<EditPlan> =>
     call("edit_plan", { path, ops: plain(ops), soundOnly }),
+  /** The plan of a split as its save will plan it: the parts (its segments) and what the save will say. */
+  editSplitPlan: (request: ExportRequest): Promise<EditPlan> =>
+    call("edit_split_plan", { request: plain(request) }),
   editJoinCheck: (paths: string[]): Promise<string | null> => call("edit_join_check", { paths: plain(paths) }),
   editExport: (request: ExportRequest): Promise<null> => call("edit_export", { request: plain(request) }),
   editCancel: (): Promise<null> => call("edit_cancel"),

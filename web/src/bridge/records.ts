@@ -210,7 +210,7 @@ export interface PlanSegment {
   wanted: number;
 }
 
-/** The plan of `edit_plan` (or the editor's own plan of the whole file). */
+/** The plan of `edit_plan` or of `edit_split_plan` (its segments the parts), or the editor's own plan of the whole file. */
 export interface EditPlan {
   segments: PlanSegment[];
   /** Stretches to silence, as [from, to] pairs. */

@@ -5,7 +5,7 @@
 
 import type { ApiTable } from "../../bridge/api";
 import { failureText } from "../../bridge/native";
-import type { ExportFormat, ExportKind, MediaInfo, StreamInfo } from "../../bridge/records";
+import type { EditPlan, ExportFormat, ExportKind, ExportRequest, MediaInfo, StreamInfo } from "../../bridge/records";
 import { round } from "../../format";
 import type { SaveOptions } from "../export-request";
 import { cleanSplitPoints, outputWidths } from "../outputs";
@@ -63,9 +63,17 @@ export class SaveChoices {
   /** Why the files can't be joined by copying, or null. */
   joinReason = $state<string | null>(null);
 
+  /** The native plan of the split on the split tab (its parts and notes), once it is in. */
+  splitPlan = $state<EditPlan | null>(null);
+  /** Why the split can't be planned, or null. */
+  splitPlanError = $state<string | null>(null);
+
   /** The path whose per-file values are set. */
   #defaultsFor: string | null = null;
   #joinSequence = 0;
+  #splitSequence = 0;
+  /** The file and points of the split plan asked last. */
+  #splitAsked: string | null = null;
 
   /** Sets the per-file values once per path; true when it did. */
   applyFileDefaults(path: string, info: MediaInfo, width: number | null): boolean {
@@ -158,6 +166,29 @@ export class SaveChoices {
     api.editJoinCheck([path, ...list]).then(
       (reason) => settle(typeof reason === "string" ? reason : null),
       (failure: unknown) => settle(failureText(failure)),
+    );
+  }
+
+  /**
+   * Asks the plan of the split that `request` would save when its file or points differ from
+   * those asked last. Only the latest answer counts; with no request (another tab, or a split
+   * that can't be saved yet) there is no plan.
+   */
+  planSplit(api: Pick<ApiTable, "editSplitPlan">, request: ExportRequest | null): void {
+    const asked = request === null ? null : JSON.stringify([request.path, request.splitAt, request.splitEvery]);
+    if (asked === this.#splitAsked) return;
+    this.#splitAsked = asked;
+    const sequence = ++this.#splitSequence;
+    this.splitPlan = null;
+    this.splitPlanError = null;
+    if (request === null) return;
+    api.editSplitPlan(request).then(
+      (plan) => {
+        if (sequence === this.#splitSequence) this.splitPlan = plan;
+      },
+      (failure: unknown) => {
+        if (sequence === this.#splitSequence) this.splitPlanError = failureText(failure);
+      },
     );
   }
 
