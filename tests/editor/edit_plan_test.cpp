@@ -9,6 +9,7 @@
 #include "core/json_writer.h"
 #include "editor/model/edit_plan.h"
 #include "editor/model/request_reader.h"
+#include "editor/model/track_spans.h"
 #include "support/shared_fixture.h"
 
 namespace zuvan {
@@ -195,6 +196,44 @@ TEST(EditPlan, SaysEachStartItMovedToAKeyFrame) {
                        "The part from 0:12.9 starts at 0:14.0: 1.1 s more is removed (the nearest "
                        "key frame)."),
             1);
+}
+
+// The plan says what reading the source found in its place among its other sentences: the data
+// that ends early first, the damage in what it keeps last (none of what it leaves out).
+TEST(EditPlan, NotesSayWhatReadingTheSourceFound) {
+  SourceFindings found;
+  found.stated_length = 75;
+  found.damaged.pictures = {5, 20.5, 50};
+  found.damaged.sound = {45};
+  found.damaged.missing = {{30, 31}};
+  const std::string early = early_end_note(60, 75);
+  const std::string cover = "The cover picture is left out of the result.";
+  const std::string sound = "1 packet of the kept sound is damaged in the source.";
+  struct Case {
+    const char* what;
+    std::vector<EditOp> ops;
+    bool sound_only;
+    std::vector<std::string> notes;
+  };
+  const Case cases[] = {
+      {"the whole file",
+       {},
+       false,
+       {early, cover, "3 pictures of the kept video are damaged in the source.", sound,
+        "The source's data is missing from 0:30.0 to 0:31.0, in a kept part, so the result has "
+        "the same gap."}},
+      {"a cut of the missing data",
+       {{EditOpType::Remove, 10, 40}},
+       false,
+       {early, cover, "2 pictures of the kept video are damaged in the source.", sound}},
+      {"its sound", {{EditOpType::Remove, 10, 40}}, true, {early, cover, sound}},
+  };
+  for (const auto& c : cases) {
+    Keys keys(every(2, 60));
+    const auto plan = plan_cuts(video_file(), c.ops, c.sound_only, keys.source(), found);
+    ASSERT_TRUE(plan.ok()) << c.what << ": " << plan.error();
+    EXPECT_EQ(plan->notes, c.notes) << c.what;
+  }
 }
 
 TEST(EditPlan, PlansWholeFilesWithoutAskingForKeyFrames) {

@@ -11,7 +11,8 @@ namespace zuvan {
 namespace {
 
 // Only the whole name counts: a demuxer whose name begins as one that is named (an MPEG
-// elementary stream, raw transport packets) has a header and its own times as any other.
+// elementary stream, raw transport packets) or holds part of it (a game's movie format) has a
+// header and its own times as any other.
 TEST(FormatTraits, ByTheDemuxersWholeName) {
   struct Case {
     std::string_view demuxer;
@@ -33,16 +34,31 @@ TEST(FormatTraits, ByTheDemuxersWholeName) {
        {.streams_listed_in_header = false,
         .clock_of_33_bits = true,
         .begins_anywhere = true,
-        .start_follows_streams_read = true},
+        .start_follows_streams_read = true,
+        .damage_shows_in_packets_read = true},
        {},
        {"-itsoffset", "0.000001"}},
       {"ogg", {.start_follows_streams_read = true}, {}, {"-itsoffset", "0.000001"}},
       {"dv", {.timed_by_count = true}, {}, {}},
       {"mov,mp4,m4a,3gp,3g2,mj2",
-       {.decoding_time_in_every_packet = true, .index_read_at_opening = true},
+       {.every_packet_indexed = true,
+        .edit_list_may_hide_start = true,
+        .seeks_to_key_frame_by_index = true,
+        .seeks_by_presentation_time = true,
+        .packets_stored_bare = true,
+        .index_read_at_opening = true},
        {},
        {}},
-      {"matroska,webm", plain, {}, {}},
+      {"matroska,webm",
+       {.seeks_to_key_frame_by_index = true,
+        .damage_shows_in_packets_read = true,
+        .packets_stored_bare = true},
+       {},
+       {}},
+      {"mxf", {.seeks_by_presentation_time = true}, {}, {}},
+      {"nut", {.seeks_by_presentation_time = true}, {}, {}},
+      {"avi", {.pictures_without_presentation_times = true}, {}, {}},
+      {"wc3movie", plain, {}, {}},
       {"mpegvideo", plain, {}, {}},
       {"mpegtsraw", plain, {}, {}},
       {"MPEG", plain, {}, {}},

@@ -11,6 +11,7 @@
 #include "editor/model/join_save.h"
 #include "editor/model/output_container.h"
 #include "editor/model/split_save.h"
+#include "editor/model/track_spans.h"
 #include "support/edit_records.h"
 
 namespace zuvan {
@@ -25,7 +26,7 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 MediaInfo media(std::string path, std::vector<StreamInfo> streams, double duration = 60) {
   MediaInfo m;
   m.path = std::move(path);
-  m.format = "mov,mp4";
+  m.format = "mov,mp4,m4a,3gp,3g2,mj2";
   m.duration = duration;
   m.streams = std::move(streams);
   return m;
@@ -147,6 +148,32 @@ TEST(SplitParts, BeginAtTheFirstKeyFrameFromEachPoint) {
   ASSERT_TRUE(sound.ok());
   EXPECT_EQ(sound->segments, (std::vector<PlanSegment>{{0, 5.5, 0}, {5.5, 30, 5.5}, {30, 60, 30}}));
   EXPECT_TRUE(asked.empty());
+}
+
+// A split's plan says every reason in its place, what reading the source found first.
+TEST(SplitParts, NotesSayWhatReadingTheSourceFoundFirst) {
+  SourceFindings found;
+  found.stated_length = 75;
+  const std::string early = early_end_note(60, 75);
+  struct Case {
+    MediaInfo source;
+    std::vector<double> points;
+    std::vector<std::string> notes;
+  };
+  const Case cases[] = {
+      {media("/v/a.mp4", {stream_info(0, StreamKind::Video, "h264")}),
+       {3.1, 3.9, 58.5},
+       {early, shared_key_frame_note(), no_later_key_frame_note(58.5)}},
+      {media("/v/a.mp3", {stream_info(0, StreamKind::Audio, "mp3")}),
+       {5.5},
+       {early, *packet_cut_note("mp3")}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::pair<double, double>> asked;
+    const auto plan = plan_split_parts(c.source, c.points, keys_every_two_seconds(asked), found);
+    ASSERT_TRUE(plan.ok()) << c.source.path << ": " << plan.error();
+    EXPECT_EQ(plan->notes, c.notes) << c.source.path;
+  }
 }
 
 TEST(SplitParts, EachPartIsCopiedAsACutOfItsStretch) {

@@ -50,6 +50,28 @@ TEST(OutputContainer, VideoContainerByFormatAndExtension) {
     EXPECT_EQ(video_container(c.path, c.format), c.container) << c.path;
 }
 
+// A cut's pieces by the source's demuxer, named whole: only the MP4 family's go to MOV (not a
+// game's movie format whose name holds "mov"), AVI's to AVI, every other's to Matroska.
+TEST(OutputContainer, PieceContainerByTheSourcesDemuxer) {
+  struct Case {
+    const char* demuxer;
+    OutputContainer container;
+  };
+  const Case cases[] = {
+      {"mov,mp4,m4a,3gp,3g2,mj2", {"mov", "mov", false, Family::Mp4}},
+      {"avi", {"avi", "avi", false, Family::Avi}},
+      {"matroska,webm", {"mkv", "matroska", false, Family::Matroska}},
+      {"mpegts", {"mkv", "matroska", false, Family::Matroska}},
+      {"wc3movie", {"mkv", "matroska", false, Family::Matroska}},
+      {"ipmovie", {"mkv", "matroska", false, Family::Matroska}},
+  };
+  for (const auto& c : cases) {
+    MediaInfo source;
+    source.format = c.demuxer;
+    EXPECT_EQ(piece_container(source), c.container) << c.demuxer;
+  }
+}
+
 // A sound file holds its codec as it is: WAV takes only its own PCM kinds, big-endian PCM goes
 // to AIFF (ffmpeg refuses pcm_s16be in WAV).
 TEST(OutputContainer, SoundContainerHoldsTheCodec) {

@@ -19,7 +19,8 @@ Args operator+(Args a, const Args& b) {
 
 using testing::stream_info;
 
-MediaInfo media(std::string path, std::vector<StreamInfo> streams, std::string format = "mov,mp4") {
+MediaInfo media(std::string path, std::vector<StreamInfo> streams,
+                std::string format = "mov,mp4,m4a,3gp,3g2,mj2") {
   MediaInfo m;
   m.path = std::move(path);
   m.format = std::move(format);
@@ -193,6 +194,8 @@ TEST(VideoSave, CutStartTimes) {
   const auto mkv = media("/v/a.mkv", {b_frames}, "matroska,webm");
   const auto mp4 = media("/v/a.mp4", {b_frames}, "mov,mp4,m4a,3gp,3g2,mj2");
   const auto plain = media("/v/a.mkv", kH264Aac, "matroska,webm");
+  // Seeks by presentation time, as MP4's: ffmpeg takes them back for none of its video.
+  const auto nut = media("/v/a.nut", {b_frames}, "nut");
   struct Case {
     const MediaInfo& media;
     double start;
@@ -201,7 +204,7 @@ TEST(VideoSave, CutStartTimes) {
   };
   const Case cases[] = {
       {mkv, 12.0, 12.04, "12.150"},  {mp4, 12.0, 12.04, "12.020"}, {plain, 12.0, {}, "12.050"},
-      {plain, 12.0, 14.0, "12.050"}, {mkv, 12.0, {}, "12.180"},
+      {plain, 12.0, 14.0, "12.050"}, {mkv, 12.0, {}, "12.180"},    {nut, 12.0, 12.04, "12.020"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(seconds_arg(cut_start_time(c.start, c.next, c.media)), c.seek)

@@ -13,6 +13,7 @@
 #include "editor/model/key_frames.h"
 #include "editor/model/stream_args.h"
 #include "editor/model/track_selection.h"
+#include "editor/model/track_spans.h"
 #include "editor/model/video_cuts.h"
 
 namespace zuvan {
@@ -682,7 +683,6 @@ Result<LeftOut> place_video_segments(EditPlan& plan, const std::vector<TimeRange
     ZUVAN_CHECK(end_on_whole_pictures(plan.segments, plan.duration, starts.listed, packets));
   }
   plan.left_out = left_out.unstartable + left_out.unjoined;
-  plan.left_out_seconds = left_out.unstartable_seconds + left_out.unjoined_seconds;
   return left_out;
 }
 
@@ -745,24 +745,31 @@ void add_cut_notes(const MediaInfo& info, const EditPlan& plan, std::vector<std:
   notes.insert(notes.end(), moved.begin(), moved.end());
 }
 
-// What the user should know of the plan before saving it: the tracks a save leaves out, the
-// start cut off before the first picture that decodes (`whole_from`), the video that its key
-// frames and joins leave out, the sound that mutes re-encode, and what a cut makes of the file.
+// What the user should know of the plan before saving it: the data that ends early (`found`),
+// the tracks a save leaves out, the start cut off before the first picture that decodes
+// (`whole_from`), the video that its key frames and joins leave out, the sound that mutes
+// re-encode, what a cut makes of the file, and the damage the kept parts hold (`found`).
 std::vector<std::string> plan_notes(const MediaInfo& info, const EditPlan& plan, bool sound_only,
-                                    std::optional<double> whole_from, const LeftOut& left_out) {
-  std::vector<std::string> notes = left_out_notes(info.streams, sound_only);
+                                    std::optional<double> whole_from, const LeftOut& left_out,
+                                    const SourceFindings& found) {
+  std::vector<std::string> notes;
+  if (found.stated_length) notes.push_back(early_end_note(info.duration, *found.stated_length));
+  const auto tracks = left_out_notes(info.streams, sound_only);
+  notes.insert(notes.end(), tracks.begin(), tracks.end());
   if (whole_from) notes.push_back(cut_off_start_note(*whole_from));
   if (left_out.unstartable > 0) notes.push_back(unstartable_note(left_out.unstartable_seconds));
   if (left_out.unjoined > 0) notes.push_back(left_out_note(left_out.unjoined_seconds));
   if (auto note = mute_note(info, plan, sound_only)) notes.push_back(std::move(*note));
   if (!plan.whole) add_cut_notes(info, plan, notes);
+  const auto damaged = damaged_source_notes(found.damaged, plan.segments, sound_only);
+  notes.insert(notes.end(), damaged.begin(), damaged.end());
   return notes;
 }
 
 }  // namespace
 
 Result<EditPlan> plan_cuts(const MediaInfo& info, const std::vector<EditOp>& ops, bool sound_only,
-                           const PacketSource& packets) {
+                           const PacketSource& packets, const SourceFindings& found) {
   if (auto refusal = clock_jump_refusal(info)) return error(std::move(*refusal));
   ZUVAN_TAKE(keep, parts_to_keep(info, ops, sound_only));
   EditPlan plan;
@@ -771,7 +778,7 @@ Result<EditPlan> plan_cuts(const MediaInfo& info, const std::vector<EditOp>& ops
   ZUVAN_CHECK(check_hidden_start(info, plan, sound_only));
   plan.mutes = muted_parts(ops, info.duration);
   plan.output_duration = total_length(plan.segments);
-  plan.notes = plan_notes(info, plan, sound_only, keep.whole_from, left_out);
+  plan.notes = plan_notes(info, plan, sound_only, keep.whole_from, left_out, found);
   return plan;
 }
 

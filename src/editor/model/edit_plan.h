@@ -26,6 +26,26 @@ struct TimeRange {
   friend bool operator==(const TimeRange&, const TimeRange&) = default;
 };
 
+// When the packets that a source can't give whole are decoded, in seconds on the file's own time
+// line, each list in time order: the first real video track's, and every sound track's; and the
+// stretches where the source's data is missing (the packets of all its tracks stop there and go
+// on later), in order.
+struct DamagedEntries {
+  std::vector<double> pictures;
+  std::vector<double> sound;
+  std::vector<TimeRange> missing;
+
+  friend bool operator==(const DamagedEntries&, const DamagedEntries&) = default;
+};
+
+// What reading the source found beyond its probe, which the plan's notes say: the length it
+// states where its data ends before it (the plan's source then lasts as far as its data), and
+// what its index can't give whole.
+struct SourceFindings {
+  std::optional<double> stated_length;
+  DamagedEntries damaged;
+};
+
 // One stretch to copy: from `start` (a key frame, or 0) to `end`, asked to start at `wanted`.
 struct PlanSegment {
   double start = 0;
@@ -53,9 +73,6 @@ struct EditPlan {
   // from it; of a cut, the stretches left out or started at a later key frame because they
   // could not be joined by copying (open GOPs). Not sent to the page.
   std::size_t left_out = 0;
-  // Of a cut: how many seconds of the stretches, as they were moved to key frames, the key
-  // frames and the joins left out. Not sent to the page.
-  double left_out_seconds = 0;
   // What the user should know of the plan before saving it (a source whose data ends before
   // its stated length, tracks a save leaves out, what its key frames and joins make of the
   // cuts); a save says them again with its result (result_notes).
@@ -99,8 +116,9 @@ struct ListedWindow {
 // where the copy can end before the first picture that follows (VideoCut), and further where
 // a join onto the segment after it goes on counting the pictures' order (an H.264 key frame
 // that is no IDR: counts_on_across_join, CleanEnds::ordered_end).
+// Its notes are every sentence of the plan, those of what reading the source `found` included.
 Result<EditPlan> plan_cuts(const MediaInfo& info, const std::vector<EditOp>& ops, bool sound_only,
-                           const PacketSource& packets);
+                           const PacketSource& packets, const SourceFindings& found = {});
 
 // The windows that plan_cuts asks `packets` for first, in the order it asks for them (one for
 // each kept part that does not start the file, 30 s around its start): what a packet source

@@ -33,9 +33,35 @@ struct FormatTraits {
   // of the streams it reads rather than from the file's start: two inputs of one file, one
   // reading the video and one the sound, would each start at 0 and lose the time between them.
   bool start_follows_streams_read = false;
-  // Every packet stores its decoding time (the MP4 family's index gives one for each), so that a
-  // copy can hold each stream to its own end by them; elsewhere the tools reckon some of them.
-  bool decoding_time_in_every_packet = false;
+  // The index lists every packet with its place and times (the MP4 family's). Every packet
+  // stores its decoding time, so that a copy can hold each stream to its own end by them
+  // (elsewhere the tools reckon some of them); a seek lands on a listed packet, and the packets
+  // after it are read as they stand there whoever read before, so that one reading gives what
+  // readings from several places would; and damage is found in the index alone.
+  bool every_packet_indexed = false;
+  // An edit list may hide pictures at the video's start (the MP4 family): they are decoded
+  // before the first one shown, which a copy keeps at 0 only by keeping the source's time line.
+  bool edit_list_may_hide_start = false;
+  // A seek lands on the key frame asked for, found in the index (the MP4 family's, Matroska's
+  // cues); elsewhere it may land on a key frame before it, or past it.
+  bool seeks_to_key_frame_by_index = false;
+  // A seek goes by presentation times (FFmpeg's AVFMT_SEEK_TO_PTS flag: the MP4 family, MXF,
+  // NUT, DHAV). Elsewhere it goes by decoding times, so that ffmpeg takes a seek 3/23 s back
+  // in a file whose video has B-frames (decoded before they are shown).
+  bool seeks_by_presentation_time = false;
+  // Reading every packet shows what is damaged: the reader flags a packet lost (an MPEG-TS
+  // packet whose continuity count skips) and finds its way over missing or overwritten bytes
+  // to the next packet (MPEG transport streams, Matroska), so that the packets of every track
+  // stop there and go on later.
+  bool damage_shows_in_packets_read = false;
+  // Packets are stored bare, as the encoder gives them, with the codec's settings apart (the
+  // MP4 family, Matroska): a copy between two such formats keeps every packet's bytes, where
+  // one into another format may rewrite them (start codes for H.264 and HEVC in MPEG-TS, frame
+  // headers for AAC).
+  bool packets_stored_bare = false;
+  // Pictures are stored in the order they are decoded, with no presentation times (AVI): video
+  // with B-frames has none that a copy into another file type could keep.
+  bool pictures_without_presentation_times = false;
   // The file's opening reads an index of every packet (the MP4 family's, some 12 MB for three
   // hours), which costs more than a reading of a few packets: the readings of one answer or save
   // share an opening.

@@ -132,11 +132,12 @@ std::optional<std::string> settings_difference(const MediaInfo& first,
   return std::nullopt;
 }
 
-// AVI video with B-frames, whose pictures have no times of their own: no other file type takes
-// a copy of it.
+// Video with B-frames whose pictures have no times of their own (an AVI file's, FormatTraits):
+// no other file type takes a copy of it.
 bool untimed_avi_video(const MediaInfo& file) {
   const StreamInfo* video = real_video_stream(file);
-  return file.format == "avi" && video != nullptr && video->has_b_frames;
+  return format_traits(file.format).pictures_without_presentation_times && video != nullptr &&
+         video->has_b_frames;
 }
 
 // How a file's video is turned, in words.
@@ -238,7 +239,7 @@ std::optional<std::string> check_joinable(const std::vector<MediaInfo>& files,
 bool join_asks_hidden_start(const std::vector<MediaInfo>& files, const JoinLayout& layout,
                             std::size_t i) {
   if (i >= files.size() || real_video_stream(files[i]) == nullptr ||
-      files[i].format.find("mov") == std::string::npos) {
+      !format_traits(files[i].format).edit_list_may_hide_start) {
     return false;
   }
   const bool rewrapped = i < layout.rewrap.size() && layout.rewrap[i];

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/numbers.h"
+#include "editor/model/format_traits.h"
 #include "editor/model/stream_args.h"
 
 namespace zuvan {
@@ -20,7 +21,7 @@ std::vector<std::string> join_args(const MediaInfo& first, const OutputContainer
   // would move everything later to show them. (Elsewhere the tool's own time line is kept: it
   // copies 100 short files some 5 % faster.)
   std::vector<std::string> args;
-  if (first.hides_video_start.value_or(first.format.find("mov") != std::string::npos)) {
+  if (first.hides_video_start.value_or(format_traits(first.format).edit_list_may_hide_start)) {
     args.push_back("-copyts");
   }
   args.insert(args.end(), {"-f", "concat", "-safe", "0", "-i", list});

@@ -54,14 +54,33 @@ constexpr auto kVideoContainers = std::to_array<ByExtension>({
     {"dv", "", "dv", Family::Dv},
 });
 
-struct ByCodec {
-  std::string_view codec;
+// A file type by the name of what it holds: a codec's, or a source's demuxer's.
+struct ByName {
+  std::string_view name;
   std::string_view ext;
   std::string_view muxer;
   Family family;
 };
 
-constexpr auto kSoundContainers = std::to_array<ByCodec>({
+// A cut's pieces, by the source's demuxer.
+constexpr auto kPieceContainers = std::to_array<ByName>({
+    {"mov,mp4,m4a,3gp,3g2,mj2", "mov", "mov", Family::Mp4},
+    // An AVI source's video may have no presentation times for Matroska to keep (B-frames),
+    // and its H.264 keeps its start codes, which an AVI result needs.
+    {"avi", "avi", "avi", Family::Avi},
+});
+
+template <std::size_t N>
+std::optional<OutputContainer> by_name(const std::array<ByName, N>& table, std::string_view name) {
+  for (const auto& c : table) {
+    if (c.name == name)
+      return OutputContainer{std::string(c.ext), std::string(c.muxer), false, c.family};
+  }
+  return std::nullopt;
+}
+
+// A sound track's own file, by its codec.
+constexpr auto kSoundContainers = std::to_array<ByName>({
     {"aac", "m4a", "ipod", Family::Mp4},
     {"alac", "m4a", "ipod", Family::Mp4},
     {"mp3", "mp3", "mp3", Family::Matroska},
@@ -135,12 +154,14 @@ OutputContainer video_container(std::string_view source_path, ExportFormat forma
 }
 
 OutputContainer audio_container(std::string_view codec) {
-  for (const auto& c : kSoundContainers) {
-    if (c.codec == codec) return {std::string(c.ext), std::string(c.muxer), false, c.family};
-  }
+  if (auto named = by_name(kSoundContainers, codec)) return *named;
   if (listed(kWavPcm, codec)) return {"wav", "wav", false, Family::Matroska};
   if (listed(kAiffPcm, codec)) return {"aiff", "aiff", false, Family::Matroska};
   return {"mka", "matroska", false, Family::Matroska};
+}
+
+OutputContainer piece_container(const MediaInfo& source) {
+  return by_name(kPieceContainers, source.format).value_or(matroska_container());
 }
 
 OutputContainer choose_output_container(const MediaInfo& info, ExportFormat format) {

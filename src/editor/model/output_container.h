@@ -50,6 +50,11 @@ OutputContainer audio_container(std::string_view codec);
 // several tracks).
 OutputContainer choose_output_container(const MediaInfo& info, ExportFormat format);
 
+// The file type of a cut's pieces, by the source's demuxer: MOV for a source of the MP4 family
+// (Matroska can't take its text subtitles as they are), AVI for an AVI source, Matroska for
+// every other.
+OutputContainer piece_container(const MediaInfo& source);
+
 // Whether `stream` may be copied into a result of the MP4 or WebM family. MOV files also hold
 // PCM sound, DV and H.263 video; 3GP files hold only H.263, H.264, HEVC and MPEG-4 video and
 // AAC and AMR sound. Any sound may be copied when it is re-encoded anyway.

@@ -8,9 +8,11 @@
 
 #include "core/numbers.h"
 #include "editor/model/edit_times.h"
+#include "editor/model/format_traits.h"
 #include "editor/model/key_frames.h"
 #include "editor/model/sound_save.h"
 #include "editor/model/stream_args.h"
+#include "editor/model/track_spans.h"
 
 namespace zuvan {
 
@@ -116,8 +118,35 @@ ListedPackets split_listing(const MediaInfo& source) {
   return video != nullptr && video->has_b_frames ? ListedPackets::All : ListedPackets::KeyFrames;
 }
 
+namespace {
+
+// Every sentence of a split's plan: the data that ends early (`found`); the programs left out,
+// as a whole file's save says them (a split keeps every track of the kept program, sound alone
+// or not); the start cut off before the first picture that decodes (`cut_off`); the points
+// that find the key frame of a part before them (`shared_key`) and the first after which no
+// key frame starts one (`past_last_key`); the pictures that parts ending early leave out; and,
+// as of a cut, each part's sound cut in whole packets and the chapters not kept.
+std::vector<std::string> split_plan_notes(const MediaInfo& source, const EditPlan& plan,
+                                          const SourceFindings& found,
+                                          std::optional<double> cut_off, bool shared_key,
+                                          std::optional<double> past_last_key) {
+  std::vector<std::string> notes;
+  if (found.stated_length) notes.push_back(early_end_note(source.duration, *found.stated_length));
+  const auto tracks = left_out_notes(source.streams, false);
+  notes.insert(notes.end(), tracks.begin(), tracks.end());
+  if (cut_off) notes.push_back(cut_off_start_note(*cut_off));
+  if (shared_key) notes.push_back(shared_key_frame_note());
+  if (past_last_key) notes.push_back(no_later_key_frame_note(*past_last_key));
+  if (plan.left_out > 0) notes.push_back(left_out_pictures_note());
+  add_packet_cut_notes(source, notes);
+  if (source.chapters > 0) notes.push_back("This file's chapters aren't kept in the parts.");
+  return notes;
+}
+
+}  // namespace
+
 Result<EditPlan> plan_split_parts(const MediaInfo& source, const std::vector<double>& points,
-                                  const PacketSource& packets) {
+                                  const PacketSource& packets, const SourceFindings& found) {
   const double d = source.duration;
   EditPlan plan;
   plan.duration = d;
@@ -167,15 +196,13 @@ Result<EditPlan> plan_split_parts(const MediaInfo& source, const std::vector<dou
       return false;
     });
   }
-  // A split keeps every track of the kept program, sound alone or not: the notes of a whole
-  // file's save, the programs left out among them.
-  plan.notes = left_out_notes(source.streams, false);
   // The first part of a video that begins part-way through a group of pictures begins at the
   // first picture that decodes.
   double from = 0;
+  std::optional<double> cut_off;
   if (video != nullptr && source.whole_from) {
     from = *source.whole_from;
-    plan.notes.push_back(cut_off_start_note(from));
+    cut_off = from;
   }
   // Points whose key frame starts the part of a point before them (or the first part).
   bool shared_key = false;
@@ -187,8 +214,6 @@ Result<EditPlan> plan_split_parts(const MediaInfo& source, const std::vector<dou
     plan.segments.push_back({from, b, from});
     from = b;
   }
-  if (shared_key) plan.notes.push_back(shared_key_frame_note());
-  if (past_last_key) plan.notes.push_back(no_later_key_frame_note(*past_last_key));
   plan.segments.push_back({from, d, from});
   if (video != nullptr && video->has_b_frames) {
     // The parts are files of their own: each starts its decoder afresh.
@@ -212,14 +237,10 @@ Result<EditPlan> plan_split_parts(const MediaInfo& source, const std::vector<dou
     }
     sort_key_frames(lost);
     plan.left_out = lost.size();
-    if (plan.left_out > 0) plan.notes.push_back(left_out_pictures_note());
   }
   for (const auto& s : plan.segments)
     plan.output_duration += s.end - s.start;
-  // Each part's sound is copied in whole packets, as a cut's is; nor does a part keep the
-  // chapters, as a cut does not.
-  add_packet_cut_notes(source, plan.notes);
-  if (source.chapters > 0) plan.notes.push_back("This file's chapters aren't kept in the parts.");
+  plan.notes = split_plan_notes(source, plan, found, cut_off, shared_key, past_last_key);
   return plan;
 }
 
@@ -366,7 +387,7 @@ std::optional<std::vector<std::string>> parts_from_one_reading(
     const MediaInfo& source, const EditPlan& plan,
     const std::vector<std::vector<std::string>>& parts) {
   const StreamInfo* video = real_video_stream(source);
-  if (parts.size() < 2 || source.format.find("mov") == std::string::npos || video == nullptr ||
+  if (parts.size() < 2 || !format_traits(source.format).every_packet_indexed || video == nullptr ||
       video->has_b_frames || !plan.starts_decoded_when_shown) {
     return std::nullopt;
   }

@@ -60,9 +60,10 @@ ListedPackets split_listing(const MediaInfo& source);
 // next, and from the last to the end. A video's boundaries are the first key frames at or
 // after the points (points that find the same key frame make one boundary, and one after the
 // last key frame none); sound is split at the points themselves. Its notes say every track,
-// picture and point that makes no part of the result, and why.
+// picture and point that makes no part of the result, and why, and what reading the source
+// `found`.
 Result<EditPlan> plan_split_parts(const MediaInfo& source, const std::vector<double>& points,
-                                  const PacketSource& packets);
+                                  const PacketSource& packets, const SourceFindings& found = {});
 
 // The run that writes one part, the stretch of the source it holds, to `part`: the kept
 // tracks (every sound track when the split is sound-only) copied as a cut copies them, FLAC

@@ -61,18 +61,6 @@ std::string early_end_note(double end, double stated);
 // says it lasts, and before every split point that lies within that length.
 std::string early_end_split_error(double end, double stated);
 
-// When the packets that a source can't give whole are decoded, in seconds on the file's own time
-// line, each list in time order: the first real video track's, and every sound track's; and the
-// stretches where the source's data is missing (the packets of all its tracks stop there and go
-// on later), in order.
-struct DamagedEntries {
-  std::vector<double> pictures;
-  std::vector<double> sound;
-  std::vector<TimeRange> missing;
-
-  friend bool operator==(const DamagedEntries&, const DamagedEntries&) = default;
-};
-
 // The notes of a plan of `segments` (in time order, apart) of a source whose index has
 // `damaged` entries: how many of them the kept parts hold (the pictures' unless `sound_only`),
 // and where the kept parts meet data that is missing; none for none.

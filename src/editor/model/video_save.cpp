@@ -63,13 +63,6 @@ std::optional<std::string> result_filter(const VideoSave& save) {
   return mute_filter(save.result_mutes);
 }
 
-// Files whose seeks land on the key frame asked for, by their index: MP4-family and Matroska
-// (WebM included).
-bool seeks_to_key_frames(const MediaInfo& media) {
-  return media.format.find("mov") != std::string::npos ||
-         media.format.find("matroska") != std::string::npos;
-}
-
 // The fast start of a single MP4 file, which a piece does without.
 bool fast_start_option(const std::string& arg) {
   return arg == "-movflags" || arg == "+faststart";
@@ -190,8 +183,7 @@ double cut_start_time(double start, std::optional<double> next_key, const MediaI
   bool b_frames = false;
   for (const auto& s : media.streams)
     b_frames = b_frames || (s.kind == StreamKind::Video && s.has_b_frames);
-  const bool shifted = b_frames && media.format.find("mov") == std::string::npos &&
-                       media.format.find("mxf") == std::string::npos;
+  const bool shifted = b_frames && !format_traits(media.format).seeks_by_presentation_time;
   return start + (shifted ? kBFrameShift : 0) + half;
 }
 
@@ -214,14 +206,14 @@ CutStretch cut_stretch(const MediaInfo& media, const EditPlan& plan, std::size_t
     // the place its seek reaches, which it takes kBFrameShift back): a seek past the places
     // after it may land on a placeholder flagged as a key frame (an Xvid AVI's).
     stretch.seek = *plan.cuts[n].key_dts + kBFrameShift + kCountedPastKey;
-  } else if (video && (seeks_to_key_frames(media) || counted)) {
+  } else if (video && (format_traits(media.format).seeks_to_key_frame_by_index || counted)) {
     stretch.seek =
         cut_start_time(segment.start, next_key_frame(plan.key_frames, segment.start), media);
   } else {
     stretch.seek = segment.start - sound_preroll(segment.start);
     stretch.before_key_frame = video && segment.start > kSameInstant;
   }
-  stretch.decoding_times = format_traits(media.format).decoding_time_in_every_packet;
+  stretch.decoding_times = format_traits(media.format).every_packet_indexed;
   // The seek as written, so that the time line moves by exactly what it is off the start.
   stretch.seek = numbers::round_half_away(stretch.seek * 1000) / 1000;
   if (n < plan.cuts.size()) stretch.video = plan.cuts[n];
@@ -506,16 +498,6 @@ std::vector<std::string> one_segment_args(const VideoSave& save, const ExportReq
                     cut_args(save.selection, media.streams, save.container, source, stretch, added),
                     media, source),
                 result);
-}
-
-OutputContainer piece_container(const MediaInfo& media) {
-  if (media.format.find("mov") != std::string::npos) {
-    return {"mov", "mov", false, Family::Mp4};
-  }
-  // An AVI source's pieces stay AVI: its video may have no presentation times for Matroska to
-  // keep (B-frames), and its H.264 keeps its start codes, which an AVI result needs.
-  if (media.format == "avi") return {"avi", "avi", false, Family::Avi};
-  return matroska_container();
 }
 
 std::vector<std::string> piece_args(const VideoSave& save, const MediaInfo& media,

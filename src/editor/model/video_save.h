@@ -64,7 +64,8 @@ VideoShape video_shape(const MediaInfo& media, const EditPlan& plan, const Video
 std::optional<double> next_key_frame(const std::vector<double>& key_frames, double start);
 
 // The input seek of a cut that starts at the key frame `start`: half-way to the next key frame
-// (at most 0.05 s on), plus the shift of B-frame video outside MOV and MXF files.
+// (at most 0.05 s on), plus the shift of B-frame video where seeks go by decoding times
+// (FormatTraits).
 double cut_start_time(double start, std::optional<double> next_key, const MediaInfo& media);
 
 // One kept stretch as a run copies it.
@@ -121,10 +122,6 @@ std::vector<std::string> one_segment_args(const VideoSave& save, const ExportReq
                                           const CutStretch& stretch,
                                           const std::vector<AddedSubtitle>& added,
                                           const std::string& result);
-
-// The file type of the pieces: MOV for a source of the MP4 family (Matroska can't take its
-// text subtitles as they are), AVI for an AVI source, Matroska for every other.
-OutputContainer piece_container(const MediaInfo& media);
 
 // One piece of a several-segment save (a Matroska piece of HEVC video holds no checksums).
 std::vector<std::string> piece_args(const VideoSave& save, const MediaInfo& media,

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "editor/model/format_traits.h"
 #include "editor/run/demux_input.h"
 #include "editor/run/held_input.h"
 #include "editor/run/timed_packets.h"
@@ -125,11 +126,9 @@ std::vector<Placed> damaged_in_order(std::int64_t size, const Next& next) {
 Result<DamagedEntries> damaged_index_entries(const EditTools& tools, const MediaInfo& info,
                                              const ToolLimits& limits) {
   if (tools.demux == nullptr || info.raw) return DamagedEntries{};
-  const std::string_view format(info.format);
-  if (format == "mpegts" || format.starts_with("matroska")) {
-    return damaged_stream_packets(tools, info, limits);
-  }
-  if (!format.starts_with("mov")) return DamagedEntries{};
+  const FormatTraits traits = format_traits(info.format);
+  if (traits.damage_shows_in_packets_read) return damaged_stream_packets(tools, info, limits);
+  if (!traits.every_packet_indexed) return DamagedEntries{};
   const StreamInfo* video = real_video_stream(info);
   std::error_code size_error;
   const auto file_size = std::filesystem::file_size(info.path, size_error);

@@ -138,12 +138,12 @@ Status video_readable(const MediaInfo& info, const std::vector<TrackSpan>& spans
 }  // namespace
 
 MediaInfo readable_part(const EditTools& tools, const MediaInfo& info,
-                        const std::vector<TrackSpan>& spans, std::vector<std::string>& notes) {
+                        const std::vector<TrackSpan>& spans, SourceFindings& found) {
   // Only spans read in this process shorten the plan: ffprobe would list every packet of the file.
   if (info.raw || tools.demux == nullptr) return info;
   const auto end = early_data_end(spans);
   if (!end || *end >= info.duration) return info;
-  notes.push_back(early_end_note(*end, info.duration));
+  found.stated_length = info.duration;
   MediaInfo readable = info;
   readable.duration = *end;
   return readable;
@@ -172,13 +172,12 @@ Result<T> read_once(Guarded<FileResults<TrackSpansKey, T>>& store, const MediaIn
 // state's store; unless `sound_only`, a video track that holds no packet that can be read fails
 // as a damaged file.
 Result<MediaInfo> readable_part(EditState& state, const EditTools& tools, const MediaInfo& info,
-                                bool sound_only, std::vector<std::string>& notes,
-                                const ToolLimits& limits) {
+                                bool sound_only, SourceFindings& found, const ToolLimits& limits) {
   // Read in this process only: ffprobe would list every packet of the file for each plan.
   if (info.raw || tools.demux == nullptr) return info;
   ZUVAN_TAKE(spans, track_spans_cached(state, tools, info, limits));
   ZUVAN_CHECK(video_readable(info, spans, sound_only));
-  return readable_part(tools, info, spans, notes);
+  return readable_part(tools, info, spans, found);
 }
 
 }  // namespace
@@ -257,27 +256,37 @@ Result<PacketSource> stored_packets(EditState& state, const EditTools& tools, co
 Result<EditPlan> plan_cuts(EditState& state, const EditTools& tools, const MediaInfo& info,
                            const std::vector<EditOp>& ops, bool sound_only,
                            const ToolLimits& limits) {
-  std::vector<std::string> notes;
-  ZUVAN_TAKE(readable, readable_part(state, tools, info, sound_only, notes, limits));
+  SourceFindings found;
+  ZUVAN_TAKE(readable, readable_part(state, tools, info, sound_only, found, limits));
+  // What the source's own index can't give, which the plan says of its kept parts: read once,
+  // before a plan that lists no packets, else after its first listing, whose opening of the
+  // file it then reads the index on. The plan reads `found` only once it has listed all.
+  bool damage_read = false;
+  const auto read_damage = [&]() -> Status {
+    if (std::exchange(damage_read, true)) return {};
+    ZUVAN_TAKE(damaged, read_once(state.damaged_entries, readable,
+                                  [&] { return damaged_index_entries(tools, readable, limits); }));
+    found.damaged = std::move(damaged);
+    return {};
+  };
+  const auto windows = first_windows(readable, ops, sound_only);
+  if (windows.empty()) ZUVAN_CHECK(read_damage());
   // The windows the plan asks for first are listed together.
-  ZUVAN_TAKE(packets, stored_packets(state, tools, readable,
-                                     first_windows(readable, ops, sound_only), limits));
-  ZUVAN_TAKE(plan, plan_cuts(readable, ops, sound_only, packets));
-  plan.notes.insert(plan.notes.begin(), notes.begin(), notes.end());
-  // What of the kept parts the source's own index can't give is said before any tool runs.
-  ZUVAN_TAKE(damaged, read_once(state.damaged_entries, readable,
-                                [&] { return damaged_index_entries(tools, readable, limits); }));
-  const auto said = damaged_source_notes(damaged, plan.segments, sound_only);
-  plan.notes.insert(plan.notes.end(), said.begin(), said.end());
-  return plan;
+  ZUVAN_TAKE(listing, stored_packets(state, tools, readable, windows, limits));
+  const PacketSource packets = [&](double from, double to) -> Result<std::vector<VideoPacket>> {
+    ZUVAN_TAKE(listed, listing(from, to));
+    ZUVAN_CHECK(read_damage());
+    return listed;
+  };
+  return plan_cuts(readable, ops, sound_only, packets, found);
 }
 
 Result<SplitPlan> plan_split(const EditTools& tools, const MediaInfo& probed,
                              const std::vector<TrackSpan>& spans, const ExportRequest& request,
                              const SplitPackets& list) {
   // A source whose data ends early is split as far as it goes, and the notes say so.
-  std::vector<std::string> source_notes;
-  SplitPlan split{readable_part(tools, probed, spans, source_notes), {}, {}};
+  SourceFindings found;
+  SplitPlan split{readable_part(tools, probed, spans, found), {}, {}};
   auto points = plan_split_points(request, split.source.duration);
   if (!points && probed.duration > split.source.duration &&
       plan_split_points(request, probed.duration)) {
@@ -288,8 +297,7 @@ Result<SplitPlan> plan_split(const EditTools& tools, const MediaInfo& probed,
   // Each part is cut out as a run of its own would cut it, held to its stretch as a cut is.
   ZUVAN_TAKE(packets, list(split.source, split_point_windows(split.source, split.points),
                            split_listing(split.source)));
-  ZUVAN_TAKE(plan, plan_split_parts(split.source, split.points, packets));
-  plan.notes.insert(plan.notes.begin(), source_notes.begin(), source_notes.end());
+  ZUVAN_TAKE(plan, plan_split_parts(split.source, split.points, packets, found));
   split.plan = std::move(plan);
   return split;
 }

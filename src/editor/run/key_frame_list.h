@@ -52,12 +52,13 @@ Result<PacketSource> list_ahead(const EditTools& tools, const MediaInfo& info,
 
 // `info` as far as its data can be read, from the source's `spans` (read_track_spans): where a
 // source's data ends well before its index says (a download cut off), its duration ends where
-// the data does and the note says so.
+// the data does, and `found` keeps the length it states.
 MediaInfo readable_part(const EditTools& tools, const MediaInfo& info,
-                        const std::vector<TrackSpan>& spans, std::vector<std::string>& notes);
+                        const std::vector<TrackSpan>& spans, SourceFindings& found);
 
-// plan_cuts with the packets that list_video_packets lists, through the state's store: the plan
-// of a save lists nothing that the page's plan of the same marks listed a moment before.
+// plan_cuts with the packets that list_video_packets lists, through the state's store (the plan
+// of a save lists nothing that the page's plan of the same marks listed a moment before), and
+// with what reading the source found: where its data ends early, what its index can't give.
 Result<EditPlan> plan_cuts(EditState& state, const EditTools& tools, const MediaInfo& info,
                            const std::vector<EditOp>& ops, bool sound_only,
                            const ToolLimits& limits = {});

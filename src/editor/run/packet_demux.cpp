@@ -338,7 +338,7 @@ Result<std::vector<Landing>> landings_of(DemuxInput& input, int index,
 // whoever read before (the packets' times are the index's own).
 bool listings_shared(const DemuxInput& input, int index) {
   const AVFormatContext* context = input.context();
-  return std::string_view(context->iformat->name).starts_with("mov,") &&
+  return format_traits(context->iformat->name).every_packet_indexed &&
          context->streams[index]->codecpar->codec_id != AV_CODEC_ID_MPEG4;
 }
 

@@ -88,13 +88,11 @@ namespace {
 // across its ends (pictures shown before a key frame that are decoded after it).
 constexpr double kAround = 1;
 
-// The way a file type stores a codec's packets: MP4-family and Matroska files store them alike;
-// a copy into another file type may rewrite them (H.264 and HEVC get start codes in MPEG-TS,
-// AAC its frame headers), and MPEG-TS and program streams are split into their own packets
-// and parsed again, so there only counts, order and times are compared.
-std::string_view storage(std::string_view format) {
-  if (format.starts_with("mov,") || format.starts_with("matroska")) return "mp4-mkv";
-  return format;
+// Whether a copy from `source_format` into `result_format` keeps every packet's bytes: within
+// one format, or between two that store them bare (FormatTraits).
+bool stored_alike(std::string_view source_format, std::string_view result_format) {
+  return source_format == result_format || (format_traits(source_format).packets_stored_bare &&
+                                            format_traits(result_format).packets_stored_bare);
 }
 
 bool sizes_compared(std::string_view source_format, std::string_view result_format,
@@ -105,7 +103,7 @@ bool sizes_compared(std::string_view source_format, std::string_view result_form
   if (joined && (codec == "h264" || codec == "hevc")) return false;
   // Streams without a header (MPEG transport and program streams) are split into packets anew.
   if (!format_traits(source_format).streams_listed_in_header) return false;
-  return storage(source_format) == storage(result_format);
+  return stored_alike(source_format, result_format);
 }
 
 // The tracks of `file` of `kind` in the order `kept` names them (all of them without `kept`).
