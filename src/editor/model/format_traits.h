@@ -37,7 +37,9 @@ struct FormatTraits {
   // stores its decoding time, so that a copy can hold each stream to its own end by them
   // (elsewhere the tools reckon some of them); a seek lands on a listed packet, and the packets
   // after it are read as they stand there whoever read before, so that one reading gives what
-  // readings from several places would; and damage is found in the index alone.
+  // readings from several places would; damage is found in the index alone; and the file's
+  // opening reads that index (some 12 MB for three hours), which costs more than a reading of a
+  // few packets, so the readings of one answer or save share an opening.
   bool every_packet_indexed = false;
   // An edit list may hide pictures at the video's start (the MP4 family): they are decoded
   // before the first one shown, which a copy keeps at 0 only by keeping the source's time line.
@@ -62,10 +64,6 @@ struct FormatTraits {
   // Pictures are stored in the order they are decoded, with no presentation times (AVI): video
   // with B-frames has none that a copy into another file type could keep.
   bool pictures_without_presentation_times = false;
-  // The file's opening reads an index of every packet (the MP4 family's, some 12 MB for three
-  // hours), which costs more than a reading of a few packets: the readings of one answer or save
-  // share an opening.
-  bool index_read_at_opening = false;
 
   friend bool operator==(const FormatTraits&, const FormatTraits&) = default;
 };

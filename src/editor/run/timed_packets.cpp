@@ -538,7 +538,7 @@ Result<FilePackets> read_source_track_ends(const EditTools& tools, const std::st
   if (!identity) return read_track_ends(tools, path, origin, limits);
   ZUVAN_TAKE(input, DemuxInput::open(*tools.demux, path, limits, true));
   const char* format = input.context()->iformat != nullptr ? input.context()->iformat->name : "";
-  if (!format_traits(format).index_read_at_opening) {
+  if (!format_traits(format).every_packet_indexed) {
     ZUVAN_TAKE(reading,
                reading_from_headers(std::move(input), path, origin, limits, PictureCheck::None));
     return track_ends_of(reading, path, limits);
