@@ -1238,6 +1238,8 @@ const JoinRow kJoinRows[] = {
     // Chapters are left out with a note.
     {"ChaptersThenMp4", "chapters.mkv", "other.mp4",
      "Chapters aren't kept when videos are joined."},
+    // Cameras' MOVs with a timecode track, the later one with B-frames.
+    {"TimecodeThenTimecode", "timecode.mov", "timecode-other.mov"},
 };
 
 class ExactJoins : public testing::SaveFolderTest, public ::testing::WithParamInterface<JoinRow> {};

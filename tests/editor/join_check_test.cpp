@@ -296,6 +296,109 @@ TEST(JoinCheck, FilesStoredOtherwiseAreRewrappedWhereTheirTimeBasesCanBeSet) {
   }
 }
 
+// Into the MP4 family, a file whose video is decoded a frame or more less far ahead of its
+// pictures than a file after it (no B-frames before B-frames) is rewrapped with its decoding
+// times moved earlier by whole frames of its own, so that they rise across the join; elsewhere,
+// and where the probe did not tell or the file hides pictures at its start, files are joined as
+// they are.
+TEST(JoinCheck, VideoDecodedLessFarAheadThanALaterFileIsDecodedEarlier) {
+  const auto mp4 = [](const char* path, std::optional<DecodeLead> lead) {
+    MediaInfo info = stored(path, "mov,mp4,m4a,3gp,3g2,mj2", {1, 12800}, {1, 48000});
+    info.video_decode_lead = lead;
+    info.hides_video_start = false;
+    return info;
+  };
+  const DecodeLead none{0, 0.04};
+  const DecodeLead two{0.08, 0.04};
+  const DecodeLead one_at_30{1.0 / 30, 1.0 / 30};
+  MediaInfo hiding = mp4("/v/h.mp4", none);
+  hiding.hides_video_start = true;
+  MediaInfo untold = mp4("/v/u.mp4", none);
+  untold.hides_video_start = std::nullopt;
+  MediaInfo in_mkv = mp4("/v/m.mkv", none);
+  in_mkv.format = "matroska,webm";
+  in_mkv.streams[0].time_base = in_mkv.streams[1].time_base = {1, 1000};
+  struct Case {
+    const char* what;
+    std::vector<MediaInfo> files;
+    ExportFormat format;
+    std::vector<bool> rewrap;
+    std::vector<std::int64_t> earlier;  // empty: none
+    std::int64_t video_timescale;
+  };
+  const Case cases[] = {
+      {"B-frames after none",
+       {mp4("/v/a.mp4", none), mp4("/v/b.mp4", two)},
+       ExportFormat::Same,
+       {true, false},
+       {2, 0},
+       12800},
+      {"none after B-frames",
+       {mp4("/v/a.mp4", two), mp4("/v/b.mp4", none)},
+       ExportFormat::Same,
+       {false, false},
+       {},
+       0},
+      {"each before the furthest after it",
+       {mp4("/v/a.mp4", one_at_30), mp4("/v/b.mp4", none), mp4("/v/c.mp4", two),
+        mp4("/v/d.mp4", none)},
+       ExportFormat::Same,
+       {true, true, false, false},
+       {1, 2, 0, 0},
+       12800},
+      // Its last decoding time comes before the next file's first all the same.
+      {"less than a frame further ahead",
+       {mp4("/v/a.mp4", DecodeLead{2.0 / 30, 1.0 / 30}), mp4("/v/b.mp4", two)},
+       ExportFormat::Same,
+       {false, false},
+       {},
+       0},
+      {"alike",
+       {mp4("/v/a.mp4", two), mp4("/v/b.mp4", two)},
+       ExportFormat::Same,
+       {false, false},
+       {},
+       0},
+      {"untold by the probe",
+       {mp4("/v/a.mp4", std::nullopt), mp4("/v/b.mp4", two)},
+       ExportFormat::Same,
+       {false, false},
+       {},
+       0},
+      {"a file that hides pictures at its start",
+       {hiding, mp4("/v/b.mp4", two)},
+       ExportFormat::Same,
+       {false, false},
+       {},
+       0},
+      {"a file not known to hide none",
+       {untold, mp4("/v/b.mp4", two)},
+       ExportFormat::Same,
+       {false, false},
+       {},
+       0},
+      {"into Matroska",
+       {mp4("/v/a.mp4", none), mp4("/v/b.mp4", two)},
+       ExportFormat::Mkv,
+       {false, false},
+       {},
+       0},
+      {"Matroska rewrapped anyway",
+       {mp4("/v/a.mp4", two), in_mkv, mp4("/v/c.mp4", two)},
+       ExportFormat::Same,
+       {false, true, false},
+       {0, 2, 0},
+       12800},
+  };
+  for (const auto& c : cases) {
+    const auto layout = join_layout(c.files, c.format);
+    ASSERT_TRUE(layout.ok()) << c.what << ": " << layout.error();
+    EXPECT_EQ(layout->rewrap, c.rewrap) << c.what;
+    EXPECT_EQ(layout->earlier_decoding, c.earlier) << c.what;
+    EXPECT_EQ(layout->video_timescale, c.video_timescale) << c.what;
+  }
+}
+
 TEST(JoinCheck, TracksAreTheSoundAndMovingPictures) {
   const auto tracks =
       join_tracks(file("/v/a.mkv", {cover(), subtitles(), audio("aac"), video("h264")}).streams);

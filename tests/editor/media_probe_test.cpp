@@ -432,7 +432,8 @@ TEST(EditTools, ALibraryOfAnotherMajorVersionLeavesProbesAndListingsToFfprobe) {
     const auto probed = probe_file(*tools, media);
     ASSERT_TRUE(probed.ok()) << probed.error();
     MediaInfo told = *own;
-    told.hides_video_start.reset();  // only the probe in this process tells it
+    told.hides_video_start.reset();  // only the probe in this process tells these
+    told.video_decode_lead.reset();
     EXPECT_EQ(*probed, told) << c.file;
     EXPECT_EQ(counting.runs(), before + 1) << c.file;
     const auto listed = list_video_packets(*tools, *probed, 0, probed->duration);

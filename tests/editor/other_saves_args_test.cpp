@@ -346,14 +346,20 @@ TEST(JoinArgs, StreamsRotationAndMuxer) {
                   "-f",
                   "mp4",
                   "file:/w/result.mp4"}));
-  // The list's own time line is kept where the first file hides pictures before its start (an
-  // MP4 probed by ffprobe may), the tool's where it hides none.
+  // The list's own time line is kept where the first file's edit list may hide what comes
+  // before its start: pictures, or the sound's priming where it hides no picture; the tool's
+  // where the file has no edit list.
   MediaInfo hiding = first;
   hiding.hides_video_start = true;
   EXPECT_EQ(join_args(hiding, mp4, "l", "r").front(), "-copyts");
   MediaInfo showing = first;
   showing.hides_video_start = false;
-  EXPECT_EQ(join_args(showing, mp4, "l", "r").front(), "-f");
+  EXPECT_EQ(join_args(showing, mp4, "l", "r").front(), "-copyts");
+  auto matroska = media("/v/a.mkv", {h264, aac});
+  matroska.format = "matroska,webm";
+  EXPECT_EQ(
+      join_args(matroska, choose_output_container(matroska, ExportFormat::Same), "l", "r").front(),
+      "-f");
   // The note is said whichever file holds subtitles.
   const auto plain = media("/v/b.mp4", {h264, aac});
   EXPECT_EQ(join_subtitle_note({first, plain}),
@@ -419,11 +425,21 @@ TEST(JoinArgs, RewrapsCopyTheTracksAloneIntoTheResultsContainer) {
   layout.container = mp4_container();
   layout.video_timescale = 15360;
   EXPECT_EQ(
-      rewrap_args(file, layout, "file:/v/b.mkv", "file:/w/input-1.mp4"),
+      rewrap_args(file, layout, 1, "file:/v/b.mkv", "file:/w/input-1.mp4"),
       (Args{"-i", "file:/v/b.mkv", "-map", "0:0", "-map", "0:2", "-c", "copy", "-map_chapters",
             "-1", "-video_track_timescale", "15360", "-f", "mp4", "file:/w/input-1.mp4"}));
+  // A file whose decoding times the layout moves earlier has them moved by its own frames.
+  layout.earlier_decoding = {0, 2};
+  EXPECT_EQ(rewrap_args(file, layout, 1, "in", "out.mp4"),
+            (Args{"-i", "in", "-map", "0:0", "-map", "0:2", "-c", "copy", "-map_chapters", "-1",
+                  "-bsf:v", "setts=dts=DTS-2*DURATION", "-video_track_timescale", "15360", "-f",
+                  "mp4", "out.mp4"}));
+  EXPECT_EQ(rewrap_args(file, layout, 0, "in", "out.mp4"),
+            (Args{"-i", "in", "-map", "0:0", "-map", "0:2", "-c", "copy", "-map_chapters", "-1",
+                  "-video_track_timescale", "15360", "-f", "mp4", "out.mp4"}));
+  layout.earlier_decoding.clear();
   layout.container = matroska_container();
-  EXPECT_EQ(rewrap_args(file, layout, "in", "out"),
+  EXPECT_EQ(rewrap_args(file, layout, 1, "in", "out"),
             (Args{"-i", "in", "-map", "0:0", "-map", "0:2", "-c", "copy", "-map_chapters", "-1",
                   "-f", "matroska", "out"}));
   // The join's command line reads the copy's streams, the first one's turn kept.

@@ -343,6 +343,26 @@ TEST(PacketDemux, APlanOpensItsFileOnceForAllItsWindows) {
   EXPECT_LE(reads, all->size() + 2 * many.size());
 }
 
+// The probe in this process tells how far ahead of its first picture a file's video is decoded
+// (x264's B-frames: two frames; none without them), and how long that picture lasts.
+TEST(PacketDemux, ProbeTellsHowFarAheadTheVideoIsDecoded) {
+  struct Case {
+    const char* name;  // exact_media's
+    double lead;
+  };
+  const Case cases[] = {{"bframes.mp4", 0.08}, {"movtext.mp4", 0}, {"timecode.mov", 0}};
+  Lister lister;
+  for (const auto& c : cases) {
+    const auto file = testing::exact_media(c.name);
+    ASSERT_FALSE(file.empty()) << c.name;
+    const auto own = probe_file(lister.in_process, file.string());
+    ASSERT_TRUE(own.ok()) << own.error();
+    ASSERT_TRUE(own->video_decode_lead) << c.name;
+    EXPECT_NEAR(own->video_decode_lead->seconds, c.lead, 1e-6) << c.name;
+    EXPECT_NEAR(own->video_decode_lead->frame, 0.04, 1e-6) << c.name;
+  }
+}
+
 // Every member of the probe, the streams' time bases included, as ffprobe's report gives it.
 TEST(PacketDemux, ProbesWhatFfprobeProbesForEveryContainer) {
   ASSERT_TRUE(demux_library().ok()) << demux_library().error();
@@ -386,11 +406,13 @@ TEST(PacketDemux, ProbesWhatFfprobeProbesForEveryContainer) {
     const auto tool = probe_file(lister.by_ffprobe, file.string());
     ASSERT_TRUE(own.ok() && tool.ok()) << file << ": " << (own.ok() ? tool.error() : own.error());
     // Only the probe in this process tells whether the file hides pictures before its start
-    // (none of these does).
+    // (none of these does), and how far ahead of its pictures its video is decoded.
     EXPECT_EQ(own->hides_video_start, false) << file.filename();
     EXPECT_EQ(tool->hides_video_start, std::nullopt) << file.filename();
+    EXPECT_EQ(tool->video_decode_lead, std::nullopt) << file.filename();
     MediaInfo told = *own;
     told.hides_video_start.reset();
+    told.video_decode_lead.reset();
     EXPECT_EQ(told, *tool) << file.filename();
     EXPECT_FALSE(own->streams.empty()) << file.filename();
     for (const auto& s : own->streams)

@@ -531,7 +531,8 @@ inline std::filesystem::path exact_media(const std::string& name) {
 // of file copied into Matroska,
 // "other.ts" into MPEG-TS (which starts at 1.4 s), "30fps.mp4" at 30 fps; "hevc10.mp4" 12 s of
 // 10-bit HEVC with AAC and "hevc10-other.mkv" another such file copied into Matroska,
-// "hevc10-fast.mkv" one encoded with other settings (no B-frames, one reference). The
+// "hevc10-fast.mkv" one encoded with other settings (no B-frames, one reference),
+// "timecode-other.mov" a camera's turned MOV with a timecode track and B-frames. The
 // others' pictures are testsrc's, not testsrc2's, so that a decoded picture names the file it
 // came from, and they last 6 s. Empty for a name it does not know, or when ffmpeg failed.
 inline std::filesystem::path exact_join_media(const std::string& name) {
@@ -561,6 +562,15 @@ inline std::filesystem::path exact_join_media(const std::string& name) {
   }
   if (name == "hevc10-other.mkv")
     return copied(made("hevc10-other", "25", x265), "hevc10-other.mkv");
+  if (name == "timecode-other.mov") {
+    // Another camera MOV with a timecode track, turned as "timecode.mov" is.
+    const auto plain = shared_media("join-timecode-plain.mov",
+                                    "-f lavfi -i testsrc=size=320x240:rate=25:duration=6 " +
+                                        lavfi_tone(6) + x264 + "-c:a aac -timecode 01:00:00:00");
+    if (plain.empty()) return {};
+    return shared_media("join-timecode-other.mov",
+                        "-i '" + plain.string() + "' -map 0 -c copy -metadata:s:v:0 rotate=270");
+  }
   return {};
 }
 

@@ -35,7 +35,7 @@ Result<EditResult> export_join(const EditTools& tools, EditJob& job, const Expor
     total += inputs[i].duration;
     if (!layout->rewrap[i]) continue;
     const auto copy = folder.work_dir() / ("input-" + std::to_string(i) + "." + container.ext);
-    rewraps.push_back(rewrap_args(inputs[i], *layout, tool_path_argument(inputs[i].path),
+    rewraps.push_back(rewrap_args(inputs[i], *layout, i, tool_path_argument(inputs[i].path),
                                   tool_path_argument(copy.string())));
     rewrap_seconds.push_back(inputs[i].duration);
     paths.back() = absolute_path(copy.string());

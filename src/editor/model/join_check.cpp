@@ -1,10 +1,12 @@
 #include "editor/model/join_check.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/numbers.h"
 #include "core/utf8.h"
 #include "editor/model/edit_plan.h"
+#include "editor/model/edit_times.h"
 #include "editor/model/format_traits.h"
 
 namespace zuvan {
@@ -172,6 +174,59 @@ std::string stored_differently(const MediaInfo& file, const MediaInfo& first) {
          " are stored differently (file type or timing); " + advice;
 }
 
+// The MP4 family times a track's samples by their decoding times, which must rise: where a
+// later file's video is decoded further ahead of its pictures than a file before it (B-frames
+// after none), its first decoding times fall before that file's last, the tool moves them
+// later, and the track ends that much short of its last pictures. Each earlier file whose last
+// decoding time would not come before a later file's first is rewrapped with its decoding
+// times moved earlier by whole frames of its own, which leaves every picture where it shows. A
+// file whose rewrap would change its time bases or its tracks' places, or show what it hides
+// at its start, is left as it is.
+void align_decoding(const std::vector<MediaInfo>& files, const RewrapTarget* target,
+                    JoinLayout& layout) {
+  if (layout.container.family != ContainerFamily::Mp4 || target == nullptr) return;
+  std::int64_t timescale = layout.video_timescale;
+  if (timescale == 0) {
+    for (const auto& t : join_tracks(files.front().streams)) {
+      if (t.kind == StreamKind::Video) {
+        timescale = t.time_base.den;
+        break;
+      }
+    }
+  }
+  std::vector<std::int64_t> earlier(files.size(), 0);
+  bool any = false;
+  double furthest_after = 0;  // of the files after the one at hand
+  for (std::size_t i = files.size(); i-- > 0;) {
+    const auto& lead = files[i].video_decode_lead;
+    if (!lead) continue;
+    const double behind = furthest_after - lead->seconds;
+    furthest_after = std::max(furthest_after, lead->seconds);
+    if (lead->frame <= 0 || behind < lead->frame - kSameInstant ||
+        files[i].hides_video_start != false) {
+      continue;
+    }
+    bool kept = files[i].format == target->format;
+    const std::vector<JoinTrack> tracks = join_tracks(files[i].streams);
+    for (std::size_t k = 0; k < tracks.size(); ++k) {
+      kept = kept && tracks[k].position == k &&
+             rewrapped_time_base(*target, tracks[k], timescale) == tracks[k].time_base;
+    }
+    if (!layout.rewrap[i] && !kept) continue;
+    // Its last decoding time is a frame and its lead before its end, the next file's first
+    // that file's lead before it: they must differ by less than this file's frame.
+    earlier[i] = static_cast<std::int64_t>(std::floor(behind / lead->frame + 1e-6));
+    if (earlier[i] == 0) continue;
+    furthest_after =
+        std::max(furthest_after, lead->seconds + static_cast<double>(earlier[i]) * lead->frame);
+    layout.rewrap[i] = true;
+    any = true;
+  }
+  if (!any) return;
+  layout.video_timescale = timescale;
+  layout.earlier_decoding = std::move(earlier);
+}
+
 }  // namespace
 
 Result<JoinLayout> join_layout(const std::vector<MediaInfo>& files, ExportFormat format) {
@@ -203,9 +258,11 @@ Result<JoinLayout> join_layout(const std::vector<MediaInfo>& files, ExportFormat
     if (odd == nullptr && (file.format != first.format || !same_time_bases(tracks, first_tracks)))
       odd = &file;
   }
-  if (odd == nullptr) return layout;
-
   const RewrapTarget* target = rewrap_target(layout.container);
+  if (odd == nullptr) {
+    align_decoding(files, target, layout);
+    return layout;
+  }
   if (target == nullptr) return error(stored_differently(*odd, first));
   for (const auto& t : first_tracks) {
     if (t.kind == StreamKind::Video) {
@@ -226,6 +283,7 @@ Result<JoinLayout> join_layout(const std::vector<MediaInfo>& files, ExportFormat
     }
     layout.rewrap[i] = !as_is;
   }
+  align_decoding(files, target, layout);
   return layout;
 }
 

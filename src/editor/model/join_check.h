@@ -53,6 +53,10 @@ struct JoinLayout {
   OutputContainer container;  // the result's
   std::vector<bool> rewrap;   // by file, in the files' order
   std::int64_t video_timescale = 0;
+  // By file (empty where none): by how many of its video's frames its rewrap moves the
+  // decoding times earlier, so that it is decoded as far ahead of its pictures as any file
+  // after it.
+  std::vector<std::int64_t> earlier_decoding;
 };
 
 // Whether the join copies `stream`: sound, and video that is not a cover picture.
@@ -68,7 +72,11 @@ std::string join_file_name(std::string_view path);
 // right by copying: the first difference of their tracks (their video's settings among them),
 // else files whose containers or time bases differ where the result's container is not one
 // whose time bases a rewrap can be given (the MP4 family, Matroska, WebM and MPEG-TS). Files
-// whose containers and time bases are all the first's are joined as they are.
+// whose containers and time bases are all the first's are joined as they are, except into the
+// MP4 family where a later file's video is decoded further ahead of its pictures than an
+// earlier one's (B-frames after none; known from the probe): a track's decoding times must rise
+// from file to file, so the earlier file is rewrapped with its decoding times moved earlier by
+// whole frames, where that leaves its time bases as they are and it hides nothing at its start.
 Result<JoinLayout> join_layout(const std::vector<MediaInfo>& files, ExportFormat format);
 
 // None when every file can be joined to the first by copying into a result of `format`, else

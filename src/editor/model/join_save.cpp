@@ -16,14 +16,13 @@ Status check_join_count(std::size_t files) {
 
 std::vector<std::string> join_args(const MediaInfo& first, const OutputContainer& container,
                                    const std::string& list, const std::string& result) {
-  // The files' time line is the list's where the first file's MP4 edit list hides pictures:
-  // they come before 0 and stay hidden (the result's edit list), where without -copyts the tool
-  // would move everything later to show them. (Elsewhere the tool's own time line is kept: it
-  // copies 100 short files some 5 % faster.)
+  // The files' time line is the list's where the first file's MP4 edit list may hide what
+  // comes before its start, pictures or the sound's first samples (AAC's priming): they come
+  // before 0 and stay hidden (the result's edit list), where without -copyts the tool would
+  // move everything later to show them, the sound's priming played. (Elsewhere the tool's own
+  // time line is kept: it copies 100 short files some 5 % faster.)
   std::vector<std::string> args;
-  if (first.hides_video_start.value_or(format_traits(first.format).edit_list_may_hide_start)) {
-    args.push_back("-copyts");
-  }
+  if (format_traits(first.format).edit_list_may_hide_start) args.push_back("-copyts");
   args.insert(args.end(), {"-f", "concat", "-safe", "0", "-i", list});
   for (std::size_t i = 0; i < first.streams.size(); ++i) {
     if (is_join_track(first.streams[i])) {
@@ -46,11 +45,19 @@ std::vector<std::string> join_args(const MediaInfo& first, const OutputContainer
 }
 
 std::vector<std::string> rewrap_args(const MediaInfo& file, const JoinLayout& layout,
-                                     const std::string& input, const std::string& output) {
+                                     std::size_t position, const std::string& input,
+                                     const std::string& output) {
   std::vector<std::string> args{"-i", input};
   for (const auto& track : join_tracks(file.streams))
     args.insert(args.end(), {"-map", "0:" + numbers::integer(track.position)});
   args.insert(args.end(), {"-c", "copy", "-map_chapters", "-1"});
+  // Counted in the packets' own durations: the filter's time base is not always the one its
+  // packets come in when the muxer is given another unit.
+  if (position < layout.earlier_decoding.size() && layout.earlier_decoding[position] > 0) {
+    args.insert(args.end(),
+                {"-bsf:v", "setts=dts=DTS-" + numbers::integer(layout.earlier_decoding[position]) +
+                               "*DURATION"});
+  }
   if (layout.container.family == ContainerFamily::Mp4 && layout.video_timescale > 0) {
     args.insert(args.end(), {"-video_track_timescale", numbers::integer(layout.video_timescale)});
   }

@@ -18,17 +18,20 @@ namespace zuvan {
 Status check_join_count(std::size_t files);
 
 // The arguments after ffmpeg's fixed prefix: the list read by the concat demuxer (on its own
-// time line where the first file hides pictures before its start, or may), the first file's
-// video and sound streams copied without chapters and with its rotation (MP4 family), and the
-// container's muxer writing `result`.
+// time line where the first file's edit list may hide pictures or sound before its start), the
+// first file's video and sound streams copied without chapters and with its rotation (MP4
+// family), and the container's muxer writing `result`.
 std::vector<std::string> join_args(const MediaInfo& first, const OutputContainer& container,
                                    const std::string& list, const std::string& result);
 
-// The arguments after ffmpeg's fixed prefix that rewrap `file` (`input` in the tools' form):
-// its video and sound tracks alone, in their order, copied into the layout's container with
-// its time bases, the timestamps from 0 as the tool starts them, written to `output`.
+// The arguments after ffmpeg's fixed prefix that rewrap `file`, the layout's file at
+// `position` (`input` in the tools' form): its video and sound tracks alone, in their order,
+// copied into the layout's container with its time bases, the timestamps from 0 as the tool
+// starts them and its video's decoding times moved earlier as the layout says, written to
+// `output`.
 std::vector<std::string> rewrap_args(const MediaInfo& file, const JoinLayout& layout,
-                                     const std::string& input, const std::string& output);
+                                     std::size_t position, const std::string& input,
+                                     const std::string& output);
 
 // What a rewrap of `file` holds, as the join's command line reads it: its video and sound
 // tracks alone, numbered from 0.

@@ -53,6 +53,13 @@ struct StreamInfo {
   friend bool operator==(const StreamInfo&, const StreamInfo&) = default;
 };
 
+struct DecodeLead {
+  double seconds = 0;
+  double frame = 0;
+
+  friend bool operator==(const DecodeLead&, const DecodeLead&) = default;
+};
+
 struct MediaInfo {
   std::string path;    // as passed to the probe
   std::string format;  // the container's names, or "h264" / "hevc" for a raw stream
@@ -76,6 +83,11 @@ struct MediaInfo {
   std::optional<double> whole_from = std::nullopt;
   // How many chapters the file has. Not sent to the page.
   std::size_t chapters = 0;
+  // How far ahead of its picture the first packet of the real video stream is decoded (its
+  // presentation time less its decoding time: a stream with B-frames is decoded ahead of the
+  // pictures it shows), and how long that packet lasts, in seconds. Told by the probe in this
+  // process alone. Not sent to the page.
+  std::optional<DecodeLead> video_decode_lead = std::nullopt;
 
   friend bool operator==(const MediaInfo&, const MediaInfo&) = default;
 };

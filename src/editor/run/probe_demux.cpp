@@ -118,7 +118,8 @@ Value stream_report(const DemuxLibrary& lib, const AVStream& st) {
 
 // Whether the first packet of the file's real video stream, as the opening read it, lies before
 // the file's start (the packets an MP4 edit list hides come marked to be discarded); none when
-// none is read among the first packets. The opening read the file from its beginning and keeps
+// none is read among the first packets. How far ahead of its picture that packet is decoded
+// goes to `info`. The opening read the file from its beginning and keeps
 // those packets for the reads that follow. Where a recording that may begin anywhere (an
 // MPEG-TS) begins with a video packet that is no key frame, the packets are read on to the first
 // that is, which `whole_from` gets.
@@ -139,6 +140,11 @@ std::optional<bool> hides_video_start(DemuxInput& input, MediaInfo& info) {
     const bool key = (packet->flags & AV_PKT_FLAG_KEY) != 0;
     const std::int64_t at = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
     if (ours && !hidden) {
+      if (packet->pts != AV_NOPTS_VALUE && packet->dts != AV_NOPTS_VALUE) {
+        const double unit = static_cast<double>(base.num) / base.den;
+        info.video_decode_lead = DecodeLead{static_cast<double>(packet->pts - packet->dts) * unit,
+                                            static_cast<double>(packet->duration) * unit};
+      }
       const bool before =
           packet->pts != AV_NOPTS_VALUE && context->start_time != AV_NOPTS_VALUE &&
           lib.rescale_q(packet->pts, base, AVRational{1, AV_TIME_BASE}) < context->start_time;
