@@ -100,6 +100,17 @@ struct Measured {
   std::vector<Track> tracks;
 };
 
+// How long a file lasts: from its start to the end of its furthest track, or its stated
+// duration where that is longer (a recording written live states none; a header may state
+// less than its packets hold).
+double length_of(const Measured& m) {
+  double end = m.start;
+  for (const auto& t : m.tracks) {
+    if (!t.packets.empty()) end = std::max(end, t.end());
+  }
+  return std::isnan(m.duration) ? end - m.start : std::max(m.duration, end - m.start);
+}
+
 // How many data tracks (a MOV file's timecode) a file holds.
 std::size_t data_tracks(const Measured& m) {
   return static_cast<std::size_t>(std::count_if(m.tracks.begin(), m.tracks.end(),
@@ -1240,6 +1251,8 @@ const JoinRow kJoinRows[] = {
      "Chapters aren't kept when videos are joined."},
     // Cameras' MOVs with a timecode track, the later one with B-frames.
     {"TimecodeThenTimecode", "timecode.mov", "timecode-other.mov"},
+    // Recordings written live, the first with a header that gives less than its packets hold.
+    {"LiveWebmThenLiveWebm", "live.webm", "live-other.webm"},
 };
 
 class ExactJoins : public testing::SaveFolderTest, public ::testing::WithParamInterface<JoinRow> {};
@@ -1253,14 +1266,21 @@ TEST_P(ExactJoins, HoldEachFileWhole) {
     ASSERT_FALSE(made.empty()) << name;
     files.push_back(media(made, std::string(files.empty() ? "a-" : "b-") + name));
   }
-  // The files' pictures one after the other, as the result should show them.
+  // The files' pictures and beeps one after the other, as the result should show them.
   Pictures source;
+  std::vector<double> heard;
   double length = 0;
   for (const auto& file : files) {
     const Measured m = measure(file);
     for (const auto& [t, hash] : pictures(file, m.start))
       source.emplace_back(length + t, hash);
-    length += m.duration;
+    const auto sound = std::find_if(m.tracks.begin(), m.tracks.end(),
+                                    [](const Track& t) { return t.kind == "audio"; });
+    if (sound != m.tracks.end()) {
+      for (const double b : beeps(file, sound->first() - m.start))
+        heard.push_back(length + b);
+    }
+    length += length_of(m);
   }
   testing::HeadlessDriver driver(home);
   const auto check = driver.call(1, "edit_join_check",
@@ -1274,7 +1294,7 @@ TEST_P(ExactJoins, HoldEachFileWhole) {
   ASSERT_EQ(outputs.size(), 1u);
   EXPECT_EQ(save.list("notes"),
             *row.note == '\0' ? std::vector<std::string>{} : std::vector<std::string>{row.note});
-  const Source joined{files[0], source, {}, 0};
+  const Source joined{files[0], source, {}, 0, heard};
   check_result(outputs[0], measure(outputs[0]), joined, Expected{{{0, length}}});
   EXPECT_EQ(driver.close(), 0);
 }

@@ -64,6 +64,11 @@ TEST(OutputNames, FileStemsNamesAndLists) {
   EXPECT_EQ(ffconcat_list({"/w/piece-0.avi", "/w/piece-1.avi"}, {4.2, 3}),
             "ffconcat version 1.0\nfile '/w/piece-0.avi'\nduration 4.200000\n"
             "file '/w/piece-1.avi'\nduration 3.000000\n");
+  // Whole files one after the other: a length only where one is given, no seek.
+  EXPECT_EQ(
+      whole_files_list({"/v/Bob's live.webm", "/v/b.webm", "/v/c.webm"}, {12.021, std::nullopt}),
+      "ffconcat version 1.0\nfile '/v/Bob'\\''s live.webm'\nduration 12.021000\n"
+      "file '/v/b.webm'\nfile '/v/c.webm'\n");
   EXPECT_EQ(fallback_note("/home/u/Videos/Zuvan", false),
             "The video's folder can't be written to, so the result is in /home/u/Videos/Zuvan.");
   EXPECT_EQ(fallback_note("/home/u/Videos/Zuvan", true),

@@ -532,7 +532,8 @@ inline std::filesystem::path exact_media(const std::string& name) {
 // "other.ts" into MPEG-TS (which starts at 1.4 s), "30fps.mp4" at 30 fps; "hevc10.mp4" 12 s of
 // 10-bit HEVC with AAC and "hevc10-other.mkv" another such file copied into Matroska,
 // "hevc10-fast.mkv" one encoded with other settings (no B-frames, one reference),
-// "timecode-other.mov" a camera's turned MOV with a timecode track and B-frames. The
+// "live-other.webm" a recording written live whose sound beeps and "timecode-other.mov" a
+// camera's turned MOV with a timecode track and B-frames. The
 // others' pictures are testsrc's, not testsrc2's, so that a decoded picture names the file it
 // came from, and they last 6 s. Empty for a name it does not know, or when ffmpeg failed.
 inline std::filesystem::path exact_join_media(const std::string& name) {
@@ -562,6 +563,14 @@ inline std::filesystem::path exact_join_media(const std::string& name) {
   }
   if (name == "hevc10-other.mkv")
     return copied(made("hevc10-other", "25", x265), "hevc10-other.mkv");
+  if (name == "live-other.webm") {
+    // Another recording written live (VP9 and Opus through a pipe: no length, no index), its
+    // pictures in 4:2:0 as a browser's recorder writes them and its sound beeps.
+    return shared_media("join-live-other.webm",
+                        "-f lavfi -i testsrc=size=320x240:rate=25:duration=6 " + exact_beeps() +
+                            "-t 6 -c:v libvpx-vp9 -pix_fmt yuv420p -deadline realtime "
+                            "-cpu-used 8 -g 25 -c:a libopus -f webm pipe:1 >");
+  }
   if (name == "timecode-other.mov") {
     // Another camera MOV with a timecode track, turned as "timecode.mov" is.
     const auto plain = shared_media("join-timecode-plain.mov",

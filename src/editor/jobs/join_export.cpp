@@ -43,8 +43,13 @@ Result<EditResult> export_join(const EditTools& tools, EditJob& job, const Expor
   if (!rewraps.empty()) {
     ZUVAN_CHECK(run_ffmpeg_together(job, tools.ffmpeg, std::move(rewraps), rewrap_seconds));
   }
+  // The files' tracks are read before the join: it lays each file after the one before where
+  // that one's packets reach past what its header says, as the check of the result expects.
+  ToolLimits limits;
+  limits.cancel = &job.cancel;
+  ZUVAN_TAKE(check, ResultCheck::of_join(tools, limits, inputs));
   const auto list = folder.work_dir() / "join.ffconcat";
-  ZUVAN_CHECK(write_new_file(list, ffconcat_list(paths), 0600));
+  ZUVAN_CHECK(write_new_file(list, whole_files_list(paths, check.join_lengths()), 0600));
   const auto result = folder.work_dir() / ("result." + container.ext);
   if (auto note = join_subtitle_note(inputs)) notes.push_back(std::move(*note));
   if (auto note = join_chapters_note(inputs)) notes.push_back(std::move(*note));
@@ -56,9 +61,6 @@ Result<EditResult> export_join(const EditTools& tools, EditJob& job, const Expor
                                    tool_path_argument(result.string())),
                          total));
   // The result lasts what the files last one after the other.
-  ToolLimits limits;
-  limits.cancel = &job.cancel;
-  ZUVAN_TAKE(check, ResultCheck::of_join(tools, limits, inputs));
   ZUVAN_CHECK(check.check_join(result));
   return finish_save(folder, result, first.path, "joined", container.ext, std::move(notes));
 }

@@ -88,19 +88,28 @@ std::string ffconcat_list(const std::vector<std::string>& paths) {
   return ffconcat_list(paths, {});
 }
 
+namespace {
+
+// The list's line that names `path`, quoted with its apostrophes escaped.
+std::string ffconcat_file_line(const std::string& path) {
+  std::string out = "file '";
+  for (char c : utf8::to_valid(path)) {
+    if (c == '\'') {
+      out += "'\\''";
+    } else {
+      out += c;
+    }
+  }
+  return out + "'\n";
+}
+
+}  // namespace
+
 std::string ffconcat_list(const std::vector<std::string>& paths,
                           const std::vector<double>& lengths) {
   std::string out = "ffconcat version 1.0\n";
   for (std::size_t i = 0; i < paths.size(); ++i) {
-    out += "file '";
-    for (char c : utf8::to_valid(paths[i])) {
-      if (c == '\'') {
-        out += "'\\''";
-      } else {
-        out += c;
-      }
-    }
-    out += "'\n";
+    out += ffconcat_file_line(paths[i]);
     if (i < lengths.size()) {
       // The first piece starts where the result does: read unsought, it keeps the sound that
       // a source's stretch from its start holds before the first picture (a seek lands on the
@@ -109,6 +118,18 @@ std::string ffconcat_list(const std::vector<std::string>& paths,
       // the first key frame.
       if (i > 0 && !paths[i].ends_with(".avi")) out += "inpoint 0\n";
       out += "duration " + numbers::fixed_decimals(lengths[i], 6) + "\n";
+    }
+  }
+  return out;
+}
+
+std::string whole_files_list(const std::vector<std::string>& paths,
+                             const std::vector<std::optional<double>>& lengths) {
+  std::string out = "ffconcat version 1.0\n";
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    out += ffconcat_file_line(paths[i]);
+    if (i < lengths.size() && lengths[i]) {
+      out += "duration " + numbers::fixed_decimals(*lengths[i], 6) + "\n";
     }
   }
   return out;

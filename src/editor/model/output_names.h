@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,6 +51,11 @@ std::string ffconcat_list(const std::vector<std::string>& paths);
 // from their beginning without a seek.
 std::string ffconcat_list(const std::vector<std::string>& paths,
                           const std::vector<double>& lengths);
+// The same for whole files one after the other, each lasting the length given for it
+// ("duration") where one is, else what the file says (the tool then places the next file
+// after it).
+std::string whole_files_list(const std::vector<std::string>& paths,
+                             const std::vector<std::optional<double>>& lengths);
 
 // The note of a save whose results went to the fallback folder.
 std::string fallback_note(std::string_view out_dir, bool several_results);

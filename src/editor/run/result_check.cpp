@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "core/utf8.h"
+#include "editor/model/edit_times.h"
 #include "editor/model/format_traits.h"
 #include "editor/model/sound_save.h"
 #include "editor/model/tool_failure.h"
@@ -148,9 +149,24 @@ Result<ResultCheck> ResultCheck::of_join(const EditTools& tools, const ToolLimit
   check.joined_ = true;
   for (const auto& input : inputs) {
     ZUVAN_TAKE(spans, read_track_spans(tools, input.path, input.start, limits));
-    check.sources_.push_back({input.path, input.start, input.duration, std::move(spans), {}});
+    // A file lasts as far as its packets reach where its header says less.
+    double length = input.duration;
+    for (const auto& span : spans) {
+      if (span.first) length = std::max(length, span.end);
+    }
+    check.sources_.push_back({input.path, input.start, length, std::move(spans), {}});
+    check.longer_.push_back(length > input.duration + kSameInstant);
   }
   return check;
+}
+
+std::vector<std::optional<double>> ResultCheck::join_lengths() const {
+  std::vector<std::optional<double>> lengths;
+  for (std::size_t n = 0; n < sources_.size(); ++n) {
+    lengths.push_back(n < longer_.size() && longer_[n] ? std::optional(sources_[n].duration)
+                                                       : std::nullopt);
+  }
+  return lengths;
 }
 
 Status ResultCheck::check(const std::filesystem::path& result,

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,10 @@ class ResultCheck {
   // A join of `inputs`, each whole, one after the other; their tracks read here.
   static Result<ResultCheck> of_join(const EditTools& tools, const ToolLimits& limits,
                                      const std::vector<MediaInfo>& inputs);
+  // By input of a join: its length where its packets reach past what its header says (a
+  // recording whose header was written before its end, a header that leaves out the sound's
+  // delay), which the join is to lay the next file after; none for the others.
+  std::vector<std::optional<double>> join_lengths() const;
 
   // The result at `result` holds `segments` of the source one after the other.
   Status check(const std::filesystem::path& result, const std::vector<PlanSegment>& segments) const;
@@ -91,7 +96,8 @@ class ResultCheck {
   std::vector<Source> sources_;
   double planned_end_ = 0;
   bool encoded_sound_ = false;
-  bool joined_ = false;  // a join of whole files by the concat demuxer
+  bool joined_ = false;       // a join of whole files by the concat demuxer
+  std::vector<bool> longer_;  // by source of a join: its packets reach past its header's length
 };
 
 }  // namespace zuvan
