@@ -1463,15 +1463,17 @@ class CheckedResults : public testing::SaveFolderTest {};
 // first picture were compared with the plan, and a join's only with the files' lengths. So does
 // a piece of a save of several stretches that lost a packet: a picture, or the sound that a
 // mute encodes anew in the join (whose result was then "done" with a hole in its sound: only
-// the pieces' first packets and last seconds were read).
+// the pieces' first packets and last seconds were read), and a split whose last part lost a
+// packet, whose parts are checked side by side.
 TEST_F(CheckedResults, APacketLeftOutOfAKeptTrackFailsTheSave) {
   const auto made = testing::damage_source();
   ASSERT_FALSE(made.empty());
   const auto source = media(made, "clip.mp4");
   const auto other = media(made, "more.mp4");
-  // The tool's output copied again, without the packet its file names: the output's name
-  // ("result", "piece-1"), the track ("v" or "a") and the packet's number in it (none: no
-  // packet left out).
+  // The tool's output of the name its file names copied again, without the packet it names
+  // (a run may write several outputs, the split's parts): the output's name ("result",
+  // "piece-1", "part-2"), the track ("v" or "a") and the packet's number in it (none: no packet
+  // left out).
   const auto program = testing::program_with_tools(
       home / "program",
       "#!/bin/sh\n"
@@ -1479,9 +1481,13 @@ TEST_F(CheckedResults, APacketLeftOutOfAKeptTrackFailsTheSave) {
           testing::real_tool("ffmpeg") +
           "'\n"
           "\"$real\" \"$@\" || exit $?\n"
-          "for last in \"$@\"; do :; done\n"
           "read -r name track packet < \"$0.drop\"\n"
-          "case \"$last\" in */\"$name\".*) ;; *) exit 0 ;; esac\n"
+          "last=; before=\n"
+          "for arg in \"$@\"; do\n"
+          "  case \"$arg\" in */\"$name\".*) [ \"$before\" = -i ] || last=\"$arg\" ;; esac\n"
+          "  before=\"$arg\"\n"
+          "done\n"
+          "[ -n \"$last\" ] || exit 0\n"
           "last=\"${last#file:}\"\n"
           "copy=\"${last%.*}.copy.${last##*.}\"\n"
           "if [ -n \"$track\" ]; then set -- -bsf:$track \"noise=drop=eq(n\\,$packet)\"; else set "
@@ -1516,6 +1522,8 @@ TEST_F(CheckedResults, APacketLeftOutOfAKeptTrackFailsTheSave) {
        R"("kind":"video","ops":[{"type":"remove","from":4.5,"to":6},)"
        R"({"type":"mute","from":1,"to":2}])",
        "piece-0 a 100"},
+      {"a picture of a split's later part", R"("kind":"split","splitAt":[4])", "part-1 v 30"},
+      {"the sound of a split's later part", R"("kind":"split","splitAt":[2,4])", "part-2 a 50"},
   };
   int id = 1;
   for (const auto& c : cases) {
