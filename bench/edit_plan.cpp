@@ -4,7 +4,7 @@
 // A file of SECONDS seconds at 25 fps, its video stored as x264 stores B-frames (a key frame
 // every 2 s, then groups whose last picture is stored first), with STRETCHES removed stretches
 // spread evenly over it. The packets are made once in memory and handed out window by window,
-// as the editor's listing hands them out (copied: the plan's time holds the copies). Each round
+// as the editor's listing hands them out (in place, shared, not copied). Each round
 // times the plan, and the reference: each window the plan asked for walked once in place (the
 // least any plan that reads them must do). Prints for each round "plan MS" and "scan MS", the
 // sides taking turns, then "segments N", "answer HASH" (a fingerprint of the plan's segments and
@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -100,7 +101,8 @@ int main(int argc, char** argv) {
   const double seconds = std::atof(argv[1]);
   const int stretches = std::atoi(argv[2]);
   const int rounds = std::atoi(argv[3]);
-  const std::vector<VideoPacket> all = file_packets(seconds);
+  const auto listed = std::make_shared<const std::vector<VideoPacket>>(file_packets(seconds));
+  const std::vector<VideoPacket>& all = *listed;
 
   MediaInfo info;
   info.path = "/bench/long.mp4";
@@ -126,9 +128,7 @@ int main(int argc, char** argv) {
       const auto plan = plan_cuts(info, ops, false, [&](double from, double to) {
         asked.push_back({from, to});
         const auto [first, last] = window(all, from, to);
-        return Result<std::vector<VideoPacket>>(
-            std::vector<VideoPacket>(all.begin() + static_cast<std::ptrdiff_t>(first),
-                                     all.begin() + static_cast<std::ptrdiff_t>(last)));
+        return Result<SharedPackets>(SharedPackets(listed, first, last));
       });
       const double took = ms_since(start);
       if (!plan) {

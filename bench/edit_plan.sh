@@ -3,8 +3,8 @@
 # starts (plan_cuts: the kept parts, their key frames, the ends of a video stored out of order),
 # on a file whose packets are made in memory (bench/edit_plan.cpp): 1,000 stretches on a
 # 30-minute file and 10,000 (the most the page marks) on a three-hour one, at 25 fps with
-# B-frames. The packets of each window the plan asks for are handed to it as copies, as a listing
-# hands them out. Beside it, the reference: the same windows walked once in place, the least a
+# B-frames. The packets of each window the plan asks for are handed to it in place, shared, as a
+# listing hands them out. Beside it, the reference: the same windows walked once in place, the least a
 # plan that reads them must do. Median of five rounds (BENCH_RUNS), the
 # sides taking turns; the ratio is the median of the rounds' ratios. The peak resident memory
 # of each run (the listing of every window included) follows the table.

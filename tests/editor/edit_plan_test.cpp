@@ -135,14 +135,14 @@ struct Keys {
   std::vector<TimeRange> asked;
 
   PacketSource source() {
-    return [this](double from, double to) -> Result<std::vector<VideoPacket>> {
+    return [this](double from, double to) -> Result<SharedPackets> {
       asked.push_back({from, to});
       if (failure) return error(*failure);
       std::vector<VideoPacket> out;
       for (double k : keys) {
         if (k >= from && k <= to) out.push_back({k, k, true});
       }
-      return out;
+      return SharedPackets(std::move(out));
     };
   }
 };
@@ -300,7 +300,7 @@ TEST(EditPlan, CutsExactlyWhereThereIsNoVideoToCopy) {
 // group before a key frame ends on its 49th picture. ffprobe lists a window from the key frame
 // before it, with decoding times 0.04 s apart.
 PacketSource b_frame_packets(std::vector<TimeRange>& asked) {
-  return [&asked](double from, double to) -> Result<std::vector<VideoPacket>> {
+  return [&asked](double from, double to) -> Result<SharedPackets> {
     asked.push_back({from, to});
     std::vector<VideoPacket> out;
     const auto add = [&](int n) { out.push_back({n * 0.04, std::nullopt, n % 50 == 0}); };
@@ -319,7 +319,7 @@ PacketSource b_frame_packets(std::vector<TimeRange>& asked) {
       p.dts = dts;
       dts += 0.04;
     }
-    return out;
+    return SharedPackets(std::move(out));
   };
 }
 

@@ -105,12 +105,12 @@ TEST(SplitPoints, EvenPartsAndChosenPoints) {
 
 // Key frames every 2 s, handed out as the packets of each window asked.
 PacketSource keys_every_two_seconds(std::vector<std::pair<double, double>>& asked) {
-  return [&asked](double from, double to) -> Result<std::vector<VideoPacket>> {
+  return [&asked](double from, double to) -> Result<SharedPackets> {
     asked.emplace_back(from, to);
     std::vector<VideoPacket> out;
     for (double k = std::floor(from / 2) * 2; k <= to && k < 60; k += 2)
       out.push_back({k, k, true});
-    return out;
+    return SharedPackets(std::move(out));
   };
 }
 

@@ -173,7 +173,8 @@ TEST(PacketDemux, ListsManyWindowsTogetherAsEachAlone) {
       for (std::size_t i = 0; i < c.windows.size(); ++i) {
         const auto alone = demux_video_packets(*input, *info, video->index, intervals[i]);
         ASSERT_TRUE(alone.ok()) << alone.error();
-        EXPECT_EQ(together->window(i), *alone) << c.windows[i].start << "-" << c.windows[i].end;
+        EXPECT_EQ(together->window(i).copy(), *alone)
+            << c.windows[i].start << "-" << c.windows[i].end;
       }
     }
   }
@@ -208,8 +209,16 @@ TEST(PacketDemux, WindowsStartingBetweenTheSameKeyFramesShareTheirSeeks) {
   for (std::size_t i = 0; i < intervals.size(); i += 37) {
     const auto alone = demux_video_packets(*input, *info, video->index, intervals[i]);
     ASSERT_TRUE(alone.ok()) << alone.error();
-    EXPECT_EQ(together->window(i), *alone) << intervals[i].start;
+    EXPECT_EQ(together->window(i).copy(), *alone) << intervals[i].start;
   }
+  // Handed out in place: each window is a stretch of that reading, not a copy of it (the
+  // windows of a plan of many stretches would hold each packet many times over). The first
+  // second and the one from 1.9 s both begin at the key frame at 0.
+  const auto first = together->window(0);
+  const auto later = together->window(19);
+  ASSERT_FALSE(first.empty());
+  EXPECT_EQ(later.data(), first.data());
+  EXPECT_GT(later.size(), first.size());
 }
 
 // The packets of every moving-picture and sound track with their times and sizes, read in this

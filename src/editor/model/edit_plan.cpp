@@ -198,8 +198,8 @@ class ListedKeys {
             return at_start(other) && other.window == e.window && other.index < e.index;
           });
       if (!first_in_window) continue;
-      most = std::max(
-          most, leading_packets(std::span(listed_[e.window].packets).subspan(e.index), start));
+      most =
+          std::max(most, leading_packets(listed_[e.window].packets.span().subspan(e.index), start));
     }
     return most;
   }
@@ -269,14 +269,14 @@ class PacketsAround {
   PacketsAround& operator=(const PacketsAround&) = delete;
 
   void use(const CleanEnds& listed) { ends_ = &listed; }
-  void take(std::vector<VideoPacket> packets) {
+  void take(SharedPackets packets) {
     own_packets_ = std::move(packets);
-    ends_ = &own_.emplace(own_packets_);
+    ends_ = &own_.emplace(own_packets_.span());
   }
   const CleanEnds& ends() const { return *ends_; }
 
  private:
-  std::vector<VideoPacket> own_packets_;
+  SharedPackets own_packets_;
   std::optional<CleanEnds> own_;
   const CleanEnds* ends_ = nullptr;
 };
@@ -318,7 +318,7 @@ Status end_on_whole_pictures(std::vector<PlanSegment>& segments, double duration
     const auto holding = std::find_if(listed.begin(), listed.end(), [&](const ListedWindow& w) {
       return w.from < segment.end - kSameInstant && w.to > segment.end + kLongestPicture;
     });
-    std::vector<VideoPacket> own;
+    SharedPackets own;
     if (holding == listed.end()) {
       ZUVAN_TAKE(around, packets(std::max(segment.end - kEndReach, 0.0),
                                  std::min(segment.end + kEndReach, duration)));
@@ -387,7 +387,7 @@ class EndWindows {
       return {};
     }
     if (holding != window_) {
-      ends_.emplace(holding->packets);
+      ends_.emplace(holding->packets.span());
       window_ = holding;
     }
     around.use(*ends_);
@@ -612,7 +612,7 @@ Result<KeyFrameStarts> starts_in_whole_file(const std::vector<TimeRange>& parts,
                                             const PacketSource& packets) {
   ZUVAN_TAKE(everything, packets(0, duration));
   KeyFrameStarts starts;
-  starts.key_frames = key_frames_of(everything);
+  starts.key_frames = key_frames_of(everything.span());
   starts.segments = snap_to_key_frames(parts, starts.key_frames);
   starts.listed = {{0, duration, std::move(everything)}};
   return starts;

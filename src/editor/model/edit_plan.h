@@ -100,13 +100,13 @@ std::vector<PlanSegment> snap_to_key_frames(const std::vector<TimeRange>& parts,
                                             const std::vector<double>& key_frames);
 
 // The packets of the real video stream in [from, to], in the file's order.
-using PacketSource = std::function<Result<std::vector<VideoPacket>>(double from, double to)>;
+using PacketSource = std::function<Result<SharedPackets>(double from, double to)>;
 
 // The packets listed for one window.
 struct ListedWindow {
   double from = 0;
   double to = 0;
-  std::vector<VideoPacket> packets;
+  SharedPackets packets;
 };
 
 // The whole plan. Key frames are asked for in windows of 30 s around each cut, and for the

@@ -91,7 +91,7 @@ void sort_key_frames(std::vector<double>& times) {
   times = std::move(kept);
 }
 
-std::vector<double> key_frames_of(const std::vector<VideoPacket>& packets) {
+std::vector<double> key_frames_of(std::span<const VideoPacket> packets) {
   std::vector<double> times;
   for (const auto& p : packets) {
     if (p.key) times.push_back(p.pts);
@@ -129,7 +129,7 @@ double passed_over_at_start(double first, double second, double third) {
   return std::max((second - first) - (third - second), 0.0);
 }
 
-double decoding_step(const std::vector<VideoPacket>& packets) {
+double decoding_step(std::span<const VideoPacket> packets) {
   double step = 0;
   for (std::size_t i = 1; i < packets.size(); ++i) {
     if (!packets[i].dts || !packets[i - 1].dts) continue;

@@ -3,8 +3,11 @@
 // the key frames among them.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +39,41 @@ struct VideoPacket {
   friend bool operator==(const VideoPacket&, const VideoPacket&) = default;
 };
 
+// The packets of one listing where they were listed, shared by its copies: a list of their own,
+// or a stretch of a reading that the listings of other stretches share (the windows of a plan
+// overlap many times over, and are not copied out of it).
+class SharedPackets {
+ public:
+  SharedPackets() = default;
+  // A list of their own.
+  SharedPackets(std::vector<VideoPacket> packets)  // NOLINT(google-explicit-constructor)
+      : owner_(std::make_shared<const std::vector<VideoPacket>>(std::move(packets))),
+        packets_(*owner_) {}
+  // Packets [from, to) of `reading`.
+  SharedPackets(std::shared_ptr<const std::vector<VideoPacket>> reading, std::size_t from,
+                std::size_t to)
+      : owner_(std::move(reading)), packets_(std::span(*owner_).subspan(from, to - from)) {}
+
+  std::span<const VideoPacket> span() const { return packets_; }
+  const VideoPacket* begin() const { return packets_.data(); }
+  const VideoPacket* end() const { return packets_.data() + packets_.size(); }
+  const VideoPacket* data() const { return packets_.data(); }
+  std::size_t size() const { return packets_.size(); }
+  bool empty() const { return packets_.empty(); }
+  const VideoPacket& front() const { return packets_.front(); }
+  const VideoPacket& operator[](std::size_t i) const { return packets_[i]; }
+  // A list of their own of the same packets.
+  std::vector<VideoPacket> copy() const { return {packets_.begin(), packets_.end()}; }
+
+  friend bool operator==(const SharedPackets& a, const std::vector<VideoPacket>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end());
+  }
+
+ private:
+  std::shared_ptr<const std::vector<VideoPacket>> owner_;
+  std::span<const VideoPacket> packets_;
+};
+
 // Which packets a listing gives: all of them, or only the key frames, which a plan of a video
 // stored in the order it is shown needs alone (the demuxer then passes over the other
 // packets' data where it can).
@@ -65,7 +103,7 @@ std::optional<VideoPacket> read_packet_line(std::string_view line, double start)
 
 // The smallest step between the decoding times of packets listed one after the other (pairs
 // without both times are passed over); 0 when there is none.
-double decoding_step(const std::vector<VideoPacket>& packets);
+double decoding_step(std::span<const VideoPacket> packets);
 
 // The packets of a listing in which some have no presentation time (`timed` says which have
 // one), from its first key frame on, each given its place in the order pictures are shown
@@ -90,7 +128,7 @@ double passed_over_at_start(double first, double second, double third);
 void sort_key_frames(std::vector<double>& times);
 
 // The key frames among packets, sorted without near-duplicates.
-std::vector<double> key_frames_of(const std::vector<VideoPacket>& packets);
+std::vector<double> key_frames_of(std::span<const VideoPacket> packets);
 
 // Collects the packets of ffprobe's output line by line, as the lines come.
 class PacketReader {

@@ -176,7 +176,7 @@ Result<EditPlan> plan_split_parts(const MediaInfo& source, const std::vector<dou
     if (whole_file ||
         !std::all_of(points.begin(), points.end(), [&](double p) { return first_key_from(p); })) {
       ZUVAN_TAKE(everything, packets(0, d));
-      plan.key_frames = key_frames_of(everything);
+      plan.key_frames = key_frames_of(everything.span());
       listed = {{0, d, std::move(everything)}};
     }
     for (double p : points) {

@@ -34,7 +34,7 @@ constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
 
 }  // namespace
 
-CleanEnds::CleanEnds(const std::vector<VideoPacket>& packets)
+CleanEnds::CleanEnds(std::span<const VideoPacket> packets)
     : packets_(packets),
       later_(packets.size() + 1, std::numeric_limits<double>::infinity()),
       shown_(packets.size()),

@@ -59,7 +59,7 @@ bool counts_on_across_join(const SliceOrder& next);
 // worked out once for the listing, then asked for each end. Holds on to the packets.
 class CleanEnds {
  public:
-  explicit CleanEnds(const std::vector<VideoPacket>& packets);
+  explicit CleanEnds(std::span<const VideoPacket> packets);
 
   // The end of a stretch that should end at `end`: the longest run of packets, from the first
   // listed, whose pictures all show before `end` and before every packet after the run. The
@@ -93,7 +93,7 @@ class CleanEnds {
   CleanEnd end_after(std::size_t last, double end) const;
   bool order_rises(std::size_t last, const SliceOrder& next) const;
 
-  const std::vector<VideoPacket>& packets_;
+  std::span<const VideoPacket> packets_;
   std::vector<double> later_;            // the earliest picture from each packet on, and none
   std::vector<double> shown_;            // the latest picture up to each packet
   std::vector<std::size_t> shown_last_;  // the first packet that shows it

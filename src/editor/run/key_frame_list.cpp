@@ -1,6 +1,7 @@
 #include "editor/run/key_frame_list.h"
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <utility>
@@ -111,15 +112,16 @@ Result<PacketSource> list_ahead(const EditTools& tools, const MediaInfo& info,
           windows.size(), core_count(), "the listing stopped", [&](std::size_t i, std::size_t) {
             return list_video_packets(tools, info, windows[i].start, windows[i].end, shared, kinds);
           }));
-  using Listed = std::map<std::pair<double, double>, std::vector<VideoPacket>>;
+  using Listed = std::map<std::pair<double, double>, SharedPackets>;
   auto ahead = std::make_shared<Listed>();
   for (std::size_t i = 0; i < windows.size(); ++i)
     (*ahead)[{windows[i].start, windows[i].end}] = std::move(listed[i]);
-  return PacketSource([tools, info, shared, ahead, kinds](
-                          double from, double to) -> Result<std::vector<VideoPacket>> {
-    if (const auto it = ahead->find({from, to}); it != ahead->end()) return it->second;
-    return list_video_packets(tools, info, from, to, shared, kinds);
-  });
+  return PacketSource(
+      [tools, info, shared, ahead, kinds](double from, double to) -> Result<SharedPackets> {
+        if (const auto it = ahead->find({from, to}); it != ahead->end()) return it->second;
+        ZUVAN_TAKE(packets, list_video_packets(tools, info, from, to, shared, kinds));
+        return SharedPackets(std::move(packets));
+      });
 }
 
 namespace {
@@ -234,21 +236,22 @@ Result<PacketSource> stored_packets(EditState& state, const EditTools& tools, co
                                     const std::vector<TimeRange>& first, const ToolLimits& limits) {
   ZUVAN_TAKE(listed, list_windows(state, tools, info, first, limits));
   auto ahead = std::make_shared<ListedAhead>(std::move(listed));
-  return PacketSource([&state, &limits, tools, info, ahead](
-                          double from, double to) -> Result<std::vector<VideoPacket>> {
-    if (const auto it = ahead->windows.find({from, to}); it != ahead->windows.end()) {
-      auto packets = ahead->listed.window(it->second);
-      ahead->windows.erase(it);
-      // The store keeps the windows served last; earlier ones would be forgotten.
-      if (ahead->windows.size() < kKeptPacketLists) {
-        PacketListKey key{info.path, real_video_stream(info)->index, from, to};
-        state.packet_lists.with(
-            [&](auto& lists) { lists.store(std::move(key), ahead->identity, packets); });
-      }
-      return packets;
-    }
-    return list_video_packets_cached(state, tools, info, from, to, limits);
-  });
+  return PacketSource(
+      [&state, &limits, tools, info, ahead](double from, double to) -> Result<SharedPackets> {
+        if (const auto it = ahead->windows.find({from, to}); it != ahead->windows.end()) {
+          auto packets = ahead->listed.window(it->second);
+          ahead->windows.erase(it);
+          // The store keeps the windows served last; earlier ones would be forgotten.
+          if (ahead->windows.size() < kKeptPacketLists) {
+            PacketListKey key{info.path, real_video_stream(info)->index, from, to};
+            state.packet_lists.with(
+                [&](auto& lists) { lists.store(std::move(key), ahead->identity, packets.copy()); });
+          }
+          return packets;
+        }
+        ZUVAN_TAKE(packets, list_video_packets_cached(state, tools, info, from, to, limits));
+        return SharedPackets(std::move(packets));
+      });
 }
 
 }  // namespace
@@ -273,7 +276,7 @@ Result<EditPlan> plan_cuts(EditState& state, const EditTools& tools, const Media
   if (windows.empty()) ZUVAN_CHECK(read_damage());
   // The windows the plan asks for first are listed together.
   ZUVAN_TAKE(listing, stored_packets(state, tools, readable, windows, limits));
-  const PacketSource packets = [&](double from, double to) -> Result<std::vector<VideoPacket>> {
+  const PacketSource packets = [&](double from, double to) -> Result<SharedPackets> {
     ZUVAN_TAKE(listed, listing(from, to));
     ZUVAN_CHECK(read_damage());
     return listed;
@@ -309,10 +312,12 @@ SplitPackets stored_split_packets(EditState& state, const EditTools& tools,
     ZUVAN_TAKE(all, stored_packets(state, tools, info, windows, limits));
     if (kinds == ListedPackets::All) return all;
     // The key frames of the stored listings, which hold every packet.
-    return PacketSource([all](double from, double to) -> Result<std::vector<VideoPacket>> {
-      ZUVAN_TAKE(packets, all(from, to));
-      std::erase_if(packets, [](const VideoPacket& p) { return !p.key; });
-      return packets;
+    return PacketSource([all](double from, double to) -> Result<SharedPackets> {
+      ZUVAN_TAKE(listed, all(from, to));
+      std::vector<VideoPacket> packets;
+      std::copy_if(listed.begin(), listed.end(), std::back_inserter(packets),
+                   [](const VideoPacket& p) { return p.key; });
+      return SharedPackets(std::move(packets));
     });
   };
 }

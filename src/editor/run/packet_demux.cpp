@@ -344,12 +344,10 @@ bool listings_shared(const DemuxInput& input, int index) {
 
 }  // namespace
 
-std::vector<VideoPacket> ListedWindows::window(std::size_t i) const {
+SharedPackets ListedWindows::window(std::size_t i) const {
   const Window& w = windows_[i];
   if (w.reading >= readings_.size()) return {};
-  const auto& packets = readings_[w.reading];
-  return {packets.begin() + static_cast<std::ptrdiff_t>(w.from),
-          packets.begin() + static_cast<std::ptrdiff_t>(w.to)};
+  return {readings_[w.reading], w.from, w.to};
 }
 
 Result<ListedWindows> demux_video_windows(DemuxInput& input, const MediaInfo& info,
@@ -374,7 +372,8 @@ Result<ListedWindows> demux_video_windows(DemuxInput& input, const MediaInfo& in
     ZUVAN_TAKE(packets, read_video_packets(input, info, index, starts[i], ends[i],
                                            AVDISCARD_DEFAULT, false));
     listed.windows_[i] = {listed.readings_.size(), 0, packets.size()};
-    listed.readings_.push_back(std::move(packets));
+    listed.readings_.push_back(
+        std::make_shared<const std::vector<VideoPacket>>(std::move(packets)));
     done[i] = true;
     return {};
   };
@@ -425,8 +424,8 @@ Result<ListedWindows> demux_video_windows(DemuxInput& input, const MediaInfo& in
     ZUVAN_TAKE(read, read_video_packets(input, info, index, starts[first], end, AVDISCARD_DEFAULT,
                                         false, &marks));
     const std::size_t reading = listed.readings_.size();
-    listed.readings_.push_back(std::move(read));
-    const auto& packets = listed.readings_.back();
+    listed.readings_.push_back(std::make_shared<const std::vector<VideoPacket>>(std::move(read)));
+    const auto& packets = *listed.readings_.back();
     std::unordered_map<std::int64_t, std::size_t> at;
     bool cut = marks.per_packet && packets.size() == marks.places.size();
     for (std::size_t k = 0; cut && k < packets.size(); ++k) {

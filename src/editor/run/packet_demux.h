@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/result.h"
@@ -46,14 +47,13 @@ Result<std::vector<VideoPacket>> demux_video_packets(DemuxInput& input, const Me
                                                      const ListingInterval& interval,
                                                      ListedPackets kinds = ListedPackets::All);
 
-// The listings of many stretches, each a stretch of a reading that may hold others: each
-// listing is copied out only when it is asked for, so that the copies of a plan's windows,
-// which overlap many times over, are not all held at once.
+// The listings of many stretches, each a stretch of a reading that may hold others: a plan's
+// windows, which overlap many times over, are handed out in place, not copied.
 class ListedWindows {
  public:
   std::size_t size() const { return windows_.size(); }
   // The packets of listing `i`.
-  std::vector<VideoPacket> window(std::size_t i) const;
+  SharedPackets window(std::size_t i) const;
 
  private:
   friend Result<ListedWindows> demux_video_windows(DemuxInput&, const MediaInfo&, std::uint64_t,
@@ -64,7 +64,7 @@ class ListedWindows {
     std::size_t from = 0;
     std::size_t to = 0;
   };
-  std::vector<std::vector<VideoPacket>> readings_;
+  std::vector<std::shared_ptr<const std::vector<VideoPacket>>> readings_;
   std::vector<Window> windows_;
 };
 
