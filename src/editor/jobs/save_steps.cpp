@@ -10,6 +10,7 @@
 #include "core/system_error.h"
 #include "core/utf8.h"
 #include "editor/jobs/ffmpeg_run.h"
+#include "editor/jobs/source_watch.h"
 #include "editor/model/output_names.h"
 #include "editor/model/split_save.h"
 #include "editor/model/tool_failure.h"
@@ -128,6 +129,12 @@ Status pieces_in_place(const Pieces& pieces) {
     }
   }
   return {};
+}
+
+Status read_check_ahead(const EditJob& job, const ResultCheck& check) {
+  Status read = check.read_ahead();
+  if (!read) ZUVAN_CHECK(check_sources(job.sources));
+  return read;
 }
 
 Result<EditResult> finish_save(const WorkFolder& folder, const std::filesystem::path& result,

@@ -16,6 +16,7 @@
 #include "editor/model/edit_plan.h"
 #include "editor/model/edit_records.h"
 #include "editor/run/edit_tools.h"
+#include "editor/run/result_check.h"
 
 namespace zuvan {
 
@@ -68,6 +69,10 @@ class ListChannel {
 // Fails where a piece is no longer in the work folder: "The editing tool stopped: {piece's
 // path}: {the system's words for a file that is not there}", as the tool says it.
 Status pieces_in_place(const Pieces& pieces);
+
+// The check's reading ahead of the job's source (ResultCheck::read_ahead), beside the tool's
+// runs: a source that changed on the way fails it in the words of check_sources.
+Status read_check_ahead(const EditJob& job, const ResultCheck& check);
 
 // Moves the work result beside the source (or into the fallback folder) as "{stem} ({label})"
 // with the first free number, and gives what the save made.
