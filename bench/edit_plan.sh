@@ -14,8 +14,10 @@
 # ffmpeg's concat demuxer, -c copy, under build/bench-media/plan/), asked by zuvan-headless
 # (bench/headless_edit.cpp) as the page asks it: the file's details (edit_info), then edit_plan
 # with 10, 1,000 and 10,000 removed stretches spread over the file (BENCH_STRETCHES), each in a
-# fresh program, timed from the plan's line to its answer. Beside it, the least any tool pays
-# to answer about the file: ffprobe started to read its index (-show_entries format=duration).
+# fresh program, timed from the plan's line to its answer; then the same plans each after a plan
+# of other marks in the same program, as the page asks anew at each change of the marks. Beside
+# it, the least any tool pays to answer about the file: ffprobe started to read its index
+# (-show_entries format=duration).
 # BENCH_HEADLESS names another copy of zuvan-headless to measure (an earlier build, for a
 # before and after).
 #   bench/edit_plan.sh
@@ -73,40 +75,50 @@ fi
 headless=${BENCH_HEADLESS:-build/src/zuvan-headless}
 config=$(mktemp -d)
 trap 'rm -rf "$out" "$config"' EXIT
-# plan_commands N: the page's questions, N stretches removed, each half of its share of the file.
-plan_commands() {
-  printf '{"cmd":"edit_info","args":{"path":"%s"}}\n' "$long"
-  awk -v n="$1" -v path="$long" 'BEGIN {
+# plan_line N END: edit_plan with N stretches removed, each from a quarter of its share of the
+# file to END (a fraction) of it.
+plan_line() {
+  awk -v n="$1" -v end="$2" -v path="$long" 'BEGIN {
     printf "{\"cmd\":\"edit_plan\",\"args\":{\"path\":\"%s\",\"ops\":[", path
     share = 10800 / n
     for (i = 0; i < n; i++)
       printf "%s{\"type\":\"remove\",\"from\":%.3f,\"to\":%.3f}", (i ? "," : ""),
-        (i + 0.25) * share, (i + 0.75) * share
+        (i + 0.25) * share, (i + end) * share
     print "],\"soundOnly\":false}}" }'
+}
+# plan_commands N [again]: the page's questions, N stretches removed, each half of its share of
+# the file; with "again" after a plan of other marks (the page asks anew at each change of them).
+plan_commands() {
+  printf '{"cmd":"edit_info","args":{"path":"%s"}}\n' "$long"
+  if [ "${2:-}" = again ]; then plan_line "$1" 0.85; fi
+  plan_line "$1" 0.75
 }
 ns_now() { date +%s%N; }
 read -r -a counts <<<"${BENCH_STRETCHES:-10 1000 10000}"
 echo
 table_header rounds
-for n in "${counts[@]}"; do
-  plan_commands "$n" >"$out/plan-$n.commands"
-  plans=() probes=()
-  for run in $(seq "$runs"); do
-    read -r -a sides <<<"$(sides_in_turn "$run" zuvan reference)"
-    for side in "${sides[@]}"; do
-      if [ "$side" = zuvan ]; then
-        rm -rf "${config:?}"/*
-        figures=$(XDG_CONFIG_HOME="$config" build/bench/headless_edit "$headless" \
-          "$out/plan-$n.commands")
-        plans+=("$(echo "$figures" | cut -d' ' -f2)")
-      else
-        start=$(ns_now)
-        ffprobe -v error -show_entries format=duration -of csv=p=0 "$long" >/dev/null
-        probes+=("$(awk -v a="$start" -v b="$(ns_now)" 'BEGIN { printf "%.1f", (b - a) / 1e6 }')")
-      fi
+for kind in first again; do
+  for n in "${counts[@]}"; do
+    plan_commands "$n" "$kind" >"$out/plan-$n.commands"
+    plans=() probes=()
+    for run in $(seq "$runs"); do
+      read -r -a sides <<<"$(sides_in_turn "$run" zuvan reference)"
+      for side in "${sides[@]}"; do
+        if [ "$side" = zuvan ]; then
+          rm -rf "${config:?}"/*
+          figures=$(XDG_CONFIG_HOME="$config" build/bench/headless_edit "$headless" \
+            "$out/plan-$n.commands")
+          plans+=("$(echo "$figures" | cut -d' ' -f2)")
+        else
+          start=$(ns_now)
+          ffprobe -v error -show_entries format=duration -of csv=p=0 "$long" >/dev/null
+          probes+=("$(awk -v a="$start" -v b="$(ns_now)" 'BEGIN { printf "%.1f", (b - a) / 1e6 }')")
+        fi
+      done
     done
+    label="edit_plan of $n stretches, 3 h file"
+    [ "$kind" = again ] && label="$label, after a plan of other marks"
+    table_row "$label (ms)" "$(median "${plans[@]}")" "$(median "${probes[@]}")" \
+      "$(round_ratios "${plans[*]}" "${probes[*]}")"
   done
-  # shellcheck disable=SC2046
-  table_row "edit_plan of $n stretches, 3 h file (ms)" "$(median "${plans[@]}")" \
-    "$(median "${probes[@]}")" "$(round_ratios "${plans[*]}" "${probes[*]}")"
 done

@@ -11,7 +11,9 @@
 #include <functional>
 #include <string>
 
+#include "core/numbers.h"
 #include "support/edit_window.h"
+#include "support/engine.h"
 #include "support/media.h"
 #include "support/temp_dir.h"
 
@@ -270,10 +272,17 @@ TEST_F(DesktopPageLayer, TheWindowShowsWhatThePageDrawsAfterEachPanelDialogMenuA
 // play button after Space, the shortcuts panel whole over the paused picture. At every scale of
 // the window (GDK_SCALE), where WebKit's snapshots come in the display's pixels.
 TEST_F(DesktopPageLayer, TheScreenFollowsTheReadOutTheSeekBarAndThePlayButtonWhilePlaying) {
-  ASSERT_TRUE(testing::make_clip(tmp / "clip.mp4", 30, "", kClipPicture));
+  // Long enough not to end before Space, however slowly the steps go: on a busy machine at
+  // twice the scale the page was ready with the clip 18 s in, and a look at the screen while it
+  // plays took 20 s. Space on an ended clip plays it again instead of pausing it.
+  ASSERT_TRUE(testing::make_clip(tmp / "clip.mp4", 120, "", kClipPicture));
   ASSERT_NO_FATAL_FAILURE(start_at_size(tmp / "clip.mp4"));
   ASSERT_NO_FATAL_FAILURE(measure_the_picture());
   ASSERT_TRUE(pump_until([&] { return pointer_move(".controls .volnum"); }));
+  // The seconds are counted from where the engine is once the bar is up: the clip may be well
+  // under way by then, and a read-out that stood still would not reach them.
+  const auto from = testing::property_number(*player->engine, "time-pos");
+  ASSERT_TRUE(from.has_value());
   // The bar holds its read-out while it is hidden, and shows while the pointer moves over it: a
   // move the page did not see (made while the bar was still coming up) would let it hide, so
   // the pointer goes on moving between two of its items while the seconds are waited for.
@@ -286,10 +295,17 @@ TEST_F(DesktopPageLayer, TheScreenFollowsTheReadOutTheSeekBarAndThePlayButtonWhi
       return page_call(view(),
                        "const [m, s] = document.querySelector('.controls .time').firstChild"
                        ".textContent.trim().split(':').map(Number); return m * 60 + s >= " +
-                           std::to_string(second) + ";") == "true";
-    })) << text(".controls .time");
+                           numbers::fixed_decimals(*from + second, 3) + ";") == "true";
+    })) << text(".controls .time")
+        << " from " << *from << " s";
     ASSERT_NO_FATAL_FAILURE(shows_the_page(name));
   }
+  ASSERT_EQ(
+      page_call(
+          view(),
+          "return document.querySelector('.controls button.play')?.getAttribute('aria-label');"),
+      "\"Pause (Space)\"")
+      << "the clip is no longer playing: " << text(".controls .time");
   press_keys("space");
   ASSERT_TRUE(pump_until([&] {
     return page_call(view(),

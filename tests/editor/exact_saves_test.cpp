@@ -715,6 +715,9 @@ std::ostream& operator<<(std::ostream& out, const Row& row) {
 // the first five seconds, three.
 constexpr const char* kKeepOne = R"([{"type":"keep","from":3.3,"to":8.7}])";
 constexpr const char* kRemoveOne = R"([{"type":"remove","from":4.2,"to":8.3}])";
+// Said where a mute's sound, encoded anew, can't go into the source's file type (WebM).
+constexpr const char* kSoundIntoMkv =
+    "This file type can't take the re-encoded sound, so the result is an MKV.";
 // Said where a stretch could not be joined to the next by copying, with how much was left out.
 #define LEFT_OUT_START \
   "Some of the video kept next to a cut couldn't be joined without re-encoding, so "
@@ -949,6 +952,30 @@ const Row kRows[] = {
     {"CutOffWebmSound", "cutoff.webm", "audio", "", R"([{"type":"keep","from":2,"to":11}])"},
     // A point past where the data ends is no point of the split.
     {"CutOffMkvSplit", "cutoff.mkv", "split", R"("splitAt":[2,8])", "[]"},
+    // The same downloads cut off at 30 % (about 3.5 s) and 85 % (about 10 s) of their bytes:
+    // a keep, a removal, a mute and a split of each, reaching past their data where it ends
+    // early.
+    {"CutOff30MkvKeepOne", "cutoff-30.mkv", "video", "", R"([{"type":"keep","from":1,"to":8}])"},
+    {"CutOff30MkvRemoveOne", "cutoff-30.mkv", "video", "",
+     R"([{"type":"remove","from":1,"to":2}])"},
+    {"CutOff30MkvMute", "cutoff-30.mkv", "video", "", R"([{"type":"mute","from":1,"to":2}])"},
+    {"CutOff30MkvSplit", "cutoff-30.mkv", "split", R"("splitAt":[2,8])", "[]"},
+    {"CutOff30WebmKeepOne", "cutoff-30.webm", "video", "", R"([{"type":"keep","from":1,"to":8}])"},
+    {"CutOff30WebmRemoveOne", "cutoff-30.webm", "video", "",
+     R"([{"type":"remove","from":1,"to":2}])"},
+    {"CutOff30WebmMute", "cutoff-30.webm", "video", "", R"([{"type":"mute","from":1,"to":2}])",
+     kSoundIntoMkv},
+    {"CutOff30WebmSplit", "cutoff-30.webm", "split", R"("splitAt":[2,8])", "[]"},
+    {"CutOff85MkvKeepOne", "cutoff-85.mkv", "video", "", R"([{"type":"keep","from":5.3,"to":12}])"},
+    {"CutOff85MkvRemoveOne", "cutoff-85.mkv", "video", "", kRemoveOne},
+    {"CutOff85MkvMute", "cutoff-85.mkv", "video", "", R"([{"type":"mute","from":2,"to":3}])"},
+    {"CutOff85MkvSplit", "cutoff-85.mkv", "split", R"("splitAt":[4,8])", "[]"},
+    {"CutOff85WebmKeepOne", "cutoff-85.webm", "video", "",
+     R"([{"type":"keep","from":5.3,"to":12}])"},
+    {"CutOff85WebmRemoveOne", "cutoff-85.webm", "video", "", kRemoveOne},
+    {"CutOff85WebmMute", "cutoff-85.webm", "video", "", R"([{"type":"mute","from":2,"to":3}])",
+     kSoundIntoMkv},
+    {"CutOff85WebmSplit", "cutoff-85.webm", "split", R"("splitAt":[4,8])", "[]"},
     // A camera's MOV with a timecode track, turned: every save keeps the track and the turn.
     {"TimecodeKeepOne", "timecode.mov", "video", "", kKeepOne},
     {"TimecodeRemoveOne", "timecode.mov", "video", "", kRemoveOne},
@@ -1017,8 +1044,10 @@ std::vector<double> split_points(const Row& row) {
 }
 
 // What a save says beyond its plan, of the choices of its own request (the file type it asks
-// for): its result says these after the plan's notes, and nothing else the plan did not say.
-const std::string kSaveOnlyNotes[] = {"Rotation is stored in MP4 files, so the result is an MP4."};
+// for, the source's where it asks for none): its result says these after the plan's notes, and
+// nothing else the plan did not say.
+const std::string kSaveOnlyNotes[] = {"Rotation is stored in MP4 files, so the result is an MP4.",
+                                      kSoundIntoMkv};
 
 class ExactSaves : public testing::SaveFolderTest, public ::testing::WithParamInterface<Row> {};
 
@@ -1547,11 +1576,13 @@ TEST_F(UnusableSources, AviVideoWithBFramesIsCutOnlyIntoAvi) {
 }
 
 // Video saves of an MP4 whose video index is damaged fail with the damaged-file text and
-// write nothing: its sample sizes and chunks claim 150 one-byte samples in one chunk, or its
-// time-to-sample table is emptied (no packet of its picture can be read at all). The tool read
-// no picture and wrote a result of sound alone, which was saved as done (a whole-file save and
-// a mute of the emptied table did so still). The sound, which is whole, still saves where the
-// tool can seek in the file.
+// write nothing: its sample sizes and chunks claim 150 one-byte samples in one chunk, its
+// time-to-sample table is emptied or its chunk-offset table lists no chunk (no packet of its
+// picture can be read at all), or one word of the picture's decoder settings is damaged (every
+// packet is read, none decodes). The tool read no picture (it found no pixel format) and wrote
+// a result of sound alone, ending well, which was saved as done (a whole-file save and a mute
+// of the emptied table did so still). The sound, which is whole, still saves where the tool can
+// seek in the file.
 TEST_F(UnusableSources, AVideoWhoseIndexIsDamagedIsNotSavedWithoutItsPicture) {
   const auto sound_and_picture = testing::damage_source();
   ASSERT_FALSE(sound_and_picture.empty());
@@ -1579,6 +1610,26 @@ TEST_F(UnusableSources, AVideoWhoseIndexIsDamagedIsNotSavedWithoutItsPicture) {
          return true;
        },
        false},
+      {"chunks.mp4",
+       [&](std::string& bytes) {
+         const auto offsets = testing::mp4_box(bytes, 0, bytes.size(), "stco", within);
+         if (!offsets) return false;
+         testing::put_u32(bytes, *offsets + 12, 0);  // the word after its head: no chunk
+         return true;
+       },
+       false},
+      {"parameters.mp4",
+       [&](std::string& bytes) {
+         // The word after the version of the picture's decoder settings (profile, level and
+         // the length of the packets' size fields): every packet's size field is then read
+         // as one byte, so that no picture decodes, though every packet can be read.
+         const auto entries = testing::mp4_box(bytes, 0, bytes.size(), "stsd", within);
+         if (!entries) return false;
+         const auto settings = bytes.find("avcC", *entries);
+         if (settings == std::string::npos) return false;
+         testing::put_u32(bytes, settings + 5, 0);
+         return true;
+       }},
   };
   const auto names = write_damaged(folder, source, damages);
   ASSERT_EQ(names.size(), damages.size());

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "core/json_writer.h"
 #include "editor/edit_state.h"
 #include "editor/run/broken_link.h"
 #include "editor/run/demux_input.h"
@@ -299,17 +300,42 @@ TEST(PacketDemux, ListsOnTheProbesOpeningOnlyTheFileAsItIs) {
   }
 }
 
-// The page's plan lists a window around each kept stretch: every window is listed on one opening
-// of the file, held for the whole answer and closed when it ends, so a plan of many stretches
-// opens the file once; and windows that overlap are read in one pass, so it reads each packet
-// of the file about once, however many windows hold it.
+// Whether two plans are the same: as the page reads them, and the cuts their saves make.
+bool same_plans(const EditPlan& a, const EditPlan& b) {
+  json::Writer one;
+  json::Writer two;
+  write_edit_plan(one, a);
+  write_edit_plan(two, b);
+  return one.take() == two.take() && a.cuts == b.cuts;
+}
+
+// The descriptors of this process that hold `file`.
+std::size_t descriptors_of(const fs::path& file) {
+  std::size_t held = 0;
+  std::error_code ec;
+  for (const auto& fd : fs::directory_iterator("/proc/self/fd", ec)) {
+    std::error_code gone;
+    if (fs::read_symlink(fd.path(), gone) == fs::canonical(file) && !gone) ++held;
+  }
+  return held;
+}
+
+// The page asks for the file's details, then a plan at each change of the marks: the file is
+// opened once, by the probe of its details, whose opening reads its index; the plans read where
+// its tracks end on that opening and list every window on it, the file opened again under what
+// was read of it, and no descriptor holds the file between the answers. Windows that overlap
+// are read in one pass, so a plan reads each packet of the file about once, however many
+// windows hold it.
 TEST(PacketDemux, APlanOpensItsFileOnceForAllItsWindows) {
   ASSERT_TRUE(demux_library().ok()) << demux_library().error();
   const auto file = testing::save_clip();  // 30 s, a key frame every 2 s
   ASSERT_FALSE(file.empty());
   EditState state;
+  const auto opened = DemuxInput::openings();
   // The page asks for the file's details first: the plans find its probe in the cache.
   ASSERT_TRUE(edit_info(state, file.string()).ok());
+  EXPECT_EQ(DemuxInput::openings() - opened, 1u);
+  EXPECT_EQ(descriptors_of(file), 0u) << "after edit_info";
   std::uint64_t reads = 0;
   const auto openings_of = [&](const std::vector<EditOp>& ops) {
     const auto before = DemuxInput::openings();
@@ -318,9 +344,16 @@ TEST(PacketDemux, APlanOpensItsFileOnceForAllItsWindows) {
     EXPECT_TRUE(plan.ok()) << plan.error();
     if (plan.ok()) {
       EXPECT_EQ(plan->segments.size(), ops.size() + 1);
+      // As a program that opens the file afresh for it plans.
+      EditState fresh;
+      const auto again = edit_plan(fresh, file.string(), ops, false);
+      EXPECT_TRUE(again.ok()) << again.error();
+      if (again.ok()) {
+        EXPECT_TRUE(same_plans(*plan, *again));
+      }
     }
     // Let go once the answer ended.
-    EXPECT_FALSE(state.held_input.take(file.string()).has_value());
+    EXPECT_EQ(descriptors_of(file), 0u) << "after edit_plan";
     reads = listing_reads() - reads_before;
     return DemuxInput::openings() - before;
   };
@@ -330,17 +363,69 @@ TEST(PacketDemux, APlanOpensItsFileOnceForAllItsWindows) {
   for (int n = 0; n < 12; ++n)
     many.push_back({EditOpType::Remove, 2.0 * n + 1.0, 2.0 * n + 2.0});
   const auto twelve = openings_of(many);
-  // The first plan also reads where the file's tracks end (once while the file stays as it is),
-  // on the same opening.
+  // Each plan and its fresh twin: the twin opens the file for its probe alone.
   EXPECT_EQ(one, 1u);
   EXPECT_EQ(twelve, 1u);
   // The twelve windows, each up to 30 s of the file, overlap; every packet of the file is read
-  // about once, beside the first packet each window's seek reads.
+  // about once (twice here: the fresh twin reads them too), beside the first packet each
+  // window's seek reads.
   const auto info = probe_cached(state, *find_edit_tools(), file.string());
   ASSERT_TRUE(info.ok()) << info.error();
   const auto all = list_video_packets(*find_edit_tools(), *info, 0, info->duration);
   ASSERT_TRUE(all.ok()) << all.error();
-  EXPECT_LE(reads, all->size() + 2 * many.size());
+  EXPECT_LE(reads, 2 * (all->size() + 2 * many.size()));
+}
+
+// What the opening of a file read is kept between answers only while the file is as it was: a
+// file rewritten, or another put in its place, is opened afresh, and its plan is the one a
+// program that never saw the file before gives.
+TEST(PacketDemux, APlanOfAFileChangedSinceTheAnswerBeforeOpensItAfresh) {
+  ASSERT_TRUE(demux_library().ok()) << demux_library().error();
+  testing::TempDir dir;
+  const auto file = dir / "video.mp4";
+  const auto first = testing::exact_media("bframes.mp4");
+  const auto other = testing::exact_media("opengop.mp4");
+  ASSERT_FALSE(first.empty() || other.empty());
+  const auto put = [&](const fs::path& from, bool in_place) {
+    std::error_code ec;
+    if (in_place) {
+      // Written over in place: the same file, its bytes and time changed.
+      std::ofstream(file, std::ios::binary | std::ios::trunc) << testing::read_file(from);
+      return;
+    }
+    const auto beside = dir / "beside.mp4";
+    fs::copy_file(from, beside, fs::copy_options::overwrite_existing, ec);
+    ASSERT_FALSE(ec) << ec.message();
+    fs::rename(beside, file, ec);
+    ASSERT_FALSE(ec) << ec.message();
+  };
+  const std::vector<EditOp> ops{{EditOpType::Remove, 3.0, 4.5}};
+  const struct {
+    const char* name;
+    std::function<void()> change;
+    std::uint64_t openings;
+  } cases[] = {
+      {"unchanged", [] {}, 0},
+      {"written over", [&] { put(other, true); }, 1},
+      {"replaced", [&] { put(first, false); }, 1},
+      {"replaced by a copy of itself", [&] { put(first, false); }, 1},
+  };
+  put(first, false);
+  EditState state;
+  ASSERT_TRUE(edit_info(state, file.string()).ok());
+  ASSERT_TRUE(edit_plan(state, file.string(), {{EditOpType::Remove, 1.0, 2.0}}, false).ok());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.change();
+    const auto before = DemuxInput::openings();
+    const auto plan = edit_plan(state, file.string(), ops, false);
+    EXPECT_EQ(DemuxInput::openings() - before, c.openings);
+    EXPECT_EQ(descriptors_of(file), 0u);
+    EditState fresh;
+    const auto again = edit_plan(fresh, file.string(), ops, false);
+    ASSERT_TRUE(plan.ok() && again.ok()) << (plan.ok() ? again.error() : plan.error());
+    EXPECT_TRUE(same_plans(*plan, *again));
+  }
 }
 
 // Every member of the probe, the streams' time bases included, as ffprobe's report gives it.
@@ -542,6 +627,46 @@ TEST(PacketDemux, FailsAsTheToolFails) {
                                         ToolLimits(std::chrono::milliseconds(0)));
   ASSERT_FALSE(late.ok());
   EXPECT_EQ(late.error(), "The editing tool took too long and was stopped.");
+}
+
+// Where a file's opening reads an index of every packet, where its tracks end is read on the
+// probe's opening, from the packets the probe read on, without opening the file again: what a
+// reading on an opening of its own gives, for every such file of the tests and a download cut
+// off, whose index (at its front) lists more than its data holds.
+TEST(PacketDemux, ReadsWhereTracksEndOnTheProbesOpeningAsOnAnOpeningOfItsOwn) {
+  ASSERT_TRUE(demux_library().ok()) << demux_library().error();
+  const auto front = testing::shared_media("track-ends-front.mp4",
+                                           testing::exact_picture() + testing::lavfi_tone(12) +
+                                               testing::h264(25) + "-c:a aac -movflags +faststart");
+  ASSERT_FALSE(front.empty());
+  const std::string bytes = testing::read_file(front);
+  std::vector<fs::path> files{
+      testing::shared_text("track-ends-cutoff.mp4", bytes.substr(0, bytes.size() * 6 / 10))};
+  for (const char* name :
+       {"bframes.mp4", "editlist.mp4", "editlist-sound-before.mp4", "late-hidden.mp4", "late.mp4",
+        "zeroed-offsets.mp4", "opengop.mp4", "refresh.mp4", "hevc-30fps.mp4", "movtext.mp4",
+        "pcm.mov", "timecode.mov", "dv.mov", "h263.3gp", "tone.m4a"})
+    files.push_back(testing::exact_media(name));
+  for (const auto& file : files) {
+    ASSERT_FALSE(file.empty());
+    SCOPED_TRACE(file.filename().string());
+    // Read on an opening of its own: no probe opened the file before.
+    const auto own = read_source_track_ends(Lister().on_probes_opening, file.string(), 0);
+    ASSERT_TRUE(own.ok()) << own.error();
+    Lister lister;
+    ASSERT_TRUE(probe_file(lister.on_probes_opening, file.string()).ok());
+    const auto before = DemuxInput::openings();
+    const auto kept = read_source_track_ends(lister.on_probes_opening, file.string(), 0);
+    ASSERT_TRUE(kept.ok()) << kept.error();
+    EXPECT_EQ(DemuxInput::openings() - before, 0u);
+    EXPECT_EQ(kept->format, own->format);
+    ASSERT_EQ(kept->tracks.size(), own->tracks.size());
+    for (std::size_t t = 0; t < own->tracks.size(); ++t) {
+      EXPECT_EQ(kept->tracks[t].index, own->tracks[t].index);
+      EXPECT_EQ(kept->tracks[t].packets, own->tracks[t].packets) << "track " << t;
+      EXPECT_EQ(kept->tracks[t].stated_end, own->tracks[t].stated_end) << "track " << t;
+    }
+  }
 }
 
 // Video that an AVI gives no presentation times shows its pictures one after the other from its

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include "editor/jobs/work_folder.h"
@@ -246,6 +247,18 @@ inline std::filesystem::path exact_cues() {
                      "5\n00:00:10,000 --> 00:00:11,500\nFive\n");
 }
 
+// How much of its bytes a download cut off keeps, by its name in the exact saves' table:
+// "cutoff.mkv" and "cutoff.webm" 60 %, "cutoff-N.mkv" and "cutoff-N.webm" N %; none for another.
+inline std::optional<std::size_t> cut_off_percent(const std::string& name) {
+  if (!name.ends_with(".mkv") && !name.ends_with(".webm")) return std::nullopt;
+  const std::string stem = name.substr(0, name.rfind('.'));
+  if (stem == "cutoff") return 60;
+  if (!stem.starts_with("cutoff-") || stem.size() != 9) return std::nullopt;
+  const std::string digits = stem.substr(7);
+  if (digits.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+  return static_cast<std::size_t>(std::stoi(digits));
+}
+
 // One file of the exact saves' table by its name: the extension says the container, the stem
 // what it holds ("movtext.mp4": H.264, AAC and a text track; "bframes.mp4": x264's defaults
 // with key frames every 2 s; "hevc.mkv": x265's defaults; "tone.flac": sound alone;
@@ -259,7 +272,8 @@ inline std::filesystem::path exact_cues() {
 // program stream, some of whose packets have none; "refresh.mp4": x264's intra refresh;
 // "bframes.h264" and "stream.hevc": raw streams with B-frames; "live.webm" and "live.mkv":
 // recordings whose header gives no length; "cutoff.mkv" and "cutoff.webm": downloads cut off,
-// whose header gives more than their data holds; "capture.ts": a broadcast's kind of MPEG-TS
+// whose header gives more than their data holds (cut_off_percent); "capture.ts": a broadcast's kind
+// of MPEG-TS
 // ("midgop.ts" cut, "appended.ts" twice, "wrap.ts" across its clock's wrap; "avchd.mts" in
 // 192-byte packets, "programs.ts" with a second program, "radio.ts" two programs of sound alone);
 // "zeroed-offsets.mp4": "bframes.mp4" timed as decoded; "timecode.mov": a camera's MOV with a
@@ -293,19 +307,19 @@ inline std::filesystem::path exact_media(const std::string& name) {
     if (!zero_composition_offsets(bytes)) return {};
     return shared_text(name, bytes);
   }
-  if (name == "cutoff.mkv" || name == "cutoff.webm") {
+  if (const auto percent = cut_off_percent(name)) {
     // An unfinished download: the Matroska copy of "bframes.mp4" or "vp9.webm" cut off at 60 %
-    // of its bytes, its header still giving the whole length.
+    // of its bytes ("cutoff-30.mkv" at 30 %), its header still giving the whole length.
     const auto path = edit_media_dir() / name;
     if (std::filesystem::exists(path)) return path;
     const auto whole =
-        name == "cutoff.mkv"
+        name.ends_with(".mkv")
             ? shared_media("exact-whole-copy.mkv",
                            "-i '" + exact_media("bframes.mp4").string() + "' -map 0 -c copy")
             : exact_media("vp9.webm");
     if (whole.empty()) return {};
     const std::string bytes = read_file(whole);
-    return shared_text(name, bytes.substr(0, bytes.size() * 6 / 10));
+    return shared_text(name, bytes.substr(0, bytes.size() * *percent / 100));
   }
   if (name == "midgop.ts" || name == "appended.ts") {
     // "capture.ts" without its first 430 packets of 188 bytes (its first tables kept): it

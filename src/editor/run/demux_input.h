@@ -5,9 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 
+#include "core/file_identity.h"
 #include "core/result.h"
 #include "editor/run/demux_library.h"
 #include "editor/run/tool_process.h"
@@ -36,6 +38,28 @@ class DemuxInput {
   const DemuxLibrary& library() const { return *lib_; }
   AVFormatContext* context() const { return context_.get(); }
 
+  // Closes the file while what the library read of it (its index, its streams) stays, so that
+  // nothing holds the file between answers; false where the file was not read through the
+  // program's own descriptor (one that is no regular file), which can't be let go this way.
+  bool let_go_of_file();
+  // Whether the file was let go and not taken up again.
+  bool file_let_go() const;
+  // Opens the file again after let_go_of_file, for more reading from where the reading stood,
+  // when what its path names is still the file with `identity`; fails otherwise, and then the
+  // opening serves nothing more.
+  Status take_up_file(const FileIdentity& identity);
+
+  // The next packet of the file, as the library's av_read_frame gives it: those given back by
+  // keep_unread first, in their order.
+  int read_frame(AVPacket* packet);
+  // Keeps a copy of `packet`, just read from the file as opened, to be read again by the next
+  // reading from where the file was opened (read_frame), as if it had not been read.
+  void keep_unread(const AVPacket* packet);
+  // Drops the packets kept to be read again: a seek or a reading elsewhere comes next.
+  void forget_unread();
+  // Whether every packet given to keep_unread since the last forget_unread was kept.
+  bool unread_whole() const { return unread_whole_; }
+
   // What stops the work from now on: the cancel flag and the time limit (counted from now) of
   // `limits`, in place of those it was opened with.
   void set_limits(const ToolLimits& limits);
@@ -48,6 +72,10 @@ class DemuxInput {
 
  private:
   struct Stop;
+  struct File;
+  struct FileFree {
+    void operator()(File* file) const;
+  };
   struct Close {
     const DemuxLibrary* lib = nullptr;
     void operator()(AVFormatContext* context) const;
@@ -58,7 +86,12 @@ class DemuxInput {
   std::string url_;
   // The library's interrupt callback holds the stop's address: the file is closed first.
   std::unique_ptr<Stop> stop_;
+  // The file as the library reads it, where it is read through the program's own descriptor:
+  // freed after the context that reads it.
+  std::unique_ptr<File, FileFree> file_;
   std::unique_ptr<AVFormatContext, Close> context_;
+  std::deque<OwnedPacket> unread_;
+  bool unread_whole_ = true;
 };
 
 // A time as ffprobe writes it: "N/A" for none, else the seconds with six decimals.

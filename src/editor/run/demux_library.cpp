@@ -42,6 +42,8 @@ Result<DemuxLibrary> load_demux_library(const DemuxMajors& majors) {
                   library_symbol("av_stream_get_side_data", lib.stream_side_data),
                   library_symbol("avformat_index_get_entries_count", lib.index_entries_count),
                   library_symbol("avformat_index_get_entry", lib.index_entry),
+                  library_symbol("avio_alloc_context", lib.alloc_io),
+                  library_symbol("avio_context_free", lib.free_io),
               });
   if (!missing) {
     missing = resolve_symbols(
@@ -49,6 +51,8 @@ Result<DemuxLibrary> load_demux_library(const DemuxMajors& majors) {
                    library_symbol("av_packet_alloc", lib.packet_alloc),
                    library_symbol("av_packet_unref", lib.packet_unref),
                    library_symbol("av_packet_free", lib.packet_free),
+                   library_symbol("av_packet_ref", lib.packet_ref),
+                   library_symbol("av_packet_move_ref", lib.packet_move_ref),
                    library_symbol("avcodec_descriptor_get", lib.codec_descriptor),
                    library_symbol("avcodec_find_decoder", lib.find_decoder),
                    library_symbol("avcodec_alloc_context3", lib.alloc_codec),
@@ -77,6 +81,8 @@ Result<DemuxLibrary> load_demux_library(const DemuxMajors& majors) {
                                   library_symbol("av_hash_freep", lib.hash_free),
                                   library_symbol("av_frame_alloc", lib.frame_alloc),
                                   library_symbol("av_frame_free", lib.frame_free),
+                                  library_symbol("av_malloc", lib.alloc_bytes),
+                                  library_symbol("av_free", lib.free_bytes),
                               });
   }
   if (missing) return error("FFmpeg's libraries are missing " + missing->name);

@@ -29,6 +29,8 @@ struct DemuxLibrary {
   decltype(&av_packet_alloc) packet_alloc = nullptr;
   decltype(&av_packet_unref) packet_unref = nullptr;
   decltype(&av_packet_free) packet_free = nullptr;
+  decltype(&av_packet_ref) packet_ref = nullptr;
+  decltype(&av_packet_move_ref) packet_move_ref = nullptr;
   decltype(&av_dict_set) dict_set = nullptr;
   decltype(&av_dict_free) dict_free = nullptr;
   decltype(&av_rescale_q) rescale_q = nullptr;
@@ -56,6 +58,11 @@ struct DemuxLibrary {
   decltype(&avcodec_free_context) free_codec = nullptr;
   decltype(&av_frame_alloc) frame_alloc = nullptr;
   decltype(&av_frame_free) frame_free = nullptr;
+  // Reading a file through the program's own descriptor (DemuxInput's).
+  decltype(&avio_alloc_context) alloc_io = nullptr;
+  decltype(&avio_context_free) free_io = nullptr;
+  decltype(&av_malloc) alloc_bytes = nullptr;
+  decltype(&av_free) free_bytes = nullptr;
 };
 
 // A packet allocated by the library, which frees it with it.

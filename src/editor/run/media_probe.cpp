@@ -8,6 +8,7 @@
 #include "core/run_together.h"
 #include "core/utf8.h"
 #include "editor/model/edit_path.h"
+#include "editor/model/format_traits.h"
 #include "editor/model/probe_report.h"
 #include "editor/run/demux_library.h"
 #include "editor/run/ffprobe_run.h"
@@ -107,7 +108,12 @@ Result<MediaInfo> probe_file(const EditTools& tools, const std::string& path,
     ZUVAN_TAKE(info, demux_media_info(input, path));
     if (identity) {
       input.set_limits({});  // the listing that takes it gives its own
-      tools.held->keep({path, *identity, std::move(input)});
+      // Where its opening read an index of every packet, the reading of where its tracks end
+      // is made on it, from the packets the probe read on (read_source_track_ends).
+      const bool indexed = format_traits(info.format).every_packet_indexed;
+      const bool as_opened = indexed && input.unread_whole();
+      if (!as_opened) input.forget_unread();
+      tools.held->keep({path, *identity, std::move(input), as_opened});
     }
     return measured_by_packets(tools, std::move(info), limits);
   });

@@ -119,7 +119,8 @@ Value stream_report(const DemuxLibrary& lib, const AVStream& st) {
 // Whether the first packet of the file's real video stream, as the opening read it, lies before
 // the file's start (the packets an MP4 edit list hides come marked to be discarded); none when
 // none is read among the first packets. The opening read the file from its beginning and keeps
-// those packets for the reads that follow. Where a recording that may begin anywhere (an
+// those packets for the reads that follow, and the opening keeps the packets read here to be read
+// again (DemuxInput::keep_unread). Where a recording that may begin anywhere (an
 // MPEG-TS) begins with a video packet that is no key frame, the packets are read on to the first
 // that is, which `whole_from` gets.
 std::optional<bool> hides_video_start(DemuxInput& input, MediaInfo& info) {
@@ -134,6 +135,8 @@ std::optional<bool> hides_video_start(DemuxInput& input, MediaInfo& info) {
   std::optional<bool> hidden;
   constexpr int kMostPackets = 1000;
   for (int n = 0; n < kMostPackets && lib.read_frame(context, packet.get()) == 0; ++n) {
+    // Read again by a reading of the file from its opening on (read_source_track_ends).
+    input.keep_unread(packet.get());
     const bool ours = static_cast<std::uint64_t>(packet->stream_index) == index;
     const AVRational base = context->streams[packet->stream_index]->time_base;
     const bool key = (packet->flags & AV_PKT_FLAG_KEY) != 0;

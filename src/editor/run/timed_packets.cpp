@@ -226,7 +226,7 @@ Status demux_packets(Reading& reading, const StepOf& step) {
   bool ended = true;
   while (true) {
     if (input.stop_asked()) return input.stopped();
-    if (lib.read_frame(input.context(), packet.get()) < 0) break;
+    if (input.read_frame(packet.get()) < 0) break;
     const AVFormatContext& context = *input.context();
     const auto index = static_cast<unsigned>(packet->stream_index);
     if (reading.picture_open() && packet->stream_index == reading.picture_index) {
@@ -299,6 +299,7 @@ void add_stated_ends(Reading& reading) {
 Status seek_or_reopen(Reading& reading, const std::string& path, const ToolLimits& limits,
                       double at, bool bytes) {
   AVFormatContext* context = reading.input.context();
+  reading.input.forget_unread();  // read from where the seek lands
   const std::int64_t target =
       bytes ? static_cast<std::int64_t>(at) : std::llround((at + reading.origin) * AV_TIME_BASE);
   const int code = reading.lib().seek_file(context, -1, bytes ? 0 : INT64_MIN, target, target,
@@ -536,6 +537,16 @@ Result<FilePackets> read_source_track_ends(const EditTools& tools, const std::st
   const auto identity =
       tools.demux != nullptr && tools.held != nullptr ? file_identity(path) : std::nullopt;
   if (!identity) return read_track_ends(tools, path, origin, limits);
+  // The probe's opening of the file as it is, where nothing has read it since (its index read
+  // once for the probe, the plans and the save).
+  if (auto probed = tools.held->take_as_opened(path)) {
+    probed->input.set_limits(limits);
+    Reading reading = reading_on(std::move(probed->input), origin, PictureCheck::None, true);
+    ZUVAN_TAKE(ends, track_ends_of(reading, path, limits));
+    reading.input.set_limits({});  // the listing that takes it gives its own
+    tools.held->give_back({path, probed->identity, std::move(reading.input)});
+    return ends;
+  }
   ZUVAN_TAKE(input, DemuxInput::open(*tools.demux, path, limits, true));
   const char* format = input.context()->iformat != nullptr ? input.context()->iformat->name : "";
   if (!format_traits(format).every_packet_indexed) {
