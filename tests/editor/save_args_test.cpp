@@ -462,6 +462,15 @@ TEST(VideoSave, CommandLinesOfEachShape) {
   EXPECT_EQ(pieces_join_args(*save, r, m, "file:/v/a.mp4", added, "file:/w/pieces.ffconcat", "F",
                              "file:/w/result.mp4"),
             join);
+  // A join started before its pieces are written reads its list on its standard input, and
+  // opens the pieces named in it through the file protocol alone.
+  Args on_input = join;
+  ASSERT_EQ(on_input[8], "file:/w/pieces.ffconcat");
+  on_input[8] = "pipe:0";
+  on_input.insert(on_input.begin() + 1, {"-protocol_whitelist", "file,pipe"});
+  EXPECT_EQ(pieces_join_args(*save, r, m, "file:/v/a.mp4", added, std::string(kListOnInput), "F",
+                             "file:/w/result.mp4"),
+            on_input);
   // A Matroska result takes the source's attachments (fonts), which no piece holds, from the
   // source itself.
   const auto mkv_join =

@@ -11,10 +11,12 @@
 
 #include <chrono>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "core/identity.h"
 #include "core/utf8.h"
+#include "editor/jobs/edit_job.h"
 #include "support/edit_media.h"
 #include "support/edit_saves.h"
 #include "support/full_disk.h"
@@ -59,13 +61,29 @@ std::string holding_tool(const fs::path& dir, const std::string& tool, int hold_
          testing::real_tool(tool) + " \"$@\"\n";
 }
 
-// A tool script that, in each run whose arguments hold `text`, writes its process id to "held"
-// in `dir` and waits until "go" exists; then it becomes the real tool. (Runs side by side can't
-// be told apart by their count.)
+// A tool script that adds a line "{process id} {arguments}" to "started" in `dir` for each run
+// and, in each run whose arguments hold `text`, writes its process id to "held" and waits until
+// "go" exists; then it becomes the real tool. A held run that reads its input on "pipe:0" (a
+// join started beside its pieces, whose list comes once they are written) takes that input
+// whole first, so that it is held where the real tool would begin to read. (Runs side by side
+// can't be told apart by their count.)
 std::string tool_holding_on(const fs::path& dir, const std::string& tool, const std::string& text) {
   const std::string d = "'" + dir.string() + "'";
-  return "#!/bin/sh\ncase \"$*\" in *'" + text + "'*) echo $$ > " + d + "/held\n  while [ ! -e " +
-         d + "/go ]; do sleep 0.02; done;;\nesac\nexec " + testing::real_tool(tool) + " \"$@\"\n";
+  return "#!/bin/sh\necho \"$$ $*\" >> " + d + "/started\ncase \"$*\" in *'" + text +
+         "'*) case \"$*\" in *pipe:0*) cat > " + d + "/input;; *) : > " + d +
+         "/input;; esac\n  echo $$ > " + d + "/held\n  while [ ! -e " + d +
+         "/go ]; do sleep 0.02; done\n  exec " + testing::real_tool(tool) + " \"$@\" < " + d +
+         "/input;;\nesac\nexec " + testing::real_tool(tool) + " \"$@\"\n";
+}
+
+// The process id of the first run listed in "started" in `dir` whose arguments hold `text`; 0
+// when there is none.
+pid_t started_with(const fs::path& dir, const std::string& text) {
+  std::istringstream lines(testing::read_file(dir / "started"));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find(text) != std::string::npos) return static_cast<pid_t>(std::atoi(line.c_str()));
+  }
+  return 0;
 }
 
 class SaveFaults : public testing::SaveFolderTest {
@@ -461,6 +479,55 @@ TEST_F(SaveFaults, AKilledSaveLeavesNoToolAndItsFolderGoesAtTheNextStart) {
   EXPECT_EQ(next.close(), 0);
 }
 
+// A save of several stretches starts the join of its pieces beside the runs that cut them, where
+// the machine runs more tools at once than they take: the join waits for its list while a piece
+// is still cut, and joins them once they are all written. A cancel then ends the waiting join
+// with the rest, and nothing of the save is left.
+TEST_F(SaveFaults, TheJoinWaitsBesideItsPiecesAndACancelEndsItThere) {
+  if (std::thread::hardware_concurrency() <= EditJob::kBesideTools + 1) {
+    GTEST_SKIP() << "too few cores for a tool beside the pieces' runs";
+  }
+  // The run that cuts the second piece waits until the test lets it go.
+  const auto program = testing::program_with_tools(
+      home / "program", tool_holding_on(tools, "ffmpeg", "piece-1."), "");
+  testing::HeadlessOptions options;
+  options.program = program.string();
+  testing::HeadlessDriver driver(home, {}, options);
+  const std::string keep_three =
+      request(clip, "video",
+              R"("ops":[{"type":"keep","from":0,"to":6},{"type":"keep","from":10,"to":16},)"
+              R"({"type":"keep","from":20,"to":26}])");
+  int id = 1;
+  for (const bool cancel : {false, true}) {
+    for (const char* name : {"started", "held", "go"})
+      fs::remove(tools / name);
+    driver.forget_read_lines();
+    ASSERT_EQ(answer_text(driver.call(id++, "edit_export", R"({"request":)" + keep_three + "}")),
+              "ok: null");
+    ASSERT_TRUE(testing::wait_until([&] { return pid_in(tools / "held") > 0; }, 20s));
+    const pid_t piece = pid_in(tools / "held");
+    // The join reads its list on its standard input.
+    ASSERT_TRUE(testing::wait_until([&] { return started_with(tools, "pipe:0") > 0; }, 20s))
+        << "no join started while a piece was cut";
+    const pid_t join = started_with(tools, "pipe:0");
+    EXPECT_FALSE(ended(piece));
+    if (!cancel) {
+      testing::write_file(tools / "go", "");
+      const auto save = testing::collect(driver, {});
+      EXPECT_EQ(save.state(), "done") << save.error();
+      EXPECT_EQ(testing::names_in(folder), (Names{"clip (edited).mp4", "clip.mp4"}));
+      EXPECT_NEAR(testing::duration_of(folder / "clip (edited).mp4"), 18, 0.2);
+      fs::remove(folder / "clip (edited).mp4");
+      continue;
+    }
+    EXPECT_EQ(answer_text(driver.call(id++, "edit_cancel")), "ok: null");
+    EXPECT_EQ(testing::collect(driver, {}).state(), "cancelled");
+    EXPECT_TRUE(testing::wait_until([&] { return ended(join) && ended(piece); }, 20s));
+    EXPECT_EQ(testing::names_in(folder), Names{"clip.mp4"});
+  }
+  EXPECT_EQ(driver.close(), 0);
+}
+
 // The program closed while the engine makes a GIF or a clip: the engine ends its run before it
 // stops, which may take longer than the close waits (here it never ends: the engine library
 // beside the program is the recording stand-in, which never reports the end of a run). The
@@ -683,9 +750,9 @@ TEST_F(SaveFaults, AFolderDeletedDuringTheSaveIsSaidInWords) {
       R"("ops":[{"type":"keep","from":0,"to":6},{"type":"keep","from":10,"to":16}])";
   const std::string removal = R"("ops":[{"type":"remove","from":5,"to":10}])";
   const Case cases[] = {
-      // The join of the pieces, which reads their list from the work folder.
-      {"video", pieces, "ffmpeg", "pieces.ffconcat", false},
-      {"video", pieces, "ffmpeg", "pieces.ffconcat", true},
+      // The join of the pieces, which reads them from the work folder.
+      {"video", pieces, "ffmpeg", "concat", false},
+      {"video", pieces, "ffmpeg", "concat", true},
       // Every run, which writes into the work folder.
       {"video", removal, "ffmpeg", ".zuvan-edit-", false},
       {"split", R"("splitEvery":10)", "ffmpeg", ".zuvan-edit-", false},

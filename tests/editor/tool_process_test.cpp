@@ -92,6 +92,29 @@ TEST(ToolProcess, GivesTheToolNothingButItsOutputs) {
   EXPECT_EQ(rest->output, "/dev/null\npipe ignored: 0, blocked: 0\n");
 }
 
+// A descriptor given as the tool's input takes the place of /dev/null: the tool reads what the
+// caller writes to its other end while the tool runs, up to the end the caller closes. The
+// caller's descriptor stays its own.
+TEST(ToolProcess, GivesTheToolTheCallersInput) {
+  int ends[2];
+  ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+  ToolRun run = shell("echo started; cat");
+  run.input = ends[0];
+  std::vector<std::string> lines;
+  run.on_line = [&](std::string_view line) {
+    lines.emplace_back(line);
+    if (line != "started") return;
+    EXPECT_EQ(::write(ends[1], "sent\n", 5), 5);
+    ::close(ends[1]);
+  };
+  const auto outcome = run_tool(run);
+  ASSERT_TRUE(outcome.ok()) << outcome.error();
+  EXPECT_TRUE(outcome->succeeded());
+  EXPECT_EQ(lines, (std::vector<std::string>{"started", "sent"}));
+  EXPECT_NE(::fcntl(ends[0], F_GETFD), -1);
+  ::close(ends[0]);
+}
+
 TEST(ToolProcess, StopsAToolAtItsTimeLimit) {
   ToolRun run = shell("echo started; exec sleep 30");
   run.time_limit = 200ms;

@@ -43,6 +43,7 @@ bool cancel_edit_job(EditJob& job) {
   job.child.with(kill);
   for (auto& slot : job.beside)
     slot.with(kill);
+  job.waiting.with(kill);
   return job.removed_on_cancel.with([](const std::shared_ptr<WorkFolderRemoval>& folder) {
     if (!folder) return false;
     folder->remove();

@@ -71,6 +71,9 @@ struct EditJob {
   std::atomic<bool> cancel{false};
   Guarded<std::optional<pid_t>> child;                             // the editing tool running now
   std::array<Guarded<std::optional<pid_t>>, kBesideTools> beside;  // tools running beside it
+  // A tool started before the runs whose outputs it reads, waiting for them (a join that reads
+  // its pieces once they are cut).
+  Guarded<std::optional<pid_t>> waiting;
   ProgressReporter progress;
   Guarded<double> done;  // seconds of `total` that the finished tool runs covered
   double total = 0.001;  // at least 0.001

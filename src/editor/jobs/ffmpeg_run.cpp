@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 #include "core/numbers.h"
 #include "core/run_together.h"
@@ -14,10 +15,11 @@ namespace zuvan {
 
 namespace {
 
-// One run with its id in `slot`, handing the seconds written so far to `on_seconds`.
+// One run with its id in `slot`, handing the seconds written so far to `on_seconds`; its
+// standard input is `input` when one is given.
 Status run_one(EditJob& job, const std::filesystem::path& ffmpeg, std::vector<std::string> args,
                Guarded<std::optional<pid_t>>& slot,
-               const std::function<void(double seconds)>& on_seconds) {
+               const std::function<void(double seconds)>& on_seconds, int input = -1) {
   if (job.cancel.load()) return cancelled_error();
   ZUVAN_CHECK(check_sources(job.sources));
   ToolRun run;
@@ -31,6 +33,7 @@ Status run_one(EditJob& job, const std::filesystem::path& ffmpeg, std::vector<st
   };
   run.cancel = &job.cancel;
   run.child = &slot;
+  run.input = input;
   ZUVAN_TAKE(outcome, run_tool(run));
   if (outcome.end == ToolOutcome::End::Cancelled || job.cancel.load()) return cancelled_error();
   // A source replaced or deleted while the tool read it is the cause, whatever the tool said.
@@ -63,6 +66,24 @@ Status run_ffmpeg_outputs(EditJob& job, const std::filesystem::path& ffmpeg,
   }));
   job.done.set(offset + span);
   job.progress(numbers::clamp((offset + run_seconds) / job.total, 0, 1));
+  return {};
+}
+
+Status run_ffmpeg_waiting(EditJob& job, const std::filesystem::path& ffmpeg,
+                          std::vector<std::string> args, double run_seconds, int input) {
+  const double span = std::max(run_seconds, 0.0);
+  // The runs it waits for add their share to `done` before it writes anything.
+  std::optional<double> offset;
+  ZUVAN_CHECK(run_one(
+      job, ffmpeg, std::move(args), job.waiting,
+      [&](double seconds) {
+        if (!offset) offset = job.done.copy();
+        job.progress(run_fraction(seconds, span, *offset, job.total));
+      },
+      input));
+  const double before = offset ? *offset : job.done.copy();
+  job.done.set(before + span);
+  job.progress(numbers::clamp((before + span) / job.total, 0, 1));
   return {};
 }
 

@@ -28,6 +28,12 @@ Status run_ffmpeg(EditJob& job, const std::filesystem::path& ffmpeg, std::vector
 Status run_ffmpeg_outputs(EditJob& job, const std::filesystem::path& ffmpeg,
                           std::vector<std::string> args, double run_seconds, double longest);
 
+// run_ffmpeg for a run started before the runs whose outputs it reads (in the job's `waiting`
+// slot): it reads `input` as its standard input, on which the caller hands it what to read once
+// those runs are done, and its share of the job's progress follows what they covered.
+Status run_ffmpeg_waiting(EditJob& job, const std::filesystem::path& ffmpeg,
+                          std::vector<std::string> args, double run_seconds, int input);
+
 // How many runs run_ffmpeg_together runs at once: as many as there are cores, at most
 // EditJob::kBesideTools + 1.
 std::size_t runs_together();

@@ -1,14 +1,22 @@
 #include "editor/jobs/save_steps.h"
 
+#include <sys/socket.h>
+
+#include <cerrno>
+
 #include "core/files.h"
 #include "core/numbers.h"
 #include "core/run_together.h"
+#include "core/system_error.h"
 #include "core/utf8.h"
 #include "editor/jobs/ffmpeg_run.h"
+#include "editor/jobs/source_watch.h"
 #include "editor/model/output_names.h"
 #include "editor/model/split_save.h"
+#include "editor/model/tool_failure.h"
 #include "editor/run/ffprobe_run.h"
 #include "editor/run/media_probe.h"
+#include "editor/run/tool_process.h"
 
 namespace zuvan {
 
@@ -48,13 +56,17 @@ Result<Pieces> write_pieces(const EditTools& tools, EditJob& job, const WorkFold
                             const PieceArgs& args) {
   Pieces pieces;
   std::vector<std::string> paths;
+  // The list names the pieces in the tools' form (whole, with their protocol), which a list
+  // read on the join's standard input needs: nothing in it is found relative to the list.
+  std::vector<std::string> listed;
   std::vector<std::vector<std::string>> runs;
   std::vector<double> spans;
   for (std::size_t n = 0; n < plan.segments.size(); ++n) {
     const auto& segment = plan.segments[n];
     const auto piece = folder.work_dir() /
                        ("piece-" + numbers::integer(std::uint64_t{n}) + "." + std::string(ext));
-    ZUVAN_TAKE(piece_args, args(n, segment, tool_path_argument(piece.string())));
+    listed.push_back(tool_path_argument(piece.string()));
+    ZUVAN_TAKE(piece_args, args(n, segment, listed.back()));
     runs.push_back(std::move(piece_args));
     spans.push_back(segment.end - segment.start);
     paths.push_back(piece.string());
@@ -76,10 +88,53 @@ Result<Pieces> write_pieces(const EditTools& tools, EditJob& job, const WorkFold
     pieces.lengths = spans;
   }
   pieces.list = folder.work_dir() / "pieces.ffconcat";
-  const std::string list = lengths == PieceLengths::Planned ? ffconcat_list(paths, pieces.lengths)
-                                                            : ffconcat_list(paths);
-  ZUVAN_CHECK(write_new_file(pieces.list, list, 0600));
+  pieces.listed = lengths == PieceLengths::Planned ? ffconcat_list(listed, pieces.lengths)
+                                                   : ffconcat_list(listed);
+  ZUVAN_CHECK(write_new_file(pieces.list, pieces.listed, 0600));
   return pieces;
+}
+
+bool join_starts_first() {
+  return tools_at_once() > runs_together();
+}
+
+Result<ListChannel> ListChannel::open() {
+  // A socket rather than a pipe: a send to a join that has ended fails (MSG_NOSIGNAL) instead
+  // of raising SIGPIPE in the program.
+  int ends[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+    return error("could not start the editing tool: " + system_error_text(errno));
+  }
+  ListChannel channel;
+  channel.ours_ = UniqueFd(ends[0]);
+  channel.tool_ = UniqueFd(ends[1]);
+  return channel;
+}
+
+void ListChannel::send(std::string_view list) {
+  while (!list.empty() && ours_.valid()) {
+    const ssize_t sent = ::send(ours_.get(), list.data(), list.size(), MSG_NOSIGNAL);
+    if (sent < 0 && errno == EINTR) continue;
+    if (sent <= 0) break;
+    list.remove_prefix(static_cast<std::size_t>(sent));
+  }
+  ours_.reset();
+}
+
+Status pieces_in_place(const Pieces& pieces) {
+  for (const auto& piece : pieces.paths) {
+    std::error_code ec;
+    if (!std::filesystem::exists(piece, ec) && !ec) {
+      return error(describe_tool_failure(piece.string() + ": " + system_error_text(ENOENT)));
+    }
+  }
+  return {};
+}
+
+Status read_check_ahead(const EditJob& job, const ResultCheck& check) {
+  Status read = check.read_ahead();
+  if (!read) ZUVAN_CHECK(check_sources(job.sources));
+  return read;
 }
 
 Result<EditResult> finish_save(const WorkFolder& folder, const std::filesystem::path& result,

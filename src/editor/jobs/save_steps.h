@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "core/result.h"
+#include "core/unique_fd.h"
 #include "editor/jobs/edit_job.h"
 #include "editor/jobs/work_folder.h"
 #include "editor/model/edit_plan.h"
 #include "editor/model/edit_records.h"
 #include "editor/run/edit_tools.h"
+#include "editor/run/result_check.h"
 
 namespace zuvan {
 
@@ -22,6 +24,7 @@ struct Pieces {
   std::vector<std::filesystem::path> paths;  // the pieces, in order
   std::vector<double> lengths;               // each piece's length in the joined result
   std::filesystem::path list;                // "pieces.ffconcat"
+  std::string listed;                        // what the list holds
 };
 
 // How the pieces are laid end to end: at the lengths of their segments (the list gives each
@@ -38,6 +41,38 @@ using PieceArgs = std::function<Result<std::vector<std::string>>(
 Result<Pieces> write_pieces(const EditTools& tools, EditJob& job, const WorkFolder& folder,
                             const EditPlan& plan, std::string_view ext, PieceLengths lengths,
                             const PieceArgs& args);
+
+// Whether a join may start beside the runs that cut its pieces and wait there for its list:
+// where the program runs more tools at once than the pieces take (tools_at_once), so that the
+// waiting join never keeps a piece from its turn.
+bool join_starts_first();
+
+// The list of a join that starts before its pieces are written: the join reads it on its
+// standard input (tool_end) and is sent it once they are. A list closed unsent (a failed cut)
+// reaches the join empty, and the join fails; a join that ended first takes nothing in.
+class ListChannel {
+ public:
+  static Result<ListChannel> open();
+
+  int tool_end() const { return tool_.get(); }
+  // Sends `list` and closes the sending end; what the join no longer reads is dropped.
+  void send(std::string_view list);
+  void close_unsent() { ours_.reset(); }
+  // Once the join has ended: a send still under way then ends too.
+  void close_tool_end() { tool_.reset(); }
+
+ private:
+  UniqueFd ours_;
+  UniqueFd tool_;
+};
+
+// Fails where a piece is no longer in the work folder: "The editing tool stopped: {piece's
+// path}: {the system's words for a file that is not there}", as the tool says it.
+Status pieces_in_place(const Pieces& pieces);
+
+// The check's reading ahead of the job's source (ResultCheck::read_ahead), beside the tool's
+// runs: a source that changed on the way fails it in the words of check_sources.
+Status read_check_ahead(const EditJob& job, const ResultCheck& check);
 
 // Moves the work result beside the source (or into the fallback folder) as "{stem} ({label})"
 // with the first free number, and gives what the save made.

@@ -1,5 +1,7 @@
 #include "editor/jobs/sound_export.h"
 
+#include "core/run_together.h"
+
 #include "editor/jobs/ffmpeg_run.h"
 #include "editor/jobs/save_steps.h"
 #include "editor/jobs/work_folder.h"
@@ -27,12 +29,18 @@ Result<EditResult> export_audio(const EditTools& tools, EditJob& job, const Expo
   const std::string result = tool_path_argument(result_path.string());
   const std::string source = tool_path_argument(request.path);
 
-  if (plan.whole || plan.segments.size() == 1) {
-    const PlanSegment& segment = plan.segments.front();
-    ZUVAN_CHECK(run_ffmpeg(job, tools.ffmpeg,
-                           sound_run_args(track, container, plan, result_mutes, source, result),
-                           segment.end - segment.start));
-  } else {
+  ToolLimits limits;
+  limits.cancel = &job.cancel;
+  const ResultCheck check = ResultCheck::reading_ahead(
+      tools, limits, request.path, media.start, std::nullopt, {{track.index, std::nullopt}},
+      plan.duration, !result_mutes.empty(), plan.segments);
+  const auto work = [&]() -> Status {
+    if (plan.whole || plan.segments.size() == 1) {
+      const PlanSegment& segment = plan.segments.front();
+      return run_ffmpeg(job, tools.ffmpeg,
+                        sound_run_args(track, container, plan, result_mutes, source, result),
+                        segment.end - segment.start);
+    }
     const std::string codec = sound_codec(track, container, false);
     ZUVAN_TAKE(pieces,
                write_pieces(tools, job, folder, plan, "mka", PieceLengths::Measured,
@@ -42,16 +50,16 @@ Result<EditResult> export_audio(const EditTools& tools, EditJob& job, const Expo
                             }));
     const auto ranges = map_mutes_to_output(plan.mutes, plan.segments, pieces.lengths);
     const auto filter = ranges.empty() ? std::nullopt : std::optional(mute_filter(ranges));
-    ZUVAN_CHECK(run_ffmpeg(job, tools.ffmpeg,
-                           sound_join_args(track, container, codec, filter,
-                                           tool_path_argument(pieces.list.string()), result),
-                           plan.output_duration));
-  }
-  ToolLimits limits;
-  limits.cancel = &job.cancel;
-  ZUVAN_TAKE(spans, read_track_spans(tools, request.path, media.start, limits));
-  const ResultCheck check(tools, limits, request.path, media.start, std::move(spans),
-                          {{track.index, std::nullopt}}, plan.duration, !result_mutes.empty());
+    return run_ffmpeg(job, tools.ffmpeg,
+                      sound_join_args(track, container, codec, filter,
+                                      tool_path_argument(pieces.list.string()), result),
+                      plan.output_duration);
+  };
+  // What the result is checked against (where the source's tracks end, its packets around the
+  // kept stretches) is read beside the tool's runs, which do not need it.
+  ZUVAN_CHECK(run_together(2, 2, "the save stopped", [&](std::size_t task, std::size_t) {
+    return task == 0 ? work() : read_check_ahead(job, check);
+  }));
   ZUVAN_CHECK(check.check(result_path, plan.segments));
   return finish_save(folder, result_path, request.path, "sound", container.ext,
                      result_notes(plan, std::move(own)));

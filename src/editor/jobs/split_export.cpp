@@ -5,8 +5,10 @@
 
 #include "core/file_identity.h"
 #include "core/numbers.h"
+#include "core/run_together.h"
 #include "core/utf8.h"
 #include "editor/jobs/ffmpeg_run.h"
+#include "editor/jobs/save_steps.h"
 #include "editor/jobs/split_delivery.h"
 #include "editor/jobs/work_folder.h"
 #include "editor/model/output_names.h"
@@ -122,15 +124,17 @@ Status convert_pieces(const EditTools& tools, EditJob& job, PartRuns& runs) {
   return run_ffmpeg_together(job, tools.ffmpeg, std::move(runs.conversions), none);
 }
 
-// Every part written, holding what its stretch of the source holds (by the source's `spans`).
+// Every part written, holding what its stretch of the source holds (by the source's `spans`):
+// the parts checked side by side, the first failure in their order the answer.
 Status check_parts(const ResultCheck& check, const EditPlan& plan,
                    const std::vector<std::filesystem::path>& parts) {
-  for (std::size_t n = 0; n < parts.size(); ++n) {
+  for (const auto& part : parts) {
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(parts[n], ec)) return error(no_parts_error());
-    ZUVAN_CHECK(check.check(parts[n], {plan.segments[n]}));
+    if (!std::filesystem::is_regular_file(part, ec)) return error(no_parts_error());
   }
-  return {};
+  return run_together(
+      parts.size(), core_count(), "the check stopped",
+      [&](std::size_t n, std::size_t) { return check.check(parts[n], {plan.segments[n]}); });
 }
 
 // What only the save says beyond its plan: the tracks its request chose, the folder it wrote
@@ -168,10 +172,17 @@ Result<EditResult> export_split(const EditTools& tools, EditJob& job, const Expo
   ZUVAN_TAKE(folder, open_work_folder(job, request.path));
   const auto pieces = split_piece_container(save, source);
   auto runs = part_runs(save, source, plan, folder.work_dir(), pieces);
-  ZUVAN_CHECK(cut_parts(tools, job, request, source, plan, runs, pieces.has_value()));
-  if (pieces) ZUVAN_CHECK(convert_pieces(tools, job, runs));
-  const ResultCheck check(tools, limits, request.path, probed.start, spans,
-                          split_kept_tracks(save, source), source.duration, false);
+  // The source's packets that the parts are compared with are read beside the runs that cut
+  // them, which do not need them; the reading first in the tasks' order.
+  const ResultCheck check = ResultCheck::reading_ahead(tools, limits, request.path, probed.start,
+                                                       spans, split_kept_tracks(save, source),
+                                                       source.duration, false, plan.segments);
+  ZUVAN_CHECK(run_together(2, 2, "the save stopped", [&](std::size_t task, std::size_t) -> Status {
+    if (task == 0) return read_check_ahead(job, check);
+    ZUVAN_CHECK(cut_parts(tools, job, request, source, plan, runs, pieces.has_value()));
+    if (pieces) ZUVAN_CHECK(convert_pieces(tools, job, runs));
+    return {};
+  }));
   ZUVAN_CHECK(check_parts(check, plan, runs.parts));
   ZUVAN_TAKE(delivered, deliver_split_parts(folder, runs.parts, split_file_name(request.path),
                                             save.container.ext));

@@ -587,11 +587,10 @@ std::vector<std::string> pieces_join_args(const VideoSave& save, const ExportReq
   // The pieces come from one source and share its stream headers: the list's reader must not
   // rewrite H.264 packets to concatenate them (it would put the parameter sets into every key
   // frame, so the result's picture would no longer be the source's own packets).
-  return finish(
-      save, request,
-      from_pieces_args(save, media, source, added,
-                       {"-f", "concat", "-safe", "0", "-auto_convert", "0", "-i", list}, filter),
-      result);
+  std::vector<std::string> input = {"-f", "concat", "-safe", "0", "-auto_convert", "0", "-i", list};
+  // A list read on the standard input may open files through the file protocol alone.
+  if (list == kListOnInput) input.insert(input.begin(), {"-protocol_whitelist", "file,pipe"});
+  return finish(save, request, from_pieces_args(save, media, source, added, input, filter), result);
 }
 
 std::vector<std::string> piece_conversion_args(const VideoSave& save, const MediaInfo& media,

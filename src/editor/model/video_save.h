@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/result.h"
@@ -129,8 +130,13 @@ std::vector<std::string> piece_args(const VideoSave& save, const MediaInfo& medi
                                     const std::vector<AddedSubtitle>& added,
                                     const std::string& piece);
 
-// The run that joins the pieces through their ffconcat list, re-encoding the sound through
-// `filter` when one is given; the attachments come from `source`.
+// The `list` of pieces_join_args that has the join read its list on its standard input, handed
+// to it once the pieces are written: the list names each piece by its whole path.
+inline constexpr std::string_view kListOnInput = "pipe:0";
+
+// The run that joins the pieces through their ffconcat list (its path, or kListOnInput),
+// re-encoding the sound through `filter` when one is given; the attachments come from
+// `source`.
 std::vector<std::string> pieces_join_args(const VideoSave& save, const ExportRequest& request,
                                           const MediaInfo& media, const std::string& source,
                                           const std::vector<AddedSubtitle>& added,

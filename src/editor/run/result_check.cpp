@@ -134,6 +134,14 @@ std::vector<TimeRange> read_windows(const std::vector<TimeRange>& ranges) {
   return merge_ranges(std::move(wide));
 }
 
+// Whether every window of `inner` lies within one of `outer` (both in order, apart).
+bool within(const std::vector<TimeRange>& inner, const std::vector<TimeRange>& outer) {
+  return std::all_of(inner.begin(), inner.end(), [&](const TimeRange& w) {
+    return std::any_of(outer.begin(), outer.end(),
+                       [&](const TimeRange& o) { return o.start <= w.start && w.end <= o.end; });
+  });
+}
+
 }  // namespace
 
 ResultCheck::ResultCheck(const EditTools& tools, const ToolLimits& limits, const std::string& path,
@@ -141,6 +149,52 @@ ResultCheck::ResultCheck(const EditTools& tools, const ToolLimits& limits, const
                          double planned_end, bool encoded_sound)
     : tools_(tools), limits_(limits), planned_end_(planned_end), encoded_sound_(encoded_sound) {
   sources_.push_back({path, origin, planned_end, std::move(spans), std::move(kept)});
+}
+
+ResultCheck ResultCheck::reading_ahead(const EditTools& tools, const ToolLimits& limits,
+                                       const std::string& path, double origin,
+                                       std::optional<std::vector<TrackSpan>> spans,
+                                       std::vector<KeptStream> kept, double planned_end,
+                                       bool encoded_sound, std::vector<PlanSegment> segments) {
+  ResultCheck check(tools, limits, path, origin, {}, std::move(kept), planned_end, encoded_sound);
+  check.ahead_ = std::make_shared<Ahead>();
+  check.ahead_->segments = std::move(segments);
+  if (spans) {
+    check.ahead_->spans = std::move(*spans);
+    check.ahead_->spans_given = true;
+  }
+  return check;
+}
+
+Status ResultCheck::read_ahead() const {
+  if (!ahead_) return {};
+  std::call_once(ahead_->once, [this] {
+    Ahead& ahead = *ahead_;
+    const Source& source = sources_.front();
+    if (!ahead.spans_given) {
+      auto spans = read_track_spans(tools_, source.path, source.origin, limits_);
+      if (!spans) {
+        ahead.read = std::move(spans).take_error();
+        return;
+      }
+      ahead.spans = std::move(*spans);
+    }
+    std::vector<TimeRange> ranges;
+    for (const auto& s : ahead.segments)
+      ranges.push_back({s.start, s.end});
+    ahead.windows = read_windows(ranges);
+    auto packets = read_timed_packets(tools_, source.path, source.origin, ahead.windows, limits_);
+    if (!packets) {
+      ahead.read = std::move(packets).take_error();
+      return;
+    }
+    ahead.packets = std::move(*packets);
+  });
+  return ahead_->read;
+}
+
+const std::vector<TrackSpan>& ResultCheck::spans() const {
+  return ahead_ ? ahead_->spans : sources_.front().spans;
 }
 
 Result<ResultCheck> ResultCheck::of_join(const EditTools& tools, const ToolLimits& limits,
@@ -171,19 +225,21 @@ std::vector<std::optional<double>> ResultCheck::join_lengths() const {
 
 Status ResultCheck::check(const std::filesystem::path& result,
                           const std::vector<PlanSegment>& segments) const {
+  ZUVAN_CHECK(read_ahead());
   const Source& source = sources_.front();
   std::vector<Copied> copied;
   for (const auto& s : segments)
     copied.push_back({0, {s.start, s.end}});
-  return check_copies(result, planned_tracks(source.spans, source.kept, segments, planned_end_),
-                      copied, encoded_sound_);
+  return check_copies(result, planned_tracks(spans(), source.kept, segments, planned_end_), copied,
+                      encoded_sound_);
 }
 
 Status ResultCheck::check_piece(const std::filesystem::path& piece,
                                 const PlanSegment& segment) const {
+  ZUVAN_CHECK(read_ahead());
   const Source& source = sources_.front();
   // A piece's sound is the source's, copied: a mute encodes it anew in the join.
-  return check_copies(piece, planned_tracks(source.spans, source.kept, {segment}, planned_end_),
+  return check_copies(piece, planned_tracks(spans(), source.kept, {segment}, planned_end_),
                       {{0, {segment.start, segment.end}}}, false);
 }
 
@@ -216,18 +272,26 @@ Status ResultCheck::same_packets(const FilePackets& made, const std::vector<Copi
   // A result timed by its packets' count (raw DV), or a copy of such a source (a piece of it,
   // in Matroska), is measured by the lengths check alone.
   if (format_traits(made.format).timed_by_count) return {};
-  // Each source read once, around the stretches the result copies of it.
-  std::vector<FilePackets> read(sources_.size());
+  // Each source read once, around the stretches the result copies of it, or taken from what
+  // was read ahead where that holds them.
+  std::vector<FilePackets> owned(sources_.size());
+  std::vector<const FilePackets*> read(sources_.size(), nullptr);
   for (std::size_t n = 0; n < sources_.size(); ++n) {
     std::vector<TimeRange> ranges;
     for (const auto& c : copied) {
       if (c.source == n) ranges.push_back(c.stretch);
     }
     if (ranges.empty()) continue;
-    ZUVAN_TAKE(packets, read_timed_packets(tools_, sources_[n].path, sources_[n].origin,
-                                           read_windows(ranges), limits_));
-    if (format_traits(packets.format).timed_by_count) return {};
-    read[n] = std::move(packets);
+    const auto windows = read_windows(ranges);
+    if (n == 0 && ahead_ && within(windows, ahead_->windows)) {
+      read[n] = &ahead_->packets;
+    } else {
+      ZUVAN_TAKE(packets, read_timed_packets(tools_, sources_[n].path, sources_[n].origin, windows,
+                                             limits_));
+      owned[n] = std::move(packets);
+      read[n] = &owned[n];
+    }
+    if (format_traits(read[n]->format).timed_by_count) return {};
   }
   for (const StreamKind kind : {StreamKind::Video, StreamKind::Audio}) {
     if (kind == StreamKind::Audio && encoded_sound) continue;
@@ -239,7 +303,7 @@ Status ResultCheck::same_packets(const FilePackets& made, const std::vector<Copi
       for (const auto& c : copied) {
         const Source& source = sources_[c.source];
         const auto tracks =
-            kept_of_kind(read[c.source], source.kept.empty() ? nullptr : &source.kept, kind);
+            kept_of_kind(*read[c.source], source.kept.empty() ? nullptr : &source.kept, kind);
         // A track the result holds more of than the source (none of it kept) is not the
         // source's copy; the lengths judge it.
         if (t >= tracks.size() || tracks[t]->codec != held[t]->codec ||
@@ -248,7 +312,7 @@ Status ResultCheck::same_packets(const FilePackets& made, const std::vector<Copi
           break;
         }
         sizes =
-            sizes && sizes_compared(read[c.source].format, made.format, held[t]->codec, joined_);
+            sizes && sizes_compared(read[c.source]->format, made.format, held[t]->codec, joined_);
         StretchPackets stretch{c.stretch.start, c.stretch.end, {}};
         for (const auto& p : tracks[t]->packets) {
           if (p.at >= c.stretch.start - kAround && p.at <= c.stretch.end + kAround) {

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -50,6 +52,22 @@ class ResultCheck {
               double origin, std::vector<TrackSpan> spans, std::vector<KeptStream> kept,
               double planned_end, bool encoded_sound);
 
+  // A save of `segments` of the source at `path` whose packets around `segments` are read by
+  // read_ahead, with its tracks' ends where `spans` does not give them (other arguments as
+  // above).
+  static ResultCheck reading_ahead(const EditTools& tools, const ToolLimits& limits,
+                                   const std::string& path, double origin,
+                                   std::optional<std::vector<TrackSpan>> spans,
+                                   std::vector<KeptStream> kept, double planned_end,
+                                   bool encoded_sound, std::vector<PlanSegment> segments);
+
+  // What a check reading ahead compares its results with: where the source's tracks end and
+  // its packets around the planned segments, read once for every check that follows (each
+  // result or piece would read them again), beside the runs that write the results, which do
+  // not need them. Read once: a call while another reads waits for that reading, and a check
+  // that comes first reads them itself. Nothing for a check that does not read ahead.
+  Status read_ahead() const;
+
   // A join of `inputs`, each whole, one after the other; their tracks read here.
   static Result<ResultCheck> of_join(const EditTools& tools, const ToolLimits& limits,
                                      const std::vector<MediaInfo>& inputs);
@@ -83,7 +101,19 @@ class ResultCheck {
     std::size_t source = 0;
     TimeRange stretch;
   };
+  // What read_ahead read, once.
+  struct Ahead {
+    std::vector<PlanSegment> segments;
+    std::once_flag once;
+    Status read;
+    std::vector<TrackSpan> spans;
+    bool spans_given = false;        // by the caller, not read ahead
+    std::vector<TimeRange> windows;  // of `packets`
+    FilePackets packets;
+  };
   ResultCheck(const EditTools& tools, const ToolLimits& limits) : tools_(tools), limits_(limits) {}
+  // The source's track spans: read ahead, or given.
+  const std::vector<TrackSpan>& spans() const;
   // The file at `result` lasts what `planned` says of the stretches `copied` laid end to end
   // and holds their packets; its sound only by its length where `encoded_sound`.
   Status check_copies(const std::filesystem::path& result, const std::vector<PlannedTrack>& planned,
@@ -96,8 +126,9 @@ class ResultCheck {
   std::vector<Source> sources_;
   double planned_end_ = 0;
   bool encoded_sound_ = false;
-  bool joined_ = false;       // a join of whole files by the concat demuxer
-  std::vector<bool> longer_;  // by source of a join: its packets reach past its header's length
+  bool joined_ = false;           // a join of whole files by the concat demuxer
+  std::vector<bool> longer_;      // by source of a join: its packets reach past its header's length
+  std::shared_ptr<Ahead> ahead_;  // set where the check reads ahead
 };
 
 }  // namespace zuvan

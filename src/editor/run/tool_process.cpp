@@ -177,7 +177,7 @@ struct ChildSetup {
   char* const* argv;
   char* const* envp;
   pid_t parent;
-  int null_input;
+  int input;
   int out;
   int err;
   int report;  // the write end of the pipe on which a failed start is told, closed by exec
@@ -195,7 +195,7 @@ struct ChildSetup {
   // so the child checks that its parent is still the one that started it.
   if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) fail_start(setup.report, errno);
   if (::getppid() != setup.parent) ::_exit(127);
-  if (::dup2(setup.null_input, STDIN_FILENO) < 0 || ::dup2(setup.out, STDOUT_FILENO) < 0 ||
+  if (::dup2(setup.input, STDIN_FILENO) < 0 || ::dup2(setup.out, STDOUT_FILENO) < 0 ||
       ::dup2(setup.err, STDERR_FILENO) < 0) {
     fail_start(setup.report, errno);
   }
@@ -225,14 +225,15 @@ Result<pid_t> spawn(const ToolRun& run, int out, int err) {
     args.push_back(a.data());
   args.push_back(nullptr);
 
-  // Above the standard descriptors, as the pipes' ends are, so that placing it on 0 in the
-  // child is a real copy.
-  Fd null_input(::fcntl(Fd(::open("/dev/null", O_RDONLY | O_CLOEXEC)).get(), F_DUPFD_CLOEXEC,
-                        STDERR_FILENO + 1));
-  if (!null_input.open()) return start_failure(errno);
+  // The caller's input or /dev/null, copied above the standard descriptors, as the pipes' ends
+  // are, so that placing it on 0 in the child is a real copy.
+  Fd opened_null;
+  if (run.input < 0) opened_null = Fd(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+  const int given = run.input >= 0 ? run.input : opened_null.get();
+  Fd input(given < 0 ? -1 : ::fcntl(given, F_DUPFD_CLOEXEC, STDERR_FILENO + 1));
+  if (!input.open()) return start_failure(errno);
   ZUVAN_TAKE(report, make_pipe());
-  const ChildSetup setup{args.data(), environ, ::getpid(),     null_input.get(),
-                         out,         err,     report[1].get()};
+  const ChildSetup setup{args.data(), environ, ::getpid(), input.get(), out, err, report[1].get()};
   // No handler of this process may run in the child: every signal is blocked across the fork
   // (the child sets its own mask before the exec).
   sigset_t every;

@@ -1,11 +1,11 @@
 // Runs one editing tool (ffmpeg or ffprobe) as a child process and waits for it.
 //
 // The tool gets its arguments one by one (never through a shell), standard input from
-// /dev/null and no descriptor of ours besides its two output pipes, and it ends with the
-// program: when the program dies (killed, say), the system kills the tool too. Both pipes are read
-// to their end, so the tool never blocks on a full pipe or dies of a closed one. While it runs, its
-// process id sits in the caller's child slot, where a cancel can kill it; the id leaves the slot
-// before the process is reaped, so a kill never reaches a recycled id.
+// /dev/null (or the caller's descriptor) and no descriptor of ours besides its two output pipes,
+// and it ends with the program: when the program dies (killed, say), the system kills the tool too.
+// Both pipes are read to their end, so the tool never blocks on a full pipe or dies of a closed
+// one. While it runs, its process id sits in the caller's child slot, where a cancel can kill it;
+// the id leaves the slot before the process is reaped, so a kill never reaches a recycled id.
 #pragma once
 
 #include <sys/types.h>
@@ -46,6 +46,9 @@ struct ToolRun {
   std::function<void(std::string_view line)> on_line;
   std::size_t output_limit = std::size_t{64} << 20;  // bytes of standard output kept
   std::size_t error_limit = std::size_t{64} << 10;   // bytes of standard error kept
+  // A descriptor the tool reads as its standard input in place of /dev/null; the caller keeps
+  // it (the run neither reads nor closes it), and writes to its other end while the tool runs.
+  int input = -1;
   // The tool is killed when it runs longer.
   std::optional<std::chrono::milliseconds> time_limit;
   // A set flag stops the run: nothing starts when it is set before, and a running tool is
