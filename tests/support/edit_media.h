@@ -259,6 +259,20 @@ inline std::optional<std::size_t> cut_off_percent(const std::string& name) {
   return static_cast<std::size_t>(std::stoi(digits));
 }
 
+// `name` in the shared folder: the bytes of the file `source` makes as `change` leaves them
+// (changed in place; false where it can't), written once. The source is made only while `name`
+// is not there. Empty when the source can't be made or the change fails.
+template <class Source, class Change>
+inline std::filesystem::path changed_copy(const std::string& name, Source source, Change change) {
+  const auto path = edit_media_dir() / name;
+  if (std::filesystem::exists(path)) return path;
+  const std::filesystem::path from = source();
+  if (from.empty()) return {};
+  std::string bytes = read_file(from);
+  if (!change(bytes)) return {};
+  return shared_text(name, bytes);
+}
+
 // One file of the exact saves' table by its name: the extension says the container, the stem
 // what it holds ("movtext.mp4": H.264, AAC and a text track; "bframes.mp4": x264's defaults
 // with key frames every 2 s; "hevc.mkv": x265's defaults; "tone.flac": sound alone;
@@ -287,39 +301,34 @@ inline std::filesystem::path exact_media(const std::string& name) {
   if (name == "late-hidden.mp4") {
     // "editlist-sound-before.mp4" with an empty edit of 1 s put in front of its video's edit
     // list (which ffmpeg can't write): its picture starts at 1 s, after pictures it hides.
-    const auto path = edit_media_dir() / name;
-    if (std::filesystem::exists(path)) return path;
-    const auto hidden = exact_media("editlist-sound-before.mp4");
-    if (hidden.empty()) return {};
-    std::string bytes = read_file(hidden);
-    if (!insert_empty_edit(bytes, 1.0)) return {};
-    return shared_text(name, bytes);
+    return changed_copy(
+        name, [] { return exact_media("editlist-sound-before.mp4"); },
+        [](std::string& bytes) { return insert_empty_edit(bytes, 1.0); });
   }
   if (name == "zeroed-offsets.mp4") {
     // "bframes.mp4" with its composition offsets zeroed: its pictures, stored out of order,
     // are each timed as they are decoded, and a decoder shows them in their own order at
     // those times.
-    const auto path = edit_media_dir() / name;
-    if (std::filesystem::exists(path)) return path;
-    const auto stored = exact_media("bframes.mp4");
-    if (stored.empty()) return {};
-    std::string bytes = read_file(stored);
-    if (!zero_composition_offsets(bytes)) return {};
-    return shared_text(name, bytes);
+    return changed_copy(
+        name, [] { return exact_media("bframes.mp4"); },
+        [](std::string& bytes) { return zero_composition_offsets(bytes); });
   }
   if (const auto percent = cut_off_percent(name)) {
     // An unfinished download: the Matroska copy of "bframes.mp4" or "vp9.webm" cut off at 60 %
     // of its bytes ("cutoff-30.mkv" at 30 %), its header still giving the whole length.
-    const auto path = edit_media_dir() / name;
-    if (std::filesystem::exists(path)) return path;
-    const auto whole =
-        name.ends_with(".mkv")
-            ? shared_media("exact-whole-copy.mkv",
+    return changed_copy(
+        name,
+        [&] {
+          return name.ends_with(".mkv")
+                     ? shared_media(
+                           "exact-whole-copy.mkv",
                            "-i '" + exact_media("bframes.mp4").string() + "' -map 0 -c copy")
-            : exact_media("vp9.webm");
-    if (whole.empty()) return {};
-    const std::string bytes = read_file(whole);
-    return shared_text(name, bytes.substr(0, bytes.size() * *percent / 100));
+                     : exact_media("vp9.webm");
+        },
+        [&](std::string& bytes) {
+          bytes.resize(bytes.size() * *percent / 100);
+          return true;
+        });
   }
   if (name == "midgop.ts" || name == "appended.ts") {
     // "capture.ts" without its first 430 packets of 188 bytes (its first tables kept): it
