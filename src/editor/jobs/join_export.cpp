@@ -67,7 +67,8 @@ Result<EditResult> export_join(const EditTools& tools, EditJob& job, const Expor
                       total);
   }));
   // The result lasts what the files last one after the other.
-  ZUVAN_CHECK(check.check_join(result));
+  ZUVAN_CHECK(check_while_flushing(
+      {result}, [&] { return check.check_join(result); }, result_save_error));
   return finish_save(folder, result, first.path, "joined", container.ext, std::move(notes));
 }
 
