@@ -417,6 +417,48 @@ TEST_F(SaveJobs, AResultIsFlushedBeforeItTakesItsNameAndItsFolderAfter) {
   EXPECT_EQ(driver.close(), 0);
 }
 
+// A result is flushed to the disk while it is checked; the system tells a write that failed on
+// its way to the disk to the first flush after it alone, so a flush that fails there fails the
+// save (a later flush would succeed and hand over a file with a hole). Each kind of save, the
+// first flush of every file in the work folder failing: the save fails in its words and leaves
+// nothing.
+TEST_F(SaveJobs, AResultWhoseFlushFailsIsNotHandedOver) {
+  const auto clip = copy_clip();
+  ASSERT_FALSE(clip.empty());
+  const auto second = media(clip, "second.mp4");
+  testing::HeadlessOptions options;
+  options.env = {"LD_PRELOAD=" + std::string(FLUSH_LOG_PRELOAD), "ZUVAN_FLUSH_FAIL=/.zuvan-edit-",
+                 // A sanitized program lets the library come before its runtime.
+                 "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"};
+  testing::HeadlessDriver driver(home, {}, options);
+  struct Case {
+    std::string name;
+    std::string request;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"one stretch", request(clip, "video", R"("ops":[{"type":"keep","from":4,"to":12}])"),
+       "could not save the result: Input/output error (os error 5)"},
+      {"pieces", request(clip, "video", R"("ops":[{"type":"remove","from":5,"to":10}])"),
+       "could not save the result: Input/output error (os error 5)"},
+      {"sound", request(clip, "audio"),
+       "could not save the result: Input/output error (os error 5)"},
+      {"split", request(clip, "split", R"("splitEvery":10)"),
+       "could not save a part: Input/output error (os error 5)"},
+      {"join", request(clip, "join", R"("join":[)" + text(second) + "]"),
+       "could not save the result: Input/output error (os error 5)"},
+  };
+  int id = 1;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto save = run_save(driver, id++, c.request);
+    EXPECT_EQ(save.state(), "failed") << save.answer;
+    EXPECT_EQ(save.error(), c.error);
+    EXPECT_EQ(names_in(folder), (std::set<std::string>{"clip.mp4", "second.mp4"}));
+  }
+  EXPECT_EQ(driver.close(), 0);
+}
+
 TEST_F(SaveJobs, WhatTheCommandsRefuseAndWhatFailsInTheJob) {
   const auto clip = copy_clip();
   const auto raw_source = testing::raw_h264_stream();

@@ -2,6 +2,7 @@
 
 #include "core/files.h"
 #include "core/paths.h"
+#include "core/run_together.h"
 #include "editor/jobs/ffmpeg_run.h"
 #include "editor/jobs/save_steps.h"
 #include "editor/jobs/work_folder.h"
@@ -56,12 +57,18 @@ Result<EditResult> export_join(const EditTools& tools, EditJob& job, const Expor
   if (auto note = join_avi_mp3_note(inputs)) notes.push_back(std::move(*note));
   // The list's first file decides the result's streams.
   const MediaInfo listed_first = layout->rewrap.front() ? rewrapped_info(first) : first;
-  ZUVAN_CHECK(run_ffmpeg(job, tools.ffmpeg,
-                         join_args(listed_first, container, tool_path_argument(list.string()),
-                                   tool_path_argument(result.string())),
-                         total));
+  // The files' packets that the result is compared with are read beside the join, which does
+  // not need them; the reading first in the tasks' order.
+  ZUVAN_CHECK(run_together(2, 2, "the save stopped", [&](std::size_t task, std::size_t) -> Status {
+    if (task == 0) return read_check_ahead(job, check);
+    return run_ffmpeg(job, tools.ffmpeg,
+                      join_args(listed_first, container, tool_path_argument(list.string()),
+                                tool_path_argument(result.string())),
+                      total);
+  }));
   // The result lasts what the files last one after the other.
-  ZUVAN_CHECK(check.check_join(result));
+  ZUVAN_CHECK(check_while_flushing(
+      {result}, [&] { return check.check_join(result); }, result_save_error));
   return finish_save(folder, result, first.path, "joined", container.ext, std::move(notes));
 }
 

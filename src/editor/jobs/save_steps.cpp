@@ -137,6 +137,19 @@ Status read_check_ahead(const EditJob& job, const ResultCheck& check) {
   return read;
 }
 
+Status check_while_flushing(const std::vector<std::filesystem::path>& files,
+                            const std::function<Status()>& check,
+                            std::string (*failed_flush)(std::string_view)) {
+  return run_together(2, 2, "the save stopped", [&](std::size_t task, std::size_t) -> Status {
+    if (task == 0) return check();
+    for (const auto& file : files) {
+      if (Status flushed = flush_to_disk(file); !flushed)
+        return error(failed_flush(flushed.error()));
+    }
+    return {};
+  });
+}
+
 Result<EditResult> finish_save(const WorkFolder& folder, const std::filesystem::path& result,
                                std::string_view source_path, std::string_view label,
                                std::string_view ext, std::vector<std::string> notes) {

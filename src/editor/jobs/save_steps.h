@@ -74,6 +74,15 @@ Status pieces_in_place(const Pieces& pieces);
 // runs: a source that changed on the way fails it in the words of check_sources.
 Status read_check_ahead(const EditJob& job, const ResultCheck& check);
 
+// The check of the files a save wrote (`check`) and their flush to the disk, side by side: the
+// flush writes back what the tool wrote while the check reads it again from memory, so that
+// the flush before each file takes its name finds nothing left to write. The check's failure
+// comes first; a flush that fails, `failed_flush` of the system's words (the first flush to
+// meet a write error is the one the system tells).
+Status check_while_flushing(const std::vector<std::filesystem::path>& files,
+                            const std::function<Status()>& check,
+                            std::string (*failed_flush)(std::string_view));
+
 // Moves the work result beside the source (or into the fallback folder) as "{stem} ({label})"
 // with the first free number, and gives what the save made.
 Result<EditResult> finish_save(const WorkFolder& folder, const std::filesystem::path& result,

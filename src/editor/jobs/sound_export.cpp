@@ -60,7 +60,8 @@ Result<EditResult> export_audio(const EditTools& tools, EditJob& job, const Expo
   ZUVAN_CHECK(run_together(2, 2, "the save stopped", [&](std::size_t task, std::size_t) {
     return task == 0 ? work() : read_check_ahead(job, check);
   }));
-  ZUVAN_CHECK(check.check(result_path, plan.segments));
+  ZUVAN_CHECK(check_while_flushing(
+      {result_path}, [&] { return check.check(result_path, plan.segments); }, result_save_error));
   return finish_save(folder, result_path, request.path, "sound", container.ext,
                      result_notes(plan, std::move(own)));
 }

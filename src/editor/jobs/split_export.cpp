@@ -183,7 +183,8 @@ Result<EditResult> export_split(const EditTools& tools, EditJob& job, const Expo
     if (pieces) ZUVAN_CHECK(convert_pieces(tools, job, runs));
     return {};
   }));
-  ZUVAN_CHECK(check_parts(check, plan, runs.parts));
+  ZUVAN_CHECK(check_while_flushing(
+      runs.parts, [&] { return check_parts(check, plan, runs.parts); }, part_save_error));
   ZUVAN_TAKE(delivered, deliver_split_parts(folder, runs.parts, split_file_name(request.path),
                                             save.container.ext));
   EditResult result;

@@ -191,11 +191,13 @@ Result<EditResult> export_video(const EditTools& tools, EditJob& job, const Expo
   }));
   // A video whose index is damaged can come out of a run that ended well without its picture,
   // shorter than planned, or starting at a picture that is no key frame.
-  if (media.raw) {
-    ZUVAN_CHECK(check_result_tracks(tools, result_path, TrackCount{1, 0}));
-  } else {
-    ZUVAN_CHECK(check.check(result_path, plan.segments));
-  }
+  ZUVAN_CHECK(check_while_flushing(
+      {result_path},
+      [&] {
+        return media.raw ? check_result_tracks(tools, result_path, TrackCount{1, 0})
+                         : check.check(result_path, plan.segments);
+      },
+      result_save_error));
   return finish_save(folder, result_path, request.path, "edited", save.container.ext,
                      result_notes(plan, std::move(save.notes)));
 }

@@ -170,8 +170,8 @@ Status ResultCheck::read_ahead() const {
   if (!ahead_) return {};
   std::call_once(ahead_->once, [this] {
     Ahead& ahead = *ahead_;
-    const Source& source = sources_.front();
     if (!ahead.spans_given) {
+      const Source& source = sources_.front();
       auto spans = read_track_spans(tools_, source.path, source.origin, limits_);
       if (!spans) {
         ahead.read = std::move(spans).take_error();
@@ -179,16 +179,25 @@ Status ResultCheck::read_ahead() const {
       }
       ahead.spans = std::move(*spans);
     }
-    std::vector<TimeRange> ranges;
-    for (const auto& s : ahead.segments)
-      ranges.push_back({s.start, s.end});
-    ahead.windows = read_windows(ranges);
-    auto packets = read_timed_packets(tools_, source.path, source.origin, ahead.windows, limits_);
-    if (!packets) {
-      ahead.read = std::move(packets).take_error();
-      return;
+    // The windows that same_packets reads of each source: a save's stretches of its source, or
+    // each of a join's files whole.
+    std::vector<std::vector<TimeRange>> ranges(ahead.whole_sources ? sources_.size() : 1);
+    for (std::size_t n = 0; n < ranges.size(); ++n) {
+      if (ahead.whole_sources) ranges[n].push_back({0, sources_[n].duration});
     }
-    ahead.packets = std::move(*packets);
+    for (const auto& s : ahead.segments)
+      ranges.front().push_back({s.start, s.end});
+    for (std::size_t n = 0; n < ranges.size(); ++n) {
+      const Source& source = sources_[n];
+      ahead.windows.push_back(read_windows(ranges[n]));
+      auto packets =
+          read_timed_packets(tools_, source.path, source.origin, ahead.windows.back(), limits_);
+      if (!packets) {
+        ahead.read = std::move(packets).take_error();
+        return;
+      }
+      ahead.packets.push_back(std::move(*packets));
+    }
   });
   return ahead_->read;
 }
@@ -211,6 +220,9 @@ Result<ResultCheck> ResultCheck::of_join(const EditTools& tools, const ToolLimit
     check.sources_.push_back({input.path, input.start, length, std::move(spans), {}});
     check.longer_.push_back(length > input.duration + kSameInstant);
   }
+  check.ahead_ = std::make_shared<Ahead>();
+  check.ahead_->whole_sources = true;
+  check.ahead_->spans_given = true;
   return check;
 }
 
@@ -244,6 +256,7 @@ Status ResultCheck::check_piece(const std::filesystem::path& piece,
 }
 
 Status ResultCheck::check_join(const std::filesystem::path& result) const {
+  ZUVAN_CHECK(read_ahead());
   std::vector<std::vector<TrackSpan>> spans;
   std::vector<double> durations;
   std::vector<Copied> copied;
@@ -283,8 +296,8 @@ Status ResultCheck::same_packets(const FilePackets& made, const std::vector<Copi
     }
     if (ranges.empty()) continue;
     const auto windows = read_windows(ranges);
-    if (n == 0 && ahead_ && within(windows, ahead_->windows)) {
-      read[n] = &ahead_->packets;
+    if (ahead_ && n < ahead_->packets.size() && within(windows, ahead_->windows[n])) {
+      read[n] = &ahead_->packets[n];
     } else {
       ZUVAN_TAKE(packets, read_timed_packets(tools_, sources_[n].path, sources_[n].origin, windows,
                                              limits_));

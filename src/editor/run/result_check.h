@@ -68,7 +68,8 @@ class ResultCheck {
   // that comes first reads them itself. Nothing for a check that does not read ahead.
   Status read_ahead() const;
 
-  // A join of `inputs`, each whole, one after the other; their tracks read here.
+  // A join of `inputs`, each whole, one after the other; their tracks read here, their packets
+  // by read_ahead.
   static Result<ResultCheck> of_join(const EditTools& tools, const ToolLimits& limits,
                                      const std::vector<MediaInfo>& inputs);
   // By input of a join: its length where its packets reach past what its header says (a
@@ -103,13 +104,14 @@ class ResultCheck {
   };
   // What read_ahead read, once.
   struct Ahead {
-    std::vector<PlanSegment> segments;
+    std::vector<PlanSegment> segments;  // of the first source
+    bool whole_sources = false;         // a join's: every source read whole
     std::once_flag once;
     Status read;
     std::vector<TrackSpan> spans;
-    bool spans_given = false;        // by the caller, not read ahead
-    std::vector<TimeRange> windows;  // of `packets`
-    FilePackets packets;
+    bool spans_given = false;                     // by the caller, not read ahead
+    std::vector<std::vector<TimeRange>> windows;  // by source, of `packets`
+    std::vector<FilePackets> packets;             // by source
   };
   ResultCheck(const EditTools& tools, const ToolLimits& limits) : tools_(tools), limits_(limits) {}
   // The source's track spans: read ahead, or given.
