@@ -200,9 +200,11 @@ TEST_F(SaveFaults, ASaveWhoseRecordCantBeWrittenIsRefused) {
 TEST_F(SaveFaults, ASourceChangedDuringTheSaveSavesNothing) {
   const auto other = testing::small_clip();
   ASSERT_FALSE(other.empty());
-  // The second run of three kept stretches (three pieces, then their join) waits.
+  // The join of three kept stretches' pieces waits, the pieces cut from the source as it was.
+  // (The join may start beside the runs that cut them, so runs can't be told apart by their
+  // count.)
   const auto program =
-      testing::program_with_tools(home / "program", holding_tool(tools, "ffmpeg", 2), "");
+      testing::program_with_tools(home / "program", tool_holding_on(tools, "ffmpeg", "concat"), "");
   struct Case {
     std::string change;
     std::function<void(const fs::path&)> apply;
@@ -233,7 +235,7 @@ TEST_F(SaveFaults, ASourceChangedDuringTheSaveSavesNothing) {
   for (const auto& c : cases) {
     if (fs::exists(clip)) fs::remove(clip);
     fs::copy_file(testing::save_clip(), clip);
-    for (const char* name : {"runs", "held", "go"})
+    for (const char* name : {"started", "input", "held", "go"})
       fs::remove(tools / name);
     driver.forget_read_lines();
     ASSERT_EQ(
