@@ -84,7 +84,9 @@ TEST(ToolProcess, GivesTheToolNothingButItsOutputs) {
                      "blk=$(grep SigBlk /proc/$$/status | cut -f2); "
                      "echo pipe ignored: $(( 0x$ign & 0x1000 )), blocked: $(( 0x$blk ))"));
   ::pthread_sigmask(SIG_UNBLOCK, &usr1, nullptr);
-  ::signal(SIGPIPE, old_pipe);
+  // The defaults the tool starts with are its own: ours are as they were.
+  const auto ours = ::signal(SIGPIPE, old_pipe);
+  EXPECT_EQ(ours, SIG_IGN);
   ::close(leaked);
   ASSERT_TRUE(fds.ok());
   EXPECT_EQ(fds->output, "0\n1\n2\n3\n");

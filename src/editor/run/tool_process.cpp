@@ -155,7 +155,7 @@ class OutputSink {
 };
 
 // Closes every descriptor from `from` on except `keep`. Only system calls: it runs in the child
-// between fork and exec.
+// between its start and its exec.
 void close_others(int from, int keep) {
   const auto close_range_of = [](unsigned low, unsigned high) {
     if (low > high) return;
@@ -172,7 +172,7 @@ void close_others(int from, int keep) {
   close_range_of(static_cast<unsigned>(keep) + 1, ~0U);
 }
 
-// What the child needs, all made before the fork: after it only system calls are made.
+// What the child needs, all made before its start: after it only system calls are made.
 struct ChildSetup {
   char* const* argv;
   char* const* envp;
@@ -213,6 +213,14 @@ struct ChildSetup {
   fail_start(setup.report, errno);
 }
 
+// Starts the child (vfork: see spawn) and gives its id, or -1 with errno set. A function of its
+// own, kept out of its caller, so that no local of the caller lives across the start.
+[[gnu::noinline]] pid_t start_tool(const ChildSetup& setup) {
+  const pid_t pid = ::vfork();
+  if (pid == 0) start_child(setup);
+  return pid;
+}
+
 Result<pid_t> spawn(const ToolRun& run, int out, int err) {
   std::vector<std::string> argv;
   argv.push_back(run.program.string());
@@ -234,14 +242,19 @@ Result<pid_t> spawn(const ToolRun& run, int out, int err) {
   if (!input.open()) return start_failure(errno);
   ZUVAN_TAKE(report, make_pipe());
   const ChildSetup setup{args.data(), environ, ::getpid(), input.get(), out, err, report[1].get()};
-  // No handler of this process may run in the child: every signal is blocked across the fork
-  // (the child sets its own mask before the exec).
+  // The child shares this process's memory until its exec (vfork), this thread waiting the
+  // while: a copy of the memory's page tables, as fork makes, costs 10-14 ms in a process as
+  // large as the player's, and the copies of runs started side by side wait for each other.
+  // The child only makes system calls and writes no memory of ours but errno, which is read
+  // here only where the start failed; the signal handlers it sets back to their defaults are
+  // its own copy of them. No handler of this process may run in the
+  // child: every signal is blocked across the start (the child sets its own mask before the
+  // exec).
   sigset_t every;
   sigset_t before;
   sigfillset(&every);
   ::pthread_sigmask(SIG_SETMASK, &every, &before);
-  const pid_t pid = ::fork();
-  if (pid == 0) start_child(setup);
+  const pid_t pid = start_tool(setup);
   const int fork_error = errno;
   ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
   if (pid < 0) return start_failure(fork_error);
