@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "core/json_writer.h"
+#include "core/numbers.h"
 #include "editor/edit_state.h"
 #include "editor/run/broken_link.h"
 #include "editor/run/demux_input.h"
@@ -253,6 +255,35 @@ TEST(PacketDemux, TimesPacketsAsFfprobeDoesForEveryContainer) {
           EXPECT_EQ(a.packets[n].size, b.packets[n].size) << "track " << t << " packet " << n;
         }
       }
+    }
+  }
+}
+
+// A packet's time read without its text is the double that ffprobe's text of it reads back
+// as, to the sign of a zero: in the time bases of the containers and at the microseconds that
+// the text rounds from a half (1/15360 s makes 1562.5 us of 24, 1/2000000 s a half of every
+// odd count), below zero, far out and without a time.
+TEST(PacketDemux, TimesAPacketAsFfprobesTextOfItReadsBack) {
+  const AVRational bases[] = {{1, 15360}, {1, 90000}, {1, 1000},    {1, 25},    {1001, 30000},
+                              {1, 44100}, {1, 1},     {1, 2000000}, {1, 12800}, {1, 0}};
+  std::vector<std::int64_t> stamps{AV_NOPTS_VALUE,
+                                   INT64_MAX,
+                                   -INT64_MAX,
+                                   std::int64_t{1} << 52,
+                                   (std::int64_t{1} << 40) + 1,
+                                   -(std::int64_t{1} << 44) - 3};
+  for (std::int64_t ts = -2000; ts <= 2000; ++ts)
+    stamps.push_back(ts);
+  for (std::int64_t ts = 165'888'000; ts < 165'890'000; ++ts)  // three hours at 1/15360
+    stamps.push_back(ts);
+  for (const AVRational base : bases) {
+    for (const std::int64_t ts : stamps) {
+      const auto text = numbers::parse_double(ffprobe_time(ts, base));
+      const auto read = ffprobe_seconds(ts, base);
+      ASSERT_EQ(read.has_value(), text.has_value()) << ts << " in " << base.num << "/" << base.den;
+      if (!text) continue;
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(*read), std::bit_cast<std::uint64_t>(*text))
+          << ts << " in " << base.num << "/" << base.den << ": " << ffprobe_time(ts, base);
     }
   }
 }

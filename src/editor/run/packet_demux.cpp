@@ -58,6 +58,20 @@ std::int64_t skipped_at_start(const DemuxLibrary& lib, AVFormatContext* context,
       static_cast<double>(times[0]), static_cast<double>(times[1]), static_cast<double>(times[2])));
 }
 
+// About how many packets of `stream` a reading from `start` to `end` (microseconds) gives: the
+// stream's rate over the stretch and the pictures back to the key frame its seek lands on, at
+// most the stream's count where the file gives it. Growing a reading's lists packet by packet
+// copies them over and over.
+std::size_t expected_packets(const AVStream& stream, std::int64_t start, std::int64_t end) {
+  const AVRational rate = stream.avg_frame_rate;
+  if (rate.num <= 0 || rate.den <= 0 || end <= start) return 0;
+  constexpr double kLanding = 256;
+  constexpr double kMost = 1 << 22;
+  double count = static_cast<double>(end - start) / AV_TIME_BASE * rate.num / rate.den + kLanding;
+  if (stream.nb_frames > 0) count = std::min(count, static_cast<double>(stream.nb_frames));
+  return static_cast<std::size_t>(std::min(count, kMost));
+}
+
 }  // namespace
 
 std::uint64_t listing_reads() {
@@ -137,6 +151,14 @@ Result<std::vector<VideoPacket>> read_video_packets(DemuxInput& input, const Med
   if (codec->codec_id == AV_CODEC_ID_H264) h264_nals = h264_length_size(extradata);
   if (!keys_only && codec->codec_id == AV_CODEC_ID_H264) h264.emplace(extradata);
   if (!keys_only && codec->codec_id == AV_CODEC_ID_HEVC) hevc.emplace(extradata);
+  if (!keys_only) {
+    const std::size_t expected = expected_packets(*context->streams[index], start, end);
+    reader.reserve(expected);
+    if (marks != nullptr) {
+      marks->places.reserve(expected);
+      marks->positions.reserve(expected);
+    }
+  }
   // The position of the listing: the container's start until a packet of the stream gives
   // its own (its decoding time where it has no presentation time, where ffprobe would read on
   // to the file's end); the listing ends at the first packet at or past the interval's end. A
@@ -175,9 +197,8 @@ Result<std::vector<VideoPacket>> read_video_packets(DemuxInput& input, const Med
         marks->positions.push_back(position);
         if (packet->pts == AV_NOPTS_VALUE) marks->per_packet = false;
       }
-      reader.line(ffprobe_time(packet->pts, base) + "," + ffprobe_time(packet->dts, base) + "," +
-                      (key ? "K" : "_"),
-                  picture, mpeg4 && packet->size <= kPlaceholderBytes);
+      reader.packet(ffprobe_seconds(packet->pts, base), ffprobe_seconds(packet->dts, base), key,
+                    picture, mpeg4 && packet->size <= kPlaceholderBytes);
     }
     lib.packet_unref(packet.get());
     if (input.stop_asked()) return input.stopped();
