@@ -416,6 +416,33 @@ TEST(PacketDemux, APlanOpensItsFileOnceForAllItsWindows) {
   EXPECT_LE(reads, 2 * (all->size() + 2 * many.size()));
 }
 
+// Stretches kept between two key frames, which a window leaves without one, beside stretches
+// across each key frame: the plan lists the whole file after its windows, and as they hold all
+// of it, that listing is cut out of their reading instead of reading the file again.
+TEST(PacketDemux, APlanThatListsTheWholeFileAfterItsWindowsReadsItOnce) {
+  ASSERT_TRUE(demux_library().ok()) << demux_library().error();
+  const auto file = testing::tracks_clip();  // 60 s, a key frame every 2 s
+  ASSERT_FALSE(file.empty());
+  std::vector<EditOp> between;
+  for (int n = 0; n < 29; ++n) {
+    between.push_back({EditOpType::Remove, 2.0 * n + 0.2, 2.0 * n + 0.8});
+    between.push_back({EditOpType::Remove, 2.0 * n + 1.2, 2.0 * n + 1.8});
+  }
+  EditState state;
+  ASSERT_TRUE(edit_info(state, file.string()).ok());
+  const auto reads = listing_reads();
+  const auto plan = edit_plan(state, file.string(), between, false);
+  ASSERT_TRUE(plan.ok()) << plan.error();
+  // The first part and those across each key frame.
+  EXPECT_EQ(plan->segments.size(), 30u);
+  const auto info = probe_cached(state, *find_edit_tools(), file.string());
+  ASSERT_TRUE(info.ok()) << info.error();
+  const auto all = list_video_packets(*find_edit_tools(), *info, 0, info->duration);
+  ASSERT_TRUE(all.ok()) << all.error();
+  // Where the whole file's listing read the file on its own, the plan read it three times.
+  EXPECT_LE(listing_reads() - reads, 2 * (all->size() + 2 * between.size()));
+}
+
 // What the opening of a file read is kept between answers only while the file is as it was: a
 // file rewritten, or another put in its place, is opened afresh, and its plan is the one a
 // program that never saw the file before gives.
