@@ -184,7 +184,8 @@ TEST(PacketDemux, ListsManyWindowsTogetherAsEachAlone) {
 
 // A plan of many stretches lists many windows that start between the same two key frames: each
 // window's seek lands on the key frame before its start, so those windows share one seek
-// instead of one each (a seek of a long MP4 file walks its tables from the file's start).
+// instead of one each (a seek of a long MP4 file walks its tables from the file's start), and
+// where a key frame's starts end is guessed from the file's index.
 TEST(PacketDemux, WindowsStartingBetweenTheSameKeyFramesShareTheirSeeks) {
   ASSERT_TRUE(demux_library().ok()) << demux_library().error();
   const auto file = testing::save_clip();  // 30 s, a key frame every 2 s
@@ -207,7 +208,11 @@ TEST(PacketDemux, WindowsStartingBetweenTheSameKeyFramesShareTheirSeeks) {
   ASSERT_TRUE(together.ok()) << together.error();
   const auto reads = listing_reads() - before;
   // The windows overlap into one reading of the file; a seek each would read 300 packets more.
-  EXPECT_LT(reads, all->size() + intervals.size() / 2);
+  // The seeks, each of which reads a packet, are about two for each key frame: the last start
+  // before it and the first past it, found by the index's key frames.
+  const auto keys =
+      std::count_if(all->begin(), all->end(), [](const VideoPacket& p) { return p.key; });
+  EXPECT_LE(reads, all->size() + 2 * static_cast<std::size_t>(keys) + 2);
   for (std::size_t i = 0; i < intervals.size(); i += 37) {
     const auto alone = demux_video_packets(*input, *info, video->index, intervals[i]);
     ASSERT_TRUE(alone.ok()) << alone.error();

@@ -303,6 +303,25 @@ bool same_landing(const Landing& a, const Landing& b) {
   return a.place && a.place == b.place && a.dts == b.dts && a.position == b.position;
 }
 
+// The time of the key frame after each key frame of stream `index` in the file's index, by the
+// earlier one's place in the file, in microseconds: about where the seeks of later starts land
+// on the next one (a seek takes its start as a presentation time, the index gives decoding
+// times).
+std::unordered_map<std::int64_t, std::int64_t> next_key_times(const DemuxInput& input, int index) {
+  const DemuxLibrary& lib = input.library();
+  AVStream* stream = input.context()->streams[index];
+  std::unordered_map<std::int64_t, std::int64_t> next;
+  std::optional<std::int64_t> last;
+  const int count = lib.index_entries_count(stream);
+  for (int n = 0; n < count; ++n) {
+    const AVIndexEntry* e = lib.index_entry(stream, n);
+    if (e == nullptr || (e->flags & AVINDEX_KEYFRAME) == 0) continue;
+    if (last) next[*last] = lib.rescale_q(e->timestamp, stream->time_base, {1, AV_TIME_BASE});
+    last = e->pos;
+  }
+  return next;
+}
+
 // landing_of each of `starts`. Where `in_order`, the demuxer seeks back to the key packet of
 // its index at or before the start, so a seek lands on the same packet from every start
 // between two that land there: a seek is made only between starts whose seeks land apart (a
@@ -317,6 +336,8 @@ Result<std::vector<Landing>> landings_of(DemuxInput& input, int index,
                    [&](std::size_t a, std::size_t b) { return starts[a] < starts[b]; });
   std::vector<Landing> landings(starts.size());
   std::vector<bool> known(starts.size(), false);
+  const auto next_keys =
+      in_order ? next_key_times(input, index) : std::unordered_map<std::int64_t, std::int64_t>();
   // The landing of the `k`th start in order.
   const auto land = [&](std::size_t k) -> Status {
     if (known[order[k]]) return {};
@@ -346,7 +367,21 @@ Result<std::vector<Landing>> landings_of(DemuxInput& input, int index,
       }
       continue;
     }
-    const std::size_t mid = lo + (hi - lo) / 2;
+    std::size_t mid = lo + (hi - lo) / 2;
+    // Where the file's index tells where the next key frame is, the span is split at the last
+    // start before it (else the first past it): each key frame's starts then take about two
+    // seeks, where halving the span took some four. Any split gives the same landings.
+    if (in_order && low.place) {
+      if (const auto next = next_keys.find(*low.place); next != next_keys.end()) {
+        const auto past =
+            std::partition_point(order.begin() + static_cast<std::ptrdiff_t>(lo) + 1,
+                                 order.begin() + static_cast<std::ptrdiff_t>(hi),
+                                 [&](std::size_t i) { return starts[i] < next->second; });
+        const auto k = static_cast<std::size_t>(past - order.begin());
+        const std::size_t guess = k - 1 > lo ? k - 1 : k;
+        if (guess > lo && guess < hi) mid = guess;
+      }
+    }
     ZUVAN_CHECK(land(mid));
     spans.emplace_back(lo, mid);
     spans.emplace_back(mid, hi);
