@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "core/json_writer.h"
+#include "core/numbers.h"
 #include "editor/edit_state.h"
 #include "editor/run/broken_link.h"
 #include "editor/run/demux_input.h"
@@ -182,7 +184,8 @@ TEST(PacketDemux, ListsManyWindowsTogetherAsEachAlone) {
 
 // A plan of many stretches lists many windows that start between the same two key frames: each
 // window's seek lands on the key frame before its start, so those windows share one seek
-// instead of one each (a seek of a long MP4 file walks its tables from the file's start).
+// instead of one each (a seek of a long MP4 file walks its tables from the file's start), and
+// where a key frame's starts end is guessed from the file's index.
 TEST(PacketDemux, WindowsStartingBetweenTheSameKeyFramesShareTheirSeeks) {
   ASSERT_TRUE(demux_library().ok()) << demux_library().error();
   const auto file = testing::save_clip();  // 30 s, a key frame every 2 s
@@ -205,7 +208,11 @@ TEST(PacketDemux, WindowsStartingBetweenTheSameKeyFramesShareTheirSeeks) {
   ASSERT_TRUE(together.ok()) << together.error();
   const auto reads = listing_reads() - before;
   // The windows overlap into one reading of the file; a seek each would read 300 packets more.
-  EXPECT_LT(reads, all->size() + intervals.size() / 2);
+  // The seeks, each of which reads a packet, are about two for each key frame: the last start
+  // before it and the first past it, found by the index's key frames.
+  const auto keys =
+      std::count_if(all->begin(), all->end(), [](const VideoPacket& p) { return p.key; });
+  EXPECT_LE(reads, all->size() + 2 * static_cast<std::size_t>(keys) + 2);
   for (std::size_t i = 0; i < intervals.size(); i += 37) {
     const auto alone = demux_video_packets(*input, *info, video->index, intervals[i]);
     ASSERT_TRUE(alone.ok()) << alone.error();
@@ -253,6 +260,35 @@ TEST(PacketDemux, TimesPacketsAsFfprobeDoesForEveryContainer) {
           EXPECT_EQ(a.packets[n].size, b.packets[n].size) << "track " << t << " packet " << n;
         }
       }
+    }
+  }
+}
+
+// A packet's time read without its text is the double that ffprobe's text of it reads back
+// as, to the sign of a zero: in the time bases of the containers and at the microseconds that
+// the text rounds from a half (1/15360 s makes 1562.5 us of 24, 1/2000000 s a half of every
+// odd count), below zero, far out and without a time.
+TEST(PacketDemux, TimesAPacketAsFfprobesTextOfItReadsBack) {
+  const AVRational bases[] = {{1, 15360}, {1, 90000}, {1, 1000},    {1, 25},    {1001, 30000},
+                              {1, 44100}, {1, 1},     {1, 2000000}, {1, 12800}, {1, 0}};
+  std::vector<std::int64_t> stamps{AV_NOPTS_VALUE,
+                                   INT64_MAX,
+                                   -INT64_MAX,
+                                   std::int64_t{1} << 52,
+                                   (std::int64_t{1} << 40) + 1,
+                                   -(std::int64_t{1} << 44) - 3};
+  for (std::int64_t ts = -2000; ts <= 2000; ++ts)
+    stamps.push_back(ts);
+  for (std::int64_t ts = 165'888'000; ts < 165'890'000; ++ts)  // three hours at 1/15360
+    stamps.push_back(ts);
+  for (const AVRational base : bases) {
+    for (const std::int64_t ts : stamps) {
+      const auto text = numbers::parse_double(ffprobe_time(ts, base));
+      const auto read = ffprobe_seconds(ts, base);
+      ASSERT_EQ(read.has_value(), text.has_value()) << ts << " in " << base.num << "/" << base.den;
+      if (!text) continue;
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(*read), std::bit_cast<std::uint64_t>(*text))
+          << ts << " in " << base.num << "/" << base.den << ": " << ffprobe_time(ts, base);
     }
   }
 }
@@ -383,6 +419,33 @@ TEST(PacketDemux, APlanOpensItsFileOnceForAllItsWindows) {
   const auto all = list_video_packets(*find_edit_tools(), *info, 0, info->duration);
   ASSERT_TRUE(all.ok()) << all.error();
   EXPECT_LE(reads, 2 * (all->size() + 2 * many.size()));
+}
+
+// Stretches kept between two key frames, which a window leaves without one, beside stretches
+// across each key frame: the plan lists the whole file after its windows, and as they hold all
+// of it, that listing is cut out of their reading instead of reading the file again.
+TEST(PacketDemux, APlanThatListsTheWholeFileAfterItsWindowsReadsItOnce) {
+  ASSERT_TRUE(demux_library().ok()) << demux_library().error();
+  const auto file = testing::tracks_clip();  // 60 s, a key frame every 2 s
+  ASSERT_FALSE(file.empty());
+  std::vector<EditOp> between;
+  for (int n = 0; n < 29; ++n) {
+    between.push_back({EditOpType::Remove, 2.0 * n + 0.2, 2.0 * n + 0.8});
+    between.push_back({EditOpType::Remove, 2.0 * n + 1.2, 2.0 * n + 1.8});
+  }
+  EditState state;
+  ASSERT_TRUE(edit_info(state, file.string()).ok());
+  const auto reads = listing_reads();
+  const auto plan = edit_plan(state, file.string(), between, false);
+  ASSERT_TRUE(plan.ok()) << plan.error();
+  // The first part and those across each key frame.
+  EXPECT_EQ(plan->segments.size(), 30u);
+  const auto info = probe_cached(state, *find_edit_tools(), file.string());
+  ASSERT_TRUE(info.ok()) << info.error();
+  const auto all = list_video_packets(*find_edit_tools(), *info, 0, info->duration);
+  ASSERT_TRUE(all.ok()) << all.error();
+  // Where the whole file's listing read the file on its own, the plan read it three times.
+  EXPECT_LE(listing_reads() - reads, 2 * (all->size() + 2 * between.size()));
 }
 
 // What the opening of a file read is kept between answers only while the file is as it was: a

@@ -560,7 +560,19 @@ std::vector<TimeRange> first_windows(const MediaInfo& info, const std::vector<Ed
   std::vector<TimeRange> parts = kept_parts(ops, info.duration);
   from_first_picture(info, parts, sound_only);
   if (parts.empty() || whole_file(parts, info.duration)) return {};
-  return key_frame_windows(parts, info.duration, video->has_b_frames);
+  auto windows = key_frame_windows(parts, info.duration, video->has_b_frames);
+  // Where a window leaves a part without a key frame the plan lists the whole file next
+  // (key_frame_starts); where the windows hold all of it, its listing is read with theirs.
+  std::vector<TimeRange> sorted = windows;
+  std::sort(sorted.begin(), sorted.end(),
+            [](const TimeRange& a, const TimeRange& b) { return a.start < b.start; });
+  double held = 0;
+  for (const auto& w : sorted) {
+    if (w.start > held) break;
+    held = std::max(held, w.end);
+  }
+  if (!sorted.empty() && held >= info.duration) windows.push_back({0, info.duration});
+  return windows;
 }
 
 namespace {

@@ -121,8 +121,10 @@ Result<EditPlan> plan_cuts(const MediaInfo& info, const std::vector<EditOp>& ops
                            const PacketSource& packets, const SourceFindings& found = {});
 
 // The windows that plan_cuts asks `packets` for first, in the order it asks for them (one for
-// each kept part that does not start the file, 30 s around its start): what a packet source
-// can list together before the plan starts. None where the plan lists no packets.
+// each kept part that does not start the file, 30 s around its start), then the whole file where
+// those hold all of it (the plan asks for it where a window leaves a part without a key frame):
+// what a packet source can list together before the plan starts. None where the plan lists no
+// packets.
 std::vector<TimeRange> first_windows(const MediaInfo& info, const std::vector<EditOp>& ops,
                                      bool sound_only);
 

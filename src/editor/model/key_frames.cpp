@@ -12,13 +12,17 @@ namespace zuvan {
 
 namespace {
 
-// A time of the listing on the file's own time line, to the microsecond.
-std::optional<double> listed_time(std::string_view text, double start) {
-  const auto value = numbers::parse_double(trim_white_space(text));
+// A time of the listing, as its text reads (`value`), on the file's own time line, to the
+// microsecond.
+std::optional<double> listed_time(std::optional<double> value, double start) {
   if (!value || !std::isfinite(*value)) return std::nullopt;
   const double time = numbers::round_half_away((*value - start) * 1'000'000.0) / 1'000'000.0;
   if (!std::isfinite(time)) return std::nullopt;
   return time;
+}
+
+std::optional<double> listed_time(std::string_view text, double start) {
+  return listed_time(numbers::parse_double(trim_white_space(text)), start);
 }
 
 // The fields of a listing line "pts,dts,flags"; none without both commas.
@@ -101,19 +105,28 @@ std::vector<double> key_frames_of(std::span<const VideoPacket> packets) {
 }
 
 void PacketReader::line(std::string_view text, std::optional<SliceOrder> order, bool placeholder) {
-  auto p = read_packet_line(text, start_);
-  const bool timed = p.has_value();
-  if (!p) {
-    // A line without a presentation time but with a decoding time is kept to be placed.
-    const auto fields = packet_fields(text);
-    const auto dts = fields ? listed_time(fields->dts, start_) : std::nullopt;
-    if (!dts) return;
-    p = VideoPacket{0, dts, key_flag(fields->flags)};
-  }
-  p->order = order;
-  p->placeholder = placeholder;
-  packets_.push_back(*p);
-  timed_.push_back(timed);
+  const auto fields = packet_fields(text);
+  if (!fields) return;
+  packet(numbers::parse_double(trim_white_space(fields->pts)),
+         numbers::parse_double(trim_white_space(fields->dts)), key_flag(fields->flags), order,
+         placeholder);
+}
+
+void PacketReader::packet(std::optional<double> pts, std::optional<double> dts, bool key,
+                          std::optional<SliceOrder> order, bool placeholder) {
+  const auto shown = listed_time(pts, start_);
+  const auto decoded = listed_time(dts, start_);
+  // A packet without a presentation time but with a decoding time is kept to be placed.
+  if (!shown && !decoded) return;
+  VideoPacket& p = packets_.emplace_back(VideoPacket{shown.value_or(0), decoded, key});
+  p.order = order;
+  p.placeholder = placeholder;
+  timed_.push_back(shown.has_value());
+}
+
+void PacketReader::reserve(std::size_t count) {
+  packets_.reserve(count);
+  timed_.reserve(count);
 }
 
 std::vector<VideoPacket> PacketReader::take() {

@@ -141,6 +141,12 @@ class PacketReader {
   // `placeholder` says it holds no picture of its own (VideoPacket's).
   void line(std::string_view text, std::optional<SliceOrder> order = std::nullopt,
             bool placeholder = false);
+  // One packet as its line gives it: its times as the line's fields read (seconds on the
+  // container's time line, none for "N/A") and its key flag.
+  void packet(std::optional<double> pts, std::optional<double> dts, bool key,
+              std::optional<SliceOrder> order = std::nullopt, bool placeholder = false);
+  // Room for `count` packets, where their number is known before they come.
+  void reserve(std::size_t count);
   // The decoding times the file passes over before the listing's first packet, where the
   // listing does not begin at the file's first packet (place_untimed_packets' `skipped`).
   void skipped_before(double seconds) { skipped_ = seconds; }

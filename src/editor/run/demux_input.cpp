@@ -7,9 +7,11 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <optional>
 
+#include "core/numbers.h"
 #include "editor/model/tool_failure.h"
 #include "editor/run/ffprobe_run.h"
 
@@ -239,6 +241,25 @@ std::string ffprobe_time(std::int64_t ts, AVRational base) {
   std::snprintf(text, sizeof text, "%f",
                 static_cast<double>(ts) * (base.num / static_cast<double>(base.den)));
   return text;
+}
+
+std::optional<double> ffprobe_seconds(std::int64_t ts, AVRational base) {
+  if (ts == AV_NOPTS_VALUE) return std::nullopt;
+  const double seconds = static_cast<double>(ts) * (base.num / static_cast<double>(base.den));
+  // The text rounds the exact seconds to the microsecond. The product below is off from their
+  // exact microseconds by at most half a unit of its last place (under 2^-13 below 2^40), so
+  // where it lies farther than a thousandth from a half its nearest integer is that rounding,
+  // and the text reads back as that integer divided by a million, both rounded to the nearest
+  // double. Near a half, far out or not finite, the text itself is written and read.
+  const double micros = seconds * 1'000'000.0;
+  constexpr double kExactBelow = 1099511627776.0;  // 2^40
+  if (std::fabs(micros) < kExactBelow &&
+      std::fabs(std::fabs(micros - std::trunc(micros)) - 0.5) > 1e-3) {
+    const double whole = std::round(micros);
+    // "-0.000000" reads back as a negative zero.
+    return whole == 0 ? std::copysign(0.0, seconds) : whole / 1'000'000.0;
+  }
+  return numbers::parse_double(ffprobe_time(ts, base));
 }
 
 }  // namespace zuvan

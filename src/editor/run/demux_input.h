@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/file_identity.h"
@@ -96,5 +97,8 @@ class DemuxInput {
 
 // A time as ffprobe writes it: "N/A" for none, else the seconds with six decimals.
 std::string ffprobe_time(std::int64_t ts, AVRational base);
+// The seconds of ffprobe_time's text as they read back, without the text: none for "N/A", the
+// same double (to the sign of a zero) otherwise. A listing's packets are timed with it.
+std::optional<double> ffprobe_seconds(std::int64_t ts, AVRational base);
 
 }  // namespace zuvan

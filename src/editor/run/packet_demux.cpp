@@ -58,6 +58,20 @@ std::int64_t skipped_at_start(const DemuxLibrary& lib, AVFormatContext* context,
       static_cast<double>(times[0]), static_cast<double>(times[1]), static_cast<double>(times[2])));
 }
 
+// About how many packets of `stream` a reading from `start` to `end` (microseconds) gives: the
+// stream's rate over the stretch and the pictures back to the key frame its seek lands on, at
+// most the stream's count where the file gives it. Growing a reading's lists packet by packet
+// copies them over and over.
+std::size_t expected_packets(const AVStream& stream, std::int64_t start, std::int64_t end) {
+  const AVRational rate = stream.avg_frame_rate;
+  if (rate.num <= 0 || rate.den <= 0 || end <= start) return 0;
+  constexpr double kLanding = 256;
+  constexpr double kMost = 1 << 22;
+  double count = static_cast<double>(end - start) / AV_TIME_BASE * rate.num / rate.den + kLanding;
+  if (stream.nb_frames > 0) count = std::min(count, static_cast<double>(stream.nb_frames));
+  return static_cast<std::size_t>(std::min(count, kMost));
+}
+
 }  // namespace
 
 std::uint64_t listing_reads() {
@@ -137,6 +151,14 @@ Result<std::vector<VideoPacket>> read_video_packets(DemuxInput& input, const Med
   if (codec->codec_id == AV_CODEC_ID_H264) h264_nals = h264_length_size(extradata);
   if (!keys_only && codec->codec_id == AV_CODEC_ID_H264) h264.emplace(extradata);
   if (!keys_only && codec->codec_id == AV_CODEC_ID_HEVC) hevc.emplace(extradata);
+  if (!keys_only) {
+    const std::size_t expected = expected_packets(*context->streams[index], start, end);
+    reader.reserve(expected);
+    if (marks != nullptr) {
+      marks->places.reserve(expected);
+      marks->positions.reserve(expected);
+    }
+  }
   // The position of the listing: the container's start until a packet of the stream gives
   // its own (its decoding time where it has no presentation time, where ffprobe would read on
   // to the file's end); the listing ends at the first packet at or past the interval's end. A
@@ -175,9 +197,8 @@ Result<std::vector<VideoPacket>> read_video_packets(DemuxInput& input, const Med
         marks->positions.push_back(position);
         if (packet->pts == AV_NOPTS_VALUE) marks->per_packet = false;
       }
-      reader.line(ffprobe_time(packet->pts, base) + "," + ffprobe_time(packet->dts, base) + "," +
-                      (key ? "K" : "_"),
-                  picture, mpeg4 && packet->size <= kPlaceholderBytes);
+      reader.packet(ffprobe_seconds(packet->pts, base), ffprobe_seconds(packet->dts, base), key,
+                    picture, mpeg4 && packet->size <= kPlaceholderBytes);
     }
     lib.packet_unref(packet.get());
     if (input.stop_asked()) return input.stopped();
@@ -282,6 +303,25 @@ bool same_landing(const Landing& a, const Landing& b) {
   return a.place && a.place == b.place && a.dts == b.dts && a.position == b.position;
 }
 
+// The time of the key frame after each key frame of stream `index` in the file's index, by the
+// earlier one's place in the file, in microseconds: about where the seeks of later starts land
+// on the next one (a seek takes its start as a presentation time, the index gives decoding
+// times).
+std::unordered_map<std::int64_t, std::int64_t> next_key_times(const DemuxInput& input, int index) {
+  const DemuxLibrary& lib = input.library();
+  AVStream* stream = input.context()->streams[index];
+  std::unordered_map<std::int64_t, std::int64_t> next;
+  std::optional<std::int64_t> last;
+  const int count = lib.index_entries_count(stream);
+  for (int n = 0; n < count; ++n) {
+    const AVIndexEntry* e = lib.index_entry(stream, n);
+    if (e == nullptr || (e->flags & AVINDEX_KEYFRAME) == 0) continue;
+    if (last) next[*last] = lib.rescale_q(e->timestamp, stream->time_base, {1, AV_TIME_BASE});
+    last = e->pos;
+  }
+  return next;
+}
+
 // landing_of each of `starts`. Where `in_order`, the demuxer seeks back to the key packet of
 // its index at or before the start, so a seek lands on the same packet from every start
 // between two that land there: a seek is made only between starts whose seeks land apart (a
@@ -296,6 +336,8 @@ Result<std::vector<Landing>> landings_of(DemuxInput& input, int index,
                    [&](std::size_t a, std::size_t b) { return starts[a] < starts[b]; });
   std::vector<Landing> landings(starts.size());
   std::vector<bool> known(starts.size(), false);
+  const auto next_keys =
+      in_order ? next_key_times(input, index) : std::unordered_map<std::int64_t, std::int64_t>();
   // The landing of the `k`th start in order.
   const auto land = [&](std::size_t k) -> Status {
     if (known[order[k]]) return {};
@@ -325,7 +367,21 @@ Result<std::vector<Landing>> landings_of(DemuxInput& input, int index,
       }
       continue;
     }
-    const std::size_t mid = lo + (hi - lo) / 2;
+    std::size_t mid = lo + (hi - lo) / 2;
+    // Where the file's index tells where the next key frame is, the span is split at the last
+    // start before it (else the first past it): each key frame's starts then take about two
+    // seeks, where halving the span took some four. Any split gives the same landings.
+    if (in_order && low.place) {
+      if (const auto next = next_keys.find(*low.place); next != next_keys.end()) {
+        const auto past =
+            std::partition_point(order.begin() + static_cast<std::ptrdiff_t>(lo) + 1,
+                                 order.begin() + static_cast<std::ptrdiff_t>(hi),
+                                 [&](std::size_t i) { return starts[i] < next->second; });
+        const auto k = static_cast<std::size_t>(past - order.begin());
+        const std::size_t guess = k - 1 > lo ? k - 1 : k;
+        if (guess > lo && guess < hi) mid = guess;
+      }
+    }
     ZUVAN_CHECK(land(mid));
     spans.emplace_back(lo, mid);
     spans.emplace_back(mid, hi);

@@ -18,7 +18,7 @@ namespace zuvan {
 // The packets of stream `video_index` that ffprobe lists with packet_list_args for [from, to]:
 // the file opened and its streams read as ffprobe opens them, the other streams passed over,
 // the same seek to the interval's start, the same end (the first packet of the stream at or
-// past the interval's end) and the times written and read as ffprobe writes them, so that both
+// past the interval's end) and the times as ffprobe's text of them reads back, so that both
 // give the same packets to the microsecond (but where the stream's packets have no presentation
 // times, whose listing ends by their decoding times here, and by ffprobe at the file's end). Fails
 // as a listing by ffprobe fails: the file's own error, "Cancelled." when `limits.cancel` is set,
