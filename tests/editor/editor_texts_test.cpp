@@ -65,6 +65,33 @@ TEST(ToolFailure, KnownCausesComeFirstThenTheLastLine) {
   EXPECT_TRUE(message.ends_with("aaa: File name too long")) << message;
 }
 
+// The lines in which the tool refuses a decoder that a join's list kept from probing a piece,
+// read in order: they and the tool's notes that they came again are dropped, nothing else.
+TEST(ToolFailure, DropsOnlyTheRefusedProbesLines) {
+  struct Line {
+    const char* line;
+    bool dropped;
+  };
+  const Line lines[] = {
+      {"[h264 @ 0x55787c21e5c0] Codec (h264) not on whitelist 'none'", true},
+      {"    Last message repeated 1 times", true},
+      {"[aac @ 0x5578d0540100] Codec (aac) not on whitelist 'none'\r", true},
+      {"    Last message repeated 3 times", true},
+      {"[mov,mp4,m4a,3gp,3g2,mj2 @ 0x1] moov atom not found", false},
+      // A note of a real line's repeats stays with it.
+      {"    Last message repeated 2 times", false},
+      {"Last message repeated 2 times", false},
+      // Another list's refusals are real faults.
+      {"[h264 @ 0x1] Codec (h264) not on whitelist 'aac'", false},
+      {"[file @ 0x1] Protocol 'http' not on whitelist 'file,pipe'!", false},
+      {"/v/Codec (h264) not on whitelist 'none': No such file or directory", false},
+      {"", false},
+  };
+  RefusedDecoderLines refused;
+  for (const auto& l : lines)
+    EXPECT_EQ(refused.drop(l.line), l.dropped) << l.line;
+}
+
 TEST(RequestCheck, ChecksTimesTracksRotationAndAddedFiles) {
   StreamInfo video;
   video.index = 0;

@@ -64,6 +64,14 @@ TEST(OutputNames, FileStemsNamesAndLists) {
   EXPECT_EQ(ffconcat_list({"/w/piece-0.avi", "/w/piece-1.avi"}, {4.2, 3}),
             "ffconcat version 1.0\nfile '/w/piece-0.avi'\nduration 4.200000\n"
             "file '/w/piece-1.avi'\nduration 3.000000\n");
+  // MOV pieces after the first are opened without a decoder: the tool does not probe them.
+  EXPECT_EQ(ffconcat_list({"file:/w/piece-0.mov", "file:/w/piece-1.mov", "file:/w/piece-2.mov"},
+                          {4.2, 3, 1}),
+            "ffconcat version 1.0\nfile 'file:/w/piece-0.mov'\nduration 4.200000\n"
+            "file 'file:/w/piece-1.mov'\ninpoint 0\noption codec_whitelist none\n"
+            "duration 3.000000\n"
+            "file 'file:/w/piece-2.mov'\ninpoint 0\noption codec_whitelist none\n"
+            "duration 1.000000\n");
   // Whole files one after the other: a length only where one is given, no seek.
   EXPECT_EQ(
       whole_files_list({"/v/Bob's live.webm", "/v/b.webm", "/v/c.webm"}, {12.021, std::nullopt}),

@@ -1,5 +1,6 @@
 // A save's progress and its ffmpeg runs: the throttled "running" events, ffmpeg's progress
-// lines, cancelling, and failures, with small shell scripts standing in for ffmpeg.
+// lines, cancelling, and failures, with small shell scripts standing in for ffmpeg (or
+// starting the real one, to force a fault).
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -10,8 +11,11 @@
 
 #include "editor/jobs/edit_job.h"
 #include "editor/jobs/ffmpeg_run.h"
+#include "editor/model/output_names.h"
 #include "editor/model/save_progress.h"
 #include "editor/model/tool_failure.h"
+#include "editor/run/edit_tools.h"
+#include "support/edit_media.h"
 #include "support/recorder.h"
 #include "support/temp_dir.h"
 #include "support/waits.h"
@@ -154,6 +158,54 @@ TEST_F(FakeFfmpeg, FailuresAndCancels) {
   const auto missing = run_ffmpeg(job, dir / "none", {}, 10);
   EXPECT_EQ(missing.ok() ? "" : missing.error(),
             "could not start the editing tool: No such file or directory (os error 2)");
+}
+
+// A join of many MOV pieces, each after the first opened without a decoder, whose tool the
+// real ffmpeg is: its refusals of the decoders (some 270 bytes a piece, more than the kept
+// error output for 300 pieces) are no fault, and a real fault after them is said in its own
+// words.
+TEST_F(FakeFfmpeg, AJoinOfManyPiecesFailsInTheToolsOwnWords) {
+  const auto piece = testing::shared_media(
+      "join-piece.mov", testing::lavfi_picture(1, "64x64") + testing::lavfi_tone(1) +
+                            testing::h264(25) + "-c:a aac -shortest");
+  ASSERT_FALSE(piece.empty());
+  const auto tools = find_edit_tools();
+  ASSERT_TRUE(tools) << tools.error();
+  const auto out = dir / "out";
+  fs::create_directories(out);
+  const auto list = dir / "pieces.ffconcat";
+  testing::write_file(list, ffconcat_list(std::vector<std::string>(300, "file:" + piece.string()),
+                                          std::vector<double>(300, 1.0)));
+  const auto join = [&](const fs::path& tool) {
+    EditJob job(app, ExportKind::Video, 300);
+    const auto ran = run_ffmpeg(
+        job, tool,
+        {"-f", "concat", "-safe", "0", "-auto_convert", "0", "-i", "file:" + list.string(), "-map",
+         "0", "-c", "copy", "-f", "mov", (out / "joined.mov").string()},
+        300);
+    return ran.ok() ? std::string() : ran.error();
+  };
+  const std::string real = tools->ffmpeg.string();
+  ASSERT_EQ(join(tool("exec '" + real + "' \"$@\"")), "");
+  const auto size = fs::file_size(out / "joined.mov");
+  struct Case {
+    const char* what;
+    std::string body;
+    std::string error;
+  };
+  const Case cases[] = {
+      // The disk fills as the tool finishes the file, after all its pieces' refusals. (A
+      // sanitized library lets itself come before the sanitizer's runtime.)
+      {"the disk filled at the end",
+       "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0 LD_PRELOAD='" +
+           std::string(FULL_DISK_PRELOAD) + "' ZUVAN_FULL_DISK_DIR='" + out.string() +
+           "' ZUVAN_FULL_DISK_ROOM=" + std::to_string(size - 1) + " exec '" + real + "' \"$@\"",
+       "The disk is full."},
+      {"killed after its pieces", "'" + real + "' \"$@\"; kill -9 $$",
+       "The editing tool stopped unexpectedly."},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(join(tool(c.body)), c.error) << c.what;
 }
 
 TEST_F(FakeFfmpeg, ACancelKillsTheRunningTool) {

@@ -68,6 +68,29 @@ TEST(ToolProcess, DrainsBothPipesPastTheirLimits) {
   EXPECT_TRUE(outcome->errors_cut);
 }
 
+// Lines of standard error that the run drops are neither kept nor counted against its limit,
+// also where a line comes in two writes; the rest is kept as written.
+TEST(ToolProcess, KeepsTheErrorLinesTheRunDoesNotDrop) {
+  ToolRun run = shell(
+      "i=0; while [ $i -lt 2000 ]; do echo \"noise $i\"; i=$((i+1)); done >&2; "
+      "printf 'real\\r\\nno' >&2; printf 'ise split\\nlast' >&2");
+  run.error_limit = 1000;
+  std::vector<std::string> seen;
+  run.drops_error_line = [&](std::string_view line) {
+    seen.emplace_back(line);
+    return line.starts_with("noise");
+  };
+  const auto outcome = run_tool(run);
+  ASSERT_TRUE(outcome.ok());
+  EXPECT_TRUE(outcome->succeeded());
+  EXPECT_EQ(outcome->errors, "real\r\nlast");
+  EXPECT_FALSE(outcome->errors_cut);
+  ASSERT_EQ(seen.size(), 2003u);
+  EXPECT_EQ(seen[1999], "noise 1999");
+  EXPECT_EQ(std::vector<std::string>(seen.end() - 3, seen.end()),
+            (std::vector<std::string>{"real\r", "noise split", "last"}));
+}
+
 TEST(ToolProcess, GivesTheToolNothingButItsOutputs) {
   // A descriptor of ours that would survive an exec, a signal we ignore and one we block.
   const int leaked = ::open("/dev/null", O_RDONLY);

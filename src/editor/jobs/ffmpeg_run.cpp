@@ -31,6 +31,10 @@ Status run_one(EditJob& job, const std::filesystem::path& ffmpeg, std::vector<st
   run.on_line = [&](std::string_view line) {
     if (const auto seconds = progress_seconds(line)) on_seconds(*seconds);
   };
+  // The refusals of a join whose list keeps the tool from probing its pieces are no fault,
+  // and may be many: they are kept neither as its words nor in place of a real error.
+  RefusedDecoderLines refused;
+  run.drops_error_line = [&](std::string_view line) { return refused.drop(line); };
   run.cancel = &job.cancel;
   run.child = &slot;
   run.input = input;

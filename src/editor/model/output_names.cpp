@@ -5,6 +5,7 @@
 #include "core/numbers.h"
 #include "core/utf8.h"
 #include "editor/model/edit_path.h"
+#include "editor/model/tool_failure.h"
 
 namespace zuvan {
 
@@ -117,6 +118,14 @@ std::string ffconcat_list(const std::vector<std::string>& paths,
       // starts at 0 with every stream and whose seek would pass over the sound stored before
       // the first key frame.
       if (i > 0 && !paths[i].ends_with(".avi")) out += "inpoint 0\n";
+      // The tool probes every file it opens, decoding a few pictures of each, which took most
+      // of the join's time for many short pieces. A MOV piece after the first needs no probe:
+      // it stores every packet's times, which the join takes as they are, and the result's
+      // streams are described from the first piece. Pieces of other types keep their probe,
+      // which gives the times their files leave out.
+      if (i > 0 && paths[i].ends_with(".mov")) {
+        out += "option codec_whitelist " + std::string(kNoDecoders) + "\n";
+      }
       out += "duration " + numbers::fixed_decimals(lengths[i], 6) + "\n";
     }
   }

@@ -48,7 +48,8 @@ std::string ffconcat_list(const std::vector<std::string>& paths);
 // The same for pieces laid end to end at the given lengths: each file's time line is read from
 // its 0 ("inpoint 0"), whatever its first packet, and lasts its length ("duration"); the first
 // file, whose 0 is its earliest packet, and AVI files, whose streams all start at 0, are read
-// from their beginning without a seek.
+// from their beginning without a seek; MOV files after the first are opened without a decoder
+// (kNoDecoders), so that the tool does not decode their first pictures to probe them.
 std::string ffconcat_list(const std::vector<std::string>& paths,
                           const std::vector<double>& lengths);
 // The same for whole files one after the other, each lasting the length given for it

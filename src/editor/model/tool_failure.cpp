@@ -92,6 +92,16 @@ bool says_disk_full(std::string_view text) {
          contains_any(lower_case(utf8::to_valid(text)), {"no space left", "disk quota exceeded"});
 }
 
+bool RefusedDecoderLines::drop(std::string_view line) {
+  line = trim_white_space(line);
+  if (last_dropped_ && line.starts_with("Last message repeated ")) return true;
+  // "[h264 @ 0x...] Codec (h264) not on whitelist 'none'", as the codec library says it.
+  const std::string refusal = ") not on whitelist '" + std::string(kNoDecoders) + "'";
+  last_dropped_ = line.starts_with('[') && line.find("] Codec (") != std::string_view::npos &&
+                  line.ends_with(refusal);
+  return last_dropped_;
+}
+
 std::string describe_tool_failure(std::string_view error_output) {
   const std::string text = utf8::to_valid(error_output);
   std::vector<std::string_view> lines;

@@ -28,4 +28,20 @@ bool reports_write_failure(std::string_view error_output);
 // Whether an error text (a tool's sentence or the system's text) says that the disk is full.
 bool says_disk_full(std::string_view text);
 
+// The decoders a join's list allows the tool to open for a piece whose streams it need not
+// probe (none): its probe then decodes no picture.
+inline constexpr std::string_view kNoDecoders = "none";
+
+// Picks out, line by line in their order, the lines of a tool's error output that say it
+// refused a decoder outside kNoDecoders, and its notes that such a line came again ("Last
+// message repeated"): they tell of no fault, and are kept neither for the failure's sentence
+// nor within the kept output's limit.
+class RefusedDecoderLines {
+ public:
+  bool drop(std::string_view line);
+
+ private:
+  bool last_dropped_ = false;
+};
+
 }  // namespace zuvan

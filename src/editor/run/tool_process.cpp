@@ -116,6 +116,32 @@ class Child {
   bool reaped_ = false;
 };
 
+// Cuts what comes in chunks into lines, each handed over without its "\n" once it is whole;
+// `finish` hands over a last line without one.
+class LineCutter {
+ public:
+  template <typename Each>
+  void add(std::string_view bytes, const Each& each) {
+    pending_.append(bytes);
+    std::size_t from = 0;
+    for (auto end = pending_.find('\n'); end != std::string::npos;
+         end = pending_.find('\n', from)) {
+      each(std::string_view(pending_).substr(from, end - from));
+      from = end + 1;
+    }
+    pending_.erase(0, from);
+  }
+
+  template <typename Each>
+  void finish(const Each& each) {
+    if (!pending_.empty()) each(std::string_view(pending_));
+    pending_.clear();
+  }
+
+ private:
+  std::string pending_;
+};
+
 // Splits standard output into lines for the caller, or keeps it whole.
 class OutputSink {
  public:
@@ -128,19 +154,11 @@ class OutputSink {
       outcome_.output.append(bytes.substr(0, room));
       return;
     }
-    pending_.append(bytes);
-    std::size_t from = 0;
-    for (auto end = pending_.find('\n'); end != std::string::npos;
-         end = pending_.find('\n', from)) {
-      deliver(std::string_view(pending_).substr(from, end - from));
-      from = end + 1;
-    }
-    pending_.erase(0, from);
+    lines_.add(bytes, [this](std::string_view line) { deliver(line); });
   }
 
   void finish() {
-    if (run_.on_line && !pending_.empty()) deliver(pending_);
-    pending_.clear();
+    if (run_.on_line) lines_.finish([this](std::string_view line) { deliver(line); });
   }
 
  private:
@@ -151,7 +169,43 @@ class OutputSink {
 
   const ToolRun& run_;
   ToolOutcome& outcome_;
-  std::string pending_;
+  LineCutter lines_;
+};
+
+// Keeps standard error up to its limit, without the lines that the run drops.
+class ErrorSink {
+ public:
+  ErrorSink(const ToolRun& run, ToolOutcome& outcome) : run_(run), outcome_(outcome) {}
+
+  void add(std::string_view bytes) {
+    if (!run_.drops_error_line) {
+      keep(bytes);
+      return;
+    }
+    lines_.add(bytes, [this](std::string_view line) {
+      if (run_.drops_error_line(line)) return;
+      keep(line);
+      keep("\n");
+    });
+  }
+
+  void finish() {
+    if (!run_.drops_error_line) return;
+    lines_.finish([this](std::string_view line) {
+      if (!run_.drops_error_line(line)) keep(line);
+    });
+  }
+
+ private:
+  void keep(std::string_view bytes) {
+    const std::size_t room = run_.error_limit - std::min(run_.error_limit, outcome_.errors.size());
+    outcome_.errors.append(bytes.substr(0, room));
+    if (bytes.size() > room) outcome_.errors_cut = true;
+  }
+
+  const ToolRun& run_;
+  ToolOutcome& outcome_;
+  LineCutter lines_;
 };
 
 // Closes every descriptor from `from` on except `keep`. Only system calls: it runs in the child
@@ -358,6 +412,7 @@ Result<ToolOutcome> run_tool(const ToolRun& run) {
       Clock::now() + run.time_limit.value_or(std::chrono::milliseconds{});
 
   OutputSink sink(run, outcome);
+  ErrorSink errors(run, outcome);
   std::array<char, 65536> buffer;
   // Until both pipes have ended and the child has too: a child that closed its outputs but
   // runs on can still be stopped by the time limit or a cancel.
@@ -407,14 +462,13 @@ Result<ToolOutcome> run_tool(const ToolRun& run) {
       if (&pipe == &out[0]) {
         sink.add(bytes);
       } else {
-        const std::size_t room = run.error_limit - std::min(run.error_limit, outcome.errors.size());
-        outcome.errors.append(bytes.substr(0, room));
-        if (bytes.size() > room) outcome.errors_cut = true;
+        errors.add(bytes);
       }
     }
     if (is_set(run.cancel)) child.kill();
   }
   sink.finish();
+  errors.finish();
   if (is_set(run.cancel)) child.kill();
 
   const int status = child.reap();

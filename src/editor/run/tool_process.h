@@ -46,6 +46,9 @@ struct ToolRun {
   std::function<void(std::string_view line)> on_line;
   std::size_t output_limit = std::size_t{64} << 20;  // bytes of standard output kept
   std::size_t error_limit = std::size_t{64} << 10;   // bytes of standard error kept
+  // When set, standard error is read line by line, in order, and the lines for which it
+  // gives true are not kept (nor counted against `error_limit`).
+  std::function<bool(std::string_view line)> drops_error_line;
   // A descriptor the tool reads as its standard input in place of /dev/null; the caller keeps
   // it (the run neither reads nor closes it), and writes to its other end while the tool runs.
   int input = -1;
