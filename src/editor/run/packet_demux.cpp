@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -605,27 +606,42 @@ Result<ListedWindows> demux_video_windows(DemuxInput& input, const MediaInfo& in
     const std::size_t reading = listed.readings_.size();
     listed.readings_.push_back(std::make_shared<const std::vector<VideoPacket>>(std::move(read)));
     const auto& packets = *listed.readings_.back();
-    std::unordered_map<std::int64_t, std::size_t> at;
+    const std::vector<std::int64_t>& places = marks.places;
     // The reading's own seek lands where its first listing begins, or the landings are wrong.
-    bool cut = marks.per_packet && packets.size() == marks.places.size() &&
-               (packets.empty() || marks.places.front() == *landings[first].place);
-    for (std::size_t k = 0; cut && k < packets.size(); ++k) {
-      cut = at.emplace(marks.places[k], k).second;  // each place one packet
+    bool cut = marks.per_packet && packets.size() == places.size() &&
+               (packets.empty() || places.front() == *landings[first].place);
+    // Each packet by its place: the places rise through the reading of an MP4 file as its
+    // packets are stored, so they are found by halving; a table of them where they don't.
+    const bool rising =
+        std::adjacent_find(places.begin(), places.end(), std::greater_equal<>()) == places.end();
+    std::unordered_map<std::int64_t, std::size_t> at;
+    for (std::size_t k = 0; cut && !rising && k < packets.size(); ++k) {
+      cut = at.emplace(places[k], k).second;  // each place one packet
     }
+    const auto packet_at = [&](std::int64_t place) -> std::optional<std::size_t> {
+      if (rising) {
+        const auto it = std::lower_bound(places.begin(), places.end(), place);
+        if (it == places.end() || *it != place) return std::nullopt;
+        return static_cast<std::size_t>(it - places.begin());
+      }
+      const auto it = at.find(place);
+      if (it == at.end()) return std::nullopt;
+      return it->second;
+    };
     for (std::size_t r = next; cut && r < last; ++r) {
       const std::size_t i = order[r];
-      const auto from = at.find(*landings[i].place);
-      if (from == at.end()) {
+      const auto from = packet_at(*landings[i].place);
+      if (!from) {
         // Begun at the packet that ended the reading, at or past every end: nothing.
         if (landings[i].place == marks.stop_place) done[i] = true;
         continue;
       }
       // Past the last packet read, the file ended or the packet that ended the reading is at
       // or past every end of the run.
-      std::size_t to = from->second;
+      std::size_t to = *from;
       while (to < packets.size() && marks.positions[to] < ends[i])
         ++to;
-      listed.windows_[i] = {reading, from->second, to};
+      listed.windows_[i] = {reading, *from, to};
       done[i] = true;
     }
     // A reading that gives no listing is not kept; a listing that the reading could not give
