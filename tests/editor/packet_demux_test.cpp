@@ -179,16 +179,43 @@ TEST(PacketDemux, ListsManyWindowsTogetherAsEachAlone) {
             << c.windows[i].start << "-" << c.windows[i].end;
       }
     }
+    // Windows that start on a key frame's time, shown or decoded, and a microsecond either
+    // side: where a seek's start, rounded to the track's time base, lands on that key frame
+    // or on the one before.
+    SCOPED_TRACE(file.filename().string() + ", starts around each key frame");
+    auto input = DemuxInput::open(lib, file.string(), {});
+    ASSERT_TRUE(input.ok()) << input.error();
+    const auto all = demux_video_packets(*input, *info, video->index, 0, d);
+    ASSERT_TRUE(all.ok()) << all.error();
+    std::vector<ListingInterval> intervals;
+    for (const VideoPacket& p : *all) {
+      if (!p.key) continue;
+      for (const double at : {p.pts, p.dts.value_or(p.pts)}) {
+        for (const double shift : {-1e-6, 0.0, 1e-6}) {
+          intervals.push_back({numbers::fixed_decimals(at + shift, 6),
+                               numbers::fixed_decimals(at + shift + 0.5, 6)});
+        }
+      }
+    }
+    const auto together = demux_video_windows(*input, *info, video->index, intervals);
+    ASSERT_TRUE(together.ok()) << together.error();
+    ASSERT_EQ(together->size(), intervals.size());
+    for (std::size_t i = 0; i < intervals.size(); ++i) {
+      const auto alone = demux_video_packets(*input, *info, video->index, intervals[i]);
+      ASSERT_TRUE(alone.ok()) << alone.error();
+      EXPECT_EQ(together->window(i).copy(), *alone) << intervals[i].start;
+    }
   }
 }
 
 // A plan of many stretches lists many windows that start between the same two key frames: each
-// window's seek lands on the key frame before its start, so those windows share one seek
-// instead of one each (a seek of a long MP4 file walks its tables from the file's start), and
-// where a key frame's starts end is guessed from the file's index.
-TEST(PacketDemux, WindowsStartingBetweenTheSameKeyFramesShareTheirSeeks) {
+// window's seek would land on a key frame before its start, which the file's index tells, so
+// the windows take no seek each (a seek of a long MP4 file walks its tables from the file's
+// start): a few seeks near the file's start find how the index's times are moved for them,
+// and the first and the last start are sought to check the index's answer.
+TEST(PacketDemux, WindowsFindWhereTheyBeginInTheFilesIndex) {
   ASSERT_TRUE(demux_library().ok()) << demux_library().error();
-  const auto file = testing::save_clip();  // 30 s, a key frame every 2 s
+  const auto file = testing::tracks_clip();  // 60 s, a key frame every 2 s
   ASSERT_FALSE(file.empty());
   EditState state;
   const auto info = probe_cached(state, *find_edit_tools(), file.string());
@@ -199,20 +226,20 @@ TEST(PacketDemux, WindowsStartingBetweenTheSameKeyFramesShareTheirSeeks) {
   ASSERT_TRUE(input.ok()) << input.error();
   const auto all = demux_video_packets(*input, *info, video->index, 0, info->duration);
   ASSERT_TRUE(all.ok()) << all.error();
-  // A window a tenth of a second after the last, each a second long: 300 windows, 15 key frames.
+  // A window a tenth of a second after the last, each a second long: 600 windows, 30 key frames,
+  // none starting at a key frame's own time (where its seek is made to tell which it lands on).
   std::vector<ListingInterval> intervals;
-  for (int n = 0; n < 300; ++n)
-    intervals.push_back(packet_list_interval(0.1 * n, 0.1 * n + 1, info->start));
+  for (int n = 0; n < 600; ++n)
+    intervals.push_back(packet_list_interval(0.1 * n + 0.05, 0.1 * n + 1.05, info->start));
   const auto before = listing_reads();
   const auto together = demux_video_windows(*input, *info, video->index, intervals);
   ASSERT_TRUE(together.ok()) << together.error();
   const auto reads = listing_reads() - before;
-  // The windows overlap into one reading of the file; a seek each would read 300 packets more.
-  // The seeks, each of which reads a packet, are about two for each key frame: the last start
-  // before it and the first past it, found by the index's key frames.
-  const auto keys =
-      std::count_if(all->begin(), all->end(), [](const VideoPacket& p) { return p.key; });
-  EXPECT_LE(reads, all->size() + 2 * static_cast<std::size_t>(keys) + 2);
+  // The windows overlap into one reading of the file, which reads past its last packet once; a
+  // seek each would read 600 packets more, two for each of its 30 key frames 60 more. The seeks
+  // that find how the times are moved take the second key frame's neighbours and halve two
+  // seconds down to a microsecond (2 + 21), and two more check the ends; each reads a packet.
+  EXPECT_LE(reads, all->size() + 1 + 2 + 21 + 2);
   for (std::size_t i = 0; i < intervals.size(); i += 37) {
     const auto alone = demux_video_packets(*input, *info, video->index, intervals[i]);
     ASSERT_TRUE(alone.ok()) << alone.error();
@@ -220,7 +247,7 @@ TEST(PacketDemux, WindowsStartingBetweenTheSameKeyFramesShareTheirSeeks) {
   }
   // Handed out in place: each window is a stretch of that reading, not a copy of it (the
   // windows of a plan of many stretches would hold each packet many times over). The first
-  // second and the one from 1.9 s both begin at the key frame at 0.
+  // second and the one from 1.95 s both begin at the key frame at 0.
   const auto first = together->window(0);
   const auto later = together->window(19);
   ASSERT_FALSE(first.empty());

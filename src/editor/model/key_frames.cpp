@@ -193,12 +193,13 @@ std::vector<std::pair<std::int64_t, std::int64_t>> h264_shown_order(
 void show_in_counted_order(std::vector<VideoPacket>& packets) {
   const auto first = std::find_if(packets.begin(), packets.end(),
                                   [](const VideoPacket& p) { return p.order.has_value(); });
-  const std::vector<VideoPacket> counted(first, packets.end());
+  // Told in place: most listings are timed otherwise, and a copy of a long one is costly.
   const bool timed_as_decoded =
-      !counted.empty() && std::all_of(counted.begin(), counted.end(), [](const VideoPacket& p) {
+      first != packets.end() && std::all_of(first, packets.end(), [](const VideoPacket& p) {
         return p.order && p.dts && *p.dts == p.pts;
       });
   if (!timed_as_decoded) return;
+  const std::vector<VideoPacket> counted(first, packets.end());
   const auto shown = h264_shown_order(counted);
   if (std::is_sorted(shown.begin(), shown.end())) return;
   std::vector<std::size_t> by_shown(counted.size());

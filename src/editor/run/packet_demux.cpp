@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -322,6 +323,125 @@ std::unordered_map<std::int64_t, std::int64_t> next_key_times(const DemuxInput& 
   return next;
 }
 
+// The key frames of stream `index` that the file's index gives, in the order of their times
+// (in the stream's time base), each with its place; none where the index gives them out of
+// order, without a place, or marks one as passed over (where a seek's search would skip it).
+struct IndexKey {
+  std::int64_t time = 0;
+  std::int64_t place = 0;
+};
+
+std::vector<IndexKey> index_keys(const DemuxInput& input, int index) {
+  const DemuxLibrary& lib = input.library();
+  AVStream* stream = input.context()->streams[index];
+  std::vector<IndexKey> keys;
+  const int count = lib.index_entries_count(stream);
+  for (int n = 0; n < count; ++n) {
+    const AVIndexEntry* e = lib.index_entry(stream, n);
+    if (e == nullptr || (e->flags & AVINDEX_DISCARD_FRAME) != 0) return {};
+    if ((e->flags & AVINDEX_KEYFRAME) == 0) continue;
+    if (e->pos < 0 || (!keys.empty() && e->timestamp <= keys.back().time)) return {};
+    keys.push_back({e->timestamp, e->pos});
+  }
+  return keys;
+}
+
+// landing_of each of `starts` (see landings_of), told by the file's index instead of a seek
+// each. A seek lands on the last key frame whose time in the index, moved by an amount the
+// demuxer keeps for the track (the offset between its times shown and decoded), is at or before
+// its start: that amount is found to the microsecond by seeks between the second key frame's
+// neighbours, and then only the starts within a microsecond of where a key frame begins to be
+// landed on are sought, with the first and the last start, which check the index's answer.
+// None where a seek does not land as that tells (or on no key frame of the index), where
+// another moving-picture track could be the one a seek is made on, or where the index gives fewer
+// than three key frames.
+Result<std::optional<std::vector<Landing>>> landings_by_index(
+    DemuxInput& input, int index, const std::vector<std::int64_t>& starts) {
+  using Guess = std::optional<std::vector<Landing>>;
+  const AVFormatContext* context = input.context();
+  for (unsigned i = 0; i < context->nb_streams; ++i) {
+    const AVStream* other = context->streams[i];
+    if (static_cast<int>(i) != index && other->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
+        (other->disposition & AV_DISPOSITION_ATTACHED_PIC) == 0) {
+      return Guess();
+    }
+  }
+  const std::vector<IndexKey> keys = index_keys(input, index);
+  if (keys.size() < 3 || starts.empty()) return Guess();
+  const AVRational base = context->streams[index]->time_base;
+  if (base.num <= 0 || base.den <= 0) return Guess();
+  // Times compared exactly as microseconds times the base's denominator (`den` is one
+  // microsecond); none where one of them would not fit.
+  const std::int64_t den = base.den;
+  const std::int64_t tick = static_cast<std::int64_t>(base.num) * AV_TIME_BASE;
+  std::vector<std::int64_t> scaled(keys.size());
+  for (std::size_t k = 0; k < keys.size(); ++k) {
+    if (__builtin_mul_overflow(keys[k].time, tick, &scaled[k])) return Guess();
+  }
+  const auto micros_of = [&](std::size_t k) {
+    return input.library().rescale_q(keys[k].time, base, {1, AV_TIME_BASE});
+  };
+  // The key frame a seek to `start` lands on; none where it lands on no key frame.
+  const auto sought_key = [&](std::int64_t start) -> Result<std::optional<std::size_t>> {
+    ZUVAN_TAKE(sought, landing_of(input, index, start));
+    const auto key = std::find_if(keys.begin(), keys.end(), [&](const IndexKey& k) {
+      return sought.place && k.place == *sought.place;
+    });
+    if (key == keys.end()) return std::optional<std::size_t>();
+    return std::optional<std::size_t>(static_cast<std::size_t>(key - keys.begin()));
+  };
+  // The first microsecond whose seek lands on the second key frame, between halfway from the
+  // first and halfway to the third: the amount lies within that microsecond of it.
+  std::int64_t before = (micros_of(0) + micros_of(1)) / 2;
+  std::int64_t after = (micros_of(1) + micros_of(2)) / 2;
+  ZUVAN_TAKE(low, sought_key(before));
+  ZUVAN_TAKE(high, sought_key(after));
+  if (low != std::optional<std::size_t>(0) || high != std::optional<std::size_t>(1)) {
+    return Guess();
+  }
+  while (after - before > 1) {
+    const std::int64_t mid = before + (after - before) / 2;
+    ZUVAN_TAKE(key, sought_key(mid));
+    if (key == std::optional<std::size_t>(0)) {
+      before = mid;
+    } else if (key == std::optional<std::size_t>(1)) {
+      after = mid;
+    } else {
+      return Guess();
+    }
+  }
+  std::int64_t shift_most = 0;  // a start at or past a key frame's scaled time and this lands
+  if (__builtin_mul_overflow(after, den, &shift_most)) return Guess();
+  shift_most -= scaled[1];
+  const std::int64_t shift_least = shift_most - den;  // ... and one before this does not
+  std::size_t first = 0;
+  std::size_t last = 0;
+  for (std::size_t i = 1; i < starts.size(); ++i) {
+    if (starts[i] < starts[first]) first = i;
+    if (starts[i] > starts[last]) last = i;
+  }
+  std::vector<Landing> landings(starts.size());
+  for (std::size_t i = 0; i < starts.size(); ++i) {
+    std::int64_t at = 0;
+    if (__builtin_mul_overflow(starts[i], den, &at)) return Guess();
+    // The key frames whose times, moved by the most, are at or before the start.
+    const auto past = static_cast<std::size_t>(
+        std::upper_bound(scaled.begin(), scaled.end(), at - shift_most) - scaled.begin());
+    const bool near_key = past == 0 || at - (scaled[past - 1] + shift_most) < den ||
+                          (past < scaled.size() && scaled[past] + shift_least - at < den);
+    std::optional<std::size_t> key;
+    if (near_key || i == first || i == last) {
+      ZUVAN_TAKE(sought, sought_key(starts[i]));
+      if (!sought || (!near_key && *sought != past - 1)) return Guess();
+      key = sought;
+    } else {
+      key = past - 1;
+    }
+    landings[i] = Landing{keys[*key].place, keys[*key].time, micros_of(*key)};
+  }
+  return Guess(std::move(landings));
+}
+
 // landing_of each of `starts`. Where `in_order`, the demuxer seeks back to the key packet of
 // its index at or before the start, so a seek lands on the same packet from every start
 // between two that land there: a seek is made only between starts whose seeks land apart (a
@@ -329,6 +449,10 @@ std::unordered_map<std::int64_t, std::int64_t> next_key_times(const DemuxInput& 
 // times between two key frames).
 Result<std::vector<Landing>> landings_of(DemuxInput& input, int index,
                                          const std::vector<std::int64_t>& starts, bool in_order) {
+  if (in_order) {
+    ZUVAN_TAKE(told, landings_by_index(input, index, starts));
+    if (told) return std::move(*told);
+  }
   std::vector<std::size_t> order(starts.size());
   for (std::size_t i = 0; i < order.size(); ++i)
     order[i] = i;
@@ -482,25 +606,42 @@ Result<ListedWindows> demux_video_windows(DemuxInput& input, const MediaInfo& in
     const std::size_t reading = listed.readings_.size();
     listed.readings_.push_back(std::make_shared<const std::vector<VideoPacket>>(std::move(read)));
     const auto& packets = *listed.readings_.back();
+    const std::vector<std::int64_t>& places = marks.places;
+    // The reading's own seek lands where its first listing begins, or the landings are wrong.
+    bool cut = marks.per_packet && packets.size() == places.size() &&
+               (packets.empty() || places.front() == *landings[first].place);
+    // Each packet by its place: the places rise through the reading of an MP4 file as its
+    // packets are stored, so they are found by halving; a table of them where they don't.
+    const bool rising =
+        std::adjacent_find(places.begin(), places.end(), std::greater_equal<>()) == places.end();
     std::unordered_map<std::int64_t, std::size_t> at;
-    bool cut = marks.per_packet && packets.size() == marks.places.size();
-    for (std::size_t k = 0; cut && k < packets.size(); ++k) {
-      cut = at.emplace(marks.places[k], k).second;  // each place one packet
+    for (std::size_t k = 0; cut && !rising && k < packets.size(); ++k) {
+      cut = at.emplace(places[k], k).second;  // each place one packet
     }
+    const auto packet_at = [&](std::int64_t place) -> std::optional<std::size_t> {
+      if (rising) {
+        const auto it = std::lower_bound(places.begin(), places.end(), place);
+        if (it == places.end() || *it != place) return std::nullopt;
+        return static_cast<std::size_t>(it - places.begin());
+      }
+      const auto it = at.find(place);
+      if (it == at.end()) return std::nullopt;
+      return it->second;
+    };
     for (std::size_t r = next; cut && r < last; ++r) {
       const std::size_t i = order[r];
-      const auto from = at.find(*landings[i].place);
-      if (from == at.end()) {
+      const auto from = packet_at(*landings[i].place);
+      if (!from) {
         // Begun at the packet that ended the reading, at or past every end: nothing.
         if (landings[i].place == marks.stop_place) done[i] = true;
         continue;
       }
       // Past the last packet read, the file ended or the packet that ended the reading is at
       // or past every end of the run.
-      std::size_t to = from->second;
+      std::size_t to = *from;
       while (to < packets.size() && marks.positions[to] < ends[i])
         ++to;
-      listed.windows_[i] = {reading, from->second, to};
+      listed.windows_[i] = {reading, *from, to};
       done[i] = true;
     }
     // A reading that gives no listing is not kept; a listing that the reading could not give
