@@ -44,11 +44,12 @@ TEST_F(DesktopEditor, MarksWithTheKeysAndShowsTheLengthOfTheNativePlan) {
   press_keys("Delete");
 
   // The native plan of the same operation, asked through the page's bridge.
-  const auto plan = json::parse(
+  const std::string answer =
       page_call(view(), "return await window.__ZUVAN__.invoke('edit_plan', {path: " +
                             js_text((tmp / "clip.mp4").string()) +
-                            ", ops: [{type: 'remove', from: 5, to: 10}], soundOnly: false});"));
-  ASSERT_TRUE(plan.ok()) << plan.error();
+                            ", ops: [{type: 'remove', from: 5, to: 10}], soundOnly: false});");
+  const auto plan = json::parse(answer);
+  ASSERT_TRUE(plan.ok()) << plan.error() << ": " << answer;
   const double kept = plan->find("outputDuration")->number_as_double();
   EXPECT_NEAR(kept, 23, 0.05) << "the cut at 10 s moves to the key frame at 12 s";
   const std::string result =
