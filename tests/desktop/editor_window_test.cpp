@@ -43,12 +43,18 @@ TEST_F(DesktopEditor, MarksWithTheKeysAndShowsTheLengthOfTheNativePlan) {
   ASSERT_NO_FATAL_FAILURE(mark(5, 10));
   press_keys("Delete");
 
-  // The native plan of the same operation, asked through the page's bridge.
-  const auto plan = json::parse(
-      page_call(view(), "return await window.__ZUVAN__.invoke('edit_plan', {path: " +
-                            js_text((tmp / "clip.mp4").string()) +
-                            ", ops: [{type: 'remove', from: 5, to: 10}], soundOnly: false});"));
-  ASSERT_TRUE(plan.ok()) << plan.error();
+  // The native plan of the same operation, asked through the page's bridge: asked again when
+  // the page's own plan of the file, which came in later, stopped it.
+  std::string answer;
+  ASSERT_TRUE(pump_until([&] {
+    answer =
+        page_call(view(), "return await window.__ZUVAN__.invoke('edit_plan', {path: " +
+                              js_text((tmp / "clip.mp4").string()) +
+                              ", ops: [{type: 'remove', from: 5, to: 10}], soundOnly: false});");
+    return answer != "error: Cancelled.";
+  }));
+  const auto plan = json::parse(answer);
+  ASSERT_TRUE(plan.ok()) << plan.error() << ": " << answer;
   const double kept = plan->find("outputDuration")->number_as_double();
   EXPECT_NEAR(kept, 23, 0.05) << "the cut at 10 s moves to the key frame at 12 s";
   const std::string result =

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -107,9 +108,11 @@ TEST_F(DesktopMiniPlayer, ACornerWindowOnTopAndBackAsItWas) {
     return testing::saturated_pixels(gtk_widget_get_window(main->window())) > 200;
   })) << testing::saturated_pixels(gtk_widget_get_window(main->window()));
   save_screen("mini-screen.png");
-  // With the pointer over it, the mini window shows its own controls.
-  ASSERT_TRUE(testing::run_pumping("xdotool mousemove " + std::to_string(corner.x + 200) + " " +
-                                   std::to_string(corner.y + 150)));
+  // With the pointer over it, the mini window shows its own controls. The pointer moves in the
+  // display's pixels.
+  const int scale = testing::display_scale();
+  ASSERT_TRUE(testing::run_pumping("xdotool mousemove " + std::to_string((corner.x + 200) * scale) +
+                                   " " + std::to_string((corner.y + 150) * scale)));
   pump_for(800ms);
   EXPECT_TRUE(testing::save_window_png(main->window(),
                                        fs::path(ZUVAN_TEST_OUTPUT_DIR) / "mini-controls.png"));
@@ -138,7 +141,10 @@ TEST_F(DesktopMiniPlayer, ACornerWindowOnTopAndBackAsItWas) {
   })) << x_property("_NET_WM_STATE");
   const auto saved = read_settings(testing::read_file(tmp / "data" / "settings.json"));
   ASSERT_TRUE(saved.ok());
-  EXPECT_EQ(saved->mini_rect, (MiniRect{corner.x, corner.y, 400, 225}));
+  // The settings keep the mini window in the display's pixels.
+  EXPECT_EQ(saved->mini_rect,
+            (MiniRect{corner.x * scale, corner.y * scale, static_cast<std::uint32_t>(400 * scale),
+                      static_cast<std::uint32_t>(225 * scale)}));
 
   // Maximising the mini window leaves mini mode with the window maximised.
   press("ctrl+m");

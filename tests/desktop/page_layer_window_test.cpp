@@ -141,13 +141,8 @@ class DesktopPageLayer : public testing::EditWindowTest {
     start_playing(tmp / "data", clip.string());
     ASSERT_TRUE(pump_until([&] { return gtk_widget_get_visible(main->window()); }));
     gtk_window_resize(GTK_WINDOW(main->window()), kWidth, kHeight);
-    GtkWidget* page = GTK_WIDGET(view());
-    ASSERT_TRUE(pump_until([&] {
-      return gtk_widget_get_allocated_width(page) == kWidth &&
-             gtk_widget_get_allocated_height(page) == kHeight &&
-             page_call(view(), "return innerWidth * " + std::to_string(kHeight) +
-                                   " === innerHeight * " + std::to_string(kWidth) + ";") == "true";
-    })) << page_call(view(), "return [innerWidth, innerHeight];");
+    ASSERT_TRUE(pump_until([&] { return page_fills(kWidth, kHeight); }))
+        << page_call(view(), "return [innerWidth, innerHeight];");
   }
 
   // The clip's colour as the window shows it: at the middle of the page's widest transparent

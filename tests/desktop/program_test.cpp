@@ -8,6 +8,7 @@
 #include "desktop/page_rendering.h"
 #include "settings/settings.h"
 #include "settings/window_state.h"
+#include "support/desktop.h"
 
 // After gtest: the X11 headers define names (None) that gtest declares.
 #include <gdk/gdkx.h>
@@ -43,12 +44,23 @@ using namespace std::chrono_literals;
 using testing::kStuckLimit;
 using testing::wait_until;
 
+// GTK set up in this process on the tests' display, once; false without one.
+bool gtk_ready() {
+  static const bool display = gtk_init_check(nullptr, nullptr);
+  return display;
+}
+
+// The scale the program's windows are shown at: the display's pixels, which the X server and
+// the window manager count, are the windows' own times this.
+int window_scale() {
+  return gtk_ready() ? testing::display_scale() : 1;
+}
+
 // The strongly saturated pixels of another program's window (see testing::saturated_pixels).
 int saturated_pixels(const std::string& xid) {
-  static const bool display = gtk_init_check(nullptr, nullptr);
-  if (!display) return -1;
-  GdkWindow* foreign = gdk_x11_window_foreign_new_for_display(gdk_display_get_default(),
-                                                              static_cast<Window>(std::stoul(xid)));
+  if (!gtk_ready()) return -1;
+  GdkWindow* foreign = gdk_x11_window_foreign_new_for_display(
+      gdk_display_get_default(), static_cast<::Window>(std::stoul(xid)));
   if (foreign == nullptr) return -1;
   const int saturated = testing::saturated_pixels(foreign);
   g_object_unref(foreign);
@@ -199,8 +211,10 @@ TEST(DesktopProgram, OpensAClipShowsItAndClosesCleanly) {
   ASSERT_FALSE(id.empty()) << "no visible window";
   const std::string geometry =
       testing::command_output("xwininfo -id " + id + " | grep -E 'Width|Height' | tr -s ' '");
-  EXPECT_NE(geometry.find("Width: 1100"), std::string::npos) << geometry;
-  EXPECT_NE(geometry.find("Height: 650"), std::string::npos) << geometry;
+  EXPECT_NE(geometry.find("Width: " + std::to_string(1100 * window_scale())), std::string::npos)
+      << geometry;
+  EXPECT_NE(geometry.find("Height: " + std::to_string(650 * window_scale())), std::string::npos)
+      << geometry;
 
   // A capture of the window shows the test picture's colours through the page.
   int saturated = -1;
@@ -589,6 +603,41 @@ std::string window_frame(const std::string& id) {
       "/Height/{h=$2} END{print w \"x\" h \"+\" x \"+\" y}'");
 }
 
+// A place and size given in the window's own pixels, in the display's (as the X server, the
+// window manager and the saved mini window have them).
+MiniRect scaled(const MiniRect& own) {
+  const int s = window_scale();
+  return {own.x * s, own.y * s, own.width * s, own.height * s};
+}
+
+// "{width}x{height}" and "{width}x{height}+{x}+{y}" of a rectangle, as window_frame gives them.
+std::string size_text(const MiniRect& r) {
+  return std::to_string(r.width) + "x" + std::to_string(r.height);
+}
+std::string frame_text(const MiniRect& r) {
+  return size_text(r) + "+" + std::to_string(r.x) + "+" + std::to_string(r.y);
+}
+
+// The mini window in the bottom-right corner of the work area, 16 of its own pixels in, at
+// 400x225 of them (a 16:9 clip's), in the display's pixels.
+MiniRect mini_corner() {
+  int x = 0, y = 0, width = 0, height = 0;
+  EXPECT_EQ(std::sscanf(testing::command_output("xprop -root _NET_WORKAREA").c_str(),
+                        "_NET_WORKAREA(CARDINAL) = %d, %d, %d, %d", &x, &y, &width, &height),
+            4);
+  const MiniRect size = scaled({16, 16, 400, 225});
+  return {x + width - static_cast<int>(size.width) - size.x,
+          y + height - static_cast<int>(size.height) - size.y, size.width, size.height};
+}
+
+// Moves the window to the rectangle's place, as a user does.
+void move_window(const std::string& id, const MiniRect& to) {
+  ASSERT_EQ(std::system(("xdotool windowmove " + id + " " + std::to_string(to.x) + " " +
+                         std::to_string(to.y))
+                            .c_str()),
+            0);
+}
+
 // Waits until the window's frame is `wanted`; the last one seen.
 std::string wait_for_frame(const std::string& id, const std::string& wanted) {
   std::string frame;
@@ -621,16 +670,21 @@ TEST(DesktopProgram, TheWindowComesBackWhereItWasLeft) {
   if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
   testing::TempDir tmp;
   const std::vector<std::string> env = {"XDG_CONFIG_HOME=" + (tmp / "config").string()};
+  // 800x500 at 130,90 of the window's own pixels.
+  const MiniRect placed = scaled({130, 90, 800, 500});
+  const std::string size = size_text(placed);
   std::string before;
   {
     testing::ChildProcess zuvan({ZUVAN_PROGRAM}, env);
     const std::string id = wait_for_window(zuvan);
     ASSERT_FALSE(id.empty());
-    ASSERT_EQ(
-        std::system(("xdotool windowsize " + id + " 800 500 windowmove " + id + " 130 90").c_str()),
-        0);
+    ASSERT_EQ(std::system(("xdotool windowsize " + id + " " + std::to_string(placed.width) + " " +
+                           std::to_string(placed.height))
+                              .c_str()),
+              0);
+    move_window(id, placed);
     EXPECT_TRUE(
-        wait_until([&] { return window_frame(id).starts_with("800x500+"); }, kStuckLimit, 50ms))
+        wait_until([&] { return window_frame(id).starts_with(size + "+"); }, kStuckLimit, 50ms))
         << window_frame(id);
     before = settled_frame(id);
     ASSERT_EQ(std::system(("wmctrl -i -c " + id).c_str()), 0);
@@ -639,7 +693,7 @@ TEST(DesktopProgram, TheWindowComesBackWhereItWasLeft) {
   testing::ChildProcess again({ZUVAN_PROGRAM}, env);
   const std::string id = wait_for_window(again);
   ASSERT_FALSE(id.empty());
-  EXPECT_TRUE(before.starts_with("800x500+")) << before;
+  EXPECT_TRUE(before.starts_with(size + "+")) << before;
   EXPECT_EQ(wait_for_frame(id, before), before);
   ASSERT_EQ(std::system(("wmctrl -i -c " + id).c_str()), 0);
   EXPECT_EQ(again.wait(kStuckLimit), 0);
@@ -665,26 +719,22 @@ TEST(DesktopProgram, TheMiniWindowComesBackWhereItWasLeft) {
   ASSERT_TRUE(testing::make_clip(tmp / "wide.mp4", 60, "", "testsrc=size=640x360:rate=25"));
   const std::string clip = (tmp / "wide.mp4").string();
   const std::vector<std::string> env = {"XDG_CONFIG_HOME=" + (tmp / "config").string()};
+  // Where the user moves the mini window, before and after the restart.
+  const MiniRect moved = scaled({300, 200, 400, 225}), moved_again = scaled({320, 210, 400, 225});
   {
     testing::ChildProcess zuvan({ZUVAN_PROGRAM, clip}, env);
     const std::string id = wait_for_window(zuvan);
     ASSERT_FALSE(id.empty());
     wait_for_page(id, "wide.mp4");
     const std::string normal = settled_frame(id);
-    // The bottom-right corner of the work area, 16 pixels in.
-    int x = 0, y = 0, width = 0, height = 0;
-    ASSERT_EQ(std::sscanf(testing::command_output("xprop -root _NET_WORKAREA").c_str(),
-                          "_NET_WORKAREA(CARDINAL) = %d, %d, %d, %d", &x, &y, &width, &height),
-              4);
-    const std::string corner =
-        "400x225+" + std::to_string(x + width - 416) + "+" + std::to_string(y + height - 241);
+    const std::string corner = frame_text(mini_corner());
     type_into(id, "ctrl+m");
     ASSERT_EQ(wait_for_frame(id, corner), corner);
-    ASSERT_EQ(std::system(("xdotool windowmove " + id + " 300 200").c_str()), 0);
-    ASSERT_EQ(wait_for_frame(id, "400x225+300+200"), "400x225+300+200");
+    move_window(id, moved);
+    ASSERT_EQ(wait_for_frame(id, frame_text(moved)), frame_text(moved));
     type_into(id, "ctrl+m");
     EXPECT_EQ(wait_for_frame(id, normal), normal);
-    EXPECT_EQ(saved_mini_rect(tmp / "config"), (MiniRect{300, 200, 400, 225}));
+    EXPECT_EQ(saved_mini_rect(tmp / "config"), moved);
     ASSERT_EQ(std::system(("wmctrl -i -c " + id).c_str()), 0);
     ASSERT_EQ(zuvan.wait(kStuckLimit), 0);
   }
@@ -693,7 +743,7 @@ TEST(DesktopProgram, TheMiniWindowComesBackWhereItWasLeft) {
   ASSERT_FALSE(id.empty());
   wait_for_page(id, "wide.mp4");
   type_into(id, "ctrl+m");
-  EXPECT_EQ(wait_for_frame(id, "400x225+300+200"), "400x225+300+200");
+  EXPECT_EQ(wait_for_frame(id, frame_text(moved)), frame_text(moved));
   const std::filesystem::path pictures = ZUVAN_TEST_OUTPUT_DIR;
   std::filesystem::create_directories(pictures);
   EXPECT_EQ(
@@ -701,11 +751,11 @@ TEST(DesktopProgram, TheMiniWindowComesBackWhereItWasLeft) {
           ("import -window root '" + (pictures / "mini-after-restart.png").string() + "'").c_str()),
       0);
   // Closed in mini mode: the place is kept, and the program still ends cleanly.
-  ASSERT_EQ(std::system(("xdotool windowmove " + id + " 320 210").c_str()), 0);
-  ASSERT_EQ(wait_for_frame(id, "400x225+320+210"), "400x225+320+210");
+  move_window(id, moved_again);
+  ASSERT_EQ(wait_for_frame(id, frame_text(moved_again)), frame_text(moved_again));
   ASSERT_EQ(std::system(("wmctrl -i -c " + id).c_str()), 0);
   EXPECT_EQ(again.wait(kStuckLimit), 0);
-  EXPECT_EQ(saved_mini_rect(tmp / "config"), (MiniRect{320, 210, 400, 225}));
+  EXPECT_EQ(saved_mini_rect(tmp / "config"), moved_again);
 }
 
 // The window's _NET_WM_STATE as the window manager has it.
@@ -730,14 +780,8 @@ TEST(DesktopProgram, MiniModeOnAndOffGivesBackTheWindowItTook) {
   testing::TempDir tmp;
   ASSERT_TRUE(testing::make_clip(tmp / "wide.mp4", 60, "", "testsrc=size=640x360:rate=25"));
   const std::string clip = (tmp / "wide.mp4").string();
-  int area_x = 0, area_y = 0, area_width = 0, area_height = 0;
-  ASSERT_EQ(std::sscanf(testing::command_output("xprop -root _NET_WORKAREA").c_str(),
-                        "_NET_WORKAREA(CARDINAL) = %d, %d, %d, %d", &area_x, &area_y, &area_width,
-                        &area_height),
-            4);
-  const MiniRect corner{area_x + area_width - 416, area_y + area_height - 241, 400, 225};
-  const std::string corner_frame =
-      "400x225+" + std::to_string(corner.x) + "+" + std::to_string(corner.y);
+  const MiniRect corner = mini_corner();
+  const std::string corner_frame = frame_text(corner);
 
   enum class From { Normal, Maximized, FullScreen };
   struct Case {
@@ -807,7 +851,9 @@ TEST(DesktopProgram, MiniModeOnAndOffGivesBackTheWindowItTook) {
     ASSERT_EQ(zuvan.wait(10s), 0);
     const auto state = load_window_state(config / kAppIdentifier);
     ASSERT_TRUE(state);
-    EXPECT_EQ(std::to_string(state->width) + "x" + std::to_string(state->height),
+    // The file keeps the window's own pixels.
+    EXPECT_EQ(std::to_string(state->width * window_scale()) + "x" +
+                  std::to_string(state->height * window_scale()),
               normal.substr(0, normal.find('+')));
     EXPECT_FALSE(state->maximized);
   }

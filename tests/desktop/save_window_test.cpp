@@ -163,7 +163,8 @@ TEST_F(DesktopSave, TheDialogKeepsItsPlaceForEveryTab) {
   ASSERT_NO_FATAL_FAILURE(edit_clip());
   // A low window: the dialog's body is taller than its box and scrolls.
   gtk_window_resize(GTK_WINDOW(main->window()), 1100, 360);
-  ASSERT_TRUE(pump_until([&] { return page_call(view(), "return innerHeight;") == "360"; }));
+  ASSERT_TRUE(pump_until([&] { return page_fills(1100, 360); }))
+      << page_call(view(), "return [innerWidth, innerHeight];");
   open_dialog("Save the edited video as a new file (the original is never changed)");
   ASSERT_TRUE(pump_until([&] {
     return page_call(view(),

@@ -40,6 +40,15 @@ namespace zuvan::testing {
 
 using namespace std::chrono_literals;
 
+// The scale the windows are shown at (GDK_SCALE; 1 on most displays): the display's pixels,
+// which the X server and the window manager count, are the windows' own times this. GTK must
+// be set up.
+inline int display_scale() {
+  GdkDisplay* display = gdk_display_get_default();
+  GdkMonitor* monitor = display != nullptr ? gdk_display_get_monitor(display, 0) : nullptr;
+  return monitor != nullptr ? gdk_monitor_get_scale_factor(monitor) : 1;
+}
+
 // Runs the main loop until `done` or the limit; true when done.
 inline bool pump_until(const std::function<bool()>& done,
                        std::chrono::milliseconds limit = kStuckLimit) {

@@ -39,6 +39,17 @@ class EditWindowTest : public DesktopTest {
 
   bool click(const std::string& selector) { return testing::click(view(), selector); }
 
+  // Whether the page fills a web view of width x height of the window's own pixels: the view
+  // has that size and the page its shape (the page's own pixels are as many unless WebKit
+  // zooms it with the text's DPI, GDK_DPI_SCALE).
+  bool page_fills(int width, int height) {
+    GtkWidget* page = GTK_WIDGET(view());
+    return gtk_widget_get_allocated_width(page) == width &&
+           gtk_widget_get_allocated_height(page) == height &&
+           page_call(view(), "return innerWidth * " + std::to_string(height) +
+                                 " === innerHeight * " + std::to_string(width) + ";") == "true";
+  }
+
   // Moves the real pointer (through the X server's test extension) to (x, y) of the window, in
   // the page's pixels, and clicks there when asked. The display's pixels are the page's times
   // the window's scale (GDK_SCALE) and the zoom WebKit gives the page with the text's DPI
