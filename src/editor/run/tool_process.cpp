@@ -142,6 +142,13 @@ class LineCutter {
   std::string pending_;
 };
 
+// Appends to `kept` what of `bytes` fits within `limit` bytes of it; whether some did not fit.
+bool append_within(std::string& kept, std::string_view bytes, std::size_t limit) {
+  const std::size_t room = limit - std::min(limit, kept.size());
+  kept.append(bytes.substr(0, room));
+  return bytes.size() > room;
+}
+
 // Splits standard output into lines for the caller, or keeps it whole.
 class OutputSink {
  public:
@@ -149,9 +156,7 @@ class OutputSink {
 
   void add(std::string_view bytes) {
     if (!run_.on_line) {
-      const std::size_t room =
-          run_.output_limit - std::min(run_.output_limit, outcome_.output.size());
-      outcome_.output.append(bytes.substr(0, room));
+      (void)append_within(outcome_.output, bytes, run_.output_limit);
       return;
     }
     lines_.add(bytes, [this](std::string_view line) { deliver(line); });
@@ -198,9 +203,7 @@ class ErrorSink {
 
  private:
   void keep(std::string_view bytes) {
-    const std::size_t room = run_.error_limit - std::min(run_.error_limit, outcome_.errors.size());
-    outcome_.errors.append(bytes.substr(0, room));
-    if (bytes.size() > room) outcome_.errors_cut = true;
+    if (append_within(outcome_.errors, bytes, run_.error_limit)) outcome_.errors_cut = true;
   }
 
   const ToolRun& run_;
