@@ -890,6 +890,12 @@ const Row kRows[] = {
     {"EditListRemoveTwo", "editlist.mp4", "video", "",
      R"([{"type":"remove","from":3.1,"to":6.4},{"type":"remove","from":9.1,"to":10.5}])"},
     {"EditListRemoveOne", "editlist.mp4", "video", "", kRemoveOne},
+    // A stretch kept between two removed ones from its key frame (6.68 s) for 0.11 s: the picture
+    // decoded after the key frame shows past its end, so no copy of it stops after whole pictures,
+    // and it is left out (copied to its length it held pictures of the stretch after it).
+    {"EditListShortStretchLeftOut", "editlist.mp4", "video", "",
+     R"([{"type":"remove","from":4.2,"to":6.5},{"type":"remove","from":6.79,"to":9.5}])",
+     LEFT_OUT("0.2")},
     // Open GOPs: joins at key frames whose neighbours refer across them, and a split.
     {"OpenGopKeepThree", "opengop.mp4", "video", "", kKeepThree},
     {"OpenGopRemoveOne", "opengop.mp4", "video", "", kRemoveOne},

@@ -464,6 +464,11 @@ Result<SegmentCut> cut_segment(const PlanSegment& segment, const PlanSegment* ne
           clean->shown_until <= limit + kSameInstant) {
         out.segment.end = clean->shown_until;
       }
+    } else if (clean) {
+      // Every end that stops the copy after a whole run of pictures leaves less than a part: a
+      // copy held to the stretch's length instead would keep pictures of the stretch after it
+      // (decoded before this one's last) or lose ones it needs.
+      return SegmentCut{SegmentCut::Kind::LeftOut, segment, {}, 0};
     }
     ZUVAN_CHECK(count_packets(out, key, around.ends(), duration, packets));
   }
