@@ -890,6 +890,11 @@ const Row kRows[] = {
     {"EditListRemoveTwo", "editlist.mp4", "video", "",
      R"([{"type":"remove","from":3.1,"to":6.4},{"type":"remove","from":9.1,"to":10.5}])"},
     {"EditListRemoveOne", "editlist.mp4", "video", "", kRemoveOne},
+    // A first stretch shorter than a second: where it can end is read from the file's first
+    // packet, which a seek to its start passes over (copied to its length, it held pictures
+    // of the stretch after it).
+    {"EditListShortFirstStretch", "editlist.mp4", "video", "",
+     R"([{"type":"remove","from":0.5,"to":4.2}])"},
     // A stretch kept between two removed ones from its key frame (6.68 s) for 0.11 s: the picture
     // decoded after the key frame shows past its end, so no copy of it stops after whole pictures,
     // and it is left out (copied to its length it held pictures of the stretch after it).

@@ -132,8 +132,10 @@ TEST(KeyFrames, AsksForTheWindowOnTheContainersTimeLine) {
             (std::vector<std::string>{"-v", "error", "-select_streams", "2", "-read_intervals",
                                       "12.500%72.500", "-show_entries",
                                       "packet=pts_time,dts_time,flags", "-of", "csv=p=0"}));
-  // The container's start is added; a window given backwards or before 0 is mended.
-  EXPECT_EQ(packet_list_args(0, -3, 10, 1.4)[5], "1.400%11.400");
+  // The container's start is added; a window given backwards is mended, and one from the start
+  // (or before it) reaches the file's first packet.
+  EXPECT_EQ(packet_list_args(0, -3, 10, 1.4)[5], "-3598.600%11.400");
+  EXPECT_EQ(packet_list_args(0, 0, 10, 1.4)[5], "-3598.600%11.400");
   EXPECT_EQ(packet_list_args(0, 20, 10, 0)[5], "20.000%20.000");
 }
 

@@ -48,14 +48,24 @@ void show_in_counted_order(std::vector<VideoPacket>& packets);
 
 }  // namespace
 
+namespace {
+
+// How far before the start a listing is sought to reach the file's first packet.
+constexpr double kBeforeStart = 3600;
+
+}  // namespace
+
 ListingInterval packet_list_interval(double from, double to, double start) {
-  return {numbers::fixed_decimals(std::max(from, 0.0) + start, 3),
+  // A seek to the start lands where the demuxer finds a key frame to show it from, which in an
+  // MP4 whose edit list hides the pictures before its start is past them (at 0.68 s of a file
+  // whose first picture shows at 0); a copy from the start reads them all.
+  const double sought = from <= 0 ? start - kBeforeStart : from + start;
+  return {numbers::fixed_decimals(sought, 3),
           numbers::fixed_decimals(std::max(from, to) + start, 3)};
 }
 
 ListingInterval before_start_interval(double start) {
-  constexpr double kBefore = 3600;
-  return {numbers::fixed_decimals(start - kBefore, 3), numbers::fixed_decimals(start, 3)};
+  return {numbers::fixed_decimals(start - kBeforeStart, 3), numbers::fixed_decimals(start, 3)};
 }
 
 std::vector<std::string> packet_list_args(std::uint64_t video_index, double from, double to,

@@ -80,7 +80,9 @@ class SharedPackets {
 enum class ListedPackets { All, KeyFrames };
 
 // The ends of the stretch [from, to] of the file's own time line as the listing reads them:
-// the container's start added, written with three decimals ("12.500", "72.500").
+// the container's start added, written with three decimals ("12.500", "72.500"). A stretch
+// from the start (`from` at or before 0) is read from the file's first packet, as a copy from
+// the start reads it: it is sought from an hour before the start.
 struct ListingInterval {
   std::string start;
   std::string end;
