@@ -439,6 +439,12 @@ Result<SegmentCut> cut_segment(const PlanSegment& segment, const PlanSegment* ne
     const double to = std::min(segment.end + kEndReach, duration);
     PacketsAround around;
     ZUVAN_CHECK(windows.list(around, segment.end, from, to));
+    // A stretch from the start that ends before the first picture (the sound begins earlier)
+    // has no picture to copy, and a join takes its tracks from its first piece: it is left out.
+    if (next != nullptr && segment.start <= kSameInstant &&
+        around.ends().first_shown() >= segment.end - kSameInstant) {
+      return SegmentCut{SegmentCut::Kind::LeftOut, segment, {}, 0};
+    }
     // A join onto an H.264 key frame that is no IDR goes on counting the picture order.
     const auto next_order = next != nullptr ? keys.open_order(next->start) : std::nullopt;
     std::optional<CleanEnd> clean;

@@ -88,6 +88,9 @@ class CleanEnds {
   // Some packet is counted (VideoPacket's counted).
   bool counted() const { return counted_; }
 
+  // When the earliest picture listed shows (infinity when none is listed).
+  double first_shown() const { return later_.front(); }
+
  private:
   std::optional<std::size_t> clean_run(double end) const;
   CleanEnd end_after(std::size_t last, double end) const;
