@@ -11,6 +11,7 @@
 #include "editor/model/format_traits.h"
 #include "editor/model/join_check.h"
 #include "editor/model/key_frames.h"
+#include "editor/model/output_container.h"
 #include "editor/model/stream_args.h"
 #include "editor/model/track_selection.h"
 #include "editor/model/track_spans.h"
@@ -428,7 +429,7 @@ Status count_packets(SegmentCut& out, std::optional<VideoPacket>& key, const Cle
 
 // The cut of `segment`, which is joined to `next` where that is not null.
 Result<SegmentCut> cut_segment(const PlanSegment& segment, const PlanSegment* next, double duration,
-                               const ListedKeys& keys, EndWindows& windows,
+                               SegmentJoin join, const ListedKeys& keys, EndWindows& windows,
                                const PacketSource& packets) {
   SegmentCut out{SegmentCut::Kind::Cut, segment, {}, 0};
   out.cut.leading = keys.leading(segment.start);
@@ -440,8 +441,8 @@ Result<SegmentCut> cut_segment(const PlanSegment& segment, const PlanSegment* ne
     PacketsAround around;
     ZUVAN_CHECK(windows.list(around, segment.end, from, to));
     // A stretch from the start that ends before the first picture (the sound begins earlier)
-    // has no picture to copy, and a join takes its tracks from its first piece: it is left out.
-    if (next != nullptr && segment.start <= kSameInstant &&
+    // has no picture to copy, and its piece would give the join's result no video track.
+    if (next != nullptr && join == SegmentJoin::DropsEmptyTracks && segment.start <= kSameInstant &&
         around.ends().first_shown() >= segment.end - kSameInstant) {
       return SegmentCut{SegmentCut::Kind::LeftOut, segment, {}, 0};
     }
@@ -470,10 +471,11 @@ Result<SegmentCut> cut_segment(const PlanSegment& segment, const PlanSegment* ne
           clean->shown_until <= limit + kSameInstant) {
         out.segment.end = clean->shown_until;
       }
-    } else if (clean) {
+    } else if (clean && join != SegmentJoin::None) {
       // Every end that stops the copy after a whole run of pictures leaves less than a part: a
       // copy held to the stretch's length instead would keep pictures of the stretch after it
-      // (decoded before this one's last) or lose ones it needs.
+      // (decoded before this one's last) or lose ones it needs. (A split's parts are left as
+      // they are: each is a file of its own.)
       return SegmentCut{SegmentCut::Kind::LeftOut, segment, {}, 0};
     }
     ZUVAN_CHECK(count_packets(out, key, around.ends(), duration, packets));
@@ -487,7 +489,7 @@ Result<SegmentCut> cut_segment(const PlanSegment& segment, const PlanSegment* ne
 
 Result<VideoCutPlan> plan_video_cuts(const std::vector<PlanSegment>& segments, double duration,
                                      const std::vector<ListedWindow>& listed,
-                                     const PacketSource& packets, bool joined) {
+                                     const PacketSource& packets, SegmentJoin join) {
   const ListedKeys keys(listed);
   EndWindows windows(listed, packets);
   // The segments still to look at, the next one last, and those cut, in order. A segment whose
@@ -498,8 +500,8 @@ Result<VideoCutPlan> plan_video_cuts(const std::vector<PlanSegment>& segments, d
   while (!ahead.empty()) {
     const PlanSegment segment = ahead.back();
     ahead.pop_back();
-    const PlanSegment* next = joined && !ahead.empty() ? &ahead.back() : nullptr;
-    ZUVAN_TAKE(cut, cut_segment(segment, next, duration, keys, windows, packets));
+    const PlanSegment* next = join != SegmentJoin::None && !ahead.empty() ? &ahead.back() : nullptr;
+    ZUVAN_TAKE(cut, cut_segment(segment, next, duration, join, keys, windows, packets));
     switch (cut.kind) {
       case SegmentCut::Kind::Cut:
         done.segments.push_back(cut.segment);
@@ -689,13 +691,14 @@ LeftOut left_out_of(const std::vector<TimeRange>& parts, const std::vector<PlanS
 // (plan_video_cuts), and each end of another video onto a whole picture
 // (end_on_whole_pictures). What that leaves out is counted.
 Result<LeftOut> place_video_segments(EditPlan& plan, const std::vector<TimeRange>& parts,
-                                     const StreamInfo& video, const PacketSource& packets) {
+                                     const StreamInfo& video, SegmentJoin join,
+                                     const PacketSource& packets) {
   ZUVAN_TAKE(starts, key_frame_starts(parts, plan.duration, video.has_b_frames, packets));
   if (starts.segments.empty()) return error(kTooShort);
   plan.key_frames = std::move(starts.key_frames);
   LeftOut left_out;
   if (video.has_b_frames) {
-    ZUVAN_TAKE(cut, plan_video_cuts(starts.segments, plan.duration, starts.listed, packets, true));
+    ZUVAN_TAKE(cut, plan_video_cuts(starts.segments, plan.duration, starts.listed, packets, join));
     plan.segments = std::move(cut.segments);
     plan.cuts = std::move(cut.cuts);
     left_out = left_out_of(parts, starts.segments, plan.segments);
@@ -725,7 +728,11 @@ Result<LeftOut> place_segments(EditPlan& plan, const MediaInfo& info,
       plan.segments.push_back({p.start, p.end, p.start});
     return LeftOut{};
   }
-  return place_video_segments(plan, parts, *video, packets);
+  // A save's pieces are cut into the source's kind of piece file.
+  const SegmentJoin join = piece_container(info).family == ContainerFamily::Mp4
+                               ? SegmentJoin::DropsEmptyTracks
+                               : SegmentJoin::KeepsEmptyTracks;
+  return place_video_segments(plan, parts, *video, join, packets);
 }
 
 // A copy of the video's start would show the pictures the file hides there: refused.

@@ -134,15 +134,22 @@ struct VideoCutPlan {
   std::vector<VideoCut> cuts;
 };
 
+// What becomes of the segments of plan_video_cuts: files of their own (a split's parts), or
+// pieces joined into one video by a join that takes the result's tracks from the first piece,
+// which holds a track without packets (Matroska's) or leaves it out (MP4's).
+enum class SegmentJoin { None, KeepsEmptyTracks, DropsEmptyTracks };
+
 // The cuts of a video stored out of order for `segments` of a file of `duration` seconds,
 // from the windows already listed, and a listing around each end that is not the file's and
 // that no window holds. Ends move back where the copy must stop earlier, and, when the
-// segments are `joined` into one video, where the next segment's key frame must follow in the
+// segments are joined into one video, where the next segment's key frame must follow in the
 // order pictures are shown (CleanEnds::ordered_end); where no end allows that, the next segment
-// starts at a later key frame of its own, or the segment is left out.
+// starts at a later key frame of its own, or the segment is left out. So is a joined segment
+// too short for any end that stops after whole pictures, and a first segment without a picture
+// (the picture begins after it) where the join drops empty tracks.
 Result<VideoCutPlan> plan_video_cuts(const std::vector<PlanSegment>& segments, double duration,
                                      const std::vector<ListedWindow>& listed,
-                                     const PacketSource& packets, bool joined);
+                                     const PacketSource& packets, SegmentJoin join);
 
 // The note of a plan that cuts sound of `codec` whose cuts can't be set to the sample when it
 // is copied (Opus, MP3, Vorbis: stream copy with FFmpeg 5.1 can't set their start trims), with

@@ -220,7 +220,7 @@ Result<EditPlan> plan_split_parts(const MediaInfo& source, const std::vector<dou
     std::vector<double> bounds_asked;
     for (const auto& s : plan.segments)
       bounds_asked.push_back(s.end);
-    ZUVAN_TAKE(cut, plan_video_cuts(plan.segments, d, listed, packets, false));
+    ZUVAN_TAKE(cut, plan_video_cuts(plan.segments, d, listed, packets, SegmentJoin::None));
     plan.segments = std::move(cut.segments);
     plan.cuts = std::move(cut.cuts);
     // A part that had to end before its boundary leaves out the pictures shown in between.
