@@ -1043,6 +1043,10 @@ const Row kRows[] = {
     // frame, and the pictures left out before it are said.
     {"MidGopKeepStart", "midgop.ts", "video", "", kKeepStart, kCutOffStart},
     {"MidGopRemoveOne", "midgop.ts", "video", "", kRemoveOne, kCutOffStart},
+    // A stretch that starts before that first picture starts at it (the stream's first packet,
+    // marked as a key frame, was taken for its start).
+    {"MidGopKeepFromBefore", "midgop.ts", "video", "", R"([{"type":"keep","from":0.4,"to":5}])",
+     kCutOffStart},
     {"MidGopMute", "midgop.ts", "video", "", R"([{"type":"mute","from":2,"to":3}])", kCutOffStart},
     {"MidGopSplit", "midgop.ts", "split", R"("splitAt":[4,8])", "[]", kCutOffStart},
     {"MidGopSound", "midgop.ts", "audio", "", kKeepStart},

@@ -530,17 +530,19 @@ Result<VideoCutPlan> plan_video_cuts(const std::vector<PlanSegment>& segments, d
 
 namespace {
 
-// A video kept from the file's start is kept from the first picture that decodes: the first
-// of `parts` starts there, and is dropped when that leaves it too short. What it starts from,
-// when so.
+// A video is kept from the first picture that decodes at the earliest: the parts of `parts`
+// that start before it start there, and are dropped where that leaves them too short (the
+// stream's packets before it may be marked as key frames, which a part's start was moved back
+// to). What they start from, when so.
 std::optional<double> from_first_picture(const MediaInfo& info, std::vector<TimeRange>& parts,
                                          bool sound_only) {
-  if (sound_only || parts.empty() || parts.front().start > kSameInstant ||
-      real_video_stream(info) == nullptr || !info.whole_from) {
+  if (sound_only || parts.empty() || real_video_stream(info) == nullptr || !info.whole_from ||
+      parts.front().start >= *info.whole_from - kSameInstant) {
     return std::nullopt;
   }
-  parts.front().start = *info.whole_from;
-  if (!(parts.front().end - parts.front().start >= kShortestPart)) parts.erase(parts.begin());
+  for (auto& p : parts)
+    p.start = std::max(p.start, *info.whole_from);
+  std::erase_if(parts, [](const TimeRange& p) { return !(p.end - p.start >= kShortestPart); });
   return info.whole_from;
 }
 
