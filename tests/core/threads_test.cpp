@@ -70,8 +70,11 @@ TEST(ThreadOwner, AStopEndsTheWaitsAndEveryThreadIsJoined) {
     }
     ASSERT_TRUE(owner.start("ends", [](std::stop_token) {}).ok());
     ASSERT_TRUE(testing::wait_until([&] { return owner.running() == 3; }));
-    const auto names = testing::thread_names();
-    EXPECT_EQ(std::count(names.begin(), names.end(), "waits-a"), 1);
+    // Each thread names itself as it begins, which a busy machine may not have let it do yet.
+    EXPECT_TRUE(testing::wait_until([] {
+      const auto names = testing::thread_names();
+      return std::count(names.begin(), names.end(), "waits-a") == 1;
+    }));
     owner.stop_and_join();
     EXPECT_EQ(stopped.load(), 3);
     EXPECT_EQ(owner.running(), 0u);
