@@ -1017,6 +1017,9 @@ const Row kRows[] = {
     {"RawDvKeepOne", "tape.dv", "video", "", kKeepOne},
     {"RawDvRemoveTwo", "tape.dv", "video", "", kRemoveTwo},
     {"RawDvSplit", "tape.dv", "split", R"("splitAt":[4,8])", "[]"},
+    // FLV, whose streams and their settings come with its first packets, not in a header.
+    {"FlvKeepOne", "quick.flv", "video", "", kKeepOne},
+    {"FlvRemoveTwo", "quick.flv", "video", "", kRemoveTwo},
     {"H263KeepOne", "h263.3gp", "video", "", kKeepOne},
     {"H263RemoveOne", "h263.3gp", "video", "", kRemoveOne},
     {"H263Mute", "h263.3gp", "video", "", R"([{"type":"mute","from":2,"to":3}])"},

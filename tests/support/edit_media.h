@@ -284,6 +284,7 @@ inline std::filesystem::path changed_copy(const std::string& name, Source source
 // before the picture; "bframes.avi", "mpeg4.avi", "xvid.avi" and "xvid-packed.avi": video with
 // B-frames in AVI, which gives its packets no presentation times; "mpeg2.mpg": MPEG-2 in a
 // program stream, some of whose packets have none; "refresh.mp4": x264's intra refresh;
+// "quick.flv": H.264 without B-frames and AAC in FLV, whose streams come with their first packets;
 // "bframes.h264" and "stream.hevc": raw streams with B-frames; "live.webm" and "live.mkv":
 // recordings whose header gives no length; "cutoff.mkv" and "cutoff.webm": downloads cut off,
 // whose header gives more than their data holds (cut_off_percent); "capture.ts": a broadcast's kind
@@ -536,6 +537,8 @@ inline std::filesystem::path exact_media(const std::string& name) {
     // Raw DV, as a camera's tape is copied: DV video and PCM sound without a container.
     command = "-f lavfi -i testsrc2=size=720x576:rate=25:duration=12 " + tone +
               "-c:v dvvideo -pix_fmt yuv420p -c:a pcm_s16le -f dv";
+  } else if (name == "quick.flv") {
+    command = exact_picture() + tone + quick + "-c:a aac";
   } else if (name == "h263.3gp") {
     command = "-f lavfi -i testsrc2=size=176x144:rate=25:duration=12 " + tone +
               "-c:v h263 -g 25 -c:a aac";

@@ -37,6 +37,7 @@ constexpr NamedTraits kFormats[] = {
     {"dhav", {.seeks_by_presentation_time = true}},
     {"avi", {.pictures_without_presentation_times = true}},
     {"dv", {.timed_by_count = true}},
+    {"flv", {.streams_listed_in_header = false}},
 };
 
 }  // namespace

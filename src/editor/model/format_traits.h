@@ -18,7 +18,8 @@ struct FormatTraits {
   bool times_only_at_packet_starts = false;
   // A header lists the streams with their codecs' settings and states the file's length. MPEG
   // transport and program streams carry the settings in the packets themselves and state no
-  // length, which is found from their last bytes.
+  // length, which is found from their last bytes; FLV's streams and settings come with their
+  // first packets too (its header states the length).
   bool streams_listed_in_header = true;
   // Times run on a 33-bit clock of 90 kHz (MPEG transport and program streams), which wraps.
   bool clock_of_33_bits = false;
