@@ -46,10 +46,6 @@ bool key_flag(std::string_view flags) {
 
 void show_in_counted_order(std::vector<VideoPacket>& packets);
 
-}  // namespace
-
-namespace {
-
 // How far before the start a listing is sought to reach the file's first packet.
 constexpr double kBeforeStart = 3600;
 
