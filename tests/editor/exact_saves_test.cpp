@@ -956,8 +956,9 @@ const Row kRows[] = {
     {"LateKeepStart", "late.mp4", "video", "", kKeepStart},
     {"LateKeepStartInMkv", "late.mkv", "video", "", kKeepStart},
     {"LateRemoveOne", "late.mkv", "video", "", R"([{"type":"remove","from":2,"to":4}])"},
-    // The stretch kept from the start ends before the first picture (0.7 s): sound alone, which
-    // the join would have taken the result's tracks from, leaving out the picture. Left out.
+    // The stretch kept from the start ends before the first picture (0.7 s): sound alone. An MP4
+    // piece of it has no video track, and the join, which takes the result's tracks from the
+    // first piece, left the picture out: it is left out.
     {"LateSoundAloneFirst", "late.mp4", "video", "", R"([{"type":"remove","from":0.4,"to":2.5}])",
      LEFT_OUT("0.4")},
     {"LateSplit", "late.mp4", "split", R"("splitAt":[4,8])", "[]"},
