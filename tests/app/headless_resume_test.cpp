@@ -129,7 +129,12 @@ TEST(ResumeAcrossRunsWithSubtitles, ADroppedSubtitleFileGivesWayToTheFilesOwnTra
         driver.event("player://ready", [&](const json::Value& p) { return path_is(p, clip); });
     ASSERT_TRUE(ready);
     if (first) {
-      EXPECT_EQ(shown_subtitle(driver, id), "1");
+      // The engine chooses the file's default track after the file is ready ("auto" until then),
+      // which a busy machine may not have let it do yet.
+      std::string shown;
+      EXPECT_TRUE(testing::wait_until([&] { return (shown = shown_subtitle(driver, id)) == "1"; },
+                                      testing::kStuckLimit, 50ms))
+          << "shown: " << shown;
       ASSERT_TRUE(driver.call(++id, "add_subtitle", R"({"path":")" + extra + R"("})").find("ok"));
       EXPECT_TRUE(testing::wait_until([&] { return shown_subtitle(driver, id) == "2"; },
                                       testing::kStuckLimit, 50ms));
